@@ -1,0 +1,37 @@
+# Sourced by the scripts: installs the Debian packages the build, the tests and
+# the engine need when any of them is missing. Needs root on a fresh machine.
+QUENDREL_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libssl-dev openssl zlib1g-dev libpugixml-dev nlohmann-json3-dev
+  libboost-dev libboost-system-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  rsyslog rsyslog-openssl curl netcat-openbsd groff-base ghostscript
+)
+
+quendrel_install_deps() {
+  local missing=()
+  local p
+  for p in "${QUENDREL_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  # Keep package scripts from starting the system rsyslog: tests run their own.
+  local policy=/usr/sbin/policy-rc.d created_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod +x "$policy"
+    created_policy=1
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  local rc=$?
+  [ $created_policy -eq 1 ] && $sudo rm -f "$policy"
+  return $rc
+}

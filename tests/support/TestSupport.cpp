@@ -1,0 +1,118 @@
+#include "TestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+int FreePort(int type) {
+  int fd = ::socket(AF_INET, type, 0);
+  if (fd < 0)
+    throw std::runtime_error("socket() failed");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    throw std::runtime_error("bind() failed");
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+} // namespace
+
+int FreeTcpPort() { return FreePort(SOCK_STREAM); }
+int FreeUdpPort() { return FreePort(SOCK_DGRAM); }
+
+TempDir::TempDir() {
+  std::random_device rd;
+  auto base = std::filesystem::temp_directory_path();
+  for (int i = 0; i < 100; ++i) {
+    auto candidate = base / ("quendrel-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      FPath = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(FPath, ec);
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : FName(std::move(name)) {
+  if (const char *old = std::getenv(FName.c_str()))
+    FOld = old;
+  if (value)
+    ::setenv(FName.c_str(), value->c_str(), 1);
+  else
+    ::unsetenv(FName.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (FOld)
+    ::setenv(FName.c_str(), FOld->c_str(), 1);
+  else
+    ::unsetenv(FName.c_str());
+}
+
+std::string ReadFileBytes(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFileBytes(const std::filesystem::path &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::filesystem::path WriteTestKeyMaterial(const std::filesystem::path &dir) {
+  std::string key;
+  for (int i = 0; i < 38; ++i)
+    key.push_back(static_cast<char>(i));
+  auto path = dir / "keymaterial";
+  WriteFileBytes(path, key);
+  return path;
+}
+
+int RunCommand(const std::string &commandLine) {
+  int rc = std::system(commandLine.c_str());
+  if (rc == -1)
+    return -1;
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128;
+}
+
+bool MakeTestCertificates(const std::filesystem::path &dir, const std::string &prefix) {
+  const std::string d = dir.string() + "/" + prefix;
+  std::ostringstream cmd;
+  cmd << "set -e; cd '" << dir.string() << "'; "
+      << "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Quendrel Test CA' "
+      << "-keyout '" << d << "ca.key' -out '" << d << "ca.pem' 2>/dev/null; "
+      << "openssl req -new -newkey rsa:2048 -nodes -subj '/CN=localhost' "
+      << "-keyout '" << d << "server.key' -out '" << d << "server.csr' 2>/dev/null; "
+      << "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > '" << d
+      << "ext.cnf'; "
+      << "openssl x509 -req -in '" << d << "server.csr' -CA '" << d << "ca.pem' -CAkey '" << d
+      << "ca.key' -CAcreateserial -days 2 -extfile '" << d << "ext.cnf' -out '" << d
+      << "server.pem' 2>/dev/null";
+  return RunCommand("bash -c \"" + cmd.str() + "\"") == 0;
+}
+
+} // namespace testsupport

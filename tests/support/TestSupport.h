@@ -1,0 +1,60 @@
+#pragma once
+// Small helpers shared by the test suites: free loopback ports, scratch folders,
+// scoped environment variables and test certificates.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace testsupport {
+
+// A port on 127.0.0.1 that was free a moment ago (bound to port 0, then released).
+int FreeTcpPort();
+int FreeUdpPort();
+
+// A fresh folder under the system's temporary folder, removed with its contents
+// when the object goes away.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::filesystem::path &path() const { return FPath; }
+  std::string str() const { return FPath.string(); }
+  std::filesystem::path operator/(const std::string &name) const { return FPath / name; }
+
+private:
+  std::filesystem::path FPath;
+};
+
+// Sets (or unsets, with std::nullopt) an environment variable and restores the
+// previous value on destruction.
+class ScopedEnv {
+public:
+  ScopedEnv(std::string name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+  std::string FName;
+  std::optional<std::string> FOld;
+};
+
+// Reads and writes a whole file as bytes.
+std::string ReadFileBytes(const std::filesystem::path &path);
+void WriteFileBytes(const std::filesystem::path &path, const std::string &bytes);
+
+// Writes 38 bytes of key material (00 01 02 ... 25) into dir and returns its path.
+std::filesystem::path WriteTestKeyMaterial(const std::filesystem::path &dir);
+
+// Runs a shell command line made by the test itself (never from outside input);
+// returns its exit status.
+int RunCommand(const std::string &commandLine);
+
+// Makes a test CA and a server certificate for CN=localhost
+// (subjectAltName DNS:localhost, IP:127.0.0.1) in dir with openssl:
+// ca.pem, ca.key, server.pem, server.key. Returns false when openssl fails.
+bool MakeTestCertificates(const std::filesystem::path &dir, const std::string &prefix = "");
+
+} // namespace testsupport
