@@ -1,0 +1,31 @@
+#pragma once
+// Per-user form and dialog state: a small file-backed store of sections, each
+// holding named text or 32-bit integer values. Section and value names match
+// ignoring (ASCII) case. The store is one file, FormKeys.ini, in
+// ${XDG_CONFIG_HOME:-$HOME/.config}/Velquist/Questro/, saved atomically.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class TFormKeyStore {
+public:
+  // The store's folder; root is the program's folder below the config home
+  // ("Velquist/Questro").
+  static std::string StoreFolder(const std::string &root = "Velquist/Questro");
+
+  explicit TFormKeyStore(std::string folder = StoreFolder());
+
+  // Missing section or value -> nullopt. A value of the other kind throws
+  // std::runtime_error "Invalid data type for '%s'".
+  std::optional<std::string> ReadText(const std::string &section, const std::string &name);
+  std::optional<int32_t> ReadInteger(const std::string &section, const std::string &name);
+  // False when the store cannot be written. A value of either kind is replaced.
+  bool WriteText(const std::string &section, const std::string &name, const std::string &value);
+  bool WriteInteger(const std::string &section, const std::string &name, int32_t value);
+
+  const std::string &FileName() const { return FFileName; }
+
+private:
+  std::string FFolder;
+  std::string FFileName;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The one codec module: text inside the programs is UTF-8; these functions cross
+// to the wire (narrowed bytes), to UTF-16/UTF-32 and to text files.
+// Invalid UTF-8 input decodes as U+FFFD per bad byte.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Code point <= U+00FF -> that byte, other BMP character -> '?', beyond the BMP -> "??".
+std::string NarrowToWire(std::string_view utf8);
+// The reverse of narrowing: every byte is the code point of that value.
+std::string Latin1ToUtf8(std::string_view bytes);
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+std::u32string Utf8ToUtf32(std::string_view utf8);
+std::string Utf32ToUtf8(std::u32string_view utf32);
+void AppendUtf8(std::string &out, char32_t codePoint);
+
+// Number of characters (code points).
+size_t Utf8Length(std::string_view utf8);
+bool IsValidUtf8(std::string_view bytes);
+// The first count characters / the characters from index start (0-based), by code point.
+std::string Utf8Left(std::string_view utf8, size_t count);
+std::string Utf8Mid(std::string_view utf8, size_t start, size_t count = std::string_view::npos);
+
+// UTF-16 little-endian bytes, with the byte-order mark FF FE in front when asked.
+std::string Utf8ToUtf16LEBytes(std::string_view utf8, bool withBom);
+std::string Windows1252ToUtf8(std::string_view bytes);
+
+// Reading a text file "in the system code page": a BOM decides (UTF-8, UTF-16LE,
+// UTF-16BE); without one, valid UTF-8 is UTF-8 and anything else Windows-1252.
+std::string DecodeTextFile(std::string_view bytes);
+// Writing a text file "in the system code page": UTF-8 without BOM.
+std::string EncodeTextFile(std::string_view utf8);
