@@ -1,0 +1,105 @@
+#pragma once
+// The shared vocabulary of syslog: transports, stream delimiters, facilities and
+// severities with their fixed English names, the priority range, the month
+// abbreviations of BSD time stamps, the registered structured-data identifiers,
+// and the escaping of the '|'-separated message records. Everything here is pure
+// and may be called from any thread.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Each enumeration is stored in one byte and its ordinal is its numeric code.
+// A stored value outside the named ones is possible (codes read from files) and
+// every converter below maps it to the last value of its enumeration.
+enum TSysLogTransport : uint8_t { sltUDP, sltTCP, sltTLSv1, sltTLSv1_1, sltTLSv1_2 };
+
+enum TSyslogDelimiter : uint8_t { sdlNone, sdlNewLine, sdlNull, sdlCarriageReturn, sdlLineFeed };
+
+enum TSyslogFacility : uint8_t {
+  sfKernel,
+  sfUserLevel,
+  sfMailSystem,
+  sfSystemDaemon,
+  sfSecurityOne,
+  sfSysLogInternal,
+  sfLPR,
+  sfNNTP,
+  sfUUCP,
+  sfClockDaemonOne,
+  sfSecurityTwo,
+  sfFTPDaemon,
+  sfNTP,
+  sfLogAudit,
+  sfLogAlert,
+  sfClockDaemonTwo,
+  sfLocalUseZero,
+  sfLocalUseOne,
+  sfLocalUseTwo,
+  sfLocalUseThree,
+  sfLocalUseFour,
+  sfLocalUseFive,
+  sfLocalUseSix,
+  sfLocalUseSeven
+};
+
+enum TSyslogSeverity : uint8_t {
+  slEmergency,
+  slAlert,
+  slCritical,
+  slError,
+  slWarning,
+  slNotice,
+  slInformational,
+  slDebug
+};
+
+// The syslog priority value facility * 8 + severity, 0 to 191.
+using TSyslogPRI = uint8_t;
+inline constexpr TSyslogPRI SyslogPRIMax = 191;
+
+// Names of the facilities and severities, indexed by code.
+inline constexpr std::array<std::string_view, 24> SyslogFacilityNames = {
+    "Kernel",        "UserLevel",     "MailSystem",     "SystemDaemon",   "SecurityOne",  "SysLogInternal",
+    "LPR",           "NNTP",          "UUCP",           "ClockDaemonOne", "SecurityTwo",  "FTPDaemon",
+    "NTP",           "LogAudit",      "LogAlert",       "ClockDaemonTwo", "LocalUseZero", "LocalUseOne",
+    "LocalUseTwo",   "LocalUseThree", "LocalUseFour",   "LocalUseFive",   "LocalUseSix",  "LocalUseSeven"};
+inline constexpr std::array<std::string_view, 8> SyslogSeverityNames = {
+    "Emergency", "Alert", "Critical", "Error", "Warning", "Notice", "Informational", "Debug"};
+
+// Month abbreviations of BSD time stamps, indexed by month 1 to 12 (entry 0 is
+// empty). Fixed English whatever the locale.
+inline constexpr std::array<std::string_view, 13> SyslogMonthNames = {
+    "", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The structured-data identifiers registered for RFC 5424, in this order.
+inline constexpr std::array<std::string_view, 3> IanaStructuredDataIDs = {"timeQuality", "origin", "meta"};
+
+// Codes 0..22 give that facility; anything else sfLocalUseSeven.
+TSyslogFacility IntToFacility(uint16_t ACode);
+// The ordinal for 0..22, 23 for any other stored value.
+uint16_t FacilityToInt(TSyslogFacility AFacility);
+std::string FacilityToString(TSyslogFacility AFacility);
+// Exact, case-sensitive name match; anything else gives sfLocalUseSeven.
+TSyslogFacility StringToFacility(std::string_view AText);
+
+// Codes 0..6 give that severity; anything else slDebug.
+TSyslogSeverity IntToSeverity(uint16_t ACode);
+uint16_t SeverityToInt(TSyslogSeverity ASeverity);
+std::string SeverityToString(TSyslogSeverity ASeverity);
+TSyslogSeverity StringToSeverity(std::string_view AText);
+
+// Display texts: "UDP", "TCP", "TLSv1", "TLSv1.1", "TLSv1.2" (out of range: "UDP").
+std::string TransportToString(TSysLogTransport ATransport);
+// Display texts with literal backslashes: "", "\r\n", "\0", "\r", "\n"
+// (out of range: empty).
+std::string DelimiterToString(TSyslogDelimiter ADelimiter);
+
+// Record escaping: '=', '|', #3, #4, LF and CR become "\0x3D", "\0x7C", "\0x03",
+// "\0x04", "\0x0A" and "\0x0D", replaced in that order; unescaping reverses it in
+// the same order. A backslash is not itself escaped.
+std::string EscapeSyslogText(std::string_view AText);
+std::string UnescapeSyslogText(std::string_view AText);
+
+// Replaces every occurrence of AFrom in AText by ATo (left to right, no rescans).
+std::string ReplaceAll(std::string_view AText, std::string_view AFrom, std::string_view ATo);
