@@ -1,0 +1,306 @@
+#include "model/SyslogReceiver.h"
+
+#include "foundation/Format.h"
+#include "model/RecordText.h"
+
+#include <stdexcept>
+
+using namespace recordtext;
+
+namespace {
+
+const char *TransportToJson(TSysLogTransport ATransport)
+{
+  switch (ATransport) {
+  case TSysLogTransport::sltTCP: return "TCP";
+  case TSysLogTransport::sltTLSv1: return "TLS1.0";
+  case TSysLogTransport::sltTLSv1_1: return "TLS1.1";
+  case TSysLogTransport::sltTLSv1_2: return "TLS1.2";
+  default: return "UDP";
+  }
+}
+
+TSysLogTransport TransportFromJson(const std::string &AText)
+{
+  if (AText == "TCP")
+    return TSysLogTransport::sltTCP;
+  if (AText == "TLS1.0")
+    return TSysLogTransport::sltTLSv1;
+  if (AText == "TLS1.1")
+    return TSysLogTransport::sltTLSv1_1;
+  if (AText == "TLS1.2")
+    return TSysLogTransport::sltTLSv1_2;
+  return TSysLogTransport::sltUDP;
+}
+
+// Receiver JSON has its own delimiter spellings: "\n" stands for CR LF here.
+const char *DelimiterToJson(TSyslogDelimiter ADelimiter)
+{
+  switch (ADelimiter) {
+  case TSyslogDelimiter::sdlNewLine: return "\\n";
+  case TSyslogDelimiter::sdlNull: return "\\0";
+  case TSyslogDelimiter::sdlCarriageReturn: return "\\CR";
+  case TSyslogDelimiter::sdlLineFeed: return "\\LF";
+  default: return "";
+  }
+}
+
+TSyslogDelimiter DelimiterFromJson(const std::string &AText)
+{
+  if (IsBlank(AText))
+    return TSyslogDelimiter::sdlNone;
+  if (AText == "\\0")
+    return TSyslogDelimiter::sdlNull;
+  if (AText == "\\LF")
+    return TSyslogDelimiter::sdlLineFeed;
+  if (AText == "\\CR")
+    return TSyslogDelimiter::sdlCarriageReturn;
+  return TSyslogDelimiter::sdlNewLine;
+}
+
+bool JsonFlag(const std::string &AText)
+{
+  return UpperAscii(AText) == "TRUE";
+}
+
+[[noreturn]] void RaiseOutOfRange(int AIndex)
+{
+  throw std::out_of_range(Format("Argument out of range (index %d)", AIndex));
+}
+
+} // namespace
+
+// ---- TSyslogReceiver ---------------------------------------------------
+
+TSyslogReceiver::TSyslogReceiver(const TSyslogReceiver *ASource)
+{
+  if (ASource)
+    *this = *ASource;
+}
+
+TJSONObject TSyslogReceiver::ToJSONObject() const
+{
+  TJSONObject obj;
+  obj.AddNumber("syslogReceiverId", FSyslogReceiverID);
+  obj.AddPair("name", FName);
+  obj.AddPair("host", FHost);
+  obj.AddNumber("port", FPort);
+  obj.AddBool("saveToFile", FSaveToFile);
+  obj.AddPair("transport", TransportToJson(FTransport));
+  obj.AddBool("noDelimOnLast", FNoDelimOnLast);
+  obj.AddPair("tcpDelimiter", DelimiterToJson(FTCPDelimiter));
+  obj.AddBool("stripNewLine", FStripNewLine);
+  obj.AddBool("newLineToSpace", FNewLineToSpace);
+  obj.AddBool("stripTab", FStripTab);
+  obj.AddBool("tabToSpace", FTabToSpace);
+  obj.AddNumber("version", FSyslogVersion);
+  obj.AddBool("persistentConnection", FPersistentConnection);
+  if (!IsBlank(FForwardHeader) && !FForwardIPList.empty()) {
+    obj.AddPair("forwardHeader", FForwardHeader);
+    TJSONArray ips;
+    for (const std::string &ip : FForwardIPList)
+      ips.Add(ip);
+    obj.AddPair("forwardIpList", std::move(ips));
+  }
+  return obj;
+}
+
+void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue)
+{
+  if (auto text = AValue.GetValueText("syslogReceiverId"))
+    FSyslogReceiverID = StrToIntDef(*text, -1);
+  if (auto text = AValue.GetValueText("name"))
+    FName = *text;
+  if (auto text = AValue.GetValueText("host"))
+    FHost = *text;
+  // Only a JSON number reads: a port given as a string keeps its quotation
+  // marks here and so reads as 0.
+  if (const TJSONValue *port = AValue.GetValue("port"))
+    FPort = static_cast<uint16_t>(StrToIntDef(port->ToJSON(), 0));
+  if (auto text = AValue.GetValueText("saveToFile"))
+    FSaveToFile = JsonFlag(*text);
+  FTransport = TransportFromJson(AValue.GetValueText("transport").value_or(std::string()));
+  if (auto text = AValue.GetValueText("noDelimOnLast"))
+    FNoDelimOnLast = JsonFlag(*text);
+  FTCPDelimiter = DelimiterFromJson(AValue.GetValueText("tcpDelimiter").value_or(std::string()));
+  if (auto text = AValue.GetValueText("stripNewLine"))
+    FStripNewLine = JsonFlag(*text);
+  if (auto text = AValue.GetValueText("newLineToSpace"))
+    FNewLineToSpace = JsonFlag(*text);
+  if (auto text = AValue.GetValueText("stripTab"))
+    FStripTab = JsonFlag(*text);
+  if (auto text = AValue.GetValueText("tabToSpace"))
+    FTabToSpace = JsonFlag(*text);
+  if (auto text = AValue.GetValueText("version"))
+    FSyslogVersion = StrToIntDef(*text, 0);
+  if (auto text = AValue.GetValueText("persistentConnection"))
+    FPersistentConnection = JsonFlag(*text);
+  FForwardIPList.clear();
+  if (auto header = AValue.GetValueText("forwardHeader")) {
+    FForwardHeader = *header;
+    if (const TJSONArray *ips = AValue.GetArray("forwardIpList"))
+      for (size_t i = 0; i < ips->Count(); ++i)
+        FForwardIPList.push_back(ips->Items(i).Value());
+  }
+}
+
+std::string TSyslogReceiver::AsJSONString() const
+{
+  return ToJSONObject().ToJSON();
+}
+
+void TSyslogReceiver::SetAsJSONString(const std::string &AValue)
+{
+  const TJSONObject obj = TJSONObject::ParseJSONObject(AValue);
+  FromJSONObject(obj);
+}
+
+std::unique_ptr<TSyslogReceiver> TSyslogReceiver::GetFromJSONString(const std::string &AJSONString)
+{
+  auto receiver = std::make_unique<TSyslogReceiver>();
+  receiver->SetAsJSONString(AJSONString);
+  return receiver;
+}
+
+bool TSyslogReceiver::AreEqual(const TSyslogReceiver &AReceiver1, const TSyslogReceiver &AReceiver2)
+{
+  return AReceiver1.FSyslogReceiverID == AReceiver2.FSyslogReceiverID && AReceiver1.FName == AReceiver2.FName &&
+         AReceiver1.FHost == AReceiver2.FHost && AReceiver1.FPort == AReceiver2.FPort &&
+         AReceiver1.FTCPDelimiter == AReceiver2.FTCPDelimiter && AReceiver1.FTransport == AReceiver2.FTransport &&
+         AReceiver1.FStripNewLine == AReceiver2.FStripNewLine &&
+         AReceiver1.FNewLineToSpace == AReceiver2.FNewLineToSpace && AReceiver1.FStripTab == AReceiver2.FStripTab &&
+         AReceiver1.FTabToSpace == AReceiver2.FTabToSpace &&
+         AReceiver1.FPersistentConnection == AReceiver2.FPersistentConnection &&
+         AReceiver1.FSaveToFile == AReceiver2.FSaveToFile;
+}
+
+// ---- TSyslogReceiverList -----------------------------------------------
+
+TSyslogReceiverList::TSyslogReceiverList(const TSyslogReceiverList &ASource)
+{
+  for (const auto &receiver : ASource.FList)
+    FList.push_back(std::make_unique<TSyslogReceiver>(*receiver));
+}
+
+TSyslogReceiverList &TSyslogReceiverList::operator=(const TSyslogReceiverList &ASource)
+{
+  if (this != &ASource) {
+    TSyslogReceiverList copy(ASource);
+    FList = std::move(copy.FList);
+  }
+  return *this;
+}
+
+void TSyslogReceiverList::CheckIndex(int AIndex) const
+{
+  if (AIndex < 0 || static_cast<size_t>(AIndex) >= FList.size())
+    RaiseOutOfRange(AIndex);
+}
+
+TSyslogReceiver &TSyslogReceiverList::GetListItem(int AIndex)
+{
+  CheckIndex(AIndex);
+  return *FList[static_cast<size_t>(AIndex)];
+}
+
+const TSyslogReceiver &TSyslogReceiverList::GetListItem(int AIndex) const
+{
+  CheckIndex(AIndex);
+  return *FList[static_cast<size_t>(AIndex)];
+}
+
+void TSyslogReceiverList::SetListItem(int AIndex, std::unique_ptr<TSyslogReceiver> AValue)
+{
+  CheckIndex(AIndex);
+  FList[static_cast<size_t>(AIndex)] = std::move(AValue);
+}
+
+void TSyslogReceiverList::Add(std::unique_ptr<TSyslogReceiver> AValue)
+{
+  FList.push_back(std::move(AValue));
+}
+
+void TSyslogReceiverList::Delete(int AIndex)
+{
+  CheckIndex(AIndex);
+  FList.erase(FList.begin() + AIndex);
+}
+
+TJSONArray TSyslogReceiverList::ToJSONArray() const
+{
+  TJSONArray array;
+  for (const auto &receiver : FList)
+    array.Add(receiver->ToJSONObject());
+  return array;
+}
+
+void TSyslogReceiverList::FromJSONArray(const TJSONArray &AValue)
+{
+  FList.clear();
+  for (size_t i = 0; i < AValue.Count(); ++i) {
+    auto receiver = std::make_unique<TSyslogReceiver>();
+    receiver->FromJSONObject(AValue.Items(i).AsObject());
+    FList.push_back(std::move(receiver));
+  }
+}
+
+std::string TSyslogReceiverList::AsJSONArrayString() const
+{
+  return ToJSONArray().ToJSON();
+}
+
+void TSyslogReceiverList::SetAsJSONArrayString(const std::string &AValue)
+{
+  const TJSONArray array = TJSONArray::ParseJSONArray(AValue);
+  FromJSONArray(array);
+}
+
+std::unique_ptr<TSyslogReceiverList> TSyslogReceiverList::GetFromJSONArrayString(const std::string &AJSONString)
+{
+  auto list = std::make_unique<TSyslogReceiverList>();
+  list->SetAsJSONArrayString(AJSONString);
+  return list;
+}
+
+TJSONObject TSyslogReceiverList::ToJSONObject() const
+{
+  TJSONObject obj;
+  obj.AddPair("receivers", ToJSONArray());
+  return obj;
+}
+
+void TSyslogReceiverList::FromJSONObject(const TJSONObject &AValue)
+{
+  if (const TJSONArray *array = AValue.GetArray("receivers"))
+    FromJSONArray(*array);
+  else
+    FList.clear();
+}
+
+std::string TSyslogReceiverList::AsJSONString() const
+{
+  return ToJSONObject().ToJSON();
+}
+
+void TSyslogReceiverList::SetAsJSONString(const std::string &AValue)
+{
+  const TJSONObject obj = TJSONObject::ParseJSONObject(AValue);
+  FromJSONObject(obj);
+}
+
+std::unique_ptr<TSyslogReceiverList> TSyslogReceiverList::GetFromJSONString(const std::string &AJSONString)
+{
+  auto list = std::make_unique<TSyslogReceiverList>();
+  list->SetAsJSONString(AJSONString);
+  return list;
+}
+
+bool TSyslogReceiverList::AreEqual(const TSyslogReceiverList &AList1, const TSyslogReceiverList &AList2)
+{
+  if (AList1.Count() != AList2.Count())
+    return false;
+  for (int i = 0; i < AList1.Count(); ++i)
+    if (!TSyslogReceiver::AreEqual(AList1[i], AList2[i]))
+      return false;
+  return true;
+}

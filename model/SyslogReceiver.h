@@ -1,0 +1,129 @@
+#pragma once
+// A syslog receiver: one destination the engine sends to (host, port,
+// transport, stream delimiter, persistent connection, forward header with its
+// addresses) and the owning list of them. Both programs exchange receivers as
+// JSON; the engine configuration file stores them as XML (SysLogSvcConfig).
+#include "model/SyslogGlobal.h"
+#include "model/json/Json.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TSyslogReceiver {
+public:
+  TSyslogReceiver() = default;
+  TSyslogReceiver(const TSyslogReceiver &) = default;
+  TSyslogReceiver &operator=(const TSyslogReceiver &) = default;
+  // Copy of ASource, or the defaults when it is null.
+  explicit TSyslogReceiver(const TSyslogReceiver *ASource);
+
+  int32_t SyslogReceiverID() const { return FSyslogReceiverID; }
+  void SetSyslogReceiverID(int32_t AValue) { FSyslogReceiverID = AValue; }
+  const std::string &Name() const { return FName; }
+  void SetName(const std::string &AValue) { FName = AValue; }
+  const std::string &Host() const { return FHost; }
+  void SetHost(const std::string &AValue) { FHost = AValue; }
+  uint16_t Port() const { return FPort; }
+  void SetPort(uint16_t AValue) { FPort = AValue; }
+  TSysLogTransport Transport() const { return FTransport; }
+  void SetTransport(TSysLogTransport AValue) { FTransport = AValue; }
+  TSyslogDelimiter TCPDelimiter() const { return FTCPDelimiter; }
+  void SetTCPDelimiter(TSyslogDelimiter AValue) { FTCPDelimiter = AValue; }
+  bool SaveToFile() const { return FSaveToFile; }
+  void SetSaveToFile(bool AValue) { FSaveToFile = AValue; }
+  bool StripNewLine() const { return FStripNewLine; }
+  void SetStripNewLine(bool AValue) { FStripNewLine = AValue; }
+  bool NewLineToSpace() const { return FNewLineToSpace; }
+  void SetNewLineToSpace(bool AValue) { FNewLineToSpace = AValue; }
+  bool StripTab() const { return FStripTab; }
+  void SetStripTab(bool AValue) { FStripTab = AValue; }
+  bool TabToSpace() const { return FTabToSpace; }
+  void SetTabToSpace(bool AValue) { FTabToSpace = AValue; }
+  int32_t SyslogVersion() const { return FSyslogVersion; }
+  void SetSyslogVersion(int32_t AValue) { FSyslogVersion = AValue; }
+  const std::string &ForwardHeader() const { return FForwardHeader; }
+  void SetForwardHeader(const std::string &AValue) { FForwardHeader = AValue; }
+  bool NoDelimOnLast() const { return FNoDelimOnLast; }
+  void SetNoDelimOnLast(bool AValue) { FNoDelimOnLast = AValue; }
+  bool PersistentConnection() const { return FPersistentConnection; }
+  void SetPersistentConnection(bool AValue) { FPersistentConnection = AValue; }
+  // The forward addresses, in order (the list itself).
+  std::vector<std::string> &ForwardIPList() { return FForwardIPList; }
+  const std::vector<std::string> &ForwardIPList() const { return FForwardIPList; }
+
+  // JSON object form; "transport" is "UDP", "TCP", "TLS1.0", "TLS1.1" or "TLS1.2".
+  TJSONObject ToJSONObject() const;
+  void FromJSONObject(const TJSONObject &AValue);
+  // Compact ASCII JSON text; the setter raises on text that is not a JSON
+  // object and leaves the receiver unchanged then.
+  std::string AsJSONString() const;
+  void SetAsJSONString(const std::string &AValue);
+  static std::unique_ptr<TSyslogReceiver> GetFromJSONString(const std::string &AJSONString);
+
+  // Identifier, name, host, port, delimiter, transport, the four new-line and
+  // tab flags, persistent connection and save-to-file, texts compared exactly.
+  static bool AreEqual(const TSyslogReceiver &AReceiver1, const TSyslogReceiver &AReceiver2);
+
+private:
+  int32_t FSyslogReceiverID = -1;
+  std::string FName;
+  std::string FHost;
+  uint16_t FPort = 514;
+  TSysLogTransport FTransport = TSysLogTransport::sltUDP;
+  TSyslogDelimiter FTCPDelimiter = TSyslogDelimiter::sdlNewLine;
+  bool FSaveToFile = false;
+  bool FStripNewLine = false;
+  bool FNewLineToSpace = false;
+  bool FStripTab = false;
+  bool FTabToSpace = false;
+  int32_t FSyslogVersion = 0;
+  std::string FForwardHeader;
+  std::vector<std::string> FForwardIPList;
+  bool FNoDelimOnLast = false;
+  bool FPersistentConnection = false;
+};
+
+// Owning list of receivers: a receiver handed to the list belongs to it.
+class TSyslogReceiverList {
+public:
+  TSyslogReceiverList() = default;
+  // Copies of each receiver of ASource, in order.
+  TSyslogReceiverList(const TSyslogReceiverList &ASource);
+  TSyslogReceiverList &operator=(const TSyslogReceiverList &ASource);
+  TSyslogReceiverList(TSyslogReceiverList &&) = default;
+  TSyslogReceiverList &operator=(TSyslogReceiverList &&) = default;
+
+  int Count() const { return static_cast<int>(FList.size()); }
+  // Raise std::out_of_range for an index outside 0 to Count-1.
+  TSyslogReceiver &GetListItem(int AIndex);
+  const TSyslogReceiver &GetListItem(int AIndex) const;
+  TSyslogReceiver &operator[](int AIndex) { return GetListItem(AIndex); }
+  const TSyslogReceiver &operator[](int AIndex) const { return GetListItem(AIndex); }
+  // Puts AValue at the index; the receiver it replaces is freed.
+  void SetListItem(int AIndex, std::unique_ptr<TSyslogReceiver> AValue);
+  void Add(std::unique_ptr<TSyslogReceiver> AValue);
+  void Delete(int AIndex);
+  void Clear() { FList.clear(); }
+
+  // Array form: [ receiver, ... ]. FromJSONArray empties the list first.
+  TJSONArray ToJSONArray() const;
+  void FromJSONArray(const TJSONArray &AValue);
+  std::string AsJSONArrayString() const;
+  void SetAsJSONArrayString(const std::string &AValue);
+  static std::unique_ptr<TSyslogReceiverList> GetFromJSONArrayString(const std::string &AJSONString);
+  // Object form: {"receivers": [ ... ]}; an absent key gives an empty list.
+  TJSONObject ToJSONObject() const;
+  void FromJSONObject(const TJSONObject &AValue);
+  std::string AsJSONString() const;
+  void SetAsJSONString(const std::string &AValue);
+  static std::unique_ptr<TSyslogReceiverList> GetFromJSONString(const std::string &AJSONString);
+
+  // Equal counts, and receivers equal pairwise in list order.
+  static bool AreEqual(const TSyslogReceiverList &AList1, const TSyslogReceiverList &AList2);
+
+private:
+  void CheckIndex(int AIndex) const;
+  std::vector<std::unique_ptr<TSyslogReceiver>> FList;
+};
