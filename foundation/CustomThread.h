@@ -62,6 +62,7 @@ protected:
 
 private:
   void ThreadProc();
+  bool OnOwnThread();
 
   std::recursive_mutex FCriticalSection;
   std::mutex FHandleMutex; // guards FThread between start, stop and destruction

@@ -1,0 +1,134 @@
+#include "foundation/CryptoAPI.h"
+
+#include "foundation/platform/TextCodec.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+struct TCipherCtxFree {
+  void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using TCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, TCipherCtxFree>;
+
+// Wipes the key when it goes out of scope, on every path.
+struct TKey {
+  unsigned char Bytes[32] = {};
+  ~TKey() { OPENSSL_cleanse(Bytes, sizeof Bytes); }
+};
+
+// The key is the SHA-256 digest of the 38 bytes of key material; the file is read
+// on each call so both programs always use what is deployed.
+int DeriveKey(TKey &key) {
+  std::ifstream in(TCryptoAPI::KeyMaterialFile(), std::ios::binary);
+  if (!in)
+    return TCryptoAPI::ErrorKeyMaterial;
+  std::string material{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  int rc = 0;
+  unsigned int len = 0;
+  if (material.size() != TCryptoAPI::KeyMaterialSize)
+    rc = TCryptoAPI::ErrorKeyMaterial;
+  else if (EVP_Digest(material.data(), material.size(), key.Bytes, &len, EVP_sha256(), nullptr) != 1 ||
+           len != sizeof key.Bytes)
+    rc = TCryptoAPI::ErrorCrypto;
+  OPENSSL_cleanse(material.data(), material.size());
+  return rc;
+}
+
+const unsigned char ZeroIv[16] = {};
+
+int Crypt(bool encrypt, const std::string &input, std::string &output) {
+  TKey key;
+  if (int rc = DeriveKey(key))
+    return rc;
+  TCipherCtx ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.Bytes, ZeroIv, encrypt ? 1 : 0) != 1)
+    return TCryptoAPI::ErrorCrypto;
+  std::string out(input.size() + 32, '\0');
+  int len1 = 0, len2 = 0;
+  auto *dst = reinterpret_cast<unsigned char *>(out.data());
+  if (EVP_CipherUpdate(ctx.get(), dst, &len1, reinterpret_cast<const unsigned char *>(input.data()),
+                       static_cast<int>(input.size())) != 1)
+    return encrypt ? TCryptoAPI::ErrorCrypto : TCryptoAPI::ErrorBadData;
+  // The padding check of the final block is where a wrong key or damaged text shows.
+  if (EVP_CipherFinal_ex(ctx.get(), dst + len1, &len2) != 1) {
+    OPENSSL_cleanse(out.data(), out.size());
+    return encrypt ? TCryptoAPI::ErrorCrypto : TCryptoAPI::ErrorBadData;
+  }
+  out.resize(static_cast<size_t>(len1 + len2));
+  output = std::move(out);
+  return 0;
+}
+
+bool InAlphabet(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+         c == '=';
+}
+
+} // namespace
+
+std::string TCryptoAPI::KeyMaterialFile() {
+  const char *path = std::getenv("QUENDREL_KEY_FILE");
+  return path && *path ? path : "/etc/quendrel/keymaterial";
+}
+
+std::string TCryptoAPI::Base64Encode(const std::string &bytes) {
+  std::string plain(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(plain.data()),
+                                reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()));
+  plain.resize(static_cast<size_t>(n));
+  // CR LF after every 76 characters, the last full line included.
+  std::string out;
+  out.reserve(plain.size() + plain.size() / 38 + 2);
+  for (size_t i = 0; i < plain.size(); i += 76) {
+    out.append(plain, i, 76);
+    if (i + 76 <= plain.size())
+      out.append("\r\n");
+  }
+  return out;
+}
+
+std::string TCryptoAPI::Base64Decode(const std::string &text) {
+  std::string clean;
+  clean.reserve(text.size());
+  for (char c : text)
+    if (InAlphabet(c))
+      clean.push_back(c);
+  if (clean.empty() || clean.size() % 4 != 0)
+    return std::string();
+  size_t padding = 0;
+  while (padding < 2 && clean[clean.size() - 1 - padding] == '=')
+    ++padding;
+  std::string out(clean.size() / 4 * 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(out.data()),
+                                reinterpret_cast<const unsigned char *>(clean.data()), static_cast<int>(clean.size()));
+  if (n < 0 || static_cast<size_t>(n) < padding)
+    return std::string();
+  out.resize(static_cast<size_t>(n) - padding);
+  return out;
+}
+
+int TCryptoAPI::aesEncryptString(const std::string &plain, std::string &cipher) {
+  std::string bytes;
+  if (int rc = Crypt(true, plain, bytes))
+    return rc;
+  cipher = Base64Encode(bytes);
+  return 0;
+}
+
+int TCryptoAPI::aesDecryptString(const std::string &cipher, std::string &plain) {
+  const std::string bytes = Base64Decode(cipher);
+  if (bytes.empty() || bytes.size() % 16 != 0)
+    return ErrorBadData;
+  std::string result;
+  if (int rc = Crypt(false, bytes, result))
+    return rc;
+  plain = IsValidUtf8(result) ? std::move(result) : EncodeTextFile(result);
+  return 0;
+}

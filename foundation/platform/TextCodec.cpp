@@ -1,0 +1,244 @@
+#include "foundation/platform/TextCodec.h"
+
+namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+
+// Decodes one code point at pos (advancing pos); a malformed sequence yields
+// U+FFFD and consumes one byte.
+char32_t NextCodePoint(std::string_view s, size_t &pos, bool *valid = nullptr) {
+  const unsigned char c = static_cast<unsigned char>(s[pos]);
+  if (c < 0x80) {
+    ++pos;
+    return c;
+  }
+  int extra;
+  char32_t cp;
+  char32_t min;
+  if ((c & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = c & 0x1F;
+    min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = c & 0x0F;
+    min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = c & 0x07;
+    min = 0x10000;
+  } else {
+    ++pos;
+    if (valid)
+      *valid = false;
+    return Replacement;
+  }
+  if (pos + extra >= s.size()) {
+    ++pos;
+    if (valid)
+      *valid = false;
+    return Replacement;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    const unsigned char cc = static_cast<unsigned char>(s[pos + i]);
+    if ((cc & 0xC0) != 0x80) {
+      ++pos;
+      if (valid)
+        *valid = false;
+      return Replacement;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++pos;
+    if (valid)
+      *valid = false;
+    return Replacement;
+  }
+  pos += extra + 1;
+  return cp;
+}
+
+const char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const unsigned char a = static_cast<unsigned char>(bytes[i]);
+    const unsigned char b = static_cast<unsigned char>(bytes[i + 1]);
+    units.push_back(static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
+  }
+  return Utf16ToUtf8(units);
+}
+
+} // namespace
+
+void AppendUtf8(std::string &out, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    cp = Replacement;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string NarrowToWire(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t pos = 0; pos < utf8.size();) {
+    const char32_t cp = NextCodePoint(utf8, pos);
+    if (cp <= 0xFF)
+      out.push_back(static_cast<char>(cp));
+    else if (cp <= 0xFFFF)
+      out.push_back('?');
+    else
+      out.append("??");
+  }
+  return out;
+}
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes)
+    AppendUtf8(out, c);
+  return out;
+}
+
+std::u32string Utf8ToUtf32(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  for (size_t pos = 0; pos < utf8.size();)
+    out.push_back(NextCodePoint(utf8, pos));
+  return out;
+}
+
+std::string Utf32ToUtf8(std::u32string_view utf32) {
+  std::string out;
+  out.reserve(utf32.size());
+  for (char32_t cp : utf32)
+    AppendUtf8(out, cp);
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (size_t pos = 0; pos < utf8.size();) {
+    const char32_t cp = NextCodePoint(utf8, pos);
+    if (cp >= 0x10000) {
+      const char32_t v = cp - 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (size_t i = 0; i < utf16.size(); ++i) {
+    char32_t u = utf16[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      u = Replacement;
+    }
+    AppendUtf8(out, u);
+  }
+  return out;
+}
+
+size_t Utf8Length(std::string_view utf8) {
+  size_t n = 0;
+  for (size_t pos = 0; pos < utf8.size(); ++n)
+    NextCodePoint(utf8, pos);
+  return n;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  bool valid = true;
+  for (size_t pos = 0; pos < bytes.size() && valid;)
+    NextCodePoint(bytes, pos, &valid);
+  return valid;
+}
+
+std::string Utf8Mid(std::string_view utf8, size_t start, size_t count) {
+  size_t pos = 0;
+  for (size_t i = 0; i < start && pos < utf8.size(); ++i)
+    NextCodePoint(utf8, pos);
+  const size_t begin = pos;
+  for (size_t i = 0; i < count && pos < utf8.size(); ++i)
+    NextCodePoint(utf8, pos);
+  return std::string(utf8.substr(begin, pos - begin));
+}
+
+std::string Utf8Left(std::string_view utf8, size_t count) { return Utf8Mid(utf8, 0, count); }
+
+std::string Utf8ToUtf16LEBytes(std::string_view utf8, bool withBom) {
+  const std::u16string units = Utf8ToUtf16(utf8);
+  std::string out;
+  out.reserve(units.size() * 2 + 2);
+  if (withBom)
+    out.append("\xFF\xFE", 2);
+  for (char16_t u : units) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  }
+  return out;
+}
+
+std::string Windows1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes)
+    AppendUtf8(out, c >= 0x80 && c <= 0x9F ? Cp1252High[c - 0x80] : c);
+  return out;
+}
+
+std::string DecodeTextFile(std::string_view bytes) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    std::string out;
+    std::string_view rest = bytes.substr(3);
+    for (size_t pos = 0; pos < rest.size();)
+      AppendUtf8(out, NextCodePoint(rest, pos));
+    return out;
+  }
+  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE")
+    return Utf16BytesToUtf8(bytes.substr(2), false);
+  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF")
+    return Utf16BytesToUtf8(bytes.substr(2), true);
+  if (IsValidUtf8(bytes))
+    return std::string(bytes);
+  return Windows1252ToUtf8(bytes);
+}
+
+std::string EncodeTextFile(std::string_view utf8) {
+  // Written as the program holds it; invalid sequences become U+FFFD so the file
+  // reads back as UTF-8.
+  if (IsValidUtf8(utf8))
+    return std::string(utf8);
+  std::string out;
+  for (size_t pos = 0; pos < utf8.size();)
+    AppendUtf8(out, NextCodePoint(utf8, pos));
+  return out;
+}

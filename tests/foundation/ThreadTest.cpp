@@ -1,0 +1,190 @@
+#include "foundation/CustomThread.h"
+#include "foundation/FileLogger.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+// ---------------------------------------------------------------- events
+
+TEST(EventTest, ManualResetStaysSetUntilReset) {
+  TEvent e;
+  EXPECT_FALSE(e.IsSet());
+  EXPECT_FALSE(e.Wait(0));
+  e.Set();
+  e.Set(); // setting twice is one set
+  EXPECT_TRUE(e.Wait(0));
+  EXPECT_TRUE(e.Wait(INFINITE_WAIT)); // still set: nothing consumed it
+  e.Reset();
+  EXPECT_FALSE(e.IsSet());
+  EXPECT_FALSE(e.Wait(0));
+}
+
+TEST(EventTest, WaitForEventsReturnsLowestSetIndexOrMinusOne) {
+  TEvent a, b, c;
+  EXPECT_EQ(WaitForEvents({&a, &b, &c}, 0), -1);
+  c.Set();
+  EXPECT_EQ(WaitForEvents({&a, &b, &c}, INFINITE_WAIT), 2);
+  b.Set();
+  EXPECT_EQ(WaitForEvents({&a, &b, &c}, INFINITE_WAIT), 1);
+  a.Set();
+  EXPECT_EQ(WaitForEvents({&a, &b, &c}, INFINITE_WAIT), 0);
+  a.Reset();
+  b.Reset();
+  c.Reset();
+  EXPECT_EQ(WaitForEvents({&a, &b, &c}, 1), -1);
+}
+
+TEST(EventTest, SetFromAnotherThreadWakesAWaiter) {
+  TEvent go, done;
+  std::thread t([&] {
+    if (WaitForEvents({&go}, INFINITE_WAIT) == 0)
+      done.Set();
+  });
+  go.Set();
+  EXPECT_TRUE(done.Wait(INFINITE_WAIT));
+  t.join();
+}
+
+// ---------------------------------------------------------------- threads
+
+namespace {
+
+// Waits for the stop request with no time-out, as the engine's workers do.
+class TWaitingThread : public TCustomThread {
+public:
+  ~TWaitingThread() override { ThreadStop(true, INFINITE_WAIT); }
+  std::atomic<int> Runs{0};
+  std::atomic<int> Stops{0};
+  std::atomic<int> Starts{0};
+  TEvent Waiting;
+
+protected:
+  bool Execute() override {
+    ++Runs;
+    Waiting.Set();
+    WaitForEvents({&ShouldFinishEvent()}, INFINITE_WAIT);
+    return true;
+  }
+  bool BeforeThreadStart(bool) override {
+    ++Starts;
+    return true;
+  }
+  bool AfterThreadStop() override {
+    ++Stops;
+    return true;
+  }
+};
+
+class TQuickThread : public TCustomThread {
+public:
+  ~TQuickThread() override { ThreadStop(true, INFINITE_WAIT); }
+};
+
+class TThrowingThread : public TCustomThread {
+public:
+  ~TThrowingThread() override { ThreadStop(true, INFINITE_WAIT); }
+
+protected:
+  bool Execute() override { throw std::runtime_error("body failed"); }
+};
+
+class TRefusingStop : public TCustomThread {
+protected:
+  bool BeforeThreadStop(bool waitTillFinished) override {
+    LastFlag = waitTillFinished;
+    return false;
+  }
+
+public:
+  bool LastFlag = true;
+};
+
+} // namespace
+
+TEST(CustomThreadTest, StopWhileWaitingEndsTheBodyAndClosesTheThread) {
+  TWaitingThread t;
+  ASSERT_TRUE(t.ThreadStart(true, INFINITE_WAIT));
+  ASSERT_TRUE(t.Waiting.Wait(INFINITE_WAIT));
+  EXPECT_TRUE(t.Started());
+  EXPECT_FALSE(t.Terminated());
+  EXPECT_NE(t.ThreadId(), 0u);
+  EXPECT_TRUE(t.ThreadStop(true, INFINITE_WAIT));
+  EXPECT_TRUE(t.Terminated());
+  EXPECT_TRUE(t.FinishedEvent().IsSet());
+  EXPECT_EQ(t.Stops.load(), 1);
+  // Closed: a further stop only runs the hook; the object never runs again.
+  EXPECT_TRUE(t.ThreadStop(true, INFINITE_WAIT));
+  EXPECT_EQ(t.Stops.load(), 1);
+  EXPECT_FALSE(t.ThreadStart(false, INFINITE_WAIT));
+  EXPECT_EQ(t.Runs.load(), 1);
+  EXPECT_EQ(t.Starts.load(), 1);
+}
+
+TEST(CustomThreadTest, SecondStartOnAStartedObjectDoesNothing) {
+  TWaitingThread t;
+  ASSERT_TRUE(t.ThreadStart(false, INFINITE_WAIT));
+  EXPECT_FALSE(t.ThreadStart(true, INFINITE_WAIT));
+  EXPECT_EQ(t.Starts.load(), 1);
+  EXPECT_TRUE(t.ThreadStop(true, INFINITE_WAIT));
+  EXPECT_EQ(t.Runs.load(), 1);
+}
+
+TEST(CustomThreadTest, StopOfANeverStartedObjectOnlyAsksTheHookWithFalse) {
+  TRefusingStop t;
+  EXPECT_FALSE(t.ThreadStop(true, INFINITE_WAIT));
+  EXPECT_FALSE(t.LastFlag);
+  EXPECT_FALSE(t.Terminated());
+  TQuickThread q;
+  EXPECT_TRUE(q.ThreadStop(true, 10));
+}
+
+TEST(CustomThreadTest, BodyThatReturnsOnItsOwnSetsFinishedAndALaterStopSucceeds) {
+  TQuickThread t;
+  ASSERT_TRUE(t.ThreadStart(false, INFINITE_WAIT));
+  ASSERT_TRUE(t.FinishedEvent().Wait(INFINITE_WAIT));
+  EXPECT_TRUE(t.ThreadStop(true, INFINITE_WAIT));
+}
+
+TEST(CustomThreadTest, NonWaitingStopThenWaitingStop) {
+  TWaitingThread t;
+  ASSERT_TRUE(t.ThreadStart(true, INFINITE_WAIT));
+  EXPECT_TRUE(t.ThreadStop(false, INFINITE_WAIT));
+  EXPECT_TRUE(t.ShouldFinishEvent().IsSet());
+  EXPECT_TRUE(t.ThreadStop(true, INFINITE_WAIT));
+  EXPECT_EQ(t.Stops.load(), 1);
+}
+
+TEST(CustomThreadTest, DestroyingARunningObjectStopsAndJoinsIt) {
+  {
+    auto t = std::make_unique<TWaitingThread>();
+    ASSERT_TRUE(t->ThreadStart(false, INFINITE_WAIT));
+    ASSERT_TRUE(t->Waiting.Wait(INFINITE_WAIT));
+  } // would hang or crash if the thread were left running
+  // The base class alone also joins in its destructor.
+  TCustomThread base;
+  ASSERT_TRUE(base.ThreadStart(false, INFINITE_WAIT));
+}
+
+TEST(CustomThreadTest, EscapingExceptionIsLoggedAndFinishedIsStillSet) {
+  std::mutex m;
+  std::vector<std::string> lines;
+  TFileLogger::SetFileLogLevel(LOG_ERROR, [&](const std::string &line) {
+    std::lock_guard<std::mutex> g(m);
+    lines.push_back(line);
+  });
+  {
+    TThrowingThread t;
+    ASSERT_TRUE(t.ThreadStart(false, INFINITE_WAIT));
+    EXPECT_TRUE(t.ThreadStop(true, INFINITE_WAIT));
+    EXPECT_TRUE(t.FinishedEvent().IsSet());
+  }
+  TFileLogger::CloseLog();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" ERROR - "), std::string::npos);
+  EXPECT_NE(lines[0].find("body failed"), std::string::npos);
+}
