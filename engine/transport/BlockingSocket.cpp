@@ -1,0 +1,507 @@
+#include "engine/transport/BlockingSocket.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+#include "foundation/platform/Event.h"
+
+namespace {
+
+// SSL_write goes through write(), which raises SIGPIPE on a closed connection;
+// the engine ignores that signal process-wide.
+void IgnoreSigPipe() {
+  static std::once_flag once;
+  std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+std::string ErrorText(int code) { return std::strerror(code); }
+
+// Writes are cut at this size for TLS, so that a failure leaves a known number
+// of bytes behind it and few calls are needed.
+constexpr size_t TlsChunk = 256 * 1024;
+// sendmmsg takes at most this many datagrams per call.
+constexpr size_t DatagramBatch = 1024;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+TBlockingSocket::TBlockingSocket(const std::string &host, uint16_t port) : FHost(host), FPort(port) {
+  IgnoreSigPipe();
+}
+
+TBlockingSocket::~TBlockingSocket() = default;
+
+int TBlockingSocket::WaitSocket(int fd, short events, uint32_t timeoutMs) const {
+  pollfd fds[2];
+  fds[0] = {fd, events, 0};
+  nfds_t count = 1;
+  if (FCancel != nullptr) {
+    if (FCancel->IsSet())
+      return -1;
+    fds[1] = {FCancel->Handle(), POLLIN, 0};
+    count = 2;
+  }
+  for (;;) {
+    int rc = ::poll(fds, count, timeoutMs == 0xFFFFFFFFu ? -1 : static_cast<int>(timeoutMs));
+    if (rc < 0 && errno == EINTR)
+      continue;
+    if (rc < 0)
+      return 0;
+    if (rc == 0)
+      return 0;
+    if (count == 2 && (fds[1].revents & POLLIN) != 0)
+      return -1;
+    return 1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+TRawBlockingSocket::TRawBlockingSocket(const std::string &host, uint16_t port) : TBlockingSocket(host, port) {}
+
+TRawBlockingSocket::~TRawBlockingSocket() {
+  // Owners disconnect first; this only makes sure no descriptor is left behind.
+  if (FSocket >= 0)
+    ::close(FSocket);
+}
+
+bool TRawBlockingSocket::InitSocket(int protocol, int type) {
+  FType = type;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = type;
+  addrinfo *found = nullptr;
+  int rc = ::getaddrinfo(FHost.c_str(), nullptr, &hints, &found);
+  if (rc != 0) {
+    int code = rc == EAI_SYSTEM ? errno : rc;
+    LogFatal(Format("GetHostByName failed with error code %d: %s", code,
+                    std::string(rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc))));
+    return false;
+  }
+  if (found == nullptr || found->ai_addr == nullptr) {
+    if (found)
+      ::freeaddrinfo(found);
+    LogFatal(Format("No IP Address found for host %s", FHost));
+    return false;
+  }
+  if (found->ai_family != AF_INET) {
+    int family = found->ai_family;
+    ::freeaddrinfo(found);
+    LogFatal(Format("GetHostByName returned invalid adress type 0x%.4x", family));
+    return false;
+  }
+  FIP = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
+  ::freeaddrinfo(found);
+  char dotted[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &FIP, dotted, sizeof dotted);
+  LogDebug(Format("Got IP Address %s for host %s", std::string(dotted), FHost));
+
+  FSocket = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+  if (FSocket < 0) {
+    int code = errno;
+    FSocket = -1;
+    LogFatal(Format("Socket Failed. Error Code: %d. %s", code, ErrorText(code)));
+    return false;
+  }
+  if (type == SOCK_STREAM) {
+    // A flush is written in one go; holding back its tail for an acknowledgement
+    // only adds latency.
+    int on = 1;
+    ::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+  // No SO_LINGER: a lingering close would block the sender on a receiver that
+  // stopped reading, while a plain close still delivers what is queued.
+  return true;
+}
+
+bool TRawBlockingSocket::ConnectSocket() {
+  int code = 0;
+  if (FSocket < 0) {
+    code = ENOTSOCK;
+  } else {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(FPort);
+    addr.sin_addr = FIP;
+    int rc;
+    do {
+      rc = ::connect(FSocket, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      code = errno;
+      if (code == EINPROGRESS) {
+        int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.ConnectMs);
+        if (ready == 1) {
+          socklen_t len = sizeof code;
+          if (::getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &code, &len) != 0)
+            code = errno;
+        } else {
+          code = ready == 0 ? ETIMEDOUT : ECANCELED;
+        }
+      }
+    }
+  }
+  if (code != 0) {
+    FConnected = false;
+    LogFatal(Format("Connect Failed. Error Code: %d. %s", code, ErrorText(code)));
+    return false;
+  }
+  FConnected = true;
+  return true;
+}
+
+bool TRawBlockingSocket::GetConnected() {
+  if (!FConnected || FSocket < 0)
+    return false;
+  if (FType == SOCK_STREAM) {
+    // A receiver that closed its end would swallow the next write without a word;
+    // ask the kernel whether the far end is still there.
+    pollfd pfd{FSocket, POLLIN | POLLRDHUP, 0};
+    if (::poll(&pfd, 1, 0) > 0) {
+      if ((pfd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+        FConnected = false;
+      } else if ((pfd.revents & POLLIN) != 0) {
+        char scratch[512];
+        ssize_t n = ::recv(FSocket, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+          FConnected = false;
+      }
+    }
+  }
+  return FConnected;
+}
+
+void TRawBlockingSocket::DisconnectSocket() {
+  if (FSocket < 0)
+    return;
+  if (::close(FSocket) != 0) {
+    int code = errno;
+    LogError(Format("CloseSocket failed. Error Code: %d. %s", code, ErrorText(code)));
+  }
+  FConnected = false;
+  FSocket = -1;
+}
+
+size_t TRawBlockingSocket::WriteAll(const char *data, size_t length) {
+  size_t done = 0;
+  if (FSocket < 0) {
+    errno = ENOTCONN;
+    return 0;
+  }
+  while (done < length) {
+    ssize_t n = ::send(FSocket, data + done, length - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.SendMs);
+      if (ready == 1)
+        continue;
+      errno = ready == 0 ? ETIMEDOUT : ECANCELED;
+      return done;
+    }
+    if (n == 0)
+      errno = EPIPE;
+    return done;
+  }
+  return done;
+}
+
+int TRawBlockingSocket::SendMessage(const void *msg, int length) {
+  if (length <= 0)
+    return length == 0 ? 0 : -1;
+  size_t done = WriteAll(static_cast<const char *>(msg), static_cast<size_t>(length));
+  return done == static_cast<size_t>(length) ? length : -1;
+}
+
+bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent, std::string &error) {
+  sent = 0;
+  const size_t count = frames.Count();
+  std::vector<iovec> iov(std::min(count, DatagramBatch));
+  std::vector<mmsghdr> msgs(iov.size());
+  bool retriedRefusal = false;
+  while (sent < count) {
+    size_t batch = std::min(count - sent, DatagramBatch);
+    for (size_t i = 0; i < batch; ++i) {
+      size_t index = sent + i;
+      size_t begin = index == 0 ? 0 : frames.Ends[index - 1];
+      iov[i].iov_base = const_cast<char *>(frames.Bytes.data() + begin);
+      iov[i].iov_len = frames.Ends[index] - begin;
+      msgs[i] = {};
+      msgs[i].msg_hdr.msg_iov = &iov[i];
+      msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    int n = ::sendmmsg(FSocket, msgs.data(), static_cast<unsigned>(batch), MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      retriedRefusal = false;
+      continue;
+    }
+    int code = n < 0 ? errno : EIO;
+    if (code == EINTR)
+      continue;
+    if (code == EAGAIN || code == EWOULDBLOCK) {
+      int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.SendMs);
+      if (ready == 1)
+        continue;
+      code = ready == 0 ? ETIMEDOUT : ECANCELED;
+    } else if (code == ECONNREFUSED && !retriedRefusal) {
+      // The refusal reported belongs to an earlier datagram (nothing listened);
+      // like any datagram to nowhere it is lost, and this one is sent again.
+      retriedRefusal = true;
+      continue;
+    }
+    error = ErrorText(code);
+    return false;
+  }
+  return true;
+}
+
+bool TRawBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) {
+  sent = 0;
+  if (frames.Count() == 0)
+    return true;
+  if (FSocket < 0) {
+    error = ErrorText(ENOTCONN);
+    return false;
+  }
+  if (FType == SOCK_DGRAM)
+    return SendDatagrams(frames, sent, error);
+  size_t written = WriteAll(frames.Bytes.data(), frames.Bytes.size());
+  sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) - frames.Ends.begin());
+  if (written == frames.Bytes.size())
+    return true;
+  error = ErrorText(errno);
+  return false;
+}
+
+TBlockingTCPSocket::TBlockingTCPSocket(const std::string &host, uint16_t port) : TRawBlockingSocket(host, port) {
+  InitSocket(IPPROTO_TCP, SOCK_STREAM);
+}
+
+TBlockingUDPSocket::TBlockingUDPSocket(const std::string &host, uint16_t port) : TRawBlockingSocket(host, port) {
+  InitSocket(IPPROTO_UDP, SOCK_DGRAM);
+}
+
+// ---------------------------------------------------------------------------
+TSecureBlockingSocket::TSecureBlockingSocket(const std::string &host, uint16_t port, uint16_t tlsVersion)
+    : TBlockingSocket(host, port), FTlsVersion(tlsVersion) {
+  InitSocket(IPPROTO_TCP, SOCK_STREAM);
+}
+
+TSecureBlockingSocket::~TSecureBlockingSocket() {
+  DisconnectSocket();
+  if (FContext != nullptr)
+    SSL_CTX_free(FContext);
+}
+
+bool TSecureBlockingSocket::InitSocket(int, int) {
+  if (FContext != nullptr)
+    return true;
+  FContext = SSL_CTX_new(TLS_client_method());
+  if (FContext == nullptr) {
+    LogError(Format("Could not create a TLS context: %s", LastSslError(0, SSL_ERROR_SSL)));
+    return false;
+  }
+  int version = TLS1_2_VERSION;
+  switch (FTlsVersion) {
+  case 0x0100: version = TLS1_VERSION; break;
+  case 0x0101: version = TLS1_1_VERSION; break;
+  default: version = TLS1_2_VERSION; break;
+  }
+  SSL_CTX_set_min_proto_version(FContext, version);
+  SSL_CTX_set_max_proto_version(FContext, version);
+  if (version < TLS1_2_VERSION) {
+    // The old versions only work below the distribution's default security level;
+    // lowered on this connection's context alone.
+    SSL_CTX_set_security_level(FContext, 0);
+    SSL_CTX_set_cipher_list(FContext, "DEFAULT:@SECLEVEL=0");
+  }
+  SSL_CTX_set_verify(FContext, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_default_verify_paths(FContext);
+  if (const char *caFile = std::getenv("QUENDREL_CA_FILE"); caFile != nullptr && *caFile != '\0') {
+    if (SSL_CTX_load_verify_locations(FContext, caFile, nullptr) != 1)
+      LogError(Format("Could not load CA file %s: %s", std::string(caFile), LastSslError(0, SSL_ERROR_SSL)));
+  }
+  SSL_CTX_set_mode(FContext, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  return true;
+}
+
+std::string TSecureBlockingSocket::LastSslError(int sslResult, int sslError) const {
+  if (FSsl != nullptr) {
+    long verify = SSL_get_verify_result(FSsl);
+    if (verify != X509_V_OK) {
+      ERR_clear_error();
+      return Format("certificate verify failed: %s", std::string(X509_verify_cert_error_string(verify)));
+    }
+  }
+  unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code != 0) {
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return text;
+  }
+  if (sslError == SSL_ERROR_SYSCALL)
+    return sslResult == 0 || errno == 0 ? std::string("Connection closed by peer") : ErrorText(errno);
+  if (sslError == SSL_ERROR_ZERO_RETURN)
+    return "Connection closed by peer";
+  return Format("TLS error %d", sslError);
+}
+
+bool TSecureBlockingSocket::ConnectSocket() {
+  DisconnectSocket();
+  if (FContext == nullptr)
+    throw std::runtime_error(Format("TLS Connect to %s:%d failed: no TLS context", FHost, int(FPort)));
+  FTcp = std::make_unique<TBlockingTCPSocket>(FHost, FPort);
+  FTcp->SetTimeouts(FTimeouts);
+  FTcp->SetCancelEvent(FCancel);
+  if (!FTcp->ConnectSocket()) {
+    FTcp.reset();
+    throw std::runtime_error(Format("TLS Connect to %s:%d failed: no connection", FHost, int(FPort)));
+  }
+  FSsl = SSL_new(FContext);
+  SSL_set_fd(FSsl, FTcp->Handle());
+  in_addr literal{};
+  if (::inet_pton(AF_INET, FHost.c_str(), &literal) == 1) {
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(FSsl), FHost.c_str());
+  } else {
+    SSL_set1_host(FSsl, FHost.c_str());
+    SSL_set_tlsext_host_name(FSsl, FHost.c_str());
+  }
+  ERR_clear_error();
+  std::string reason;
+  for (;;) {
+    int rc = SSL_connect(FSsl);
+    if (rc == 1)
+      break;
+    int err = SSL_get_error(FSsl, rc);
+    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+      int ready = WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.ConnectMs);
+      if (ready == 1)
+        continue;
+      reason = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
+    } else {
+      reason = LastSslError(rc, err);
+    }
+    break;
+  }
+  if (!reason.empty()) {
+    std::string text = Format("TLS Connect to %s:%d failed: %s", FHost, int(FPort), reason);
+    LogError(text);
+    SSL_free(FSsl);
+    FSsl = nullptr;
+    FTcp->DisconnectSocket();
+    FTcp.reset();
+    throw std::runtime_error(text);
+  }
+  return true;
+}
+
+bool TSecureBlockingSocket::GetConnected() {
+  if (FSsl == nullptr || !FTcp)
+    return false;
+  pollfd pfd{FTcp->Handle(), POLLIN | POLLRDHUP, 0};
+  if (::poll(&pfd, 1, 0) > 0) {
+    bool closed = (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    if (!closed && (pfd.revents & POLLIN) != 0) {
+      // Receivers do not talk back; what arrives is a close or an alert.
+      char scratch[512];
+      ERR_clear_error();
+      int rc = SSL_read(FSsl, scratch, sizeof scratch);
+      int err = rc > 0 ? SSL_ERROR_NONE : SSL_get_error(FSsl, rc);
+      closed = rc <= 0 && err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE;
+      ERR_clear_error();
+    }
+    if (closed) {
+      DisconnectSocket();
+      return false;
+    }
+  }
+  return true;
+}
+
+void TSecureBlockingSocket::DisconnectSocket() {
+  if (FSsl != nullptr) {
+    // Say goodbye properly when the line is still good, without waiting for the answer.
+    ERR_clear_error();
+    SSL_shutdown(FSsl);
+    ERR_clear_error();
+    SSL_free(FSsl);
+    FSsl = nullptr;
+  }
+  if (FTcp) {
+    FTcp->DisconnectSocket();
+    FTcp.reset();
+  }
+}
+
+size_t TSecureBlockingSocket::WriteAll(const char *data, size_t length, std::string &error) {
+  size_t done = 0;
+  if (FSsl == nullptr) {
+    error = ErrorText(ENOTCONN);
+    return 0;
+  }
+  ERR_clear_error();
+  while (done < length) {
+    size_t chunk = std::min(length - done, TlsChunk);
+    size_t written = 0;
+    int rc = SSL_write_ex(FSsl, data + done, chunk, &written);
+    if (rc == 1) {
+      done += written;
+      continue;
+    }
+    int err = SSL_get_error(FSsl, rc);
+    if (err == SSL_ERROR_WANT_WRITE || err == SSL_ERROR_WANT_READ) {
+      int ready = WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.SendMs);
+      if (ready == 1)
+        continue;
+      error = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
+      return done;
+    }
+    error = LastSslError(rc, err);
+    return done;
+  }
+  return done;
+}
+
+int TSecureBlockingSocket::SendMessage(const void *msg, int length) {
+  if (length <= 0)
+    return length == 0 ? 0 : -1;
+  std::string error;
+  size_t done = WriteAll(static_cast<const char *>(msg), static_cast<size_t>(length), error);
+  if (done != static_cast<size_t>(length))
+    throw std::runtime_error("Socket Error sending message");
+  return length;
+}
+
+bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) {
+  sent = 0;
+  if (frames.Count() == 0)
+    return true;
+  size_t written = WriteAll(frames.Bytes.data(), frames.Bytes.size(), error);
+  sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) - frames.Ends.begin());
+  if (written == frames.Bytes.size())
+    return true;
+  DisconnectSocket();
+  return false;
+}

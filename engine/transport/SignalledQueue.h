@@ -1,0 +1,112 @@
+#pragma once
+// A first-in first-out queue with a manual-reset event that is set whenever
+// something is put in. Producers on any thread, one consumer. The queue owns what
+// it holds: putting an item in hands it over, taking it out hands it back.
+//
+// The consumer resets the event first and then takes the whole backlog with
+// GetAll, so an item added in between is either taken now or has set the event
+// again: the consumer never sleeps while items wait.
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "engine/transport/LockableObject.h"
+#include "foundation/platform/Event.h"
+
+template <class T> class TSignalledQueue : public TLockableObject {
+public:
+  using TItem = std::unique_ptr<T>;
+  using TQueue = std::deque<TItem>;
+  using TList = std::vector<TItem>;
+
+  TSignalledQueue() = default;
+
+  // The event the consumer waits on.
+  TEvent &Event() { return FEvent; }
+
+  void Enqueue(TItem value) {
+    TLockGuard guard(*this);
+    FQueue.push_back(std::move(value));
+    FEvent.Set();
+  }
+
+  // Appends every item in order and sets the event once (also for an empty list).
+  // The items move into the queue; the caller's list is left empty.
+  void EnqueueBatch(TList &batch) {
+    TLockGuard guard(*this);
+    for (auto &item : batch)
+      FQueue.push_back(std::move(item));
+    batch.clear();
+    FEvent.Set();
+  }
+  void EnqueueBatch(TList &&batch) { EnqueueBatch(batch); }
+
+  // The whole backlog in one swap under the lock; never null, maybe empty.
+  // The event is not touched.
+  TQueue GetAll() {
+    TQueue taken;
+    TLockGuard guard(*this);
+    taken.swap(FQueue);
+    return taken;
+  }
+
+  TItem Dequeue() {
+    TLockGuard guard(*this);
+    if (FQueue.empty())
+      throw std::runtime_error("Unbalanced stack or queue operation");
+    TItem item = std::move(FQueue.front());
+    FQueue.pop_front();
+    if (FQueue.empty())
+      FEvent.Reset();
+    return item;
+  }
+  TItem Extract() { return Dequeue(); }
+
+  // Every item, oldest first, and the event reset; null when nothing waited.
+  std::unique_ptr<TList> DequeueAll() {
+    TLockGuard guard(*this);
+    FEvent.Reset();
+    if (FQueue.empty())
+      return nullptr;
+    auto list = std::make_unique<TList>();
+    list->reserve(FQueue.size());
+    for (auto &item : FQueue)
+      list->push_back(std::move(item));
+    FQueue.clear();
+    return list;
+  }
+
+  // The oldest item, still owned by the queue; null when the queue is empty.
+  T *Peek() {
+    TLockGuard guard(*this);
+    return FQueue.empty() ? nullptr : FQueue.front().get();
+  }
+
+  // Empties the queue without touching the event. The queue owns its items, so
+  // they are freed rather than left behind.
+  void Clear() {
+    TQueue old;
+    {
+      TLockGuard guard(*this);
+      old.swap(FQueue);
+    }
+  }
+
+  void TrimExcess() {
+    TLockGuard guard(*this);
+    FQueue.shrink_to_fit();
+  }
+
+  size_t Count() {
+    TLockGuard guard(*this);
+    return FQueue.size();
+  }
+  // A deque grows by blocks and has no capacity of its own to report.
+  size_t Capacity() { return Count(); }
+
+private:
+  TQueue FQueue;
+  TEvent FEvent;
+};

@@ -1,0 +1,384 @@
+#include "engine/transport/SysLogSender.h"
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/transport/StopWatch.h"
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+#include "foundation/platform/TextCodec.h"
+
+namespace {
+
+// A flush is framed and written in pieces of about this size: few system calls,
+// and the buffer stays warm in the cache however long the backlog is.
+constexpr size_t SendChunkBytes = 1024 * 1024;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool IsAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (char c : text)
+    any |= static_cast<unsigned char>(c);
+  return (any & 0x80) == 0;
+}
+
+// The receiver's delimiter unless the message's own framing text names another.
+TSyslogDelimiter EffectiveDelimiter(TSyslogDelimiter receiver, std::string_view framing) {
+  if (framing.empty())
+    return receiver;
+  if (framing == "T")
+    return TSyslogDelimiter::sdlNone;
+  if (framing == "\\r\\n")
+    return TSyslogDelimiter::sdlNewLine;
+  if (framing == "\\0")
+    return TSyslogDelimiter::sdlNull;
+  if (framing == "\\n")
+    return TSyslogDelimiter::sdlLineFeed;
+  if (framing == "\\r")
+    return TSyslogDelimiter::sdlCarriageReturn;
+  return receiver;
+}
+
+const char *TransportName(TSysLogTransport transport) {
+  switch (transport) {
+  case TSysLogTransport::sltTCP: return "TCP";
+  case TSysLogTransport::sltTLSv1: return "TLS 1.0";
+  case TSysLogTransport::sltTLSv1_1: return "TLS 1.1";
+  case TSysLogTransport::sltTLSv1_2: return "TLS 1.2";
+  default: return "UDP";
+  }
+}
+
+} // namespace
+
+TSysLogSender::TSysLogSender(const std::string &AHost, uint16_t APort, TSysLogTransport ATransport,
+                             TSyslogDelimiter ADelimiter, const std::string &ASenderName,
+                             const TSyslogSenderOptions &ASenderOptions)
+    : FName(ASenderName), FHost(AHost), FPort(APort), FTransport(ATransport), FDelimiter(ADelimiter),
+      FSenderOptions(ASenderOptions) {
+  if (!FSenderOptions.ForwardHeader.empty())
+    FForwardPrefix = NarrowToWire(Format("%s %s ", FSenderOptions.ForwardHeader, FSenderOptions.ForwardIPList));
+  if (FSenderOptions.Persistent && FTransport != TSysLogTransport::sltUDP) {
+    LogInfo(Format("Creating Persistent Client Connection to %s:%d", FHost, int(FPort)));
+    // An unreachable receiver must not keep the engine from starting: the next
+    // flush connects again.
+    try {
+      TBlockingSocket *socket = CreateSocket();
+      if (!socket->ConnectSocket()) {
+        LogError(Format("Persistent Client Connection to %s:%d Failed", FHost, int(FPort)));
+        DropSocket();
+      }
+    } catch (const std::exception &e) {
+      LogError(Format("Persistent Client Connection to %s:%d Failed. %s", FHost, int(FPort), std::string(e.what())));
+      DropSocket();
+    }
+  }
+  LogInfo("Thread Created");
+}
+
+TSysLogSender::~TSysLogSender() {
+  ThreadStop(true, INFINITE_WAIT);
+  FMsgQueue.clear();
+  DropSocket();
+  LogInfo("Thread Clenup");
+}
+
+void TSysLogSender::AddMessageBatch(TMessageList &AMessageBatch) {
+  {
+    std::lock_guard<TCustomThread> guard(*this);
+    for (auto &message : AMessageBatch)
+      FMsgQueue.push_back(std::move(message));
+    FMsgEvent.Set();
+  }
+  AMessageBatch.clear();
+}
+
+std::string TSysLogSender::AddMessage(TMessagePtr AMessage) {
+  std::string record = AMessage ? AMessage->ToString() : std::string();
+  std::lock_guard<TCustomThread> guard(*this);
+  FMsgQueue.push_back(std::move(AMessage));
+  FMsgEvent.Set();
+  return record;
+}
+
+size_t TSysLogSender::QueuedCount() {
+  std::lock_guard<TCustomThread> guard(*this);
+  return FMsgQueue.size();
+}
+
+bool TSysLogSender::ThresholdMode() const {
+  return FSenderOptions.QueueCountThreshold != 0 && FSenderOptions.QueueSecondsThreshold != 0;
+}
+
+int64_t TSysLogSender::RemainingWait(int64_t AElapsedMs) {
+  if (!ThresholdMode())
+    return 0;
+  if (QueuedCount() < FSenderOptions.QueueCountThreshold)
+    return int64_t(FSenderOptions.QueueSecondsThreshold) * 1000 - AElapsedMs;
+  return 0;
+}
+
+bool TSysLogSender::BeforeThreadStop(bool AWaitTillFinished) {
+  // A send blocked on a receiver that stopped reading gives up at once.
+  FCancelEvent.Set();
+  return TCustomThread::BeforeThreadStop(AWaitTillFinished);
+}
+
+void TSysLogSender::ThreadException() {
+  try {
+    std::string text;
+    if (FException) {
+      try {
+        std::rethrow_exception(FException);
+      } catch (const std::exception &e) {
+        text = e.what();
+      } catch (...) {
+      }
+    }
+    LogError(Format("Exception in Syslog Sender: : %s", text));
+  } catch (...) {
+  }
+}
+
+bool TSysLogSender::Execute() {
+  const int64_t full = ThresholdMode() ? int64_t(FSenderOptions.QueueSecondsThreshold) * 1000 : -1;
+  int64_t wait = ThresholdMode() ? full : int64_t(INFINITE_WAIT);
+  auto safeFlush = [this] {
+    try {
+      Flush();
+    } catch (...) {
+      LogError("Unknown Exception Flushing Messages");
+    }
+  };
+  for (;;) {
+    LogDebug("Back to wait");
+    const int64_t started = NowMs();
+    int which = WaitForEvents({&ShouldFinishEvent(), &FMsgEvent}, wait);
+    if (which == 0)
+      break;
+    if (which == 1) {
+      LogDebug("Preparing to flush messages");
+      FMsgEvent.Reset();
+      if (!ThresholdMode()) {
+        safeFlush();
+        continue;
+      }
+      int64_t remaining = RemainingWait(NowMs() - started);
+      LogDebug(Format("New Wait Time = %d msec", int(remaining)));
+      if (remaining > 0) {
+        wait = remaining;
+      } else {
+        safeFlush();
+        wait = full;
+      }
+    } else if (which == -1) {
+      safeFlush();
+      wait = full;
+    }
+  }
+  return true;
+}
+
+void TSysLogSender::FormatForSend(TFrameBuffer &frames, std::string_view text, bool isLast,
+                                  std::string_view framing) const {
+  std::string &out = frames.Bytes;
+  // The forward prefix goes in front of everything, the octet count included.
+  out += FForwardPrefix;
+  std::string narrowed;
+  std::string_view wire = text;
+  if (!IsAscii(text)) {
+    narrowed = NarrowToWire(text);
+    wire = narrowed;
+  }
+  if (FTransport == TSysLogTransport::sltUDP) {
+    out.append(wire);
+    frames.EndFrame();
+    return;
+  }
+  TSyslogDelimiter delimiter = EffectiveDelimiter(FDelimiter, framing);
+  if (delimiter == TSyslogDelimiter::sdlNone) {
+    char digits[24];
+    int n = std::snprintf(digits, sizeof digits, "%zu ", wire.size());
+    out.append(digits, static_cast<size_t>(n));
+    out.append(wire);
+    frames.EndFrame();
+    return;
+  }
+  out.append(wire);
+  if (!(isLast && FSenderOptions.NoDelimOnLast && !FSenderOptions.Persistent)) {
+    switch (delimiter) {
+    case TSyslogDelimiter::sdlNewLine: out.append("\r\n", 2); break;
+    case TSyslogDelimiter::sdlNull: out.push_back('\0'); break;
+    case TSyslogDelimiter::sdlCarriageReturn: out.push_back('\r'); break;
+    case TSyslogDelimiter::sdlLineFeed: out.push_back('\n'); break;
+    default: break;
+    }
+  }
+  frames.EndFrame();
+}
+
+TBlockingSocket *TSysLogSender::CreateSocket() {
+  if (FBlockingSocket) {
+    if (FBlockingSocket->Connected())
+      return FBlockingSocket.get();
+    // A plain socket cannot connect twice: a lost connection gets a new object.
+    DropSocket();
+  }
+  std::unique_ptr<TBlockingSocket> socket;
+  switch (FTransport) {
+  case TSysLogTransport::sltTLSv1:
+    LogDebug("Connecting to SysLog Receiver using TLS 1.0");
+    socket = std::make_unique<TSecureBlockingSocket>(FHost, FPort, 0x0100);
+    break;
+  case TSysLogTransport::sltTLSv1_1:
+    LogDebug("Connecting to SysLog Receiver using TLS 1.1");
+    socket = std::make_unique<TSecureBlockingSocket>(FHost, FPort, 0x0101);
+    break;
+  case TSysLogTransport::sltTLSv1_2:
+    LogDebug("Connecting to SysLog Receiver using TLS 1.2");
+    socket = std::make_unique<TSecureBlockingSocket>(FHost, FPort, 0x0102);
+    break;
+  case TSysLogTransport::sltTCP:
+    LogDebug("Connecting to SysLog Receiver using TCP");
+    socket = std::make_unique<TBlockingTCPSocket>(FHost, FPort);
+    break;
+  default:
+    LogDebug("Connecting to SysLog Receiver using UDP");
+    socket = std::make_unique<TBlockingUDPSocket>(FHost, FPort);
+    break;
+  }
+  TSocketTimeouts timeouts;
+  timeouts.ConnectMs = FSenderOptions.ConnectTimeoutMs;
+  timeouts.SendMs = FSenderOptions.SendTimeoutMs;
+  socket->SetTimeouts(timeouts);
+  socket->SetCancelEvent(&FCancelEvent);
+  FBlockingSocket = std::move(socket);
+  return FBlockingSocket.get();
+}
+
+void TSysLogSender::DropSocket() {
+  if (FBlockingSocket) {
+    FBlockingSocket->DisconnectSocket();
+    FBlockingSocket.reset();
+  }
+}
+
+void TSysLogSender::AppendToFile(const std::vector<std::string> &texts, size_t count) {
+  try {
+    std::ofstream out(FSenderOptions.FileName, std::ios::binary | std::ios::app);
+    if (!out)
+      throw std::runtime_error(std::strerror(errno));
+    for (size_t i = 0; i < count && i < texts.size(); ++i)
+      out << texts[i] << '\n';
+    out.flush();
+    if (!out)
+      throw std::runtime_error("write failed");
+  } catch (const std::exception &e) {
+    LogError(Format("Could not Append text to file %s. %s.", FSenderOptions.FileName, std::string(e.what())));
+  }
+}
+
+void TSysLogSender::Flush() {
+  std::deque<TMessagePtr> queue;
+  {
+    std::lock_guard<TCustomThread> guard(*this);
+    queue.swap(FMsgQueue);
+  }
+  if (queue.empty()) {
+    LogDebug("No Logs to Flush");
+    return;
+  }
+  const bool keepTexts = !FSenderOptions.FileName.empty();
+  std::vector<std::string> texts;
+  const size_t total = queue.size();
+  size_t sent = 0;
+  TStopWatch watch = TStopWatch::StartNew();
+
+  TBlockingSocket *socket = nullptr;
+  try {
+    socket = CreateSocket();
+    if (!socket->Connected())
+      socket->ConnectSocket();
+  } catch (...) {
+    // A TLS connect that failed: this flush is dropped, the next one starts afresh.
+    DropSocket();
+    throw;
+  }
+  LogDebug("Flushing Messagees");
+
+  std::string failure;
+  if (!socket->Connected()) {
+    failure = std::strerror(ENOTCONN);
+  } else {
+    std::string encoded;
+    std::string encodeFailure;
+    FFrames.Clear();
+    size_t next = 0;
+    for (;;) {
+      const size_t chunkStart = next;
+      while (next < total && FFrames.Bytes.size() < SendChunkBytes) {
+        try {
+          TBaseSysLogMessage &message = *queue[next];
+          const std::string *text;
+          if (message.SendMessageOnly()) {
+            text = &message.MessageContent();
+          } else {
+            encoded = message.EncodedMessage();
+            text = &encoded;
+          }
+          FormatForSend(FFrames, *text, next + 1 == total, message.Framing());
+          if (keepTexts)
+            texts.push_back(*text);
+        } catch (const std::exception &e) {
+          encodeFailure = e.what();
+          break;
+        }
+        ++next;
+      }
+      if (FFrames.Count() > 0) {
+        size_t chunkSent = 0;
+        std::string error;
+        bool ok = socket->SendFrames(FFrames, chunkSent, error);
+        sent += chunkSent;
+        if (!ok) {
+          failure = error;
+          break;
+        }
+      }
+      // Sent messages are freed as the flush goes, while they are still warm.
+      for (size_t j = chunkStart; j < next; ++j)
+        queue[j].reset();
+      FFrames.Clear();
+      if (!encodeFailure.empty()) {
+        failure = encodeFailure;
+        break;
+      }
+      if (next >= total)
+        break;
+    }
+    FFrames.Clear();
+    if (FFrames.Bytes.capacity() > 4 * SendChunkBytes)
+      FFrames = TFrameBuffer();
+  }
+  if (!failure.empty()) {
+    LogError(Format("Error sending message to host %s: %s", FHost, failure));
+    // The connection is in doubt: close it; a persistent one reconnects at the next flush.
+    DropSocket();
+  }
+  if (!FSenderOptions.Persistent)
+    DropSocket();
+  watch.Stop();
+  LogDebug(Format("[Senders] Sent %d of %d messages to host %s in %.3f  millisconds using %s", int(sent), int(total),
+                  FHost, watch.ElapsedMilliseconds(), std::string(TransportName(FTransport))));
+  queue.clear();
+  if (keepTexts)
+    AppendToFile(texts, sent);
+  if (!FSenderOptions.Persistent)
+    LogDebug("Disconnected from SysLog Receiver");
+}

@@ -1,0 +1,215 @@
+#include "engine/transport/SysLogSenders.h"
+
+#include <utility>
+#include <vector>
+
+#include "engine/transport/StopWatch.h"
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+
+namespace {
+
+// Holds the table lock for one scope.
+class TReadGuard {
+public:
+  explicit TReadGuard(TvlqSlimReadWriteLock &lock) : FLock(lock) { FLock.BeginRead(); }
+  ~TReadGuard() { FLock.EndRead(); }
+
+private:
+  TvlqSlimReadWriteLock &FLock;
+};
+
+class TWriteGuard {
+public:
+  explicit TWriteGuard(TvlqSlimReadWriteLock &lock) : FLock(lock) { FLock.BeginWrite(); }
+  ~TWriteGuard() { FLock.EndWrite(); }
+
+private:
+  TvlqSlimReadWriteLock &FLock;
+};
+
+} // namespace
+
+TSysLogSenders::TSysLogSenders(TSysLogMessageQueue &AQueue) : FQueue(AQueue) {}
+
+TSysLogSenders::~TSysLogSenders() {
+  // Stop while the table is still whole: the stop hook walks it.
+  ThreadStop(true, INFINITE_WAIT);
+  std::unordered_map<std::string, std::unique_ptr<TSysLogSender>> senders;
+  {
+    TWriteGuard guard(FMulitReadWriteLock);
+    senders.swap(FSenderDict);
+  }
+  for (auto &entry : senders)
+    entry.second->ThreadStop(true, INFINITE_WAIT);
+  senders.clear();
+}
+
+std::string TSysLogSenders::SenderKey(const std::string &AHost, uint16_t APort) {
+  return Format("%s:%d", AHost, int(APort));
+}
+
+bool TSysLogSenders::AddSender(std::unique_ptr<TSysLogSender> ASender) {
+  if (!ASender)
+    return false;
+  const std::string key = SenderKey(ASender->DestinationHost(), ASender->DestinationPort());
+  bool startNow = false;
+  {
+    TWriteGuard guard(FMulitReadWriteLock);
+    auto found = FSenderDict.find(key);
+    if (found == FSenderDict.end()) {
+      TSysLogSender *sender = ASender.get();
+      FSenderDict.emplace(key, std::move(ASender));
+      startNow = FSendersStarted;
+      if (startNow)
+        sender->ThreadStart(false, INFINITE_WAIT);
+      return true;
+    }
+  }
+  LogError(Format("[SysLogSenders] Duplicate sender %s (%s) not added: a sender for %s already exists", key,
+                  ASender->SenderName(), key));
+  ASender.reset();
+  (void)startNow;
+  return false;
+}
+
+void TSysLogSenders::Clear() {
+  std::unordered_map<std::string, std::unique_ptr<TSysLogSender>> senders;
+  {
+    TWriteGuard guard(FMulitReadWriteLock);
+    if (FSendersStarted)
+      return;
+    senders.swap(FSenderDict);
+    FSenderDict.rehash(0);
+  }
+  // Each sender is released only once its thread has ended.
+  for (auto &entry : senders)
+    entry.second->ThreadStop(true, INFINITE_WAIT);
+  senders.clear();
+}
+
+bool TSysLogSenders::BeforeThreadStart(bool AWaitTillStarted) {
+  TWriteGuard guard(FMulitReadWriteLock);
+  for (auto &entry : FSenderDict)
+    entry.second->ThreadStart(false, INFINITE_WAIT);
+  FSendersStarted = true;
+  return TCustomThread::BeforeThreadStart(AWaitTillStarted);
+}
+
+bool TSysLogSenders::BeforeThreadStop(bool AWaitTillFinished) {
+  bool result = TCustomThread::BeforeThreadStop(AWaitTillFinished);
+  TWriteGuard guard(FMulitReadWriteLock);
+  for (auto &entry : FSenderDict) {
+    LogDebug(Format("Shutting Down Sender %s", entry.first));
+    entry.second->ThreadStop(AWaitTillFinished, INFINITE_WAIT);
+  }
+  FSendersStarted = false;
+  return result;
+}
+
+bool TSysLogSenders::SendMessage(std::unique_ptr<TBaseSysLogMessage> AMessage, const std::string &ASenderName) {
+  TReadGuard guard(FMulitReadWriteLock);
+  auto found = FSenderDict.find(ASenderName);
+  if (found == FSenderDict.end()) {
+    LogError(Format("Could not find sender %s", ASenderName));
+    return false;
+  }
+  found->second->AddMessage(std::move(AMessage));
+  return true;
+}
+
+bool TSysLogSenders::HasUDPSender(const std::string &AHost, uint16_t APort) {
+  TReadGuard guard(FMulitReadWriteLock);
+  auto found = FSenderDict.find(SenderKey(AHost, APort));
+  return found != FSenderDict.end() && found->second->DestinationTransport() == TSysLogTransport::sltUDP;
+}
+
+bool TSysLogSenders::HasTCPSender(const std::string &AHost, uint16_t APort) {
+  TReadGuard guard(FMulitReadWriteLock);
+  auto found = FSenderDict.find(SenderKey(AHost, APort));
+  return found != FSenderDict.end() && found->second->DestinationTransport() != TSysLogTransport::sltUDP;
+}
+
+size_t TSysLogSenders::SenderCount() {
+  TReadGuard guard(FMulitReadWriteLock);
+  return FSenderDict.size();
+}
+
+TSysLogSender *TSysLogSenders::FindSender(const std::string &AKey) {
+  TReadGuard guard(FMulitReadWriteLock);
+  auto found = FSenderDict.find(AKey);
+  return found == FSenderDict.end() ? nullptr : found->second.get();
+}
+
+bool TSysLogSenders::Execute() {
+  while (!Terminated()) {
+    int which = WaitForEvents({&ShouldFinishEvent(), &FQueue.Event()}, INFINITE_WAIT);
+    if (which == 0) {
+      LogInfo("[SysLogSenders] Received Should Finish Event");
+      break;
+    }
+    if (which == 1) {
+      // Reset before taking: whatever arrives after this either comes along now
+      // or signals again.
+      FQueue.Event().Reset();
+      Distribute();
+    }
+  }
+  return true;
+}
+
+void TSysLogSenders::Distribute() {
+  auto taken = FQueue.GetAll();
+  const size_t total = taken.size();
+
+  // Groups in order of first appearance; messages keep their queue order.
+  struct TGroup {
+    std::string Key;
+    TSysLogSender::TMessageList Messages;
+  };
+  std::vector<TGroup> groups;
+  std::unordered_map<std::string, size_t> index;
+  const std::string *lastHost = nullptr;
+  uint16_t lastPort = 0;
+  size_t lastGroup = 0;
+  for (auto &message : taken) {
+    if (!message)
+      continue;
+    const std::string &host = message->DestinationHost();
+    const uint16_t port = message->DestinationPort();
+    // Backlogs come in runs for one destination; skip forming the key for those.
+    if (lastHost == nullptr || port != lastPort || host != *lastHost) {
+      std::string key = SenderKey(host, port);
+      auto found = index.find(key);
+      if (found == index.end()) {
+        found = index.emplace(key, groups.size()).first;
+        groups.push_back(TGroup{std::move(key), {}});
+      }
+      lastGroup = found->second;
+      lastHost = &host;
+      lastPort = port;
+    }
+    groups[lastGroup].Messages.push_back(std::move(message));
+  }
+
+  TStopWatch watch = TStopWatch::StartNew();
+  size_t queued = 0;
+  {
+    TReadGuard guard(FMulitReadWriteLock);
+    for (auto &group : groups) {
+      auto found = FSenderDict.find(group.Key);
+      const size_t count = group.Messages.size();
+      if (found != FSenderDict.end()) {
+        found->second->AddMessageBatch(group.Messages);
+        queued += count;
+      } else {
+        LogError(Format("[SysLogSenders] %s Not in syslog sender list. Dropping batch of %d messages", group.Key,
+                        int(count)));
+        group.Messages.clear();
+      }
+    }
+  }
+  watch.Stop();
+  LogDebug(Format("[SysLogSenders] Queued %d of %d messages in %.3f  millisconds", int(queued), int(total),
+                  watch.ElapsedMilliseconds()));
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The distributor: owns one sender thread per receiver, keyed "%s:%d" by host and
+// port, and moves messages from the engine's shared queue to them. On every
+// signal of the queue it takes the whole backlog, groups it by destination and
+// hands each group to its sender in one call. Starting and stopping it starts and
+// stops every sender.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/transport/SignalledQueue.h"
+#include "engine/transport/SysLogSender.h"
+#include "engine/transport/vlqSlimReadWriteLock.h"
+#include "foundation/CustomThread.h"
+#include "model/SysLogMessage.h"
+
+using TSysLogMessageQueue = TSignalledQueue<TBaseSysLogMessage>;
+
+class TSysLogSenders : public TCustomThread {
+public:
+  // The queue is the engine's shared outbound queue; it must outlive the distributor.
+  explicit TSysLogSenders(TSysLogMessageQueue &AQueue);
+  ~TSysLogSenders() override;
+
+  // The table key of a host and port: Format("%s:%d", host, port), compared exactly.
+  static std::string SenderKey(const std::string &AHost, uint16_t APort);
+
+  // Registers the sender under its key; the distributor owns it from now on.
+  // A second sender for a key already present is logged at error level and
+  // released (false). A sender added after the start is started at once.
+  bool AddSender(std::unique_ptr<TSysLogSender> ASender);
+  // Stops (waiting for each) and releases every sender; does nothing while the
+  // senders are started.
+  void Clear();
+
+  // Hands one message to the sender registered under ASenderName (a key).
+  bool SendMessage(std::unique_ptr<TBaseSysLogMessage> AMessage, const std::string &ASenderName);
+  bool HasUDPSender(const std::string &AHost, uint16_t APort);
+  bool HasTCPSender(const std::string &AHost, uint16_t APort);
+  size_t SenderCount();
+  // The sender registered under the key, still owned by the distributor; null when none.
+  TSysLogSender *FindSender(const std::string &AKey);
+
+  // Takes everything queued and hands it to the senders (the thread body does
+  // this on every signal of the queue).
+  void Distribute();
+
+protected:
+  bool Execute() override;
+  bool BeforeThreadStart(bool AWaitTillStarted) override;
+  bool BeforeThreadStop(bool AWaitTillFinished) override;
+
+private:
+  bool FSendersStarted = false;
+  TSysLogMessageQueue &FQueue;
+  std::unordered_map<std::string, std::unique_ptr<TSysLogSender>> FSenderDict;
+  TvlqSlimReadWriteLock FMulitReadWriteLock;
+};

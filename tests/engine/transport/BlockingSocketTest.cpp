@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <thread>
+
+#include "LogCapture.h"
+#include "LoopbackSink.h"
+#include "TestSupport.h"
+#include "engine/transport/BlockingSocket.h"
+#include "foundation/platform/Event.h"
+
+namespace {
+
+TFrameBuffer Frames(const std::vector<std::string> &parts) {
+  TFrameBuffer frames;
+  for (const auto &p : parts) {
+    frames.Bytes += p;
+    frames.EndFrame();
+  }
+  return frames;
+}
+
+TFrameBuffer Bulk(size_t bytes, size_t frameSize) {
+  TFrameBuffer frames;
+  frames.Bytes.reserve(bytes);
+  for (size_t i = 0; frames.Bytes.size() < bytes; ++i) {
+    frames.Bytes.append(frameSize - 1, static_cast<char>('a' + i % 26));
+    frames.Bytes.push_back('\n');
+    frames.EndFrame();
+  }
+  return frames;
+}
+
+} // namespace
+
+TEST(BlockingSocket, RefusedConnectLogsTheSystemErrorAndHoldsNoDescriptor) {
+  auto &log = TLogCapture::Instance();
+  log.Clear();
+  TBlockingTCPSocket socket("127.0.0.1", static_cast<uint16_t>(testsupport::FreeTcpPort()));
+  EXPECT_GE(socket.Handle(), 0);
+  EXPECT_FALSE(socket.ConnectSocket());
+  EXPECT_FALSE(socket.Connected());
+  EXPECT_TRUE(log.WaitFor("Connect Failed. Error Code: 111. Connection refused")) << log.Dump();
+  socket.DisconnectSocket();
+  EXPECT_EQ(socket.Handle(), -1);
+  socket.DisconnectSocket(); // a second time does nothing
+  EXPECT_EQ(socket.Handle(), -1);
+  size_t sent = 9;
+  std::string error;
+  EXPECT_FALSE(socket.SendFrames(Frames({"x"}), sent, error));
+  EXPECT_EQ(sent, 0u);
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(BlockingSocket, HostThatDoesNotResolveFailsOnEveryCall) {
+  auto &log = TLogCapture::Instance();
+  log.Clear();
+  for (int i = 0; i < 3; ++i) {
+    TBlockingTCPSocket socket("no-such-host.invalid", 514);
+    EXPECT_EQ(socket.Handle(), -1);
+    EXPECT_FALSE(socket.ConnectSocket());
+    EXPECT_EQ(socket.SendMessage(std::string("x")), -1);
+  }
+  EXPECT_TRUE(log.WaitFor("GetHostByName failed with error code"));
+  EXPECT_TRUE(log.WaitFor("Connect Failed. Error Code: 88."));
+  // The process can still make sockets afterwards.
+  TBlockingUDPSocket udp("127.0.0.1", 9);
+  EXPECT_GE(udp.Handle(), 0);
+  udp.DisconnectSocket();
+}
+
+TEST(BlockingSocket, DottedAddressNeedsNoLookup) {
+  TBlockingUDPSocket socket("127.0.0.1", 514);
+  char text[INET_ADDRSTRLEN];
+  ::inet_ntop(AF_INET, &socket.IP(), text, sizeof text);
+  EXPECT_STREQ(text, "127.0.0.1");
+  socket.DisconnectSocket();
+}
+
+// Nobody listens: the datagrams are lost without a word, and the refusals the
+// kernel reports back do not turn into send failures.
+TEST(BlockingSocket, UdpToNowhereConnectsAndSends) {
+  TBlockingUDPSocket socket("127.0.0.1", static_cast<uint16_t>(testsupport::FreeUdpPort()));
+  ASSERT_TRUE(socket.ConnectSocket());
+  size_t sent = 0;
+  std::string error;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(socket.SendFrames(Frames({"a", "bb", "ccc"}), sent, error)) << error;
+    EXPECT_EQ(sent, 3u);
+  }
+  socket.DisconnectSocket();
+}
+
+TEST(BlockingSocket, UdpSendsOneDatagramPerFrame) {
+  TUdpSink sink;
+  TBlockingUDPSocket socket("127.0.0.1", sink.Port());
+  ASSERT_TRUE(socket.ConnectSocket());
+  std::vector<std::string> parts;
+  for (int i = 0; i < 3000; ++i) // more than one sendmmsg call
+    parts.push_back("datagram " + std::to_string(i));
+  size_t sent = 0;
+  std::string error;
+  ASSERT_TRUE(socket.SendFrames(Frames(parts), sent, error)) << error;
+  EXPECT_EQ(sent, parts.size());
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() >= parts.size(); }));
+  EXPECT_EQ(sink.Datagrams(), parts);
+  socket.DisconnectSocket();
+}
+
+TEST(BlockingSocket, LargeTcpWriteArrivesWhole) {
+  TTcpSink sink;
+  TBlockingTCPSocket socket("127.0.0.1", sink.Port());
+  ASSERT_TRUE(socket.ConnectSocket());
+  TFrameBuffer frames = Bulk(16 * 1024 * 1024, 200);
+  size_t sent = 0;
+  std::string error;
+  ASSERT_TRUE(socket.SendFrames(frames, sent, error)) << error;
+  EXPECT_EQ(sent, frames.Count());
+  socket.DisconnectSocket();
+  ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 1; }));
+  EXPECT_TRUE(sink.All() == frames.Bytes);
+}
+
+// A receiver that stops reading cannot hold the sender for ever: the send gives
+// up after its time-out, and counts only the frames that went out whole.
+TEST(BlockingSocket, SendToReceiverThatStopsReadingTimesOut) {
+  TTcpSink sink(TTcpSink::TMode::NeverRead);
+  TBlockingTCPSocket socket("127.0.0.1", sink.Port());
+  TSocketTimeouts timeouts;
+  timeouts.SendMs = 200;
+  socket.SetTimeouts(timeouts);
+  ASSERT_TRUE(socket.ConnectSocket());
+  TFrameBuffer frames = Bulk(64 * 1024 * 1024, 1000);
+  size_t sent = 0;
+  std::string error;
+  EXPECT_FALSE(socket.SendFrames(frames, sent, error));
+  EXPECT_EQ(error, "Connection timed out");
+  EXPECT_LT(sent, frames.Count());
+  socket.DisconnectSocket();
+}
+
+TEST(BlockingSocket, CancelEndsABlockedSend) {
+  TTcpSink sink(TTcpSink::TMode::NeverRead);
+  TBlockingTCPSocket socket("127.0.0.1", sink.Port());
+  TEvent cancel;
+  socket.SetCancelEvent(&cancel);
+  ASSERT_TRUE(socket.ConnectSocket());
+  TFrameBuffer frames = Bulk(64 * 1024 * 1024, 1000);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel.Set();
+  });
+  size_t sent = 0;
+  std::string error;
+  EXPECT_FALSE(socket.SendFrames(frames, sent, error));
+  stopper.join();
+  EXPECT_EQ(error, "Operation canceled");
+  socket.DisconnectSocket();
+}
+
+TEST(BlockingSocket, ConnectionClosedByReceiverIsNoticed) {
+  TTcpSink sink(TTcpSink::TMode::CloseAfter, 1);
+  TBlockingTCPSocket socket("127.0.0.1", sink.Port());
+  ASSERT_TRUE(socket.ConnectSocket());
+  EXPECT_TRUE(socket.Connected());
+  size_t sent = 0;
+  std::string error;
+  ASSERT_TRUE(socket.SendFrames(Frames({"x"}), sent, error));
+  EXPECT_TRUE(WaitUntil([&] { return !socket.Connected(); }));
+  socket.DisconnectSocket();
+}

@@ -1,0 +1,196 @@
+#pragma once
+// Loopback receivers written for the tests: a TCP sink that keeps every byte of
+// every connection, and a UDP sink that keeps every datagram. Both listen on a
+// free port of 127.0.0.1 chosen by the kernel.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TTcpSink {
+public:
+  enum class TMode { Read, NeverRead, CloseAfter };
+
+  explicit TTcpSink(TMode mode = TMode::Read, size_t closeAfter = 0, bool acceptMany = true)
+      : FMode(mode), FCloseAfter(closeAfter), FAcceptMany(acceptMany) {
+    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (mode == TMode::NeverRead) {
+      int small = 4096;
+      ::setsockopt(FListen, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(FListen, 16) != 0)
+      throw std::runtime_error("sink cannot listen");
+    socklen_t len = sizeof addr;
+    ::getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len);
+    FPort = ntohs(addr.sin_port);
+    FThread = std::thread([this] { Run(); });
+  }
+  ~TTcpSink() {
+    FStop = true;
+    FThread.join();
+    ::close(FListen);
+  }
+
+  uint16_t Port() const { return FPort; }
+  // The bytes of each connection, in order of acceptance.
+  std::vector<std::string> Connections() {
+    std::lock_guard<std::mutex> guard(FMutex);
+    return FConnections;
+  }
+  std::string All() {
+    std::string all;
+    for (auto &c : Connections())
+      all += c;
+    return all;
+  }
+  size_t TotalBytes() { return FTotal.load(); }
+  size_t ConnectionCount() {
+    std::lock_guard<std::mutex> guard(FMutex);
+    return FConnections.size();
+  }
+  // Connections whose sender has closed its end.
+  size_t ClosedCount() { return FClosed.load(); }
+  // Closes the connections held open (NeverRead); new ones are read normally.
+  void CloseHeld() { FCloseHeld = true; }
+
+private:
+  void Run() {
+    std::vector<int> fds;
+    std::vector<size_t> index;
+    while (!FStop) {
+      std::vector<pollfd> polls;
+      polls.push_back({FListen, POLLIN, 0});
+      for (int fd : fds)
+        polls.push_back({fd, static_cast<short>(FMode == TMode::NeverRead && !FCloseHeld ? 0 : POLLIN), 0});
+      ::poll(polls.data(), polls.size(), 20);
+      if (FMode == TMode::NeverRead && FCloseHeld) {
+        for (int fd : fds)
+          ::close(fd);
+        fds.clear();
+        index.clear();
+        FMode = TMode::Read;
+      }
+      if (polls[0].revents & POLLIN) {
+        int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+          std::lock_guard<std::mutex> guard(FMutex);
+          fds.push_back(fd);
+          index.push_back(FConnections.size());
+          FConnections.emplace_back();
+        }
+      }
+      for (size_t i = 1; i < polls.size() && i - 1 < fds.size(); ++i) {
+        if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR)))
+          continue;
+        size_t k = i - 1;
+        char buf[65536];
+        ssize_t n = ::recv(fds[k], buf, sizeof buf, 0);
+        if (n > 0) {
+          std::lock_guard<std::mutex> guard(FMutex);
+          std::string &conn = FConnections[index[k]];
+          size_t take = static_cast<size_t>(n);
+          if (FMode == TMode::CloseAfter && FConnections.size() == 1 && conn.size() + take >= FCloseAfter)
+            take = FCloseAfter - conn.size();
+          conn.append(buf, take);
+          FTotal += take;
+          if (FMode == TMode::CloseAfter && FConnections.size() == 1 && conn.size() >= FCloseAfter) {
+            // Unread data makes the kernel answer with a reset: the sender sees the failure.
+            ::close(fds[k]);
+            fds[k] = -1;
+          }
+        } else {
+          ::close(fds[k]);
+          fds[k] = -1;
+          ++FClosed;
+        }
+      }
+      for (size_t k = fds.size(); k-- > 0;)
+        if (fds[k] < 0) {
+          fds.erase(fds.begin() + static_cast<long>(k));
+          index.erase(index.begin() + static_cast<long>(k));
+        }
+    }
+    for (int fd : fds)
+      ::close(fd);
+  }
+
+  TMode FMode;
+  size_t FCloseAfter;
+  bool FAcceptMany;
+  int FListen = -1;
+  uint16_t FPort = 0;
+  std::thread FThread;
+  std::atomic<bool> FStop{false};
+  std::atomic<bool> FCloseHeld{false};
+  std::atomic<size_t> FTotal{0};
+  std::atomic<size_t> FClosed{0};
+  std::mutex FMutex;
+  std::vector<std::string> FConnections;
+};
+
+class TUdpSink {
+public:
+  TUdpSink() {
+    FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int big = 8 * 1024 * 1024;
+    ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(FSocket, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+      throw std::runtime_error("sink cannot bind");
+    socklen_t len = sizeof addr;
+    ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&addr), &len);
+    FPort = ntohs(addr.sin_port);
+    FThread = std::thread([this] { Run(); });
+  }
+  ~TUdpSink() {
+    FStop = true;
+    FThread.join();
+    ::close(FSocket);
+  }
+  uint16_t Port() const { return FPort; }
+  std::vector<std::string> Datagrams() {
+    std::lock_guard<std::mutex> guard(FMutex);
+    return FDatagrams;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> guard(FMutex);
+    return FDatagrams.size();
+  }
+
+private:
+  void Run() {
+    while (!FStop) {
+      pollfd p{FSocket, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0)
+        continue;
+      char buf[65536];
+      ssize_t n = ::recv(FSocket, buf, sizeof buf, 0);
+      if (n >= 0) {
+        std::lock_guard<std::mutex> guard(FMutex);
+        FDatagrams.emplace_back(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+  int FSocket = -1;
+  uint16_t FPort = 0;
+  std::thread FThread;
+  std::atomic<bool> FStop{false};
+  std::mutex FMutex;
+  std::vector<std::string> FDatagrams;
+};
