@@ -1,0 +1,211 @@
+#pragma once
+// A syslog message in its two forms: BSD (RFC 3164 style) and IETF (RFC 5424
+// style). Each knows its wire text and parser, its '|'-separated text record and
+// its JSON forms: the wire form (everything needed to send it, with framing and
+// destinations) and the file form (the message alone, time stamp as ISO 8601 UTC).
+// Messages are owned through std::unique_ptr and copied only by Clone() or their
+// copying constructors, which never take the send-to list.
+#include "model/SyslogParts.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class TSysLogMessageKind : uint8_t { BSD, IETF };
+
+class TBaseSysLogMessage {
+public:
+  virtual ~TBaseSysLogMessage() = default;
+  TBaseSysLogMessage(const TBaseSysLogMessage &) = delete;
+  TBaseSysLogMessage &operator=(const TBaseSysLogMessage &) = delete;
+
+  virtual TSysLogMessageKind Kind() const = 0;
+
+  TPriority &Priority() { return FPriority; }
+  const TPriority &Priority() const { return FPriority; }
+  TSyslogFacility Facility() const { return FPriority.Facility(); }
+  void SetFacility(TSyslogFacility AValue) { FPriority.SetFacility(AValue); }
+  TSyslogSeverity Severity() const { return FPriority.Severity(); }
+  void SetSeverity(TSyslogSeverity AValue) { FPriority.SetSeverity(AValue); }
+  std::string FacilityString() const { return FPriority.FacilityString(); }
+  std::string SeverityString() const { return FPriority.SeverityString(); }
+
+  // The message body (MSG).
+  const std::string &MessageContent() const { return FText; }
+  void SetMessageContent(const std::string &AValue) { FText = AValue; }
+  const std::string &Category() const { return FCategory; }
+  void SetCategory(const std::string &AValue) { FCategory = AValue; }
+  // Set on the per-destination clones the engine sends.
+  const std::string &DestinationHost() const { return FDestinationHost; }
+  void SetDestinationHost(const std::string &AValue) { FDestinationHost = AValue; }
+  uint16_t DestinationPort() const { return FDestinationPort; }
+  void SetDestinationPort(uint16_t AValue) { FDestinationPort = AValue; }
+  // Text-only: the sender puts MessageContent on the wire unchanged.
+  bool SendMessageOnly() const { return FSendMessageOnly; }
+  void SetSendMessageOnly(bool AValue) { FSendMessageOnly = AValue; }
+  // "" (the receiver's own delimiter), "T" (octet counting) or a delimiter text
+  // with literal backslashes ("\r\n", "\0", "\r", "\n").
+  const std::string &Framing() const { return FFraming; }
+  void SetFraming(const std::string &AValue) { FFraming = AValue; }
+
+  // The destinations; the message owns them. Indexes outside 0..SendToCount-1
+  // raise EArgumentOutOfRangeException.
+  int SendToCount() const { return static_cast<int>(FSendTo.size()); }
+  TDestinationHost &GetSendTo(int AIndex);
+  const TDestinationHost &GetSendTo(int AIndex) const;
+  void SetSendTo(int AIndex, std::unique_ptr<TDestinationHost> AValue);
+  void AddSendTo(std::unique_ptr<TDestinationHost> AValue);
+  void DeleteSendTo(int AIndex);
+  void ClearSendTo() { FSendTo.clear(); }
+
+  virtual std::string Host() const = 0;
+  virtual void SetHost(const std::string &AValue) = 0;
+  // BSD: the process name (TAG); IETF: the APP-NAME.
+  virtual std::string Process() const = 0;
+  virtual void SetProcess(const std::string &AValue) = 0;
+  // BSD: below zero means no process id. IETF: the PROCID as a number (0 when it
+  // is not one); writing 0 or less stores "-".
+  virtual int32_t ProcessID() const = 0;
+  virtual void SetProcessID(int32_t AValue) = 0;
+  // BSD: local time; IETF: UTC. Below zero: not set.
+  virtual TDateTime TimeStamp() const = 0;
+  virtual void SetTimeStamp(TDateTime AValue) = 0;
+  virtual std::string TimeStampString() const = 0;
+  // The wire text (PRI, header, for IETF the structured data, then the text);
+  // the setter parses a wire text and raises on a malformed one, keeping what it
+  // set before the failure.
+  virtual std::string EncodedMessage() const = 0;
+  virtual void SetEncodedMessage(const std::string &AValue) = 0;
+  // The '|'-separated text record.
+  virtual std::string ToString() const = 0;
+
+  // JSON wire form and file form.
+  virtual TJSONObject ToJSONObject() const = 0;
+  virtual TJSONObject ToJSONFileObject() const = 0;
+  virtual void FromJSONObject(const TJSONObject &AValue) = 0;
+  virtual void FromJSONFileObject(const TJSONObject &AValue) = 0;
+  // Compact ASCII JSON text of the wire / file form. The setters raise
+  // EJSONParseError, changing nothing, for a text that is not a JSON object.
+  std::string AsJSONString() const;
+  void SetAsJSONString(const std::string &AValue);
+  std::string AsJSONFileString() const;
+  void SetAsJSONFileString(const std::string &AValue);
+
+  // A copy made by the message's own class (no destinations).
+  virtual std::unique_ptr<TBaseSysLogMessage> Clone() const = 0;
+
+  // The message a wire-form object describes: IETF when "type" is exactly
+  // "IETF", BSD in every other case ("type" missing included).
+  static std::unique_ptr<TBaseSysLogMessage> CreateFromJSONObject(const TJSONObject &AValue);
+
+protected:
+  TBaseSysLogMessage() = default;
+  // Copies the base fields the copying constructors take (not the destinations).
+  void CopyBaseFrom(const TBaseSysLogMessage &ASource);
+  void WriteSendTo(TJSONObject &AObject) const;
+  void ReadSendTo(const TJSONObject &AObject);
+
+  TPriority FPriority;
+  std::string FCategory;
+  std::string FDestinationHost;
+  uint16_t FDestinationPort = 0;
+  bool FSendMessageOnly = false;
+  std::string FText;
+  std::string FFraming;
+  std::vector<std::unique_ptr<TDestinationHost>> FSendTo;
+};
+
+class TBSDSysLogMessage final : public TBaseSysLogMessage {
+public:
+  // PRI 191, host empty, time stamp not set, process empty, process id 0; a
+  // non-empty AStringValue is read as a text record ("Invalid Message Type %s"
+  // for a record of another type).
+  explicit TBSDSysLogMessage(const std::string &AStringValue = std::string());
+  // A copy of ASysLogMessage without its destinations; null gives the defaults.
+  explicit TBSDSysLogMessage(const TBSDSysLogMessage *ASysLogMessage);
+
+  static std::unique_ptr<TBSDSysLogMessage> GetFromJSONObject(const TJSONObject &AJSONObject);
+
+  TSysLogMessageKind Kind() const override { return TSysLogMessageKind::BSD; }
+  TBSDSyslogHeader &Header() { return FHeader; }
+  const TBSDSyslogHeader &Header() const { return FHeader; }
+
+  std::string Host() const override { return FHeader.Host(); }
+  void SetHost(const std::string &AValue) override { FHeader.SetHost(AValue); }
+  std::string Process() const override { return FProcess; }
+  void SetProcess(const std::string &AValue) override { FProcess = AValue; }
+  int32_t ProcessID() const override { return FProcessID; }
+  void SetProcessID(int32_t AValue) override { FProcessID = AValue; }
+  TDateTime TimeStamp() const override { return FHeader.TimeStamp(); }
+  void SetTimeStamp(TDateTime AValue) override { FHeader.SetTimeStamp(AValue); }
+  // "Mmm dd hh:nn:ss" of the local time.
+  std::string TimeStampString() const override;
+  // "<PRI>Mmm dd hh:nn:ss host process[pid]: text" ("[pid]" only for pid >= 0).
+  std::string EncodedMessage() const override;
+  void SetEncodedMessage(const std::string &AValue) override;
+  std::string ToString() const override;
+
+  TJSONObject ToJSONObject() const override;
+  TJSONObject ToJSONFileObject() const override;
+  void FromJSONObject(const TJSONObject &AValue) override;
+  void FromJSONFileObject(const TJSONObject &AValue) override;
+
+  std::unique_ptr<TBaseSysLogMessage> Clone() const override;
+
+private:
+  void ReadRecord(const std::string &AStringValue);
+
+  TBSDSyslogHeader FHeader;
+  std::string FProcess;
+  int32_t FProcessID = 0;
+};
+
+class TIETFSysLogMessage final : public TBaseSysLogMessage {
+public:
+  // PRI 191, version "1", host, application, process id and message id "-",
+  // the current UTC time, offset 0, no structured data; a non-empty AStringValue
+  // is read as a text record ("Invalid Message Type %s" unless of type IETF).
+  explicit TIETFSysLogMessage(const std::string &AStringValue = std::string());
+  // A copy of ASysLogMessage (header, structured data, framing...) without its
+  // destinations; null gives the defaults.
+  explicit TIETFSysLogMessage(const TIETFSysLogMessage *ASysLogMessage);
+
+  static std::unique_ptr<TIETFSysLogMessage> GetFromJSONObject(const TJSONObject &AJSONObject);
+
+  TSysLogMessageKind Kind() const override { return TSysLogMessageKind::IETF; }
+  TIETFSyslogHeader &Header() { return FHeader; }
+  const TIETFSyslogHeader &Header() const { return FHeader; }
+  TStructuredDataList &StructuredData() { return FStructuredData; }
+  const TStructuredDataList &StructuredData() const { return FStructuredData; }
+  TTimeSpan UTCOffset() const { return FHeader.UTCOffset(); }
+  void SetUTCOffset(TTimeSpan AValue) { FHeader.SetUTCOffset(AValue); }
+
+  std::string Host() const override { return FHeader.Host(); }
+  void SetHost(const std::string &AValue) override { FHeader.SetHost(AValue); }
+  std::string Process() const override { return FHeader.Application(); }
+  void SetProcess(const std::string &AValue) override { FHeader.SetApplication(AValue); }
+  int32_t ProcessID() const override;
+  void SetProcessID(int32_t AValue) override;
+  TDateTime TimeStamp() const override { return FHeader.TimeStamp(); }
+  void SetTimeStamp(TDateTime AValue) override { FHeader.SetTimeStamp(AValue); }
+  // ISO 8601 at the message's offset ("Z" when it is 0).
+  std::string TimeStampString() const override;
+  // "<PRI>header structured-data text".
+  std::string EncodedMessage() const override;
+  void SetEncodedMessage(const std::string &AValue) override;
+  std::string ToString() const override;
+
+  TJSONObject ToJSONObject() const override;
+  TJSONObject ToJSONFileObject() const override;
+  void FromJSONObject(const TJSONObject &AValue) override;
+  void FromJSONFileObject(const TJSONObject &AValue) override;
+
+  std::unique_ptr<TBaseSysLogMessage> Clone() const override;
+
+private:
+  void ReadRecord(const std::string &AStringValue);
+
+  TIETFSyslogHeader FHeader;
+  TStructuredDataList FStructuredData;
+};

@@ -1,0 +1,271 @@
+#pragma once
+// The parts a syslog message is assembled from: its priority, the BSD and IETF
+// headers (host and a time stamp kept in UTC), the structured data of IETF
+// messages and the destinations a message is to be sent to. The messages
+// themselves are in SysLogMessage.h.
+#include "foundation/platform/DateTime.h"
+#include "model/SyslogGlobal.h"
+#include "model/json/Json.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An index outside a list: "List index out of bounds (%d)".
+class EListError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// An index argument outside its range: "Argument out of range".
+class EArgumentOutOfRangeException : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// A time stamp below zero is "not set": the message takes the time at which its
+// wire text is built. The editors write this value.
+inline constexpr TDateTime NotSetTimeStamp = -2.0;
+
+// The time stamp text of the message records and of the JSON wire form,
+// "YYYY-MM-DD hh:nn:ss.zzz".
+std::string DateTimeToRecordString(TDateTime AValue);
+// Reads that pattern by fixed character positions (separators not examined).
+// Nothing when a field is not a decimal integer (the text "does not read");
+// NotSetTimeStamp when the fields make no valid date and time.
+std::optional<TDateTime> RecordStringToDateTime(std::string_view AText);
+// "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ" of a UTC value.
+std::string DateTimeToISOUTCString(TDateTime AUTCValue);
+// The UTC instant an ISO 8601 time stamp names (its wall-clock time minus its
+// offset); raises the conversion error of TUtilities for a text that is not one.
+TDateTime ISOTimestampStringToUTC(const std::string &AText);
+
+// One place to send a message to.
+class TDestinationHost {
+public:
+  TDestinationHost() = default;
+  TDestinationHost(std::string AName, std::string AHost, uint16_t APort);
+  // Copy of ADestinationHost; null gives empty name and host and port 0.
+  explicit TDestinationHost(const TDestinationHost *ADestinationHost);
+  TDestinationHost(const TDestinationHost &) = default;
+  TDestinationHost &operator=(const TDestinationHost &) = default;
+
+  const std::string &Name() const { return FName; }
+  void SetName(const std::string &AValue) { FName = AValue; }
+  const std::string &Host() const { return FHost; }
+  void SetHost(const std::string &AValue) { FHost = AValue; }
+  uint16_t Port() const { return FPort; }
+  void SetPort(uint16_t AValue) { FPort = AValue; }
+
+  // {"name":..., "host":..., "port":<number>}
+  TJSONObject ToJSONObject() const;
+  // Applies the keys present; "port" as a decimal integer (0 when not one).
+  void FromJSONObject(const TJSONObject &AValue);
+  static std::unique_ptr<TDestinationHost> GetFromJSONObject(const TJSONObject &AValue);
+  std::string AsJSONString() const;
+
+private:
+  std::string FName;
+  std::string FHost;
+  uint16_t FPort = 0;
+};
+
+// Facility and severity, rendered as the PRI number.
+class TPriority {
+public:
+  TPriority() = default; // sfLocalUseSeven, slDebug
+  explicit TPriority(const TPriority *APriority);
+  // Raises "Invalid Syslog PRI: %d" above 191.
+  explicit TPriority(TSyslogPRI APriority);
+  TPriority(TSyslogFacility AFacility, TSyslogSeverity ASeverity);
+  TPriority(const TPriority &) = default;
+  TPriority &operator=(const TPriority &) = default;
+
+  TSyslogFacility Facility() const { return FFacility; }
+  void SetFacility(TSyslogFacility AValue) { FFacility = AValue; }
+  TSyslogSeverity Severity() const { return FSeverity; }
+  void SetSeverity(TSyslogSeverity AValue) { FSeverity = AValue; }
+  std::string FacilityString() const { return FacilityToString(FFacility); }
+  std::string SeverityString() const { return SeverityToString(FSeverity); }
+
+  // Splits a PRI value into facility and severity; raises "Invalid Syslog PRI: %d"
+  // (changing nothing) for a value outside 0..191.
+  void SetPriority(int AValue);
+  // "<%d>" with parentheses, "%d" without.
+  std::string ToString(bool AIncludeParentheses) const;
+
+  // {"facility":<name>, "severity":<name>}
+  TJSONObject ToJSONObject() const;
+  void FromJSONObject(const TJSONObject &AValue);
+  static std::unique_ptr<TPriority> GetFromJSONObject(const TJSONObject &AJSONObject);
+  std::string AsJSONString() const;
+
+private:
+  TSyslogFacility FFacility = sfLocalUseSeven;
+  TSyslogSeverity FSeverity = slDebug;
+};
+
+// Host and time stamp common to both header forms. The time stamp is stored in UTC.
+class TSyslogHeader {
+public:
+  virtual ~TSyslogHeader() = default;
+
+  const std::string &Host() const { return FHost; }
+  void SetHost(const std::string &AValue) { FHost = AValue; }
+  TDateTime UTCTimeStamp() const { return FUTCTimeStamp; }
+  void SetUTCTimeStamp(TDateTime AValue) { FUTCTimeStamp = AValue; }
+  // Local time computed from the UTC value (the value unchanged when it cannot
+  // be converted); the setter converts local time to UTC and stores it.
+  virtual TDateTime TimeStamp() const;
+  virtual void SetTimeStamp(TDateTime AValue);
+
+protected:
+  TSyslogHeader() = default;
+  TSyslogHeader(const TSyslogHeader &) = default;
+  TSyslogHeader &operator=(const TSyslogHeader &) = default;
+
+  std::string FHost;
+  TDateTime FUTCTimeStamp = 0;
+};
+
+// RFC 3164 TIMESTAMP and HOSTNAME.
+class TBSDSyslogHeader : public TSyslogHeader {
+public:
+  // Host empty, time stamp not set.
+  TBSDSyslogHeader();
+  // Copies Host and the UTC value; null gives the defaults.
+  explicit TBSDSyslogHeader(const TBSDSyslogHeader *ABSDSyslogHeader);
+  // ATimeStamp is local time.
+  TBSDSyslogHeader(std::string AHost, TDateTime ATimeStamp);
+  TBSDSyslogHeader(const TBSDSyslogHeader &) = default;
+  TBSDSyslogHeader &operator=(const TBSDSyslogHeader &) = default;
+
+  // "Mmm dd hh:nn:ss host" (day right-aligned in two characters); a time stamp
+  // that is not set gives the current local time.
+  std::string ToString() const;
+};
+
+// RFC 5424 VERSION, TIMESTAMP (UTC with the offset it is presented at),
+// HOSTNAME, APP-NAME, PROCID and MSGID.
+class TIETFSyslogHeader : public TSyslogHeader {
+public:
+  // Host "-", the current UTC time, offset 0, version "1", the other fields "-".
+  TIETFSyslogHeader();
+  // Copies every field; null gives the defaults.
+  explicit TIETFSyslogHeader(const TIETFSyslogHeader *AIETFSyslogHeader);
+  TIETFSyslogHeader(std::string AVersion, TDateTime AUTCTimeStamp, TTimeSpan AUTCOffset, std::string AHost,
+                    std::string AApplication, std::string AProcessID, std::string AMessageID);
+  // The defaults with the local zone's current offset, then parses AHeaderString.
+  explicit TIETFSyslogHeader(const std::string &AHeaderString);
+  TIETFSyslogHeader(const TIETFSyslogHeader &) = default;
+  TIETFSyslogHeader &operator=(const TIETFSyslogHeader &) = default;
+
+  const std::string &Version() const { return FVersion; }
+  void SetVersion(const std::string &AValue) { FVersion = AValue; }
+  const std::string &Application() const { return FApplication; }
+  void SetApplication(const std::string &AValue) { FApplication = AValue; }
+  const std::string &ProcessID() const { return FProcessID; }
+  void SetProcessID(const std::string &AValue) { FProcessID = AValue; }
+  const std::string &MessageID() const { return FMessageID; }
+  void SetMessageID(const std::string &AValue) { FMessageID = AValue; }
+  TTimeSpan UTCOffset() const { return FUTCOffset; }
+  void SetUTCOffset(TTimeSpan AValue) { FUTCOffset = AValue; }
+
+  // For the IETF header the time stamp is the UTC value itself.
+  TDateTime TimeStamp() const override { return FUTCTimeStamp; }
+  void SetTimeStamp(TDateTime AValue) override { FUTCTimeStamp = AValue; }
+
+  // "1 2003-10-11T22:14:15.003Z host app procid msgid"; with a non-zero offset
+  // the wall-clock time at that offset and "+hh:mm" / "-hh:mm".
+  std::string ToString() const;
+  std::string EncodedValue() const { return ToString(); }
+  // Parses a header text of exactly six blank-separated items; raises
+  // "Invalid header: %s" (changing nothing) otherwise, and the conversion error
+  // for a time stamp that is not one (the other fields then already set).
+  void SetEncodedValue(const std::string &AValue);
+
+private:
+  std::string FVersion = "1";
+  std::string FApplication = "-";
+  std::string FProcessID = "-";
+  std::string FMessageID = "-";
+  TTimeSpan FUTCOffset{};
+};
+
+// One SD-ELEMENT: an SD-ID and its parameters in order (a name may repeat).
+class TStructuredData {
+public:
+  TStructuredData() = default;
+  // Copy of AStructuredData; null gives an empty element.
+  explicit TStructuredData(const TStructuredData *AStructuredData);
+  TStructuredData(const TStructuredData &) = default;
+  TStructuredData &operator=(const TStructuredData &) = default;
+
+  int Count() const { return static_cast<int>(FParamNames.size()); }
+  const std::string &Name() const { return FName; }
+  void SetName(const std::string &AValue) { FName = AValue; }
+  // -1: a registered SD-ID without "@number".
+  int32_t EnterpriseNumber() const { return FEnterpriseNumber; }
+  void SetEnterpriseNumber(int32_t AValue) { FEnterpriseNumber = AValue; }
+  // EListError for an index outside 0..Count-1.
+  const std::string &GetParamName(int AIndex) const;
+  const std::string &GetParamValue(int AIndex) const;
+
+  void AddDataPair(const std::string &AName, const std::string &AValue);
+  // Name empty, enterprise number -1, no parameters.
+  void Clear();
+
+  // "name" or "name@number"; the setter leaves the parameters alone.
+  std::string ID() const;
+  void SetID(const std::string &AValue);
+  // '[id name="value" ...]' with the values escaped; the setter parses such a
+  // text and never raises (malformed parts are skipped).
+  std::string EncodedValue() const;
+  void SetEncodedValue(std::string_view AValue);
+  // 'name="value" name="value"' with the values as stored; the setter replaces
+  // the parameters only.
+  std::string NameValueList() const;
+  void SetNameValueList(std::string_view AValue);
+
+  // PARAM-VALUE escapes: backslash, double quote and ']' get a backslash.
+  static std::string EscapeValue(std::string_view AValue);
+  static std::string UnescapeValue(std::string_view AValue);
+
+private:
+  std::string FName;
+  int32_t FEnterpriseNumber = -1;
+  std::vector<std::string> FParamNames;
+  std::vector<std::string> FParamValues;
+};
+
+// The structured data of one IETF message: an owning list of elements.
+class TStructuredDataList {
+public:
+  TStructuredDataList() = default;
+  // Deep copy of AStructuredDataList; null gives an empty list.
+  explicit TStructuredDataList(const TStructuredDataList *AStructuredDataList);
+  TStructuredDataList(const TStructuredDataList &AOther) : TStructuredDataList(&AOther) {}
+  TStructuredDataList &operator=(const TStructuredDataList &AOther);
+
+  int Count() const { return static_cast<int>(FList.size()); }
+  // EListError for an index outside 0..Count-1; the element stays the list's.
+  TStructuredData &GetStructuredData(int AIndex);
+  const TStructuredData &GetStructuredData(int AIndex) const;
+  TStructuredData &operator[](int AIndex) { return GetStructuredData(AIndex); }
+  const TStructuredData &operator[](int AIndex) const { return GetStructuredData(AIndex); }
+
+  void Add(std::unique_ptr<TStructuredData> AStructuredData);
+  void Clear() { FList.clear(); }
+
+  // "-" when empty, else the elements' texts one after the other; the setter
+  // parses such a text ("-" or an empty text give an empty list), never raising.
+  std::string EncodedData() const;
+  void SetEncodedData(std::string_view AValue);
+
+private:
+  std::vector<std::unique_ptr<TStructuredData>> FList;
+};
