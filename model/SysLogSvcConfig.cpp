@@ -1,0 +1,378 @@
+#include "model/SysLogSvcConfig.h"
+
+#include "foundation/CryptoAPI.h"
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+#include "model/AtomicFile.h"
+#include "model/RecordText.h"
+#include "model/XmlSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+using namespace recordtext;
+
+namespace {
+
+// A blank password is stored as the empty text. A failed encryption still
+// stores the empty text, but never without a word in the log.
+std::string EncryptPassword(const std::string &APassword)
+{
+  if (IsBlank(APassword))
+    return {};
+  std::string cipher;
+  const int rc = TCryptoAPI::aesEncryptString(APassword, cipher);
+  if (rc != 0) {
+    LogError("Unable to encrypt the endpoint password (error %d); it is stored empty", rc);
+    return {};
+  }
+  return cipher;
+}
+
+std::string DecryptPassword(const std::string &ACipher)
+{
+  if (ACipher.empty())
+    return {};
+  std::string plain;
+  const int rc = TCryptoAPI::aesDecryptString(ACipher, plain);
+  if (rc != 0) {
+    LogError("Unable to decrypt the endpoint password (error %d); it is left empty", rc);
+    return {};
+  }
+  return plain;
+}
+
+const char *TransportToXml(TSysLogTransport ATransport)
+{
+  switch (ATransport) {
+  case TSysLogTransport::sltTCP: return "TCP";
+  case TSysLogTransport::sltTLSv1: return "TLSv1.0";
+  case TSysLogTransport::sltTLSv1_1: return "TLSv1.1";
+  case TSysLogTransport::sltTLSv1_2: return "TLSv1.2";
+  default: return "UDP";
+  }
+}
+
+TSysLogTransport TransportFromXml(std::string_view AText)
+{
+  const std::string upper = UpperAscii(AText);
+  if (upper == "TCP")
+    return TSysLogTransport::sltTCP;
+  if (upper == "TLSV1.0")
+    return TSysLogTransport::sltTLSv1;
+  if (upper == "TLSV1.1")
+    return TSysLogTransport::sltTLSv1_1;
+  if (upper == "TLSV1.2")
+    return TSysLogTransport::sltTLSv1_2;
+  return TSysLogTransport::sltUDP;
+}
+
+// The file spells delimiters with literal backslashes, as the engine's
+// display texts do.
+const char *DelimiterToXml(TSyslogDelimiter ADelimiter)
+{
+  switch (ADelimiter) {
+  case TSyslogDelimiter::sdlNewLine: return "\\r\\n";
+  case TSyslogDelimiter::sdlNull: return "\\0";
+  case TSyslogDelimiter::sdlCarriageReturn: return "\\r";
+  case TSyslogDelimiter::sdlLineFeed: return "\\n";
+  default: return "";
+  }
+}
+
+TSyslogDelimiter DelimiterFromXml(std::string_view AText)
+{
+  const std::string text = Trim(AText);
+  if (text == "\\0")
+    return TSyslogDelimiter::sdlNull;
+  if (text == "\\r")
+    return TSyslogDelimiter::sdlCarriageReturn;
+  if (text == "\\n")
+    return TSyslogDelimiter::sdlLineFeed;
+  if (text == "\\r\\n")
+    return TSyslogDelimiter::sdlNewLine;
+  return TSyslogDelimiter::sdlNone;
+}
+
+pugi::xml_node FirstChildElement(pugi::xml_node AParent, std::string_view AName)
+{
+  for (pugi::xml_node child : AParent.children())
+    if (child.type() == pugi::node_element && AName == child.name())
+      return child;
+  return {};
+}
+
+void BuildDocument(const TSysLogSvcConfig &AConfig, pugi::xml_document &ADoc)
+{
+  using xmlsupport::SetAttribute;
+  xmlsupport::AddDeclaration(ADoc);
+  pugi::xml_node root = ADoc.append_child("QuendrelConfig");
+
+  pugi::xml_node svc = root.append_child("Quendrel");
+  SetAttribute(svc, "LogLevel", std::to_string(AConfig.LogLevel()));
+  SetAttribute(svc, "IP", AConfig.IP());
+  SetAttribute(svc, "Port", std::to_string(AConfig.Port()));
+  SetAttribute(svc, "Protocol", AConfig.Protocol());
+  SetAttribute(svc, "UserName", AConfig.UserName());
+  SetAttribute(svc, "Password", EncryptPassword(AConfig.Password()));
+  SetAttribute(svc, "CertFile", AConfig.CertFile());
+  SetAttribute(svc, "KeyFile", AConfig.KeyFile());
+  SetAttribute(svc, "RootCertFile", AConfig.RootCertFile());
+  SetAttribute(svc, "OutboundQueueCountThreshold", std::to_string(AConfig.OutboundQueueCountThreshold()));
+  SetAttribute(svc, "OutboundQueueSecondsThreshold", std::to_string(AConfig.OutboundQueueSecondsThreshold()));
+
+  pugi::xml_node senders = root.append_child("SysLogSenders");
+  const TSyslogReceiverList &receivers = AConfig.Receivers();
+  for (int i = 0; i < receivers.Count(); ++i) {
+    const TSyslogReceiver &r = receivers[i];
+    pugi::xml_node node = senders.append_child("SysLogSender");
+    SetAttribute(node, "Name", r.Name());
+    SetAttribute(node, "Host", r.Host());
+    SetAttribute(node, "Port", std::to_string(r.Port()));
+    SetAttribute(node, "Transport", TransportToXml(r.Transport()));
+    SetAttribute(node, "TCPDelimiter", DelimiterToXml(r.TCPDelimiter()));
+    SetAttribute(node, "NoDelimOnLast", WriteXmlFlag(r.NoDelimOnLast()));
+    SetAttribute(node, "SaveToFile", WriteXmlFlag(r.SaveToFile()));
+    SetAttribute(node, "StripNewLine", WriteXmlFlag(r.StripNewLine()));
+    SetAttribute(node, "NewLineToSpace", WriteXmlFlag(r.NewLineToSpace()));
+    SetAttribute(node, "StripTab", WriteXmlFlag(r.StripTab()));
+    SetAttribute(node, "TabToSpace", WriteXmlFlag(r.TabToSpace()));
+    SetAttribute(node, "PersistentConnection", WriteXmlFlag(r.PersistentConnection()));
+    SetAttribute(node, "ForwardHeader", r.ForwardHeader());
+    if (!IsBlank(r.ForwardHeader()))
+      for (const std::string &ip : r.ForwardIPList())
+        SetAttribute(node.append_child("ForwardingIP"), "IP", ip);
+  }
+}
+
+std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode)
+{
+  auto r = std::make_unique<TSyslogReceiver>();
+  if (pugi::xml_attribute a = ANode.attribute("Name"))
+    r->SetName(a.value());
+  if (pugi::xml_attribute a = ANode.attribute("Host"))
+    r->SetHost(a.value());
+  if (pugi::xml_attribute a = ANode.attribute("Port"))
+    r->SetPort(static_cast<uint16_t>(StrToIntDef(a.value(), 514)));
+  if (pugi::xml_attribute a = ANode.attribute("Transport"))
+    r->SetTransport(TransportFromXml(a.value()));
+  if (pugi::xml_attribute a = ANode.attribute("TCPDelimiter"))
+    r->SetTCPDelimiter(DelimiterFromXml(a.value()));
+  if (pugi::xml_attribute a = ANode.attribute("NoDelimOnLast"))
+    r->SetNoDelimOnLast(ReadXmlFlag(a.value()));
+  if (pugi::xml_attribute a = ANode.attribute("SaveToFile"))
+    r->SetSaveToFile(ReadXmlFlag(a.value()));
+  if (pugi::xml_attribute a = ANode.attribute("StripNewLine"))
+    r->SetStripNewLine(ReadXmlFlag(a.value()));
+  if (pugi::xml_attribute a = ANode.attribute("NewLineToSpace"))
+    r->SetNewLineToSpace(ReadXmlFlag(a.value()));
+  if (pugi::xml_attribute a = ANode.attribute("StripTab"))
+    r->SetStripTab(ReadXmlFlag(a.value()));
+  if (pugi::xml_attribute a = ANode.attribute("TabToSpace"))
+    r->SetTabToSpace(ReadXmlFlag(a.value()));
+  if (pugi::xml_attribute a = ANode.attribute("PersistentConnection"))
+    r->SetPersistentConnection(ReadXmlFlag(a.value()));
+  if (pugi::xml_attribute a = ANode.attribute("ForwardHeader"))
+    r->SetForwardHeader(a.value());
+  if (!IsBlank(r->ForwardHeader()))
+    for (pugi::xml_node child : ANode.children())
+      if (child.type() == pugi::node_element)
+        if (pugi::xml_attribute ip = child.attribute("IP"))
+          r->ForwardIPList().push_back(ip.value());
+  return r;
+}
+
+void ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &ADoc)
+{
+  const pugi::xml_node root = xmlsupport::DocumentElement(ADoc);
+  const pugi::xml_node svc = FirstChildElement(root, "Quendrel");
+  if (!svc)
+    return;
+  AConfig.SetProtocol("HTTP");
+  AConfig.SetUserName({});
+  AConfig.SetPassword({});
+  AConfig.SetCertFile({});
+  AConfig.SetKeyFile({});
+  AConfig.SetRootCertFile({});
+  if (pugi::xml_attribute a = svc.attribute("LogLevel"))
+    AConfig.SetLogLevel(StrToIntDef(a.value(), 4));
+  if (pugi::xml_attribute a = svc.attribute("IP"))
+    AConfig.SetIP(a.value());
+  if (pugi::xml_attribute a = svc.attribute("Port"))
+    AConfig.SetPort(static_cast<uint16_t>(StrToIntDef(a.value(), 0)));
+  if (pugi::xml_attribute a = svc.attribute("Protocol"))
+    AConfig.SetProtocol(a.value());
+  if (pugi::xml_attribute a = svc.attribute("UserName"))
+    AConfig.SetUserName(a.value());
+  if (pugi::xml_attribute a = svc.attribute("Password"))
+    AConfig.SetPassword(DecryptPassword(a.value()));
+  if (pugi::xml_attribute a = svc.attribute("CertFile"))
+    AConfig.SetCertFile(a.value());
+  if (pugi::xml_attribute a = svc.attribute("KeyFile"))
+    AConfig.SetKeyFile(a.value());
+  if (pugi::xml_attribute a = svc.attribute("RootCertFile"))
+    AConfig.SetRootCertFile(a.value());
+  if (pugi::xml_attribute a = svc.attribute("OutboundQueueCountThreshold"))
+    AConfig.SetOutboundQueueCountThreshold(static_cast<uint32_t>(StrToIntDef(a.value(), 0)));
+  if (pugi::xml_attribute a = svc.attribute("OutboundQueueSecondsThreshold"))
+    AConfig.SetOutboundQueueSecondsThreshold(static_cast<uint32_t>(StrToIntDef(a.value(), 0)));
+
+  const pugi::xml_node senders = FirstChildElement(root, "SysLogSenders");
+  if (!senders)
+    return;
+  for (pugi::xml_node child : senders.children())
+    if (child.type() == pugi::node_element)
+      AConfig.AddReceiver(ReadReceiver(child));
+}
+
+} // namespace
+
+TSysLogSvcConfig::TSysLogSvcConfig(const std::string &AFileName) : FConfigFile(AFileName) {}
+
+void TSysLogSvcConfig::AddReceiver(std::unique_ptr<TSyslogReceiver> AReceiver)
+{
+  FReceivers.Add(std::move(AReceiver));
+}
+
+void TSysLogSvcConfig::DeleteReceiver(int AIndex)
+{
+  FReceivers.Delete(AIndex);
+}
+
+void TSysLogSvcConfig::ResetCredentials()
+{
+  FProtocol = "HTTP";
+  FUserName.clear();
+  FPassword.clear();
+  FCertFile.clear();
+  FKeyFile.clear();
+  FRootCertFile.clear();
+}
+
+void TSysLogSvcConfig::Load()
+{
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(FConfigFile, ec))
+    throw std::runtime_error(Format("Config File %s not found", FConfigFile));
+  std::ifstream in(FConfigFile, std::ios::binary);
+  if (!in)
+    throw std::runtime_error(Format("Config File %s not found", FConfigFile));
+  LoadFromStream(in);
+}
+
+void TSysLogSvcConfig::Save() const
+{
+  const std::filesystem::path folder = std::filesystem::path(FConfigFile).parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+      throw std::runtime_error(Format("Unable to create folder %s: %s", folder.string(), ec.message()));
+  }
+  // The file holds the encrypted endpoint password: owner only.
+  atomicfile::WriteFileAtomically(FConfigFile, ToXMLString(), 0600);
+}
+
+void TSysLogSvcConfig::LoadFromStream(std::istream &AStream)
+{
+  pugi::xml_document doc;
+  xmlsupport::Load(doc, AStream);
+  ApplyDocument(*this, doc);
+}
+
+void TSysLogSvcConfig::SaveToStream(std::ostream &AStream) const
+{
+  pugi::xml_document doc;
+  BuildDocument(*this, doc);
+  xmlsupport::Save(doc, AStream);
+}
+
+std::string TSysLogSvcConfig::ToXMLString() const
+{
+  pugi::xml_document doc;
+  BuildDocument(*this, doc);
+  return xmlsupport::SaveToString(doc);
+}
+
+void TSysLogSvcConfig::FromXMLString(const std::string &AText)
+{
+  pugi::xml_document doc;
+  xmlsupport::Load(doc, AText);
+  ApplyDocument(*this, doc);
+}
+
+TJSONObject TSysLogSvcConfig::ToJSONObject() const
+{
+  TJSONObject obj;
+  obj.AddNumber("logLevel", FLogLevel);
+  obj.AddPair("ip", FIP);
+  obj.AddNumber("port", FPort);
+  obj.AddPair("protocol", FProtocol);
+  obj.AddPair("userName", FUserName);
+  obj.AddPair("password", EncryptPassword(FPassword));
+  obj.AddPair("certFile", FCertFile);
+  obj.AddPair("keyFile", FKeyFile);
+  obj.AddPair("rootCertFile", FRootCertFile);
+  obj.AddNumber("outboundQueueCountThreshold", FOutboundQueueCountThreshold);
+  obj.AddNumber("outboundQueueSecondsThreshold", FOutboundQueueSecondsThreshold);
+  obj.AddPair("receivers", FReceivers.ToJSONArray());
+  return obj;
+}
+
+void TSysLogSvcConfig::FromJSONObject(const TJSONObject &AValue)
+{
+  ResetCredentials();
+  if (auto text = AValue.GetValueText("logLevel"))
+    FLogLevel = StrToIntDef(*text, 0);
+  if (auto text = AValue.GetValueText("ip"))
+    FIP = *text;
+  if (auto text = AValue.GetValueText("port"))
+    FPort = static_cast<uint16_t>(StrToIntDef(*text, 0));
+  if (auto text = AValue.GetValueText("protocol"))
+    FProtocol = *text;
+  if (auto text = AValue.GetValueText("userName"))
+    FUserName = *text;
+  if (auto text = AValue.GetValueText("password"))
+    FPassword = DecryptPassword(*text);
+  if (auto text = AValue.GetValueText("certFile"))
+    FCertFile = *text;
+  if (auto text = AValue.GetValueText("keyFile"))
+    FKeyFile = *text;
+  if (auto text = AValue.GetValueText("rootCertFile"))
+    FRootCertFile = *text;
+  if (auto text = AValue.GetValueText("outboundQueueCountThreshold"))
+    FOutboundQueueCountThreshold = static_cast<uint32_t>(StrToIntDef(*text, 0));
+  if (auto text = AValue.GetValueText("outboundQueueSecondsThreshold"))
+    FOutboundQueueSecondsThreshold = static_cast<uint32_t>(StrToIntDef(*text, 0));
+  if (AValue.GetValue("receivers")) {
+    const TJSONArray *receivers = AValue.GetArray("receivers");
+    for (size_t i = 0; i < receivers->Count(); ++i) {
+      auto receiver = std::make_unique<TSyslogReceiver>();
+      receiver->FromJSONObject(receivers->Items(i).AsObject());
+      FReceivers.Add(std::move(receiver));
+    }
+  }
+}
+
+std::string TSysLogSvcConfig::AsJSONString() const
+{
+  return ToJSONObject().ToJSON();
+}
+
+void TSysLogSvcConfig::SetAsJSONString(const std::string &AValue)
+{
+  const TJSONObject obj = TJSONObject::ParseJSONObject(AValue);
+  FromJSONObject(obj);
+}
+
+std::unique_ptr<TSysLogSvcConfig> TSysLogSvcConfig::GetFromJSONString(const std::string &AJSONString)
+{
+  auto config = std::make_unique<TSysLogSvcConfig>(std::string());
+  config->SetAsJSONString(AJSONString);
+  return config;
+}

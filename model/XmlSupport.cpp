@@ -1,0 +1,123 @@
+#include "model/XmlSupport.h"
+
+#include "foundation/Format.h"
+
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace xmlsupport {
+
+namespace {
+
+std::string Escape(std::string_view AValue, bool AAttribute)
+{
+  std::string out;
+  out.reserve(AValue.size() + 8);
+  for (char c : AValue) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"':
+      if (AAttribute)
+        out += "&quot;";
+      else
+        out += c;
+      break;
+    default:
+      // A line feed inside element text reads back as itself; everywhere else
+      // white space and control characters would be normalised by a reader,
+      // so they go out as character references.
+      if (u < 0x20 && !(c == '\n' && !AAttribute))
+        out += "&#" + std::to_string(static_cast<int>(u)) + ";";
+      else
+        out += c;
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+void AddDeclaration(pugi::xml_document &ADoc)
+{
+  pugi::xml_node decl = ADoc.append_child(pugi::node_declaration);
+  decl.append_attribute("version") = "1.0";
+  decl.append_attribute("encoding") = "utf-8";
+}
+
+void SetAttribute(pugi::xml_node ANode, const char *AName, std::string_view AValue)
+{
+  const std::string escaped = Escape(AValue, true);
+  ANode.append_attribute(AName).set_value(escaped.c_str());
+}
+
+void SetText(pugi::xml_node ANode, std::string_view AValue)
+{
+  if (AValue.empty())
+    return;
+  const std::string escaped = Escape(AValue, false);
+  ANode.append_child(pugi::node_pcdata).set_value(escaped.c_str());
+}
+
+void Save(const pugi::xml_document &ADoc, std::ostream &AStream)
+{
+  ADoc.save(AStream, "  ", pugi::format_indent | pugi::format_no_escapes, pugi::encoding_utf8);
+}
+
+std::string SaveToString(const pugi::xml_document &ADoc)
+{
+  std::ostringstream out;
+  Save(ADoc, out);
+  return out.str();
+}
+
+void Load(pugi::xml_document &ADoc, std::string_view ABytes)
+{
+  // Whitespace-only text is kept when it is an element's only content, so a
+  // message text of blanks survives; indentation between elements is dropped.
+  const unsigned int options = pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single;
+  const pugi::xml_parse_result result = ADoc.load_buffer(ABytes.data(), ABytes.size(), options, pugi::encoding_auto);
+  if (!result)
+    throw std::runtime_error(Format("XML parse error: %s at offset %d", result.description(),
+                                    static_cast<int>(result.offset)));
+  for (pugi::xml_node child : ADoc.children())
+    if (child.type() == pugi::node_doctype) {
+      ADoc.reset();
+      throw std::runtime_error("XML documents with a DOCTYPE are not accepted");
+    }
+}
+
+void Load(pugi::xml_document &ADoc, std::istream &AStream)
+{
+  const std::string bytes((std::istreambuf_iterator<char>(AStream)), std::istreambuf_iterator<char>());
+  Load(ADoc, bytes);
+}
+
+pugi::xml_node DocumentElement(const pugi::xml_document &ADoc)
+{
+  return ADoc.document_element();
+}
+
+std::string ElementText(pugi::xml_node ANode)
+{
+  std::string text;
+  for (pugi::xml_node child : ANode.children()) {
+    switch (child.type()) {
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+      text += child.value();
+      break;
+    case pugi::node_element:
+      throw std::runtime_error(Format("The element \"%s\" holds child elements where text was expected",
+                                      ANode.name()));
+    default:
+      break;
+    }
+  }
+  return text;
+}
+
+} // namespace xmlsupport
