@@ -1,0 +1,45 @@
+#pragma once
+// Text helpers of the REST endpoint: the safe forms of what goes into status
+// lines, log lines and HTML, and the path rules the resources rely on.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace endpoint {
+
+// A reason phrase may only carry printable characters: CR, LF and every other
+// control character become a blank so a caller's text can never split the
+// status line or add a header.
+std::string SafeReasonPhrase(std::string_view text);
+
+// A value that came from the client, made safe for one log line: control
+// characters are written as \xNN (and a backslash as \\).
+std::string EscapeForLog(std::string_view text);
+
+// &, < and > as entities, for text wrapped in an HTML page.
+std::string HtmlEscape(std::string_view text);
+
+// Percent-decoding of a path ("+" stays "+"); a malformed escape is kept as written.
+std::string PercentDecode(std::string_view text);
+
+// Splits at every "/"; empty segments are kept, an empty text gives none.
+std::vector<std::string> SplitSegments(const std::string &path);
+
+// ASCII upper-casing.
+std::string UpperAscii(std::string_view text);
+bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b);
+
+// Not empty, no "/" or "\", no ":", no control character, not "." or "..".
+bool IsPlainFileName(std::string_view name);
+
+// Lines of a text file (a byte-order mark decides the encoding, else UTF-8 or
+// Windows-1252), each followed by CR LF. Throws when the file cannot be read.
+std::string ReadTextLinesCrLf(const std::string &fileName);
+
+// The file's bytes. Throws when the file cannot be read.
+std::string ReadWholeFile(const std::string &fileName);
+
+// Strips characters up to U+0020 from both ends.
+std::string TrimBlanks(std::string_view text);
+
+} // namespace endpoint

@@ -1,0 +1,346 @@
+#include "engine/endpoint/EndPointBase.h"
+#include "engine/endpoint/RequestText.h"
+#include "tests/engine/endpoint/HttpTestClient.h"
+#include "tests/engine/endpoint/LogCapture.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers every verb with a text naming it; a few paths make a handler fail or
+// serve one of the shipped-file kinds.
+class TEchoEndPoint : public TEndPointBase {
+public:
+  using TEndPointBase::TEndPointBase;
+
+protected:
+  void HandleGet(TEndPointRequest &q, TEndPointResponse &r) override { Answer("GET", q, r); }
+  void HandlePut(TEndPointRequest &q, TEndPointResponse &r) override { Answer("PUT", q, r); }
+  void HandlePost(TEndPointRequest &q, TEndPointResponse &r) override { Answer("POST", q, r); }
+  void HandleDelete(TEndPointRequest &q, TEndPointResponse &r) override { Answer("DELETE", q, r); }
+
+private:
+  void Answer(const char *verb, TEndPointRequest &q, TEndPointResponse &r) {
+    if (q.Path == "/boom")
+      throw std::runtime_error("boom");
+    if (q.Path == "/evil-reason") {
+      r.Status = 500;
+      r.StatusText = "bad\r\nSet-Cookie: x=1";
+      return;
+    }
+    if (q.Path.rfind("/file/", 0) == 0) {
+      std::string name = AppDir() + "/" + q.Path.substr(6);
+      if (name.size() > 3 && name.substr(name.size() - 3) == ".js")
+        ServeJavaScript(r, name);
+      else if (name.size() > 4 && name.substr(name.size() - 4) == ".css")
+        ServeCss(r, name);
+      else if (name.size() > 4 && name.substr(name.size() - 4) == ".png")
+        ServePng(r, name);
+      else
+        ServeIcon(r, name);
+      return;
+    }
+    std::string text = std::string(verb) + " " + q.Path + " body=" + q.Body + " hasBody=" + (q.HasBody ? "1" : "0");
+    for (auto &item : q.QueryItems)
+      text += " q=" + item;
+    r.SetText(text);
+  }
+};
+
+std::string Inflate(const std::string &gz) {
+  z_stream zs{};
+  inflateInit2(&zs, 31);
+  std::string out(1 << 20, '\0');
+  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gz.data()));
+  zs.avail_in = static_cast<uInt>(gz.size());
+  zs.next_out = reinterpret_cast<Bytef *>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = inflate(&zs, Z_FINISH);
+  inflateEnd(&zs);
+  if (rc != Z_STREAM_END)
+    throw std::runtime_error("not a complete gzip stream");
+  out.resize(zs.total_out);
+  return out;
+}
+
+class EndPointBaseHttp : public ::testing::Test {
+protected:
+  void SetUp() override {
+    logcapture::Install();
+    Port = FreeTcpPort();
+    EndPoint = std::make_unique<TEchoEndPoint>("127.0.0.1", Port, "HTTP", "", "", "", "user", "pass", Dir.str());
+  }
+  void Start(const TEndPointLimits &limits = {}) {
+    EndPoint->SetLimits(limits);
+    ASSERT_TRUE(EndPoint->Start());
+  }
+  TempDir Dir;
+  int Port = 0;
+  std::unique_ptr<TEchoEndPoint> EndPoint;
+};
+
+} // namespace
+
+TEST_F(EndPointBaseHttp, VerbsDispatchAndAnswer) {
+  Start();
+  struct Case {
+    std::string Verb, Path;
+    int Status;
+    std::string Reason, Body;
+  } cases[] = {
+      {"GET", "/a%20b?x=1&textOnly", 200, "OK", "GET /a b body= hasBody=0 q=x=1 q=textOnly"},
+      {"HEAD", "/anything", 200, "OK", ""},
+      {"OPTIONS", "/anything", 200, "OK", ""},
+      {"TRACE", "/anything", 200, "OK", ""},
+      {"PATCH", "/thing", 404, "Not Found", ""},
+      {"BREW", "/pot", 404, "Not Found", ""},
+      {"GET", "/boom", 500, "[EndPoint] Error processing GET: boom", ""},
+      {"POST", "/boom", 500, "[EndPoint] Error processing POST: boom", ""},
+      {"PUT", "/boom", 500, "Exception occurred prcessing Endpoint command PUT: boom", ""},
+      {"DELETE", "/boom", 500, "Exception occurred prcessing Endpoint command DELETE: boom", ""},
+      {"GET", "/evil-reason", 500, "bad  Set-Cookie: x=1", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Verb + " " + c.Path);
+    auto r = httptest::Send(Port, c.Verb, c.Path);
+    EXPECT_EQ(r.Status, c.Status);
+    EXPECT_EQ(r.Reason, c.Reason);
+    EXPECT_EQ(r.Body, c.Body);
+    EXPECT_EQ(r.Header("set-cookie"), "");
+  }
+  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Got PATCH command") == false);
+  EXPECT_TRUE(logcapture::WaitFor("Got PATCH Command [/thing]"));
+  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Got new PATCH command /thing from 127.0.0.1"));
+  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Got GET command /a b from 127.0.0.1"));
+}
+
+TEST_F(EndPointBaseHttp, TextBodiesCarryTheDefaultTypeAndBodiesArrive) {
+  Start();
+  auto r = httptest::Send(Port, "POST", "/x", "{\"a\":1}");
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Body, "POST /x body={\"a\":1} hasBody=1");
+  EXPECT_EQ(r.Header("content-type"), "text/html; charset=ISO-8859-1");
+  // A POST without any body announced is seen as such by the handler.
+  r = httptest::Send(Port, "POST", "/x");
+  EXPECT_EQ(r.Body, "POST /x body= hasBody=0");
+  // Chunked bodies are read whole.
+  r = httptest::Exchange(Port, "PUT /c HTTP/1.1\r\nHost: x\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
+  EXPECT_EQ(r.Body, "PUT /c body=abcde hasBody=1");
+}
+
+TEST_F(EndPointBaseHttp, KeepAliveServesSeveralRequestsOnOneConnection) {
+  Start();
+  int fd = httptest::Connect(Port);
+  httptest::SendAll(fd, "GET /one HTTP/1.1\r\nHost: x\r\n\r\nGET /two HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  std::string got = httptest::ReadToClose(fd);
+  ::close(fd);
+  EXPECT_NE(got.find("GET /one body="), std::string::npos);
+  EXPECT_NE(got.find("GET /two body="), std::string::npos);
+}
+
+TEST_F(EndPointBaseHttp, ForeignAuthorizationSchemeIsRefusedBeforeAnyHandler) {
+  Start();
+  auto r = httptest::Exchange(Port, httptest::Request("GET", "/x", nullptr, "Authorization: Bearer abc\r\n"));
+  EXPECT_EQ(r.Status, 401);
+  EXPECT_EQ(r.Body.find("GET /x"), std::string::npos);
+}
+
+TEST_F(EndPointBaseHttp, LimitsRefuseOversizedRequestsAndEndIdleOnes) {
+  TEndPointLimits limits;
+  limits.MaxBodyBytes = 1000;
+  limits.MaxHeaderBytes = 2000;
+  limits.IdleTimeoutSeconds = 1;
+  Start(limits);
+
+  EXPECT_EQ(httptest::Send(Port, "POST", "/x", std::string(1001, 'a')).Status, 413);
+  EXPECT_EQ(httptest::Send(Port, "POST", "/x", std::string(1000, 'a')).Status, 200);
+  EXPECT_EQ(httptest::Exchange(Port, httptest::Request("GET", "/x", nullptr, "X-Big: " + std::string(3000, 'b') + "\r\n"))
+                .Status,
+            413);
+  // A body announced as huge behind "Expect: 100-continue" is refused before it is sent.
+  EXPECT_EQ(httptest::Exchange(Port, "PUT /x HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\nExpect: 100-continue\r\n\r\n")
+                .Status,
+            413);
+  EXPECT_EQ(httptest::Exchange(Port, "GARBAGE\r\n\r\n").Status, 400);
+
+  // A client that stops half-way through its header is cut off, not waited for.
+  int slow = httptest::Connect(Port);
+  httptest::SendAll(slow, "GET /slow HTTP/1.1\r\nHost: x\r\n");
+  EXPECT_EQ(httptest::ReadToClose(slow), "");
+  ::close(slow);
+
+}
+
+TEST_F(EndPointBaseHttp, ConnectionsBeyondTheCapAreAnsweredBusy) {
+  TEndPointLimits limits;
+  limits.MaxConnections = 3;
+  Start(limits);
+  // Beyond the cap of connections at once, new ones are answered 503.
+  int idle[3];
+  for (int &fd : idle) {
+    fd = httptest::Connect(Port);
+    httptest::SendAll(fd, "GET /held HTTP/1.1\r\nHost: x\r\n");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto busy = httptest::Send(Port, "GET", "/x");
+  EXPECT_EQ(busy.Status, 503);
+  for (int fd : idle)
+    ::close(fd);
+  // Once they are gone the endpoint serves again.
+  bool served = false;
+  for (int i = 0; i < 100 && !served; ++i) {
+    served = httptest::Send(Port, "GET", "/again").Status == 200;
+    if (!served)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(served);
+}
+
+TEST_F(EndPointBaseHttp, StaticFileSenders) {
+  std::string js = "function f() { return \"\\u00e9\"; }\n// " + std::string(5000, 'x') + "\n";
+  WriteFileBytes(Dir / "app.js", js);
+  WriteFileBytes(Dir / "site.css", "\xEF\xBB\xBF" "body { color: red }\nh1 { x: y }");
+  WriteFileBytes(Dir / "pic.png", std::string("\x89PNG\r\n\x1a\n\0\1", 10));
+  WriteFileBytes(Dir / "i.ico", std::string("\0\0\1\0", 4));
+  Start();
+
+  auto r = httptest::Send(Port, "GET", "/file/app.js");
+  EXPECT_EQ(r.Header("content-encoding"), "gzip");
+  EXPECT_EQ(r.Header("content-type"), "application/javascript");
+  EXPECT_EQ(Inflate(r.Body), js);
+  // curl agrees that it is a gzip body of the file's bytes.
+  std::string viaCurl = httptest::Capture("curl -s --compressed http://127.0.0.1:" + std::to_string(Port) + "/file/app.js");
+  EXPECT_EQ(viaCurl, js);
+
+  r = httptest::Send(Port, "GET", "/file/site.css");
+  EXPECT_EQ(r.Header("content-type"), "text/css; charset=utf-8");
+  EXPECT_EQ(r.Body, "body { color: red }\r\nh1 { x: y }\r\n");
+
+  r = httptest::Send(Port, "GET", "/file/pic.png");
+  EXPECT_EQ(r.Header("content-type"), "image/png");
+  EXPECT_EQ(r.Body, std::string("\x89PNG\r\n\x1a\n\0\1", 10));
+  r = httptest::Send(Port, "GET", "/file/i.ico");
+  EXPECT_EQ(r.Header("content-type"), "image/x-icon");
+  EXPECT_EQ(r.Body, std::string("\0\0\1\0", 4));
+}
+
+TEST_F(EndPointBaseHttp, PortInUseFailsStartWithTheFatalLine) {
+  Start();
+  TEchoEndPoint second("127.0.0.1", Port, "HTTP", "", "", "", "", "", Dir.str());
+  // SO_REUSEADDR does not let two listeners share a port.
+  EXPECT_FALSE(second.Start());
+  EXPECT_TRUE(logcapture::WaitFor("Exception starting REST Endpoint: "));
+  EndPoint->Stop();
+  EXPECT_FALSE(EndPoint->Started());
+  EXPECT_THROW(httptest::Send(Port, "GET", "/x"), std::runtime_error);
+}
+
+TEST(EndPointBaseCerts, ResolveCertPathLooksBesideTheProgramThenInCertsThenAsGiven) {
+  TempDir app, elsewhere;
+  fs::create_directories(app / "Certs" / "sub");
+  WriteFileBytes(app / "both.pem", "a");
+  WriteFileBytes(app / "Certs" / "both.pem", "b");
+  WriteFileBytes(app / "Certs" / "only.pem", "c");
+  WriteFileBytes(app / "Certs" / "sub" / "in.pem", "d");
+  WriteFileBytes(elsewhere / "abs.pem", "e");
+  TEchoEndPoint ep("127.0.0.1", 1, "HTTP", "", "", "", "", "", app.str());
+  struct Case {
+    std::string Name, Expected;
+  } cases[] = {
+      {"both.pem", (app / "both.pem").string()},
+      {" both.pem ", (app / "both.pem").string()},
+      {"only.pem", (app / "Certs" / "only.pem").string()},
+      {"sub/in.pem", (app / "Certs" / "sub" / "in.pem").string()},
+      {(elsewhere / "abs.pem").string(), (elsewhere / "abs.pem").string()},
+      {"missing.pem", ""},
+      {"", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(ep.ResolveCertPath(c.Name), c.Expected) << c.Name;
+}
+
+class EndPointBaseHttps : public ::testing::Test {
+protected:
+  void SetUp() override {
+    logcapture::Install();
+    fs::create_directories(Dir / "Certs");
+    ASSERT_TRUE(MakeTestCertificates(Dir / "Certs"));
+    Port = FreeTcpPort();
+    EndPoint = std::make_unique<TEchoEndPoint>("127.0.0.1", Port, "hTTpS", "server.pem", "server.key", "ca.pem",
+                                               "Admin", "s3cret:x", Dir.str());
+    ASSERT_TRUE(EndPoint->Start());
+  }
+  std::string Curl(const std::string &args, int *status = nullptr) {
+    return httptest::Capture("curl -s -i --cacert " + (Dir / "Certs" / "ca.pem").string() + " " + args +
+                                 " https://localhost:" + std::to_string(Port) + "/x 2>/dev/null",
+                             status);
+  }
+  TempDir Dir;
+  int Port = 0;
+  std::unique_ptr<TEchoEndPoint> EndPoint;
+};
+
+TEST_F(EndPointBaseHttps, CredentialsAreRequiredAndChecked) {
+  EXPECT_TRUE(logcapture::WaitFor("Root Cert File = " + (Dir / "Certs" / "ca.pem").string()));
+  auto none = httptest::Parse(Curl(""));
+  EXPECT_EQ(none.Status, 401);
+  EXPECT_EQ(none.Header("www-authenticate"), "Basic realm=\"Enter User name and Password\"");
+  EXPECT_EQ(none.Body, "<HTML><BODY><B>401 Unauthorized</B></BODY></HTML>");
+  EXPECT_TRUE(logcapture::WaitFor("No AUTH Info From 127.0.0.1"));
+
+  EXPECT_EQ(httptest::Parse(Curl("-u 'admin:s3cret:x'")).Status, 401);
+  EXPECT_TRUE(logcapture::WaitFor("Bad User Name admin From 127.0.0.1"));
+  EXPECT_EQ(httptest::Parse(Curl("-u 'Admin:wrong'")).Status, 401);
+  EXPECT_TRUE(logcapture::WaitFor("Bad Password From 127.0.0.1"));
+  auto ok = httptest::Parse(Curl("-u 'Admin:s3cret:x'"));
+  EXPECT_EQ(ok.Status, 200);
+  EXPECT_EQ(ok.Body, "GET /x body= hasBody=0");
+  // No line ever shows the password.
+  EXPECT_EQ(logcapture::Count("s3cret"), 0u);
+}
+
+TEST_F(EndPointBaseHttps, OnlyTls12IsSpoken) {
+  std::string base = "openssl s_client -connect 127.0.0.1:" + std::to_string(Port) + " -CAfile " +
+                     (Dir / "Certs" / "ca.pem").string() + " </dev/null >/dev/null 2>&1";
+  EXPECT_EQ(RunCommand(base.substr(0, base.find(" </dev")) + " -tls1_2" + base.substr(base.find(" </dev"))), 0);
+  EXPECT_NE(RunCommand(base.substr(0, base.find(" </dev")) + " -tls1_1 -cipher DEFAULT:@SECLEVEL=0" +
+                       base.substr(base.find(" </dev"))),
+            0);
+  EXPECT_NE(RunCommand(base.substr(0, base.find(" </dev")) + " -tls1_3" + base.substr(base.find(" </dev"))), 0);
+  // Plain HTTP on the TLS port gets nothing useful, and the endpoint keeps serving.
+  EXPECT_NE(httptest::Send(Port, "GET", "/x").Status, 200);
+  EXPECT_EQ(httptest::Parse(Curl("-u 'Admin:s3cret:x'")).Status, 200);
+}
+
+TEST(EndPointBaseTls, MissingCertificateFailsStart) {
+  logcapture::Install();
+  TempDir dir;
+  TEchoEndPoint ep("127.0.0.1", FreeTcpPort(), "HTTPS", "nope.pem", "nope.key", "", "", "", dir.str());
+  EXPECT_FALSE(ep.Start());
+  EXPECT_TRUE(logcapture::WaitFor("Cert File = "));
+}
+
+TEST(RequestText, SafeFormsAndPathRules) {
+  using namespace endpoint;
+  EXPECT_EQ(SafeReasonPhrase("a\r\nb\tc\x7f"), "a  b c ");
+  EXPECT_EQ(EscapeForLog("u\r\n\\x"), "u\\x0D\\x0A\\\\x");
+  EXPECT_EQ(HtmlEscape("<a & b>"), "&lt;a &amp; b&gt;");
+  EXPECT_EQ(PercentDecode("%2e%2E/%5C%zz%4"), "../\\%zz%4");
+  EXPECT_EQ(SplitSegments(""), std::vector<std::string>{});
+  EXPECT_EQ(SplitSegments("a//b"), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(SplitSegments("/Batch/x"), (std::vector<std::string>{"", "Batch", "x"}));
+  for (const char *bad : {"", ".", "..", "a/b", "a\\b", "c:x", "a\nb"})
+    EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+  for (const char *good : {"index.html", "..x", "a b.js"})
+    EXPECT_TRUE(IsPlainFileName(good)) << good;
+}
