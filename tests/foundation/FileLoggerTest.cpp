@@ -1,0 +1,328 @@
+#include "foundation/FileLogger.h"
+#include "foundation/Utilities.h"
+#include "foundation/platform/DateTime.h"
+#include "foundation/platform/TextCodec.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileBytes;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+std::string Utf16(const std::string &utf8) { return Utf8ToUtf16LEBytes(utf8, false); }
+
+// Lines of a UTF-16LE log file, after checking its byte-order mark.
+std::vector<std::string> FileLines(const fs::path &file) {
+  const std::string bytes = ReadFileBytes(file);
+  EXPECT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2));
+  std::vector<std::string> lines;
+  std::string text = DecodeTextFile(bytes);
+  size_t start = 0, end;
+  while ((end = text.find("\r\n", start)) != std::string::npos) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+  return lines;
+}
+
+// The stop line comes only when the thread saw the stop event before the flag.
+template <class V> void DropStopLine(V &lines) {
+  if (!lines.empty() && lines.back().find("Queue Processor Received Should Finish Event") != std::string::npos)
+    lines.pop_back();
+}
+
+// Text after the level tag, so lines compare without their time stamps.
+std::string Body(const std::string &line) {
+  const size_t dash = line.find(" - ");
+  return dash == std::string::npos ? line : line.substr(dash - 5);
+}
+
+void SetMTime(const fs::path &file, TDateTime local) {
+  const int64_t unixMs = DateTimeToUnixMs(LocalToUTC(local));
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unixMs / 1000);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+} // namespace
+
+TEST(FileLoggerFormatTest, LineShape) {
+  const TDateTime t = EncodeDateTime(2023, 2, 10, 14, 5, 9, 7);
+  EXPECT_EQ(TFileLogger::FormatLine(t, 6699, LOG_INFO, "hello"), "2023-Feb-10 14:05:09.007 [0x00001A2B] INFO  - hello");
+  struct {
+    int level;
+    const char *tag;
+  } cases[] = {{LOG_FATAL, " FATAL - "}, {LOG_ERROR, " ERROR - "}, {LOG_WARN, " WARN  - "},
+               {LOG_INFO, " INFO  - "},  {LOG_DEBUG, " DEBUG - "}, {LOG_NONE, ""}};
+  for (const auto &c : cases)
+    EXPECT_EQ(TFileLogger::FormatLine(t, 0xABCDEF12u, c.level, "x"),
+              std::string("2023-Feb-10 14:05:09.007 [0xABCDEF12]") + c.tag + "x");
+  // Month names never follow the locale.
+  const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int m = 1; m <= 12; ++m)
+    EXPECT_EQ(TFileLogger::FormatLine(EncodeDateTime(2024, m, 1, 0, 0, 0, 0), 1, LOG_DEBUG, "").substr(0, 11),
+              std::string("2024-") + months[m - 1] + "-01");
+}
+
+TEST(FileLoggerFormatTest, LevelNames) {
+  const char *names[] = {"LOG_NONE", "LOG_FATAL", "LOG_ERROR", "LOG_WARN", "LOG_INFO", "LOG_DEBUG"};
+  for (int i = 0; i <= 5; ++i)
+    EXPECT_EQ(TFileLogger::LogLevelToString(i), names[i]);
+  EXPECT_EQ(TFileLogger::LogLevelToString(6), "INVALID");
+  EXPECT_EQ(TFileLogger::LogLevelToString(-1), "INVALID");
+}
+
+TEST(FileLoggerTest, CallbackModeFiltersByLevelAndDeliversLinesOnTheLoggerThread) {
+  std::mutex m;
+  std::vector<std::string> lines;
+  std::vector<uint32_t> threads;
+  {
+    TFileLogger logger([&](const std::string &line) {
+      std::lock_guard<std::mutex> g(m);
+      lines.push_back(line);
+      threads.push_back(TFileLogger::CurrentThreadId());
+    });
+    logger.ThreadStart(false, INFINITE_WAIT);
+    logger.SetLoglevel(LOG_NONE);
+    logger.Queue(LOG_FATAL, "fatal at 0");
+    logger.SetLoglevel(LOG_WARN);
+    logger.Queue(LOG_WARN, "warn at 3");
+    logger.Queue(LOG_INFO, "info at 3");
+    logger.Queue(LOG_ERROR, "error at 3");
+    logger.SetLoglevel(LOG_DEBUG);
+    logger.Queue(LOG_DEBUG, "debug at 5");
+    EXPECT_TRUE(logger.ThreadStop(true, INFINITE_WAIT));
+    EXPECT_TRUE(logger.LogFile().empty());
+  }
+  DropStopLine(lines);
+  std::vector<std::string> bodies;
+  for (const auto &l : lines)
+    bodies.push_back(Body(l));
+  EXPECT_EQ(bodies, (std::vector<std::string>{"WARN  - warn at 3", "ERROR - error at 3", "DEBUG - debug at 5"}));
+  for (const auto &l : lines)
+    EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos);
+  for (uint32_t id : threads)
+    EXPECT_NE(id, TFileLogger::CurrentThreadId());
+}
+
+TEST(FileLoggerTest, FileModeWritesUtf16LEWithBomAndCrLf) {
+  TempDir dir;
+  const fs::path file = dir / "QuendrelSvc.log";
+  {
+    TFileLogger logger({}, file.string());
+    logger.SetLoglevel(LOG_INFO);
+    logger.ThreadStart(false, INFINITE_WAIT);
+    logger.Queue(LOG_INFO, "Grüße €");
+    logger.Queue(LOG_ERROR, "second");
+    EXPECT_TRUE(logger.ThreadStop(true, INFINITE_WAIT));
+    auto contents = logger.GetCurrentLogContents();
+    DropStopLine(contents);
+    ASSERT_EQ(contents.size(), 2u);
+    EXPECT_EQ(Body(contents[0]), "INFO  - Grüße €");
+  }
+  const std::string bytes = ReadFileBytes(file);
+  EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2));
+  EXPECT_NE(bytes.find(Utf16("INFO  - Grüße €\r\n")), std::string::npos);
+  auto lines = FileLines(file);
+  DropStopLine(lines);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Body(lines[1]), "ERROR - second");
+}
+
+TEST(FileLoggerTest, RollOverAtExactly2097152BytesAndNotBefore) {
+  ScopedEnv tz("TZ", "UTC");
+  ::tzset();
+  TempDir dir;
+  const fs::path file = dir / "QuendrelSvc.log";
+  const std::string marker = Utf16("old content\r\n");
+
+  // One byte short: appended to, no roll-over.
+  WriteFileBytes(file, std::string("\xFF\xFE", 2) + marker + std::string(2097151 - 2 - marker.size(), ' '));
+  ASSERT_EQ(TUtilities::GetFileSize(file.string()), 2097151);
+  {
+    TFileLogger logger({}, file.string());
+    logger.SetLoglevel(LOG_INFO);
+    logger.Queue(LOG_INFO, "first");
+    logger.Flush();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_GT(TUtilities::GetFileSize(file.string()), 2097151);
+
+  // At the size: renamed aside, a new file with BOM, the roll-over line first.
+  fs::resize_file(file, 2097152);
+  {
+    TFileLogger logger({}, file.string());
+    logger.SetLoglevel(LOG_INFO);
+    logger.Queue(LOG_INFO, "after");
+    logger.Flush();
+  }
+  const auto lines = FileLines(file);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Body(lines[0]), "INFO  - Log Rolled Over. File Size Exceded");
+  EXPECT_EQ(Body(lines[1]), "INFO  - after");
+  std::vector<fs::path> rolled;
+  for (const auto &e : fs::directory_iterator(dir.path()))
+    if (e.path() != file)
+      rolled.push_back(e.path());
+  ASSERT_EQ(rolled.size(), 1u);
+  const std::string name = rolled[0].filename().string();
+  // "QuendrelSvc" + YYYYMMDDhhnnsszzz + ".log"
+  ASSERT_EQ(name.size(), std::string("QuendrelSvc").size() + 17 + 4);
+  EXPECT_EQ(name.substr(0, 11), "QuendrelSvc");
+  EXPECT_EQ(name.find_first_not_of("0123456789", 11), name.size() - 4);
+  EXPECT_EQ(TUtilities::GetFileSize(rolled[0].string()), 2097152);
+  EXPECT_NE(ReadFileBytes(rolled[0]).find(marker), std::string::npos);
+}
+
+TEST(FileLoggerTest, RollOverAgesOutOldLogFilesOnly) {
+  ScopedEnv tz("TZ", "America/St_Johns"); // a negative, half-hour zone
+  ::tzset();
+  TempDir dir;
+  const fs::path file = dir / "QuendrelSvc.log";
+  WriteFileBytes(file, std::string(2097152, 'x'));
+  const TDateTime today = DateOf(Now());
+  struct {
+    const char *name;
+    TDateTime mtime;
+    bool kept;
+  } cases[] = {
+      {"ninthEarly.log", today - 9 + 0.01, false},  // any hour of the ninth day before today
+      {"ninthLate.log", today - 8 - 0.01, false},
+      {"eighthNoon.log", today - 7.5, true},        // 7.5 days before today's midnight
+      {"recent.log", today, true},
+      {"old.txt", today - 30, true},                 // not a log file
+      {"old.LOGX", today - 30, true},
+  };
+  for (const auto &c : cases) {
+    WriteFileBytes(dir / c.name, "x");
+    SetMTime(dir / c.name, c.mtime);
+  }
+  fs::create_directory(dir / "sub");
+  WriteFileBytes(dir / "sub" / "deep.log", "x");
+  SetMTime(dir / "sub" / "deep.log", today - 30);
+  SetMTime(file, today - 30); // the current file is moved aside, never deleted
+  {
+    TFileLogger logger({}, file.string());
+    logger.SetLoglevel(LOG_INFO);
+    logger.Queue(LOG_INFO, "line");
+    logger.Flush();
+  }
+  for (const auto &c : cases)
+    EXPECT_EQ(fs::exists(dir / c.name), c.kept) << c.name;
+  EXPECT_TRUE(fs::exists(dir / "sub" / "deep.log"));
+  const auto lines = FileLines(file);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(Body(lines[0]), "INFO  - Log Rolled Over. File Size Exceded");
+  EXPECT_EQ(Body(lines[1]), "INFO  - At least one log file aged out");
+  int rolled = 0;
+  for (const auto &e : fs::directory_iterator(dir.path()))
+    if (e.path().filename().string().rfind("QuendrelSvc2", 0) == 0)
+      ++rolled;
+  EXPECT_EQ(rolled, 1);
+}
+
+TEST(FileLoggerTest, LevelBelowLineLevelQueuesNothingInFileMode) {
+  TempDir dir;
+  const fs::path file = dir / "x.log";
+  TFileLogger logger({}, file.string());
+  logger.Queue(LOG_FATAL, "at level 0");
+  logger.Flush();
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(FileLoggerTest, UncreatableLogFolderDoesNotThrow) {
+  TempDir dir;
+  WriteFileBytes(dir / "plain", "a file, not a folder");
+  const fs::path file = dir / "plain" / "Log" / "x.log";
+  ScopedEnv logDir("QUENDREL_LOG_DIR", (dir / "plain" / "Log").string());
+  EXPECT_NO_THROW({
+    TFileLogger logger({}, file.string());
+    logger.SetLoglevel(LOG_INFO);
+    logger.ThreadStart(false, INFINITE_WAIT);
+    logger.Queue(LOG_INFO, "lost");
+    logger.ThreadStop(true, INFINITE_WAIT);
+  });
+  EXPECT_NO_THROW({
+    TFileLogger::SetFileLogLevel(LOG_INFO);
+    LogInfo("also lost");
+    TFileLogger::CloseLog();
+  });
+}
+
+TEST(GlobalLoggerTest, CloseLogDrainsEverythingQueued) {
+  TempDir dir;
+  ScopedEnv logDir("QUENDREL_LOG_DIR", dir.str());
+  TFileLogger::SetFileLogLevel(LOG_DEBUG);
+  const std::string file = TFileLogger::CurrentLogFile();
+  EXPECT_EQ(fs::path(file).parent_path(), dir.path());
+  EXPECT_EQ(fs::path(file).filename(), "foundation_FileLoggerTest.log");
+  EXPECT_EQ(TFileLogger::LogLevelString(), "LOG_DEBUG");
+  std::vector<std::thread> producers;
+  for (int t = 0; t < 4; ++t)
+    producers.emplace_back([t] {
+      for (int i = 0; i < 250; ++i)
+        LogDebug("thread %d line %d", t, i);
+    });
+  for (auto &p : producers)
+    p.join();
+  LogInfo(std::string("last line"));
+  TFileLogger::CloseLog();
+  const auto lines = FileLines(file);
+  ASSERT_GE(lines.size(), 1001u);
+  int debugLines = 0;
+  bool last = false;
+  for (const auto &l : lines) {
+    debugLines += Body(l).rfind("DEBUG - thread ", 0) == 0;
+    last = last || Body(l) == "INFO  - last line";
+  }
+  EXPECT_EQ(debugLines, 1000);
+  EXPECT_TRUE(last);
+}
+
+TEST(GlobalLoggerTest, FirstLoggersFromSeveralThreadsMakeOneLogger) {
+  TempDir dir;
+  ScopedEnv logDir("QUENDREL_LOG_DIR", dir.str());
+  std::vector<std::thread> threads;
+  std::atomic<bool> go{false};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      while (!go.load()) {
+      }
+      TFileLogger::Global();
+    });
+  go = true;
+  for (auto &t : threads)
+    t.join();
+  TFileLogger::SetFileLogLevel(LOG_INFO, [](const std::string &) { FAIL() << "file mode was kept"; });
+  EXPECT_EQ(TFileLogger::LogLevelString(), "LOG_INFO");
+  LogInfo("one");
+  TFileLogger::CloseLog();
+  auto lines = FileLines(dir / "foundation_FileLoggerTest.log");
+  DropStopLine(lines);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Body(lines[0]), "INFO  - one");
+}
+
+TEST(GlobalLoggerTest, LevelStringOfAnUnknownLevel) {
+  TempDir dir;
+  ScopedEnv logDir("QUENDREL_LOG_DIR", dir.str());
+  TFileLogger::SetFileLogLevel(6);
+  EXPECT_EQ(TFileLogger::LogLevelString(), "UNKNOWN");
+  TFileLogger::CloseLog();
+}
