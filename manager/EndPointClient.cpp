@@ -1,0 +1,344 @@
+#include "manager/EndPointClient.h"
+
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+#include "foundation/platform/TextCodec.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+namespace ssl = boost::asio::ssl;
+using tcp = boost::asio::ip::tcp;
+
+namespace {
+
+bool StartsWithNoCase(const std::string &text, std::string_view prefix) {
+  return text.size() >= prefix.size() && TUtilities::SameText(std::string_view(text).substr(0, prefix.size()), prefix);
+}
+
+struct TTarget {
+  std::string Host;   // without brackets
+  std::string Port;   // decimal
+  std::string Target; // "/resource..."
+  std::string HostHeader;
+};
+
+// scheme://host[:port]/path, where the scheme may be missing.
+TTarget SplitURL(const std::string &url, bool tls) {
+  std::string rest = url;
+  if (StartsWithNoCase(rest, "https://"))
+    rest = rest.substr(8);
+  else if (StartsWithNoCase(rest, "http://"))
+    rest = rest.substr(7);
+  size_t slash = rest.find('/');
+  std::string authority = rest.substr(0, slash);
+  TTarget target;
+  target.Target = slash == std::string::npos ? "/" : rest.substr(slash);
+  target.Port = tls ? "443" : "80";
+  if (!authority.empty() && authority.front() == '[') {
+    size_t close = authority.find(']');
+    if (close == std::string::npos)
+      throw std::runtime_error("Invalid URL: " + url);
+    target.Host = authority.substr(1, close - 1);
+    if (close + 1 < authority.size() && authority[close + 1] == ':')
+      target.Port = authority.substr(close + 2);
+  } else {
+    size_t colon = authority.rfind(':');
+    target.Host = authority.substr(0, colon);
+    if (colon != std::string::npos)
+      target.Port = authority.substr(colon + 1);
+  }
+  int32_t port = 0;
+  if (target.Host.empty() || !TUtilities::TryStrToInt(target.Port, port) || port < 1 || port > 65535)
+    throw std::runtime_error("Invalid URL: " + url);
+  target.HostHeader = authority;
+  return target;
+}
+
+std::string Base64(const std::string &bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()),
+                          reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  return out;
+}
+
+// Runs the io_context until the operation started before has finished; the
+// timer cancels it when the deadline passes first.
+template <class Cancel>
+void RunWithDeadline(asio::io_context &ioc, std::chrono::milliseconds limit, Cancel cancel, bool &timedOut) {
+  asio::steady_timer timer(ioc, limit);
+  timedOut = false;
+  timer.async_wait([&](const beast::error_code &ec) {
+    if (!ec) {
+      timedOut = true;
+      cancel();
+    }
+  });
+  ioc.restart();
+  // The operation's handler cancels the timer, so run() returns when both are done.
+  ioc.run();
+}
+
+// The body as text: a declared Latin character set is converted, anything else
+// is taken as UTF-8 (or by its byte-order mark, or Windows-1252 when invalid).
+std::string BodyText(const http::response<http::string_body> &response) {
+  std::string type = TUtilities::LowerCase(std::string(response[http::field::content_type]));
+  size_t charset = type.find("charset=");
+  if (charset != std::string::npos) {
+    std::string name = type.substr(charset + 8);
+    name = name.substr(0, name.find(';'));
+    if (!name.empty() && name.front() == '"')
+      name = name.substr(1, name.find('"', 1) - 1);
+    name = TUtilities::Trim(name);
+    if (name == "iso-8859-1" || name == "latin1" || name == "windows-1252" || name == "cp1252")
+      return Windows1252ToUtf8(response.body());
+    if (name == "utf-8" && IsValidUtf8(response.body()))
+      return response.body();
+  }
+  return DecodeTextFile(response.body());
+}
+
+class TRequestFailed : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+void Check(const beast::error_code &ec, bool timedOut, const char *what) {
+  if (timedOut)
+    throw TRequestFailed(Format("%s timed out", what));
+  if (ec)
+    throw TRequestFailed(ec.message());
+}
+
+} // namespace
+
+TEndpointClient::TEndpointClient(const std::string &endpoint, int32_t port, const std::string &token,
+                                 const std::string &resource) {
+  FToken = token;
+  Init(endpoint, Format("%s:%d", endpoint, port), resource);
+}
+
+TEndpointClient::TEndpointClient(const std::string &endpoint, const std::string &token, const std::string &resource) {
+  FToken = token;
+  Init(endpoint, endpoint, resource);
+}
+
+TEndpointClient::TEndpointClient(const std::string &endpoint, int32_t port, const std::string &userName,
+                                 const std::string &password, const std::string &resource) {
+  FUserName = userName;
+  FPassword = password;
+  Init(endpoint, Format("%s:%d", endpoint, port), resource);
+}
+
+TEndpointClient::TEndpointClient(const std::string &endpoint, const std::string &userName,
+                                 const std::string &password, const std::string &resource) {
+  FUserName = userName;
+  FPassword = password;
+  Init(endpoint, endpoint, resource);
+}
+
+void TEndpointClient::Init(const std::string &endpoint, const std::string &endpointURL, const std::string &resource) {
+  FUseTLS = !StartsWithNoCase(endpoint, "http://");
+  // The engine checks credentials only under HTTPS; over plain HTTP none are sent.
+  if (FUseTLS) {
+    FBasicAuth = TUtilities::IsBlank(FToken);
+  } else {
+    FToken.clear();
+    FUserName.clear();
+    FPassword.clear();
+  }
+  FEndpointURL = endpointURL;
+  FFullURL = Format("%s/%s", FEndpointURL, resource);
+}
+
+void TEndpointClient::SetTimeouts(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds readTimeout) {
+  FConnectTimeout = connectTimeout;
+  FReadTimeout = readTimeout;
+}
+
+std::string TEndpointClient::EncodePathSegment(const std::string &text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string TEndpointClient::Get() { return Perform(TVerb::Get, std::string(), true); }
+
+void TEndpointClient::Put(const std::string &contents) { Perform(TVerb::Put, contents, false); }
+
+std::string TEndpointClient::Post(const std::string &contents) { return Perform(TVerb::Post, contents, false); }
+
+std::string TEndpointClient::Delete() { return Perform(TVerb::Delete, std::string(), false); }
+
+std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool failureAsBody) {
+  FResponseText.clear();
+  FResponseCode = -1;
+  try {
+    const TTarget target = SplitURL(FFullURL, FUseTLS);
+    asio::io_context ioc;
+    bool timedOut = false;
+
+    tcp::resolver resolver(ioc);
+    beast::error_code ec;
+    tcp::resolver::results_type endpoints;
+    resolver.async_resolve(target.Host, target.Port,
+                           [&](const beast::error_code &e, tcp::resolver::results_type results) {
+                             ec = e;
+                             endpoints = std::move(results);
+                             ioc.stop();
+                           });
+    RunWithDeadline(ioc, FConnectTimeout, [&] { resolver.cancel(); }, timedOut);
+    Check(ec, timedOut, "Name look-up");
+
+    http::request<http::string_body> request;
+    switch (verb) {
+    case TVerb::Get: request.method(http::verb::get); break;
+    case TVerb::Put: request.method(http::verb::put); break;
+    case TVerb::Post: request.method(http::verb::post); break;
+    case TVerb::Delete: request.method(http::verb::delete_); break;
+    }
+    request.target(target.Target);
+    request.version(11);
+    request.set(http::field::host, target.HostHeader);
+    request.set(http::field::user_agent, "QuendrelManager");
+    request.set(http::field::accept, "*/*");
+    request.set(http::field::connection, "close");
+    if (FUseTLS) {
+      if (FBasicAuth)
+        request.set(http::field::authorization, "Basic " + Base64(FUserName + ":" + FPassword));
+      else
+        request.set(http::field::authorization, "Bearer " + FToken);
+    }
+    if (verb == TVerb::Put || verb == TVerb::Post) {
+      request.set(http::field::content_type, "application/json");
+      request.body() = body;
+    }
+    request.prepare_payload();
+
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(256u * 1024u * 1024u);
+    beast::flat_buffer buffer;
+
+    auto exchange = [&](auto &stream, auto &lowest) {
+      // Send the request and read the whole answer within the read time-out.
+      http::async_write(stream, request, [&](const beast::error_code &e, std::size_t) {
+        ec = e;
+        if (e) {
+          ioc.stop();
+          return;
+        }
+        http::async_read(stream, buffer, parser, [&](const beast::error_code &e2, std::size_t) {
+          ec = e2;
+          ioc.stop();
+        });
+      });
+      RunWithDeadline(ioc, FReadTimeout, [&] { beast::error_code ignored; lowest.socket().close(ignored); }, timedOut);
+      Check(ec, timedOut, "Reading the answer");
+    };
+
+    if (!FUseTLS) {
+      beast::tcp_stream stream(ioc);
+      asio::async_connect(stream.socket(), endpoints, [&](const beast::error_code &e, const tcp::endpoint &) {
+        ec = e;
+        ioc.stop();
+      });
+      RunWithDeadline(ioc, FConnectTimeout, [&] { beast::error_code ignored; stream.socket().close(ignored); },
+                      timedOut);
+      Check(ec, timedOut, "Connecting");
+      exchange(stream, stream);
+      beast::error_code ignored;
+      stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    } else {
+      ssl::context context(ssl::context::tls_client);
+      SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
+      SSL_CTX_set_max_proto_version(context.native_handle(), TLS1_2_VERSION);
+      context.set_verify_mode(ssl::verify_peer);
+      context.set_default_verify_paths(ec);
+      ec = {};
+      if (const char *caFile = std::getenv("QUENDREL_CA_FILE"); caFile && *caFile)
+        context.load_verify_file(caFile, ec); // an unreadable file only trusts less
+      ec = {};
+
+      beast::ssl_stream<beast::tcp_stream> stream(ioc, context);
+      SSL *handle = stream.native_handle();
+      X509_VERIFY_PARAM *param = SSL_get0_param(handle);
+      beast::error_code addressError;
+      asio::ip::make_address(target.Host, addressError);
+      if (!addressError) {
+        X509_VERIFY_PARAM_set1_ip_asc(param, target.Host.c_str());
+      } else {
+        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        X509_VERIFY_PARAM_set1_host(param, target.Host.c_str(), 0);
+        SSL_set_tlsext_host_name(handle, target.Host.c_str());
+      }
+
+      auto &lowest = beast::get_lowest_layer(stream);
+      asio::async_connect(lowest.socket(), endpoints, [&](const beast::error_code &e, const tcp::endpoint &) {
+        ec = e;
+        ioc.stop();
+      });
+      RunWithDeadline(ioc, FConnectTimeout, [&] { beast::error_code ignored; lowest.socket().close(ignored); },
+                      timedOut);
+      Check(ec, timedOut, "Connecting");
+
+      stream.async_handshake(ssl::stream_base::client, [&](const beast::error_code &e) {
+        ec = e;
+        ioc.stop();
+      });
+      RunWithDeadline(ioc, FConnectTimeout, [&] { beast::error_code ignored; lowest.socket().close(ignored); },
+                      timedOut);
+      if (ec && SSL_get_verify_result(handle) != X509_V_OK)
+        throw TRequestFailed(Format("TLS handshake failed: certificate verify failed (%s)",
+                                    std::string(X509_verify_cert_error_string(SSL_get_verify_result(handle)))));
+      Check(ec, timedOut, "TLS handshake");
+
+      exchange(stream, lowest);
+      // A polite close; the answer is complete whatever the server does now.
+      stream.async_shutdown([&](const beast::error_code &) { ioc.stop(); });
+      RunWithDeadline(ioc, std::chrono::milliseconds(1000), [&] { beast::error_code ignored; lowest.socket().close(ignored); },
+                      timedOut);
+    }
+
+    const auto &response = parser.get();
+    FResponseCode = static_cast<int32_t>(response.result_int());
+    FResponseText = Format("HTTP/%d.%d %d %s", response.version() / 10, response.version() % 10, FResponseCode,
+                           std::string(response.reason()));
+    return BodyText(response);
+  } catch (const std::exception &e) {
+    FResponseCode = -1;
+    FResponseText = e.what();
+  } catch (...) {
+    FResponseCode = -1;
+    FResponseText = "Request failed";
+  }
+  return failureAsBody ? FResponseText : std::string();
+}

@@ -1,0 +1,54 @@
+#include "manager/Main.h"
+
+#include "manager/AnswerService.h"
+#include "manager/StringTable.h"
+#include "manager/UpdateCheck.h"
+
+#include "foundation/Format.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QScreen>
+#include <QShowEvent>
+
+TfmMain::TfmMain(QWidget *owner) : QMainWindow(owner) {
+  setObjectName(QStringLiteral("fmMain"));
+  setWindowTitle(QStringLiteral("Quendrel Manager"));
+  resize(1234, 788);
+}
+
+TfmMain::~TfmMain() = default;
+
+void TfmMain::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  if (FShown)
+    return;
+  FShown = true;
+  CheckForNewVersion();
+}
+
+void TfmMain::CheckForNewVersion() {
+  const std::string site = TUpdateCheck::SiteFromEnvironment();
+  if (site.empty())
+    return;
+  QPointer<TfmMain> self(this);
+  TUpdateCheck::Start(site, TBuildVersion::Current(), [self](const TBuildVersion &remote) {
+    // The only thing that crosses back to the GUI thread. The application object
+    // outlives the window, and the window is looked at only there, so a window
+    // that is gone by then simply misses the news.
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, remote] {
+          if (self)
+            self->WMNewVersion(remote.Major, remote.Minor, remote.Release, remote.Build);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TfmMain::WMNewVersion(quint32 major, quint32 minor, quint32 release, quint32 build) {
+  TBuildVersion version{major, minor, release, build};
+  TAnswerService::Current().ShowInformation(
+      this, TUpdateCheck::NewVersionText(FLanguageID, version, TUpdateCheck::SiteFromEnvironment()));
+}

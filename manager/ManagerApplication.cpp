@@ -1,0 +1,30 @@
+#include "manager/ManagerApplication.h"
+
+#include "foundation/FileLogger.h"
+#include "manager/Main.h"
+#include "manager/MyConfig.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+int RunManager(int argc, char **argv) {
+  std::error_code ec;
+  std::filesystem::create_directories(TQuestroConfig::ConfigFolder(), ec);
+  if (ec)
+    std::fprintf(stderr, "Cannot create the settings folder %s: %s\n", TQuestroConfig::ConfigFolder().c_str(),
+                 ec.message().c_str());
+  SetConfigFilePath(TQuestroConfig::ConfigFolder() + "/QuestroConfig.xml");
+
+  QApplication app(argc, argv);
+  int result = 0;
+  {
+    TfmMain window;
+    window.show();
+    result = app.exec();
+  }
+  TFileLogger::CloseLog();
+  return result;
+}

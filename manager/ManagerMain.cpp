@@ -1,0 +1,4 @@
+// QuendrelManager: prepares the settings folder and hands over to the main window.
+#include "manager/ManagerApplication.h"
+
+int main(int argc, char **argv) { return RunManager(argc, argv); }

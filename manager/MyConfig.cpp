@@ -1,0 +1,174 @@
+#include "manager/MyConfig.h"
+
+#include "foundation/CryptoAPI.h"
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex &PathLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::string &PathValue() {
+  static std::string path;
+  return path;
+}
+
+bool StartsWithNoCase(const std::string &text, const char *prefix) {
+  size_t n = std::strlen(prefix);
+  return text.size() >= n && TUtilities::SameText(std::string_view(text).substr(0, n), prefix);
+}
+
+// The settings file holds an encrypted password: it is replaced in one step and
+// readable by its owner only.
+void WriteFileAtomically(const std::string &fileName, const std::string &bytes) {
+  std::string temp = fileName + ".tmp-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0)
+    throw std::runtime_error(Format("Cannot create %s: %s", fileName, std::string(std::strerror(errno))));
+  auto fail = [&](int err) {
+    close(fd);
+    unlink(temp.c_str());
+    throw std::runtime_error(Format("Cannot write %s: %s", fileName, std::string(std::strerror(err))));
+  };
+  if (fchmod(fd, 0600) != 0)
+    fail(errno);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      fail(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (fsync(fd) != 0)
+    fail(errno);
+  if (close(fd) != 0) {
+    int err = errno;
+    unlink(temp.c_str());
+    throw std::runtime_error(Format("Cannot write %s: %s", fileName, std::string(std::strerror(err))));
+  }
+  if (rename(temp.c_str(), fileName.c_str()) != 0) {
+    int err = errno;
+    unlink(temp.c_str());
+    throw std::runtime_error(Format("Cannot write %s: %s", fileName, std::string(std::strerror(err))));
+  }
+}
+
+} // namespace
+
+const std::string &ConfigFilePath() {
+  std::lock_guard<std::mutex> guard(PathLock());
+  if (PathValue().empty())
+    PathValue() = TQuestroConfig::ConfigFolder() + "/QuestroConfig.xml";
+  return PathValue();
+}
+
+void SetConfigFilePath(const std::string &path) {
+  std::lock_guard<std::mutex> guard(PathLock());
+  PathValue() = path;
+}
+
+std::string TQuestroConfig::ConfigFolder() { return TUtilities::CommonAppDataDir() + "/Velquist/Quendrel/Manager"; }
+
+void TQuestroConfig::LoadConfig() {
+  const std::string fileName = ConfigFilePath();
+  pugi::xml_document doc;
+  pugi::xml_parse_result parsed = doc.load_file(fileName.c_str(), pugi::parse_default | pugi::parse_declaration);
+  if (!parsed)
+    throw std::runtime_error(Format("Cannot load %s: %s", fileName, std::string(parsed.description())));
+  pugi::xml_node root = doc.document_element();
+  pugi::xml_node node = root.child("Quendrel");
+  if (!node)
+    return;
+
+  if (auto a = node.attribute("IP"))
+    IP = a.value();
+  if (auto a = node.attribute("Port")) {
+    int32_t value = 0;
+    if (!TUtilities::TryStrToInt(a.value(), value))
+      value = 0;
+    Port = static_cast<uint16_t>(value & 0xFFFF);
+  }
+  if (auto a = node.attribute("Protocol"))
+    Protocol = a.value();
+  if (auto a = node.attribute("UserName"))
+    UserName = a.value();
+  if (auto a = node.attribute("Password")) {
+    // A value that does not decrypt leaves the password as it was.
+    std::string plain;
+    if (TCryptoAPI::aesDecryptString(a.value(), plain) == 0)
+      Password = plain;
+  }
+  if (auto a = node.attribute("LogLevel"))
+    LogLevel = TUtilities::StrToIntDef(a.value(), 4);
+  if (auto a = node.attribute("QueryOnStartUp")) {
+    std::string flag = TUtilities::UpperCase(TUtilities::Trim(a.value()));
+    QueryServiceOnStartup = flag == "TRUE" || flag == "T" || flag == "1";
+  }
+}
+
+void TQuestroConfig::SaveConfig() const {
+  pugi::xml_document doc;
+  pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+  decl.append_attribute("version") = "1.0";
+  decl.append_attribute("encoding") = "utf-8";
+  pugi::xml_node node = doc.append_child("QuestroConfig").append_child("Quendrel");
+  node.append_attribute("IP") = IP.c_str();
+  node.append_attribute("Port") = std::to_string(Port).c_str();
+  node.append_attribute("Protocol") = Protocol.c_str();
+  node.append_attribute("UserName") = UserName.c_str();
+  std::string password;
+  if (!TUtilities::IsBlank(Password)) {
+    // The whole password, blanks included; a failed encryption writes nothing
+    // rather than the password in clear.
+    std::string cipher;
+    if (TCryptoAPI::aesEncryptString(Password, cipher) == 0)
+      password = cipher;
+  }
+  node.append_attribute("Password") = password.c_str();
+  node.append_attribute("LogLevel") = std::to_string(LogLevel).c_str();
+  node.append_attribute("QueryOnStartUp") = QueryServiceOnStartup ? "1" : "0";
+
+  std::ostringstream out;
+  doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+  WriteFileAtomically(ConfigFilePath(), out.str());
+}
+
+std::string TQuestroConfig::GetEndPoint() const {
+  // A scheme is recognised only as "http://" or "https://" (any case), so a host
+  // such as "httpgw01" is never taken for one.
+  const std::string protocol = TUtilities::UpperCase(Protocol);
+  const bool hasHttps = StartsWithNoCase(IP, "https://");
+  const bool hasHttp = !hasHttps && StartsWithNoCase(IP, "http://");
+  if (protocol == "HTTPS") {
+    if (hasHttps)
+      return IP;
+    if (hasHttp)
+      return "https" + IP.substr(4);
+    return "https://" + IP;
+  }
+  if (protocol == "HTTP") {
+    if (hasHttps)
+      return "http" + IP.substr(5);
+    if (hasHttp)
+      return IP;
+    return "http://" + IP;
+  }
+  return IP;
+}

@@ -1,0 +1,227 @@
+#include "manager/dialogs/BaseModalForm.h"
+
+#include "manager/AnswerService.h"
+#include "manager/StringTable.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Q(const std::string &text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A page of a tab widget carries its caption in the tab bar.
+QTabWidget *TabOwner(const QWidget *page, int &index) {
+  for (QWidget *p = page ? page->parentWidget() : nullptr; p; p = p->parentWidget())
+    if (auto *tabs = qobject_cast<QTabWidget *>(p)) {
+      index = tabs->indexOf(const_cast<QWidget *>(page));
+      if (index >= 0)
+        return tabs;
+    }
+  return nullptr;
+}
+
+void SetText(QObject *control, const QString &text) {
+  if (auto *button = qobject_cast<QAbstractButton *>(control))
+    button->setText(text);
+  else if (auto *label = qobject_cast<QLabel *>(control))
+    label->setText(text);
+  else if (auto *box = qobject_cast<QGroupBox *>(control))
+    box->setTitle(text);
+  else if (auto *action = qobject_cast<QAction *>(control))
+    action->setText(text);
+  else if (auto *menu = qobject_cast<QMenu *>(control))
+    menu->setTitle(text);
+  else if (auto *widget = qobject_cast<QWidget *>(control)) {
+    int index = -1;
+    if (widget->isWindow())
+      widget->setWindowTitle(text);
+    else if (QTabWidget *tabs = TabOwner(widget, index))
+      tabs->setTabText(index, text);
+    else
+      widget->setWindowTitle(text);
+  }
+}
+
+} // namespace
+
+std::string CaptionOf(const QObject *control) {
+  QString text;
+  if (auto *button = qobject_cast<const QAbstractButton *>(control))
+    text = button->text();
+  else if (auto *label = qobject_cast<const QLabel *>(control))
+    text = label->text();
+  else if (auto *box = qobject_cast<const QGroupBox *>(control))
+    text = box->title();
+  else if (auto *action = qobject_cast<const QAction *>(control))
+    text = action->text();
+  else if (auto *menu = qobject_cast<const QMenu *>(control))
+    text = menu->title();
+  else if (auto *widget = qobject_cast<const QWidget *>(control)) {
+    int index = -1;
+    if (widget->isWindow())
+      text = widget->windowTitle();
+    else if (QTabWidget *tabs = TabOwner(widget, index))
+      text = tabs->tabText(index);
+    else
+      text = widget->windowTitle();
+  }
+  return text.toStdString();
+}
+
+TfmBaseModalForm::TfmBaseModalForm(QWidget *owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("fmBaseModalForm"));
+  // Single fixed border with the system menu only.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(false);
+  resize(486, 262);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  FRzPanel1 = new QWidget(this);
+  FRzPanel1->setObjectName(QStringLiteral("RzPanel1"));
+  auto *panelLayout = new QVBoxLayout(FRzPanel1);
+  panelLayout->setContentsMargins(4, 4, 4, 4);
+  FgbModal = new QGroupBox(FRzPanel1);
+  FgbModal->setObjectName(QStringLiteral("gbModal"));
+  panelLayout->addWidget(FgbModal);
+  layout->addWidget(FRzPanel1, 1);
+
+  FpnBottom = new QWidget(this);
+  FpnBottom->setObjectName(QStringLiteral("pnBottom"));
+  FpnBottom->setMinimumHeight(27);
+  auto *bottomLayout = new QHBoxLayout(FpnBottom);
+  bottomLayout->setContentsMargins(4, 2, 4, 4);
+  bottomLayout->addStretch(1);
+  FpnOKCancel = new QWidget(FpnBottom);
+  FpnOKCancel->setObjectName(QStringLiteral("pnOKCancel"));
+  FpnOKCancel->setFixedWidth(230);
+  auto *okCancelLayout = new QHBoxLayout(FpnOKCancel);
+  okCancelLayout->setContentsMargins(0, 0, 0, 0);
+  FbtnOK = new QPushButton(QStringLiteral("&OK"), FpnOKCancel);
+  FbtnOK->setObjectName(QStringLiteral("btnOK"));
+  FbtnCancel = new QPushButton(QStringLiteral("&Cancel"), FpnOKCancel);
+  FbtnCancel->setObjectName(QStringLiteral("btnCancel"));
+  for (QPushButton *button : {FbtnOK, FbtnCancel}) {
+    // Enter belongs to the form (OK), never to whichever button has the focus.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFixedWidth(107);
+    okCancelLayout->addWidget(button);
+  }
+  bottomLayout->addWidget(FpnOKCancel);
+  layout->addWidget(FpnBottom);
+
+  connect(FbtnOK, &QPushButton::clicked, this, &TfmBaseModalForm::btnOKClick);
+  connect(FbtnCancel, &QPushButton::clicked, this, &TfmBaseModalForm::btnCancelClick);
+
+  // The form sees keys before the focused control does.
+  qApp->installEventFilter(this);
+}
+
+TfmBaseModalForm::~TfmBaseModalForm() {
+  if (qApp)
+    qApp->removeEventFilter(this);
+}
+
+int TfmBaseModalForm::ShowModal() { return TAnswerService::Current().RunModal(*this); }
+
+void TfmBaseModalForm::btnOKClick() {
+  if (ValidateAndApply())
+    done(QDialog::Accepted);
+}
+
+void TfmBaseModalForm::btnCancelClick() { done(QDialog::Rejected); }
+
+bool TfmBaseModalForm::AcceptLanguage(int languageId) {
+  if (!TStringTable::IsLanguage(languageId))
+    return false;
+  FLanguageID = languageId;
+  return true;
+}
+
+std::string TfmBaseModalForm::Row(int n) const { return TStringTable::Row(FLanguageID, n); }
+
+void TfmBaseModalForm::SetCaption(QObject *control, int n, TEmptyRow how, const std::string &fallback) {
+  if (!control)
+    return;
+  std::string text = Row(n);
+  if (text.empty()) {
+    if (how == TEmptyRow::Keep)
+      return;
+    if (how == TEmptyRow::Fallback)
+      text = fallback;
+  }
+  SetText(control, Q(text));
+}
+
+void TfmBaseModalForm::ErrorBox(int n, const std::string &literal) {
+  std::string text = Row(n);
+  ErrorText(text.empty() ? literal : text);
+}
+
+void TfmBaseModalForm::ErrorText(const std::string &text) { TAnswerService::Current().ShowError(this, text); }
+
+void TfmBaseModalForm::InformationText(const std::string &text) {
+  TAnswerService::Current().ShowInformation(this, text);
+}
+
+bool TfmBaseModalForm::ConfirmText(const std::string &text) { return TAnswerService::Current().Confirm(this, text); }
+
+void TfmBaseModalForm::KeepEnterIn(QWidget *memo) {
+  if (memo)
+    FEnterKeepers.append(memo);
+}
+
+bool TfmBaseModalForm::FormKeyDown(QKeyEvent *event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    return false;
+  switch (event->key()) {
+  case Qt::Key_Return:
+  case Qt::Key_Enter: {
+    QWidget *focus = QApplication::focusWidget();
+    for (const auto &keeper : FEnterKeepers)
+      if (keeper && focus && (focus == keeper || keeper->isAncestorOf(focus)))
+        return false;
+    FbtnOK->click();
+    return true;
+  }
+  case Qt::Key_Escape:
+    FbtnCancel->click();
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TfmBaseModalForm::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress && isVisible()) {
+    auto *widget = qobject_cast<QWidget *>(watched);
+    // Keys typed into this dialog (not into a dialog or pop-up it opened).
+    if (widget && widget->window() == this && FormKeyDown(static_cast<QKeyEvent *>(event)))
+      return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfmBaseModalForm::keyPressEvent(QKeyEvent *event) {
+  // Reached only for keys nobody took; QDialog's own Enter and Escape handling
+  // (default button, reject) must not run behind the form's.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

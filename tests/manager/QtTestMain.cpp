@@ -1,0 +1,20 @@
+// main() of the manager's test executables: a QApplication on the offscreen
+// platform, and a private settings and data folder for the whole process so
+// that no test touches the user's own form keys or settings file.
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char **argv) {
+  if (!std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  testsupport::TempDir home;
+  setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+  setenv("QUENDREL_DATA_DIR", (home.path() / "data").c_str(), 1);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
