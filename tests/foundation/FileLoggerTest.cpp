@@ -146,7 +146,7 @@ TEST(FileLoggerTest, FileModeWritesUtf16LEWithBomAndCrLf) {
 }
 
 TEST(FileLoggerTest, RollOverAtExactly2097152BytesAndNotBefore) {
-  ScopedEnv tz("TZ", "UTC");
+  ScopedEnv tz("TZ", "UTC0");
   ::tzset();
   TempDir dir;
   const fs::path file = dir / "QuendrelSvc.log";
@@ -191,7 +191,7 @@ TEST(FileLoggerTest, RollOverAtExactly2097152BytesAndNotBefore) {
 }
 
 TEST(FileLoggerTest, RollOverAgesOutOldLogFilesOnly) {
-  ScopedEnv tz("TZ", "America/St_Johns"); // a negative, half-hour zone
+  ScopedEnv tz("TZ", "NST3:30NDT,M3.2.0,M11.1.0"); // a negative, half-hour zone
   ::tzset();
   TempDir dir;
   const fs::path file = dir / "QuendrelSvc.log";

@@ -1,0 +1,233 @@
+#include "foundation/Utilities.h"
+#include "foundation/platform/DateTime.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+
+using testsupport::ScopedEnv;
+
+namespace {
+
+// POSIX zone rules, so the tests need no zone database.
+constexpr const char *Berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+constexpr const char *StJohns = "NST3:30NDT,M3.2.0,M11.1.0";
+
+struct TZone {
+  explicit TZone(const char *tz) : FEnv("TZ", std::string(tz)) { ::tzset(); }
+  ~TZone() { ::tzset(); }
+  ScopedEnv FEnv;
+};
+
+struct TFields {
+  int y, mo, d, h, mi, s, ms;
+  bool operator==(const TFields &) const = default;
+};
+
+TFields Decode(TDateTime v) {
+  TFields f{};
+  DecodeDateTime(v, f.y, f.mo, f.d, f.h, f.mi, f.s, f.ms);
+  return f;
+}
+
+std::string Show(const TFields &f) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f.y, f.mo, f.d, f.h, f.mi, f.s, f.ms);
+  return buf;
+}
+
+} // namespace
+
+TEST(DateTimeTest, EncodeDecodeTable) {
+  struct {
+    TDateTime value;
+    TFields fields;
+  } cases[] = {
+      {0.0, {1899, 12, 30, 0, 0, 0, 0}},
+      {0.5, {1899, 12, 30, 12, 0, 0, 0}},
+      {1.0, {1899, 12, 31, 0, 0, 0, 0}},
+      {-2.0, {1899, 12, 28, 0, 0, 0, 0}}, // the editors' "not set"
+      {-1.5, {1899, 12, 28, 12, 0, 0, 0}},  // floor: the day before, plus half a day
+      {25569.0, {1970, 1, 1, 0, 0, 0, 0}},
+      {44967.5 + 1.0 / 86400000 * 123, {2023, 2, 10, 12, 0, 0, 123}},
+      {36585.0, {2000, 2, 29, 0, 0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(Show(Decode(c.value)), Show(c.fields)) << c.value;
+    const auto &f = c.fields;
+    EXPECT_DOUBLE_EQ(EncodeDateTime(f.y, f.mo, f.d, f.h, f.mi, f.s, f.ms), c.value);
+  }
+  // Rounded to the nearest millisecond, not truncated.
+  EXPECT_EQ(Decode(EncodeDateTime(2023, 2, 10, 23, 59, 59, 999) + 0.6 / 86400000).s, 0);
+  EXPECT_EQ(Decode(EncodeDateTime(2023, 2, 10, 12, 0, 0, 5) - 0.4 / 86400000).ms, 5);
+}
+
+TEST(DateTimeTest, InvalidFieldsAreRejected) {
+  const TFields bad[] = {{0, 1, 1, 0, 0, 0, 0},     {10000, 1, 1, 0, 0, 0, 0}, {2023, 0, 1, 0, 0, 0, 0},
+                         {2023, 13, 1, 0, 0, 0, 0}, {2023, 4, 31, 0, 0, 0, 0}, {2023, 2, 29, 0, 0, 0, 0},
+                         {2023, 1, 1, 24, 0, 0, 0}, {2023, 1, 1, 0, 60, 0, 0}, {2023, 1, 1, 0, 0, 60, 0},
+                         {2023, 1, 1, 0, 0, 0, 1000}};
+  for (const auto &f : bad) {
+    TDateTime out = 7.0;
+    EXPECT_FALSE(TryEncodeDateTime(f.y, f.mo, f.d, f.h, f.mi, f.s, f.ms, out)) << Show(f);
+    EXPECT_EQ(out, 7.0);
+    EXPECT_THROW(EncodeDateTime(f.y, f.mo, f.d, f.h, f.mi, f.s, f.ms), EConvertError);
+  }
+  try {
+    EncodeDateTime(2023, 4, 31, 1, 2, 3, 4);
+    FAIL();
+  } catch (const EConvertError &e) {
+    EXPECT_NE(std::string(e.what()).find("' is not a valid date and time"), std::string::npos);
+  }
+}
+
+TEST(DateTimeTest, DayOfWeekIsOneForSunday) {
+  EXPECT_EQ(DayOfWeek(EncodeDate(2023, 2, 12)), 1);
+  EXPECT_EQ(DayOfWeek(EncodeDate(2023, 2, 10)), 6);
+  EXPECT_EQ(DayOfWeek(0.0), 7);
+  EXPECT_EQ(DayOfWeek(-2.0), 5);
+}
+
+TEST(DateTimeTest, LocalAndUtcUnderFixedZones) {
+  struct {
+    const char *tz;
+    TFields local;
+    TFields utc;
+  } cases[] = {
+      {Berlin, {2023, 1, 15, 12, 0, 0, 250}, {2023, 1, 15, 11, 0, 0, 250}},
+      {Berlin, {2023, 7, 1, 12, 0, 0, 0}, {2023, 7, 1, 10, 0, 0, 0}},
+      {Berlin, {2023, 10, 29, 2, 30, 0, 0}, {2023, 10, 29, 1, 30, 0, 0}}, // ambiguous: standard time
+      {Berlin, {2023, 3, 26, 2, 30, 0, 0}, {2023, 3, 26, 1, 30, 0, 0}},   // does not exist: kept, standard offset
+      {StJohns, {2023, 1, 15, 12, 0, 0, 0}, {2023, 1, 15, 15, 30, 0, 0}},
+      {StJohns, {2023, 7, 1, 23, 45, 0, 0}, {2023, 7, 2, 2, 15, 0, 0}},
+      {"UTC0", {2023, 7, 1, 12, 0, 0, 0}, {2023, 7, 1, 12, 0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    TZone zone(c.tz);
+    const auto &l = c.local;
+    const auto &u = c.utc;
+    const TDateTime local = EncodeDateTime(l.y, l.mo, l.d, l.h, l.mi, l.s, l.ms);
+    EXPECT_EQ(Show(Decode(LocalToUTC(local))), Show(u)) << c.tz << " " << Show(l);
+  }
+  // UTC to local for the unambiguous ones (and the repeated hour reads as summer first).
+  TZone zone(Berlin);
+  EXPECT_EQ(Show(Decode(UTCToLocal(EncodeDateTime(2023, 7, 1, 10, 0, 0, 999)))), "2023-07-01 12:00:00.999");
+  EXPECT_EQ(Show(Decode(UTCToLocal(EncodeDateTime(2023, 10, 29, 0, 30, 0, 0)))), "2023-10-29 02:30:00.000");
+  EXPECT_EQ(Show(Decode(UTCToLocal(EncodeDateTime(2023, 10, 29, 1, 30, 0, 0)))), "2023-10-29 02:30:00.000");
+  EXPECT_EQ(LocalUtcOffset(EncodeDateTime(2023, 7, 1, 12, 0, 0, 0)).TotalMinutes(), 120);
+  TZone nst(StJohns);
+  EXPECT_EQ(LocalUtcOffset(EncodeDateTime(2023, 1, 1, 12, 0, 0, 0)).TotalMinutes(), -210);
+}
+
+TEST(DateTimeTest, NowAndNowUTCDifferByTheZoneOffset) {
+  TZone zone(StJohns);
+  const TDateTime local = Now();
+  const TDateTime utc = NowUTC();
+  const double minutes = (local - utc) * 1440.0;
+  EXPECT_TRUE(std::fabs(minutes + 210) < 1 || std::fabs(minutes + 150) < 1) << minutes;
+}
+
+// ---------------------------------------------------------------- text forms
+
+TEST(DateTimeTextTest, ConvertDateTimeStringReadsTheMonthInAnyCase) {
+  struct {
+    const char *text;
+    TFields fields;
+  } cases[] = {
+      {"2023-feb-10 12:34:56", {2023, 2, 10, 12, 34, 56, 0}},
+      {"2023-Feb-10T12:34:56", {2023, 2, 10, 12, 34, 56, 0}},
+      {"2023-FEB-10 14:05:09", {2023, 2, 10, 14, 5, 9, 0}},
+      {"2024-DEC-31 23:59:59 and more", {2024, 12, 31, 23, 59, 59, 0}},
+      {"2024/jan/01_00.00.00", {2024, 1, 1, 0, 0, 0, 0}},
+      {"2023-FEB-10 14:05:9", {2023, 2, 10, 14, 5, 9, 0}}, // cut short by the end
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(Show(Decode(TUtilities::ConvertDateTimeString(c.text))), Show(c.fields)) << c.text;
+}
+
+TEST(DateTimeTextTest, ConvertDateTimeStringFailures) {
+  struct {
+    const char *text;
+    const char *message;
+  } cases[] = {
+      {"2023-FÉV-10 12:34:56", "is not a valid date and time"},
+      {"2023-XYZ-10 12:34:56", "is not a valid date and time"},
+      {"2023-FEB-30 12:34:56", "is not a valid date and time"},
+      {"2023-FEB-10 24:00:00", "is not a valid date and time"},
+      {"2023-FEB-1O 12:34:56", "'1O' is not a valid integer value"},
+      {"2023-FEB-10 12:34", "'' is not a valid integer value"},
+      {"", "'' is not a valid integer value"},
+      {"2023-FEB-10 12:3x:56", "'3x' is not a valid integer value"},
+      {"2023-FEB-xx 12:3x:56", "'xx' is not a valid integer value"}, // the day fails first
+  };
+  for (const auto &c : cases) {
+    try {
+      TUtilities::ConvertDateTimeString(c.text);
+      ADD_FAILURE() << c.text;
+    } catch (const EConvertError &e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.text << ": " << e.what();
+    }
+  }
+}
+
+TEST(DateTimeTextTest, ConvertDateTimeToStringIsEnglishUpperCaseAndReadsBack) {
+  const TDateTime t = EncodeDateTime(2023, 2, 10, 14, 5, 9, 700);
+  EXPECT_EQ(TUtilities::ConvertDateTimeToString(t), "2023-FEB-10 14:05:09");
+  for (int m = 1; m <= 12; ++m) {
+    const TDateTime v = EncodeDateTime(2021, m, 28, 23, 59, 1, 0);
+    EXPECT_DOUBLE_EQ(TUtilities::ConvertDateTimeString(TUtilities::ConvertDateTimeToString(v)), v);
+  }
+}
+
+TEST(DateTimeTextTest, IsoTimestampToDateTime) {
+  struct {
+    const char *text;
+    TFields fields;
+  } cases[] = {
+      {"2023-02-10T12:34:56", {2023, 2, 10, 12, 34, 56, 0}},
+      {"2023-02-10T12:34:56.5", {2023, 2, 10, 12, 34, 56, 500}},
+      {"2023-02-10T12:34:56.05", {2023, 2, 10, 12, 34, 56, 50}},
+      {"2023-02-10T12:34:56.123456", {2023, 2, 10, 12, 34, 56, 123}},
+      {"2023-02-10T12:34:56.999999Z", {2023, 2, 10, 12, 34, 56, 999}}, // cut, not rounded
+      {"2023-02-10T12:34:56Z", {2023, 2, 10, 12, 34, 56, 0}},
+      {"2023-02-10T12:34:56.123+01:00", {2023, 2, 10, 12, 34, 56, 123}}, // offset not applied
+      {"2023-02-10T12:34:56-00:30", {2023, 2, 10, 12, 34, 56, 0}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(Show(Decode(TUtilities::ISOTimestampStringToDateTime(c.text))), Show(c.fields)) << c.text;
+  EXPECT_THROW(TUtilities::ISOTimestampStringToDateTime(""), EConvertError);
+  EXPECT_THROW(TUtilities::ISOTimestampStringToDateTime("2023-02-30T12:34:56Z"), EConvertError);
+  EXPECT_THROW(TUtilities::ISOTimestampStringToDateTime("2023-02-1xT12:34:56Z"), EConvertError);
+}
+
+TEST(DateTimeTextTest, IsoTimestampOffset) {
+  struct {
+    const char *text;
+    int64_t minutes;
+  } cases[] = {
+      {"2023-02-10T12:34:56.123+01:00", 60},   {"2023-02-10T12:34:56-05:30", -330},
+      {"2023-02-10T12:34:56.000Z", 0},         {"2023-02-10T12:34:56.123+05:45", 345},
+      {"2023-02-10T12:34:56-00:30", -30},      {"2023-02-10T12:34:56+14:00", 840},
+      {"2023-02-10T12:34:56.5-12:00", -720},
+  };
+  for (const auto &c : cases) {
+    const TTimeSpan span = TUtilities::ISOTimestampStringToOffset(c.text);
+    EXPECT_EQ(span.Ticks, c.minutes * TTimeSpan::TicksPerMinute) << c.text;
+  }
+  for (const char *bad : {"2023-02-10T12:34:56.123z", "2023-02-10T12:34:56.123", "", "2023-02-10T12:34:56+0x:00"})
+    EXPECT_THROW(TUtilities::ISOTimestampStringToOffset(bad), EConvertError) << bad;
+}
+
+TEST(DateTimeTextTest, IsoTimestampWriting) {
+  const TDateTime t = EncodeDateTime(2023, 2, 10, 12, 34, 56, 78);
+  EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t), "2023-02-10T12:34:56.078Z");
+  EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t, TTimeSpan::FromMinutes(345)), "2023-02-10T12:34:56.078+05:45");
+  EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t, TTimeSpan::FromMinutes(-30)), "2023-02-10T12:34:56.078-00:30");
+  EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t, TTimeSpan{0}), "2023-02-10T12:34:56.078Z");
+  // What is written reads back to the same wall clock and offset.
+  const std::string text = TUtilities::DateTimeToISOTimestampString(t, TTimeSpan::FromMinutes(-330));
+  EXPECT_DOUBLE_EQ(TUtilities::ISOTimestampStringToDateTime(text), t);
+  EXPECT_EQ(TUtilities::ISOTimestampStringToOffset(text).TotalMinutes(), -330);
+}

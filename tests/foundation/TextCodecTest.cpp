@@ -1,0 +1,59 @@
+#include "foundation/platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+TEST(TextCodecTest, NarrowingToTheWire) {
+  struct {
+    const char *in;
+    std::string out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", std::string("caf\xE9")},           // U+00E9 -> one byte
+      {"\xC3\xBF", std::string("\xFF")},                 // U+00FF, the last kept
+      {"\xE2\x82\xAC", "?"},                             // € (BMP) -> ?
+      {"a\xF0\x9F\x98\x80z", "a??z"},                    // beyond the BMP -> ??
+      {"\xC3", "?"},                                     // broken sequence -> U+FFFD -> ?
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(NarrowToWire(c.in), c.out) << c.in;
+  EXPECT_EQ(Latin1ToUtf8(std::string("caf\xE9")), "caf\xC3\xA9");
+}
+
+TEST(TextCodecTest, RoundTripsAndCharacterCounts) {
+  const std::string text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  EXPECT_EQ(Utf8Length(text), 4u);
+  EXPECT_EQ(Utf8ToUtf16(text), std::u16string(u"A\u00E9\u20AC\U0001F600"));
+  EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text)), text);
+  EXPECT_EQ(Utf8ToUtf32(text), std::u32string(U"A\u00E9\u20AC\U0001F600"));
+  EXPECT_EQ(Utf32ToUtf8(Utf8ToUtf32(text)), text);
+  EXPECT_EQ(Utf8Left(text, 2), "A\xC3\xA9");
+  EXPECT_EQ(Utf8Mid(text, 2, 1), "\xE2\x82\xAC");
+  EXPECT_EQ(Utf8Mid(text, 3), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf8Mid(text, 9), "");
+  // Overlong forms and surrogates are not UTF-8.
+  for (const char *bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xFF"})
+    EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+TEST(TextCodecTest, Utf16LEWithBom) {
+  EXPECT_EQ(Utf8ToUtf16LEBytes("A\xE2\x82\xAC", true), std::string("\xFF\xFE" "A\0\xAC\x20", 6));
+  EXPECT_EQ(Utf8ToUtf16LEBytes("\xF0\x9F\x98\x80", false), std::string("\x3D\xD8\x00\xDE", 4));
+}
+
+TEST(TextCodecTest, ReadingTextFilesInTheSystemCodePage) {
+  struct {
+    std::string bytes;
+    const char *utf8;
+  } cases[] = {
+      {"\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},        // UTF-8 BOM dropped
+      {std::string("\xFF\xFE" "A\0\xAC\x20", 6), "A\xE2\x82\xAC"},          // UTF-16LE
+      {std::string("\xFE\xFF\0A\x20\xAC", 6), "A\xE2\x82\xAC"},             // UTF-16BE
+      {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},                 // valid UTF-8
+      {"Gr\xFC\xDF" "e \x80 \x93x\x94", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"}, // Windows-1252
+      {"", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(DecodeTextFile(c.bytes), c.utf8);
+  EXPECT_EQ(EncodeTextFile("Gr\xC3\xBC\xC3\x9F" "e"), "Gr\xC3\xBC\xC3\x9F" "e");
+}
