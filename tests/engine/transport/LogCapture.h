@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "foundation/FileLogger.h"
 
 class TLogCapture {
@@ -78,3 +80,12 @@ template <class F> bool WaitUntil(F cond, std::chrono::milliseconds deadline = s
   }
   return true;
 }
+
+// The capture must be the first thing to touch the logger (a logger made by a
+// log line would write to a file instead), so it is set up before any test runs.
+class TLogCaptureEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { TLogCapture::Instance(); }
+};
+inline ::testing::Environment *const LogCaptureEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TLogCaptureEnvironment);
