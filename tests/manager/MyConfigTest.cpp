@@ -1,0 +1,165 @@
+#include "manager/MyConfig.h"
+
+#include "model/SysLogSvcConfig.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <sys/stat.h>
+
+namespace {
+
+class QuestroConfigTest : public ::testing::Test {
+protected:
+  testsupport::TempDir Dir;
+  std::unique_ptr<testsupport::ScopedEnv> Key;
+  std::string File;
+
+  void SetUp() override {
+    Key = std::make_unique<testsupport::ScopedEnv>("QUENDREL_KEY_FILE",
+                                                   testsupport::WriteTestKeyMaterial(Dir.path()).string());
+    File = (Dir / "QuestroConfig.xml").string();
+    SetConfigFilePath(File);
+  }
+
+  void WriteSettings(const std::string &attributes) {
+    testsupport::WriteFileBytes(File, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuestroConfig>\n  <Quendrel " +
+                                          attributes + "/>\n</QuestroConfig>\n");
+  }
+
+  std::string PasswordAttribute() {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file(File.c_str()));
+    return doc.document_element().child("Quendrel").attribute("Password").value();
+  }
+};
+
+TEST_F(QuestroConfigTest, ReadsAttributesAsTheFileGivesThem) {
+  struct Case {
+    const char *attributes;
+    uint16_t port;
+    int32_t logLevel;
+    bool query;
+  } cases[] = {
+      {"Port=\"7300\" LogLevel=\"2\" QueryOnStartUp=\"1\"", 7300, 2, true},
+      {"Port=\"70000\" LogLevel=\"x\" QueryOnStartUp=\" true \"", 4464, 4, true},
+      {"Port=\"x\" LogLevel=\"5\" QueryOnStartUp=\"t\"", 0, 5, true},
+      {"Port=\" 80\" LogLevel=\"\" QueryOnStartUp=\"yes\"", 0, 4, false},
+      {"Port=\"-1\" QueryOnStartUp=\"0\"", 65535, 4, false},
+      {"", 7200, 4, false}, // nothing present: the defaults stay
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.attributes);
+    WriteSettings(c.attributes);
+    TQuestroConfig config;
+    config.LoadConfig();
+    EXPECT_EQ(config.Port, c.port);
+    EXPECT_EQ(config.LogLevel, c.logLevel);
+    EXPECT_EQ(config.QueryServiceOnStartup, c.query);
+    EXPECT_EQ(config.IP, "127.0.0.1");
+    EXPECT_EQ(config.Protocol, "HTTP");
+  }
+}
+
+TEST_F(QuestroConfigTest, EndPointPutsTheSchemeTheProtocolAsksFor) {
+  struct Case {
+    const char *ip, *protocol, *endPoint;
+  } cases[] = {
+      {"127.0.0.1", "HTTP", "http://127.0.0.1"},
+      {"127.0.0.1", "HTTPS", "https://127.0.0.1"},
+      {"engine.local", "https", "https://engine.local"},
+      {"https://engine", "HTTP", "http://engine"},
+      {"https://engine", "HTTPS", "https://engine"},
+      {"HTTP://Engine", "https", "https://Engine"},
+      {"HTTPS://Engine", "http", "http://Engine"},
+      {"http://engine", "HTTP", "http://engine"},
+      {"engine", "", "engine"},
+      {"engine", "FTP", "engine"},
+      // A host whose name begins with "http" is no scheme.
+      {"httpgw01", "HTTP", "http://httpgw01"},
+      {"httpgw01", "HTTPS", "https://httpgw01"},
+      {"httpsgw", "HTTP", "http://httpsgw"},
+  };
+  for (const auto &c : cases) {
+    TQuestroConfig config;
+    config.IP = c.ip;
+    config.Protocol = c.protocol;
+    EXPECT_EQ(config.EndPoint(), c.endPoint) << c.ip << " " << c.protocol;
+  }
+}
+
+TEST_F(QuestroConfigTest, SavedFileReadsBackTheSameValuesAndKeepsThePasswordSecret) {
+  TQuestroConfig saved;
+  saved.IP = "engine.example";
+  saved.Port = 7443;
+  saved.Protocol = "HTTPS";
+  saved.UserName = "admin";
+  saved.Password = " s3cret pass ";
+  saved.LogLevel = 5;
+  saved.QueryServiceOnStartup = true;
+  saved.SaveConfig();
+
+  std::string text = testsupport::ReadFileBytes(File);
+  EXPECT_EQ(text.find("s3cret"), std::string::npos);
+  EXPECT_NE(text.find("<QuestroConfig>"), std::string::npos);
+  EXPECT_NE(text.find("QueryOnStartUp=\"1\""), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(stat(File.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  TQuestroConfig loaded;
+  loaded.LoadConfig();
+  EXPECT_EQ(loaded.IP, saved.IP);
+  EXPECT_EQ(loaded.Port, saved.Port);
+  EXPECT_EQ(loaded.Protocol, saved.Protocol);
+  EXPECT_EQ(loaded.UserName, saved.UserName);
+  EXPECT_EQ(loaded.Password, saved.Password);
+  EXPECT_EQ(loaded.LogLevel, saved.LogLevel);
+  EXPECT_TRUE(loaded.QueryServiceOnStartup);
+
+  // The engine's configuration code decrypts the same cipher text with the same
+  // key material.
+  TSysLogSvcConfig engine;
+  engine.FromXMLString("<?xml version=\"1.0\" encoding=\"utf-8\"?><QuendrelConfig><Quendrel Password=\"" +
+                       PasswordAttribute() + "\"/></QuendrelConfig>");
+  EXPECT_EQ(engine.Password(), saved.Password);
+}
+
+TEST_F(QuestroConfigTest, ABlankPasswordIsWrittenEmpty) {
+  TQuestroConfig saved;
+  saved.Password = "   ";
+  saved.SaveConfig();
+  EXPECT_EQ(PasswordAttribute(), "");
+  TQuestroConfig loaded;
+  loaded.LoadConfig();
+  EXPECT_EQ(loaded.Password, "");
+}
+
+TEST_F(QuestroConfigTest, APasswordThatDoesNotDecryptIsLeftAsItWas) {
+  WriteSettings("Password=\"not-a-cipher-text\"");
+  TQuestroConfig config;
+  config.Password = "kept";
+  config.LoadConfig();
+  EXPECT_EQ(config.Password, "kept");
+}
+
+TEST_F(QuestroConfigTest, MissingOrBrokenFilesRaise) {
+  TQuestroConfig config;
+  EXPECT_THROW(config.LoadConfig(), std::runtime_error);
+  testsupport::WriteFileBytes(File, "<QuestroConfig><Quendrel IP=\"x\"></QuestroConfig>");
+  EXPECT_THROW(config.LoadConfig(), std::runtime_error);
+  testsupport::WriteFileBytes(File, "<QuestroConfig><Other IP=\"x\"/></QuestroConfig>");
+  EXPECT_NO_THROW(config.LoadConfig());
+  EXPECT_EQ(config.IP, "127.0.0.1");
+  SetConfigFilePath((Dir / "missing-folder" / "QuestroConfig.xml").string());
+  EXPECT_THROW(config.SaveConfig(), std::runtime_error);
+}
+
+TEST(QuestroConfigFolder, LiesUnderTheCommonDataFolder) {
+  testsupport::ScopedEnv data("QUENDREL_DATA_DIR", "/srv/q");
+  EXPECT_EQ(TQuestroConfig::ConfigFolder(), "/srv/q/Velquist/Quendrel/Manager");
+}
+
+} // namespace
