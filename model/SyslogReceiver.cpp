@@ -65,7 +65,7 @@ bool JsonFlag(const std::string &AText)
 
 [[noreturn]] void RaiseOutOfRange(int AIndex)
 {
-  throw std::out_of_range(Format("Argument out of range (index %d)", AIndex));
+  throw EArgumentOutOfRangeException(Format("Argument out of range (index %d)", AIndex));
 }
 
 } // namespace

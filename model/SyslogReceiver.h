@@ -4,6 +4,7 @@
 // addresses) and the owning list of them. Both programs exchange receivers as
 // JSON; the engine configuration file stores them as XML (SysLogSvcConfig).
 #include "model/SyslogGlobal.h"
+#include "model/SyslogParts.h"
 #include "model/json/Json.h"
 
 #include <cstdint>
@@ -96,7 +97,7 @@ public:
   TSyslogReceiverList &operator=(TSyslogReceiverList &&) = default;
 
   int Count() const { return static_cast<int>(FList.size()); }
-  // Raise std::out_of_range for an index outside 0 to Count-1.
+  // Raise EArgumentOutOfRangeException for an index outside 0 to Count-1.
   TSyslogReceiver &GetListItem(int AIndex);
   const TSyslogReceiver &GetListItem(int AIndex) const;
   TSyslogReceiver &operator[](int AIndex) { return GetListItem(AIndex); }

@@ -143,6 +143,8 @@ TEST(SvcConfigPassword, FailedEncryptionIsLoggedAndStoredEmpty)
 {
   static std::mutex linesLock;
   static std::vector<std::string> lines;
+  // A logger made earlier in this process would ignore the callback.
+  TFileLogger::CloseLog();
   TFileLogger::SetFileLogLevel(LOG_DEBUG, [](const std::string &line) {
     std::lock_guard<std::mutex> guard(linesLock);
     lines.push_back(line);

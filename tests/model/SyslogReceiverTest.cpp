@@ -163,9 +163,9 @@ TEST(SyslogReceiverList, OwnsAndIndexes)
   list.Delete(0);
   EXPECT_EQ(list.Count(), 2);
   EXPECT_EQ(list[0].Name(), "B");
-  EXPECT_THROW(list.GetListItem(2), std::out_of_range);
-  EXPECT_THROW(list.GetListItem(-1), std::out_of_range);
-  EXPECT_THROW(list.Delete(5), std::out_of_range);
+  EXPECT_THROW(list.GetListItem(2), EArgumentOutOfRangeException);
+  EXPECT_THROW(list.GetListItem(-1), EArgumentOutOfRangeException);
+  EXPECT_THROW(list.Delete(5), EArgumentOutOfRangeException);
 
   TSyslogReceiverList copy(list);
   copy[0].SetName("changed");

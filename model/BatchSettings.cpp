@@ -1,0 +1,404 @@
+#include "model/BatchSettings.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+#include "model/RecordText.h"
+
+#include <cmath>
+#include <stdexcept>
+
+using namespace recordtext;
+
+namespace {
+
+[[noreturn]] void RaiseOutOfRange(int AIndex)
+{
+  throw EArgumentOutOfRangeException(Format("Argument out of range (index %d)", AIndex));
+}
+
+template <class T> void CheckIndex(const std::vector<T> &AList, int AIndex)
+{
+  if (AIndex < 0 || static_cast<size_t>(AIndex) >= AList.size())
+    RaiseOutOfRange(AIndex);
+}
+
+int StrictField(const std::string &AText, size_t AFirst, size_t ACount)
+{
+  const std::string field = Chars(AText, AFirst, ACount);
+  if (auto value = ParseInt32(field))
+    return *value;
+  throw EConvertError(Format("'%s' is not a valid integer value", field));
+}
+
+} // namespace
+
+// ---- TBatchSettings ----------------------------------------------------
+
+TBatchSettings::TBatchSettings(const TBatchSettings &ASource)
+    : FBatchName(ASource.FBatchName), FBatchRepeatInterval(ASource.FBatchRepeatInterval),
+      FBatchRepeatCount(ASource.FBatchRepeatCount), FBatchRepeatUnit(ASource.FBatchRepeatUnit),
+      FRandomizeBatchRepeatInterval(ASource.FRandomizeBatchRepeatInterval),
+      FMessageInterval(ASource.FMessageInterval), FRandomizeMessageInterval(ASource.FRandomizeMessageInterval),
+      FRandomizeMessageOrder(ASource.FRandomizeMessageOrder), FCronJob(ASource.FCronJob),
+      FReceiverSendPattern(ASource.FReceiverSendPattern), FFraming(ASource.FFraming), FCreated(ASource.FCreated),
+      FMsgCount(ASource.FMsgCount)
+{
+  for (const auto &receiver : ASource.FReceivers)
+    FReceivers.push_back(std::make_unique<TDestinationHost>(receiver.get()));
+  if (ASource.HasStartTime())
+    SetBatchStartTime(ASource.BatchStartTime());
+}
+
+TBatchSettings::TBatchSettings(const TBatchSettings *ASource)
+{
+  if (ASource)
+    *this = *ASource;
+}
+
+TBatchSettings &TBatchSettings::operator=(const TBatchSettings &ASource)
+{
+  if (this != &ASource) {
+    TBatchSettings copy(ASource);
+    std::swap(FReceivers, copy.FReceivers);
+    FBatchName = std::move(copy.FBatchName);
+    FBatchStartTime = std::move(copy.FBatchStartTime);
+    FBatchRepeatInterval = copy.FBatchRepeatInterval;
+    FBatchRepeatCount = copy.FBatchRepeatCount;
+    FBatchRepeatUnit = copy.FBatchRepeatUnit;
+    FRandomizeBatchRepeatInterval = copy.FRandomizeBatchRepeatInterval;
+    FMessageInterval = copy.FMessageInterval;
+    FRandomizeMessageInterval = copy.FRandomizeMessageInterval;
+    FRandomizeMessageOrder = copy.FRandomizeMessageOrder;
+    FCronJob = copy.FCronJob;
+    FReceiverSendPattern = copy.FReceiverSendPattern;
+    FFraming = copy.FFraming;
+    FCreated = copy.FCreated;
+    FMsgCount = copy.FMsgCount;
+  }
+  return *this;
+}
+
+TDateTime TBatchSettings::BatchStartTime() const
+{
+  const int year = StrictField(FBatchStartTime, 1, 4);
+  const int month = StrictField(FBatchStartTime, 5, 2);
+  const int day = StrictField(FBatchStartTime, 7, 2);
+  const int hour = StrictField(FBatchStartTime, 9, 2);
+  const int minute = StrictField(FBatchStartTime, 11, 2);
+  const int second = StrictField(FBatchStartTime, 13, 2);
+  return EncodeDateTime(year, month, day, hour, minute, second, 0);
+}
+
+void TBatchSettings::SetBatchStartTime(TDateTime AValue)
+{
+  int year, month, day, hour, minute, second, ms;
+  DecodeDateTime(AValue, year, month, day, hour, minute, second, ms);
+  FBatchStartTime = Format("%.4d%.2d%.2d%.2d%.2d%.2d", year, month, day, hour, minute, second);
+}
+
+TDestinationHost &TBatchSettings::GetReceiver(int AIndex)
+{
+  CheckIndex(FReceivers, AIndex);
+  return *FReceivers[static_cast<size_t>(AIndex)];
+}
+
+const TDestinationHost &TBatchSettings::GetReceiver(int AIndex) const
+{
+  CheckIndex(FReceivers, AIndex);
+  return *FReceivers[static_cast<size_t>(AIndex)];
+}
+
+void TBatchSettings::SetReceiver(int AIndex, std::unique_ptr<TDestinationHost> AValue)
+{
+  CheckIndex(FReceivers, AIndex);
+  FReceivers[static_cast<size_t>(AIndex)] = std::move(AValue);
+}
+
+void TBatchSettings::AddReceiver(std::unique_ptr<TDestinationHost> AValue)
+{
+  FReceivers.push_back(std::move(AValue));
+}
+
+TDateTime TBatchSettings::GetNextRun(TDateTime AFromDate) const
+{
+  if (!HasStartTime())
+    return 0;
+  const int64_t interval = FBatchRepeatInterval < 1 ? 1 : FBatchRepeatInterval;
+  int64_t stepMs = interval * 60 * 1000;
+  if (FBatchRepeatUnit == 2)
+    stepMs = interval * MSecsPerDay;
+  else if (FBatchRepeatUnit == 1)
+    stepMs = interval * 60 * 60 * 1000;
+  // Whole steps in one go instead of one at a time: a start far in the past
+  // with a step of minutes would otherwise loop for millions of rounds.
+  const int64_t start = DateTimeToMSecs(BatchStartTime());
+  const int64_t from = DateTimeToMSecs(AFromDate);
+  if (start >= from)
+    return MSecsToDateTime(start);
+  const int64_t steps = (from - start + stepMs - 1) / stepMs;
+  return MSecsToDateTime(start + steps * stepMs);
+}
+
+namespace {
+
+bool JsonFlag(const std::string &AText)
+{
+  return UpperAscii(AText) == "TRUE";
+}
+
+} // namespace
+
+TJSONObject TBatchSettings::ToJSONObject() const
+{
+  TJSONObject obj;
+  obj.AddPair("name", FBatchName);
+  obj.AddPair("startTime", FBatchStartTime);
+  obj.AddNumber("repeatInterval", FBatchRepeatInterval);
+  obj.AddNumber("repeatCount", FBatchRepeatCount);
+  obj.AddNumber("repeatUnit", FBatchRepeatUnit);
+  obj.AddBool("randomizeRepeatInterval", FRandomizeBatchRepeatInterval);
+  obj.AddNumber("messageInterval", FMessageInterval);
+  obj.AddBool("randomizeMessageInterval", FRandomizeMessageInterval);
+  obj.AddBool("randomizeMessageOrder", FRandomizeMessageOrder);
+  obj.AddBool("cronJob", FCronJob);
+  obj.AddNumber("receiverSendPattern", FReceiverSendPattern);
+  obj.AddNumber("framing", FFraming);
+  // English month abbreviations and ':' whatever the locale, so the text
+  // always reads back through ConvertDateTimeString.
+  obj.AddPair("created", TUtilities::ConvertDateTimeToString(FCreated));
+  obj.AddNumber("msgCount", FMsgCount);
+  TJSONArray receivers;
+  for (const auto &receiver : FReceivers)
+    receivers.Add(receiver->ToJSONObject());
+  obj.AddPair("receivers", std::move(receivers));
+  return obj;
+}
+
+void TBatchSettings::FromJSONObject(const TJSONObject &AValue)
+{
+  if (auto text = AValue.GetValueText("name"))
+    FBatchName = *text;
+  if (auto text = AValue.GetValueText("startTime"))
+    FBatchStartTime = *text;
+  if (auto text = AValue.GetValueText("repeatInterval"))
+    FBatchRepeatInterval = StrToIntDef(*text, 0);
+  if (auto text = AValue.GetValueText("repeatCount"))
+    FBatchRepeatCount = StrToIntDef(*text, 1);
+  if (auto text = AValue.GetValueText("repeatUnit"))
+    FBatchRepeatUnit = StrToIntDef(*text, 1);
+  if (auto text = AValue.GetValueText("randomizeRepeatInterval"))
+    FRandomizeBatchRepeatInterval = JsonFlag(*text);
+  if (auto text = AValue.GetValueText("messageInterval"))
+    FMessageInterval = StrToIntDef(*text, 0);
+  if (auto text = AValue.GetValueText("randomizeMessageInterval"))
+    FRandomizeMessageInterval = JsonFlag(*text);
+  if (auto text = AValue.GetValueText("randomizeMessageOrder"))
+    FRandomizeMessageOrder = JsonFlag(*text);
+  if (auto text = AValue.GetValueText("cronJob"))
+    FCronJob = JsonFlag(*text);
+  if (auto text = AValue.GetValueText("receiverSendPattern"))
+    FReceiverSendPattern = StrToIntDef(*text, 0);
+  if (auto text = AValue.GetValueText("framing"))
+    FFraming = StrToIntDef(*text, 0);
+  if (auto text = AValue.GetValueText("created")) {
+    try {
+      FCreated = TUtilities::ConvertDateTimeString(*text);
+    } catch (const std::exception &) {
+      FCreated = 0;
+    }
+  }
+  if (auto text = AValue.GetValueText("msgCount"))
+    FMsgCount = StrToIntDef(*text, 0);
+  FReceivers.clear();
+  if (const TJSONArray *receivers = AValue.GetArray("receivers"))
+    for (size_t i = 0; i < receivers->Count(); ++i) {
+      auto receiver = std::make_unique<TDestinationHost>();
+      receiver->FromJSONObject(receivers->Items(i).AsObject());
+      FReceivers.push_back(std::move(receiver));
+    }
+}
+
+std::string TBatchSettings::AsJSONString() const
+{
+  return ToJSONObject().ToJSON();
+}
+
+void TBatchSettings::SetAsJSONString(const std::string &AValue)
+{
+  const TJSONObject obj = TJSONObject::ParseJSONObject(AValue);
+  FromJSONObject(obj);
+}
+
+// ---- TReplayBatch ------------------------------------------------------
+
+TReplayBatch::TReplayBatch(const TReplayBatch &ASource) : FSettings(ASource.FSettings)
+{
+  for (const auto &message : ASource.FMessages)
+    FMessages.push_back(message->Clone());
+}
+
+TReplayBatch::TReplayBatch(const TReplayBatch *ASource)
+{
+  if (ASource)
+    *this = *ASource;
+}
+
+TReplayBatch &TReplayBatch::operator=(const TReplayBatch &ASource)
+{
+  if (this != &ASource) {
+    TReplayBatch copy(ASource);
+    FSettings = std::move(copy.FSettings);
+    FMessages = std::move(copy.FMessages);
+  }
+  return *this;
+}
+
+TBaseSysLogMessage &TReplayBatch::GetMessage(int AIndex)
+{
+  CheckIndex(FMessages, AIndex);
+  return *FMessages[static_cast<size_t>(AIndex)];
+}
+
+const TBaseSysLogMessage &TReplayBatch::GetMessage(int AIndex) const
+{
+  CheckIndex(FMessages, AIndex);
+  return *FMessages[static_cast<size_t>(AIndex)];
+}
+
+void TReplayBatch::SetMessage(int AIndex, std::unique_ptr<TBaseSysLogMessage> AValue)
+{
+  CheckIndex(FMessages, AIndex);
+  FMessages[static_cast<size_t>(AIndex)] = std::move(AValue);
+}
+
+void TReplayBatch::AddMessage(std::unique_ptr<TBaseSysLogMessage> AValue)
+{
+  FMessages.push_back(std::move(AValue));
+}
+
+TJSONObject TReplayBatch::ToJSONObject() const
+{
+  TJSONObject obj;
+  obj.AddPair("settings", FSettings.ToJSONObject());
+  TJSONArray messages;
+  for (const auto &message : FMessages)
+    messages.Add(message->ToJSONObject());
+  obj.AddPair("messages", std::move(messages));
+  return obj;
+}
+
+void TReplayBatch::FromJSONObject(const TJSONObject &AValue)
+{
+  if (const TJSONObject *settings = AValue.GetObject("settings"))
+    FSettings.FromJSONObject(*settings);
+  FMessages.clear();
+  if (const TJSONArray *messages = AValue.GetArray("messages"))
+    for (size_t i = 0; i < messages->Count(); ++i) {
+      const TJSONObject &element = messages->Items(i).AsObject();
+      // Only the exact string "IETF" makes an IETF message; any other type,
+      // other letter case or no type at all gives a BSD message.
+      const TJSONValue *type = element.GetValue("type");
+      std::unique_ptr<TBaseSysLogMessage> message;
+      if (type && type->IsString() && type->Value() == "IETF")
+        message = std::make_unique<TIETFSysLogMessage>();
+      else
+        message = std::make_unique<TBSDSysLogMessage>();
+      message->FromJSONObject(element);
+      FMessages.push_back(std::move(message));
+    }
+}
+
+std::string TReplayBatch::AsJSONString() const
+{
+  return ToJSONObject().ToJSON();
+}
+
+void TReplayBatch::SetAsJSONString(const std::string &AValue)
+{
+  const TJSONObject obj = TJSONObject::ParseJSONObject(AValue);
+  FromJSONObject(obj);
+}
+
+// ---- TBatchSettingsList ------------------------------------------------
+
+TBatchSettingsList::TBatchSettingsList(const TBatchSettingsList &ASource)
+{
+  for (const auto &settings : ASource.FList)
+    FList.push_back(std::make_unique<TBatchSettings>(*settings));
+}
+
+TBatchSettingsList::TBatchSettingsList(const TBatchSettingsList *ASource)
+{
+  if (ASource)
+    *this = *ASource;
+}
+
+TBatchSettingsList &TBatchSettingsList::operator=(const TBatchSettingsList &ASource)
+{
+  if (this != &ASource) {
+    TBatchSettingsList copy(ASource);
+    FList = std::move(copy.FList);
+  }
+  return *this;
+}
+
+TBatchSettings &TBatchSettingsList::GetSettings(int AIndex)
+{
+  CheckIndex(FList, AIndex);
+  return *FList[static_cast<size_t>(AIndex)];
+}
+
+const TBatchSettings &TBatchSettingsList::GetSettings(int AIndex) const
+{
+  CheckIndex(FList, AIndex);
+  return *FList[static_cast<size_t>(AIndex)];
+}
+
+void TBatchSettingsList::SetSettings(int AIndex, std::unique_ptr<TBatchSettings> AValue)
+{
+  CheckIndex(FList, AIndex);
+  FList[static_cast<size_t>(AIndex)] = std::move(AValue);
+}
+
+void TBatchSettingsList::AddSettings(std::unique_ptr<TBatchSettings> AValue)
+{
+  FList.push_back(std::move(AValue));
+}
+
+void TBatchSettingsList::DeleteSettings(int AIndex)
+{
+  CheckIndex(FList, AIndex);
+  FList.erase(FList.begin() + AIndex);
+}
+
+TJSONObject TBatchSettingsList::ToJSONObject() const
+{
+  TJSONObject obj;
+  TJSONArray batches;
+  for (const auto &settings : FList)
+    batches.Add(settings->ToJSONObject());
+  obj.AddPair("batches", std::move(batches));
+  return obj;
+}
+
+void TBatchSettingsList::FromJSONObject(const TJSONObject &AValue)
+{
+  if (const TJSONArray *batches = AValue.GetArray("batches"))
+    for (size_t i = 0; i < batches->Count(); ++i) {
+      auto settings = std::make_unique<TBatchSettings>();
+      settings->FromJSONObject(batches->Items(i).AsObject());
+      FList.push_back(std::move(settings));
+    }
+}
+
+std::string TBatchSettingsList::AsJSONString() const
+{
+  return ToJSONObject().ToJSON();
+}
+
+void TBatchSettingsList::SetAsJSONString(const std::string &AValue)
+{
+  const TJSONObject obj = TJSONObject::ParseJSONObject(AValue);
+  FromJSONObject(obj);
+}

@@ -1,0 +1,160 @@
+#pragma once
+// Batches as the two programs exchange them: TBatchSettings (how a batch is
+// played: name, start time, repeat interval, count and unit, pacing and
+// randomisation, receiver send pattern, framing, receivers, and the creation
+// time and message count the engine fills in), TReplayBatch (settings and
+// messages; the body the manager puts to the engine) and TBatchSettingsList
+// (the engine's list of running batches). Each owns what it holds.
+#include "foundation/platform/DateTime.h"
+#include "model/SysLogMessage.h"
+#include "model/json/Json.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TBatchSettings {
+public:
+  TBatchSettings() = default;
+  // A deep copy: receivers copied, the start time normalised through
+  // BatchStartTime (a malformed start-time text raises EConvertError).
+  TBatchSettings(const TBatchSettings &ASource);
+  TBatchSettings &operator=(const TBatchSettings &ASource);
+  // Copy of ASource, or the defaults when it is null.
+  explicit TBatchSettings(const TBatchSettings *ASource);
+
+  const std::string &BatchName() const { return FBatchName; }
+  void SetBatchName(const std::string &AValue) { FBatchName = AValue; }
+  int32_t BatchRepeatInterval() const { return FBatchRepeatInterval; }
+  void SetBatchRepeatInterval(int32_t AValue) { FBatchRepeatInterval = AValue; }
+  int32_t BatchRepeatCount() const { return FBatchRepeatCount; }
+  void SetBatchRepeatCount(int32_t AValue) { FBatchRepeatCount = AValue; }
+  // 0 minutes, 1 hours, 2 days.
+  int32_t BatchRepeatUnit() const { return FBatchRepeatUnit; }
+  void SetBatchRepeatUnit(int32_t AValue) { FBatchRepeatUnit = AValue; }
+  bool RandomizeBatchRepeatInterval() const { return FRandomizeBatchRepeatInterval; }
+  void SetRandomizeBatchRepeatInterval(bool AValue) { FRandomizeBatchRepeatInterval = AValue; }
+  int32_t MessageInterval() const { return FMessageInterval; }
+  void SetMessageInterval(int32_t AValue) { FMessageInterval = AValue; }
+  bool RandomizeMessageInterval() const { return FRandomizeMessageInterval; }
+  void SetRandomizeMessageInterval(bool AValue) { FRandomizeMessageInterval = AValue; }
+  bool RandomizeMessageOrder() const { return FRandomizeMessageOrder; }
+  void SetRandomizeMessageOrder(bool AValue) { FRandomizeMessageOrder = AValue; }
+  bool CronJob() const { return FCronJob; }
+  void SetCronJob(bool AValue) { FCronJob = AValue; }
+  // 0 sequential, 1 random, 2 all.
+  int32_t ReceiverSendPattern() const { return FReceiverSendPattern; }
+  void SetReceiverSendPattern(int32_t AValue) { FReceiverSendPattern = AValue; }
+  // 0 default, 1 mixed.
+  int32_t Framing() const { return FFraming; }
+  void SetFraming(int32_t AValue) { FFraming = AValue; }
+  // When the engine started the batch (UTC); 0 until then.
+  TDateTime BatchCreated() const { return FCreated; }
+  void SetBatchCreated(TDateTime AValue) { FCreated = AValue; }
+  // Number of messages, set by the engine; -1 until then.
+  int32_t MsgCount() const { return FMsgCount; }
+  void SetMsgCount(int32_t AValue) { FMsgCount = AValue; }
+
+  // The start time: a local date-time stored as the 14 digits YYYYMMDDhhnnss,
+  // empty when the batch starts at once.
+  bool HasStartTime() const { return !FBatchStartTime.empty(); }
+  // Raises EConvertError when the text is empty, not numeric or no valid date.
+  TDateTime BatchStartTime() const;
+  // Milliseconds are dropped.
+  void SetBatchStartTime(TDateTime AValue);
+  // The stored text itself (what "startTime" carries).
+  const std::string &BatchStartTimeText() const { return FBatchStartTime; }
+  void SetBatchStartTimeText(const std::string &AValue) { FBatchStartTime = AValue; }
+
+  int ReceiverCount() const { return static_cast<int>(FReceivers.size()); }
+  // Raise EArgumentOutOfRangeException for an index outside 0 to ReceiverCount-1.
+  TDestinationHost &GetReceiver(int AIndex);
+  const TDestinationHost &GetReceiver(int AIndex) const;
+  void SetReceiver(int AIndex, std::unique_ptr<TDestinationHost> AValue);
+  void AddReceiver(std::unique_ptr<TDestinationHost> AValue);
+  void ClearReceivers() { FReceivers.clear(); }
+
+  // First run at or after AFromDate, stepping from the start time by the
+  // repeat interval (below 1 counts as 1) in the repeat unit; 0 without a
+  // start time.
+  TDateTime GetNextRun(TDateTime AFromDate) const;
+
+  TJSONObject ToJSONObject() const;
+  void FromJSONObject(const TJSONObject &AValue);
+  std::string AsJSONString() const;
+  // Raises on text that is not a JSON object, changing nothing then.
+  void SetAsJSONString(const std::string &AValue);
+
+private:
+  std::vector<std::unique_ptr<TDestinationHost>> FReceivers;
+  std::string FBatchName;
+  std::string FBatchStartTime;
+  int32_t FBatchRepeatInterval = 0;
+  int32_t FBatchRepeatCount = 0;
+  int32_t FBatchRepeatUnit = 2;
+  bool FRandomizeBatchRepeatInterval = false;
+  int32_t FMessageInterval = 0;
+  bool FRandomizeMessageInterval = false;
+  bool FRandomizeMessageOrder = false;
+  bool FCronJob = false;
+  int32_t FReceiverSendPattern = 0;
+  int32_t FFraming = 0;
+  TDateTime FCreated = 0;
+  int32_t FMsgCount = -1;
+};
+
+class TReplayBatch {
+public:
+  TReplayBatch() = default;
+  // A copy of the settings and of each message by its own class.
+  TReplayBatch(const TReplayBatch &ASource);
+  TReplayBatch &operator=(const TReplayBatch &ASource);
+  explicit TReplayBatch(const TReplayBatch *ASource);
+
+  TBatchSettings &Settings() { return FSettings; }
+  const TBatchSettings &Settings() const { return FSettings; }
+  int MessageCount() const { return static_cast<int>(FMessages.size()); }
+  // Raise EArgumentOutOfRangeException for an index outside 0 to MessageCount-1.
+  TBaseSysLogMessage &GetMessage(int AIndex);
+  const TBaseSysLogMessage &GetMessage(int AIndex) const;
+  void SetMessage(int AIndex, std::unique_ptr<TBaseSysLogMessage> AValue);
+  void AddMessage(std::unique_ptr<TBaseSysLogMessage> AValue);
+
+  // {"settings": {...}, "messages": [ wire-form messages ]}
+  TJSONObject ToJSONObject() const;
+  void FromJSONObject(const TJSONObject &AValue);
+  std::string AsJSONString() const;
+  void SetAsJSONString(const std::string &AValue);
+
+private:
+  TBatchSettings FSettings;
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> FMessages;
+};
+
+class TBatchSettingsList {
+public:
+  TBatchSettingsList() = default;
+  TBatchSettingsList(const TBatchSettingsList &ASource);
+  TBatchSettingsList &operator=(const TBatchSettingsList &ASource);
+  explicit TBatchSettingsList(const TBatchSettingsList *ASource);
+
+  int Count() const { return static_cast<int>(FList.size()); }
+  // Raise EArgumentOutOfRangeException for an index outside 0 to Count-1.
+  TBatchSettings &GetSettings(int AIndex);
+  const TBatchSettings &GetSettings(int AIndex) const;
+  TBatchSettings &operator[](int AIndex) { return GetSettings(AIndex); }
+  const TBatchSettings &operator[](int AIndex) const { return GetSettings(AIndex); }
+  void SetSettings(int AIndex, std::unique_ptr<TBatchSettings> AValue);
+  void AddSettings(std::unique_ptr<TBatchSettings> AValue);
+  void DeleteSettings(int AIndex);
+
+  // {"batches": [ settings, ... ]}; reading appends.
+  TJSONObject ToJSONObject() const;
+  void FromJSONObject(const TJSONObject &AValue);
+  std::string AsJSONString() const;
+  void SetAsJSONString(const std::string &AValue);
+
+private:
+  std::vector<std::unique_ptr<TBatchSettings>> FList;
+};

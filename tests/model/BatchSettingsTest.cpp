@@ -1,0 +1,295 @@
+// Batch settings, replay batches and batch lists: JSON forms, value rules,
+// start times and copies.
+#include "model/BatchSettings.h"
+
+#include "TestSupport.h"
+#include "foundation/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+TEST(BatchSettingsJson, DefaultsWriteFifteenKeysInOrder)
+{
+  TBatchSettings settings;
+  EXPECT_EQ(settings.AsJSONString(),
+            "{\"name\":\"\",\"startTime\":\"\",\"repeatInterval\":0,\"repeatCount\":0,\"repeatUnit\":2,"
+            "\"randomizeRepeatInterval\":false,\"messageInterval\":0,\"randomizeMessageInterval\":false,"
+            "\"randomizeMessageOrder\":false,\"cronJob\":false,\"receiverSendPattern\":0,\"framing\":0,"
+            "\"created\":\"1899-DEC-30 00:00:00\",\"msgCount\":-1,\"receivers\":[]}");
+}
+
+TEST(BatchSettingsJson, FullSettingsRoundTrip)
+{
+  TBatchSettings settings;
+  settings.SetBatchName("quote\" back\\ slash/ é");
+  settings.SetBatchStartTime(EncodeDateTime(2024, 3, 1, 8, 30, 0, 0));
+  settings.SetBatchRepeatInterval(15);
+  settings.SetBatchRepeatCount(4);
+  settings.SetBatchRepeatUnit(0);
+  settings.SetRandomizeBatchRepeatInterval(true);
+  settings.SetMessageInterval(3);
+  settings.SetRandomizeMessageInterval(true);
+  settings.SetRandomizeMessageOrder(true);
+  settings.SetCronJob(true);
+  settings.SetReceiverSendPattern(2);
+  settings.SetFraming(1);
+  settings.SetBatchCreated(EncodeDateTime(2023, 2, 10, 14, 5, 9, 0));
+  settings.SetMsgCount(12);
+  settings.AddReceiver(std::make_unique<TDestinationHost>("r1", "10.0.0.1", 514));
+  settings.AddReceiver(std::make_unique<TDestinationHost>("r2", "host2", 6514));
+
+  const std::string json = settings.AsJSONString();
+  EXPECT_NE(json.find("\"created\":\"2023-FEB-10 14:05:09\""), std::string::npos);
+  EXPECT_NE(json.find("\"startTime\":\"20240301083000\""), std::string::npos);
+  TBatchSettings back;
+  back.SetAsJSONString(json);
+  EXPECT_EQ(back.BatchName(), settings.BatchName());
+  EXPECT_EQ(back.BatchCreated(), settings.BatchCreated());
+  EXPECT_EQ(back.ReceiverCount(), 2);
+  EXPECT_EQ(back.GetReceiver(1).Host(), "host2");
+  EXPECT_EQ(back.GetReceiver(1).Port(), 6514);
+  EXPECT_EQ(back.AsJSONString(), json);
+
+  // A copy is deep and reads the same.
+  TBatchSettings copy(&settings);
+  copy.GetReceiver(0).SetHost("changed");
+  EXPECT_EQ(settings.GetReceiver(0).Host(), "10.0.0.1");
+  copy.GetReceiver(0).SetHost("10.0.0.1");
+  EXPECT_EQ(copy.AsJSONString(), json);
+}
+
+TEST(BatchSettingsJson, EmptyObjectKeepsAllButReceivers)
+{
+  TBatchSettings settings;
+  settings.SetBatchName("keep");
+  settings.SetMsgCount(5);
+  settings.AddReceiver(std::make_unique<TDestinationHost>("r", "h", 1));
+  settings.SetAsJSONString("{}");
+  EXPECT_EQ(settings.BatchName(), "keep");
+  EXPECT_EQ(settings.MsgCount(), 5);
+  EXPECT_EQ(settings.ReceiverCount(), 0);
+}
+
+struct TValueCase {
+  const char *Json;
+  std::function<int(const TBatchSettings &)> Field;
+  int Expected;
+};
+
+TEST(BatchSettingsJson, ValueRules)
+{
+  auto repeatInterval = [](const TBatchSettings &s) { return s.BatchRepeatInterval(); };
+  auto repeatCount = [](const TBatchSettings &s) { return s.BatchRepeatCount(); };
+  auto repeatUnit = [](const TBatchSettings &s) { return s.BatchRepeatUnit(); };
+  auto messageInterval = [](const TBatchSettings &s) { return s.MessageInterval(); };
+  auto pattern = [](const TBatchSettings &s) { return s.ReceiverSendPattern(); };
+  auto framing = [](const TBatchSettings &s) { return s.Framing(); };
+  auto msgCount = [](const TBatchSettings &s) { return s.MsgCount(); };
+  auto cronJob = [](const TBatchSettings &s) { return int(s.CronJob()); };
+  auto randomOrder = [](const TBatchSettings &s) { return int(s.RandomizeMessageOrder()); };
+  const TValueCase cases[] = {
+      {R"({"repeatCount":"abc"})", repeatCount, 1},
+      {R"({"repeatCount":7})", repeatCount, 7},
+      {R"({"repeatUnit":2.5})", repeatUnit, 1},
+      {R"({"repeatUnit":"0"})", repeatUnit, 0},
+      {R"({"msgCount":"x"})", msgCount, 0},
+      {R"({"repeatInterval":"30"})", repeatInterval, 30},
+      {R"({"repeatInterval":-1})", repeatInterval, -1},
+      {R"({"repeatInterval":"1e3"})", repeatInterval, 0},
+      {R"({"messageInterval":null})", messageInterval, 0},
+      {R"({"receiverSendPattern":"two"})", pattern, 0},
+      {R"({"framing":1})", framing, 1},
+      {R"({"framing":99999999999})", framing, 0},
+      {R"({"cronJob":"True"})", cronJob, 1},
+      {R"({"cronJob":true})", cronJob, 1},
+      {R"({"cronJob":"tRUE"})", cronJob, 1},
+      {R"({"cronJob":1})", cronJob, 0},
+      {R"({"cronJob":"yes"})", cronJob, 0},
+      {R"({"randomizeMessageOrder":true})", randomOrder, 1},
+  };
+  for (const TValueCase &c : cases) {
+    SCOPED_TRACE(c.Json);
+    TBatchSettings settings;
+    settings.SetAsJSONString(c.Json);
+    EXPECT_EQ(c.Field(settings), c.Expected);
+  }
+}
+
+TEST(BatchSettingsJson, CreatedAndStartTimeTexts)
+{
+  TBatchSettings settings;
+  settings.SetBatchCreated(1.5);
+  settings.SetAsJSONString(R"({"created":"2023-feb-10 12:34:56","startTime":"not checked"})");
+  EXPECT_EQ(settings.BatchCreated(), EncodeDateTime(2023, 2, 10, 12, 34, 56, 0));
+  EXPECT_EQ(settings.BatchStartTimeText(), "not checked");
+  EXPECT_TRUE(settings.HasStartTime());
+  EXPECT_THROW(settings.BatchStartTime(), EConvertError);
+  settings.SetAsJSONString(R"({"created":"garbage"})");
+  EXPECT_EQ(settings.BatchCreated(), 0.0);
+}
+
+TEST(BatchSettingsJson, MalformedCollectionsRaise)
+{
+  TBatchSettings settings;
+  EXPECT_THROW(settings.SetAsJSONString(R"({"receivers":{}})"), EJSONInvalidCast);
+  EXPECT_THROW(settings.SetAsJSONString(R"({"receivers":[{"name":"a"},"b"]})"), EJSONInvalidCast);
+  EXPECT_EQ(settings.ReceiverCount(), 1);
+  settings.SetBatchName("keep");
+  EXPECT_ANY_THROW(settings.SetAsJSONString("[]"));
+  EXPECT_ANY_THROW(settings.SetAsJSONString("{\"name\":\"x\""));
+  EXPECT_EQ(settings.BatchName(), "keep");
+}
+
+TEST(BatchStartTime, WritesFourteenDigitsAndDropsMilliseconds)
+{
+  TBatchSettings settings;
+  EXPECT_FALSE(settings.HasStartTime());
+  settings.SetBatchStartTime(EncodeDateTime(2024, 2, 29, 7, 5, 3, 900));
+  EXPECT_EQ(settings.BatchStartTimeText(), "20240229070503");
+  EXPECT_EQ(settings.BatchStartTime(), EncodeDateTime(2024, 2, 29, 7, 5, 3, 0));
+}
+
+TEST(BatchStartTime, MalformedTextsRaise)
+{
+  for (const char *text : {"", "2024", "2024022907050x", "20230229070503", "20241301000000", "2024 229070503",
+                           "２０２４0229070503"}) {
+    SCOPED_TRACE(text);
+    TBatchSettings settings;
+    settings.SetBatchStartTimeText(text);
+    EXPECT_THROW(settings.BatchStartTime(), EConvertError);
+  }
+  TBatchSettings malformed;
+  malformed.SetBatchStartTimeText("2024-02-29");
+  EXPECT_THROW(TBatchSettings copy(malformed), EConvertError);
+}
+
+TEST(BatchStartTime, CopyNormalisesText)
+{
+  TBatchSettings settings;
+  settings.SetBatchStartTimeText("20240229070503 trailing");
+  TBatchSettings copy(settings);
+  EXPECT_EQ(copy.BatchStartTimeText(), "20240229070503");
+}
+
+TEST(BatchSettings, NextRun)
+{
+  TBatchSettings settings;
+  EXPECT_EQ(settings.GetNextRun(EncodeDateTime(2024, 1, 1, 0, 0, 0, 0)), 0.0);
+  settings.SetBatchStartTime(EncodeDateTime(2024, 1, 1, 6, 0, 0, 0));
+  struct {
+    int Unit, Interval;
+    TDateTime From, Expected;
+  } const cases[] = {
+      {2, 1, EncodeDateTime(2024, 1, 1, 5, 0, 0, 0), EncodeDateTime(2024, 1, 1, 6, 0, 0, 0)},
+      {2, 1, EncodeDateTime(2024, 1, 1, 6, 0, 0, 0), EncodeDateTime(2024, 1, 1, 6, 0, 0, 0)},
+      {2, 2, EncodeDateTime(2024, 1, 4, 7, 0, 0, 0), EncodeDateTime(2024, 1, 5, 6, 0, 0, 0)},
+      {1, 5, EncodeDateTime(2024, 1, 1, 12, 0, 0, 0), EncodeDateTime(2024, 1, 1, 16, 0, 0, 0)},
+      {0, 0, EncodeDateTime(2024, 1, 1, 6, 0, 30, 0), EncodeDateTime(2024, 1, 1, 6, 1, 0, 0)},
+      {7, 10, EncodeDateTime(2026, 1, 1, 0, 5, 0, 0), EncodeDateTime(2026, 1, 1, 0, 10, 0, 0)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Unit * 100 + c.Interval);
+    settings.SetBatchRepeatUnit(c.Unit);
+    settings.SetBatchRepeatInterval(c.Interval);
+    EXPECT_EQ(DateTimeToMSecs(settings.GetNextRun(c.From)), DateTimeToMSecs(c.Expected));
+  }
+}
+
+std::unique_ptr<TIETFSysLogMessage> MakeIETF()
+{
+  auto message = std::make_unique<TIETFSysLogMessage>();
+  message->SetEncodedMessage("<165>1 2003-10-11T22:14:15.003Z host1 app1 - ID47 [origin ip=\"1.2.3.4\"] event");
+  message->SetFraming("T");
+  message->AddSendTo(std::make_unique<TDestinationHost>("r", "10.0.0.1", 514));
+  return message;
+}
+
+TEST(ReplayBatch, KeepsClassesAndOrder)
+{
+  TReplayBatch batch;
+  batch.Settings().SetBatchName("nightly");
+  batch.AddMessage(MakeIETF());
+  auto bsd = std::make_unique<TBSDSysLogMessage>();
+  bsd->SetMessageContent("plain");
+  bsd->SetSendMessageOnly(true);
+  batch.AddMessage(std::move(bsd));
+
+  const std::string json = batch.AsJSONString();
+  EXPECT_EQ(json.rfind("{\"settings\":{\"name\":\"nightly\",", 0), 0u);
+  TReplayBatch back;
+  back.Settings().SetMsgCount(3);
+  back.SetAsJSONString(json);
+  EXPECT_EQ(back.Settings().BatchName(), "nightly");
+  EXPECT_EQ(back.Settings().MsgCount(), -1);
+  ASSERT_EQ(back.MessageCount(), 2);
+  EXPECT_EQ(back.GetMessage(0).Kind(), TSysLogMessageKind::IETF);
+  EXPECT_EQ(back.GetMessage(0).EncodedMessage(), batch.GetMessage(0).EncodedMessage());
+  EXPECT_EQ(back.GetMessage(0).SendToCount(), 1);
+  EXPECT_EQ(back.GetMessage(1).Kind(), TSysLogMessageKind::BSD);
+  EXPECT_TRUE(back.GetMessage(1).SendMessageOnly());
+  EXPECT_EQ(back.AsJSONString(), json);
+
+  // A copy takes each message by its own class.
+  TReplayBatch copy(&back);
+  ASSERT_EQ(copy.MessageCount(), 2);
+  EXPECT_EQ(copy.GetMessage(0).Kind(), TSysLogMessageKind::IETF);
+  EXPECT_EQ(copy.GetMessage(0).Framing(), "T");
+  EXPECT_EQ(copy.GetMessage(1).Kind(), TSysLogMessageKind::BSD);
+  EXPECT_THROW(copy.GetMessage(2), EArgumentOutOfRangeException);
+}
+
+TEST(ReplayBatch, TypeMustBeExactlyIETF)
+{
+  TReplayBatch batch;
+  batch.AddMessage(std::make_unique<TBSDSysLogMessage>());
+  batch.SetAsJSONString(R"({"messages":[{"type":"ietf","text":"a"},{"text":"b"},{"type":"IETF","text":"c"}]})");
+  ASSERT_EQ(batch.MessageCount(), 3);
+  EXPECT_EQ(batch.GetMessage(0).Kind(), TSysLogMessageKind::BSD);
+  EXPECT_EQ(batch.GetMessage(1).Kind(), TSysLogMessageKind::BSD);
+  EXPECT_EQ(batch.GetMessage(2).Kind(), TSysLogMessageKind::IETF);
+  // Without "messages" the list is emptied all the same.
+  batch.SetAsJSONString("{}");
+  EXPECT_EQ(batch.MessageCount(), 0);
+  EXPECT_THROW(batch.SetAsJSONString(R"({"settings":[]})"), EJSONInvalidCast);
+  EXPECT_THROW(batch.SetAsJSONString(R"({"messages":[{"text":"a"},3]})"), EJSONInvalidCast);
+  EXPECT_EQ(batch.MessageCount(), 1);
+}
+
+TEST(BatchSettingsList, ReadingAppendsAndIndexesAreChecked)
+{
+  TBatchSettingsList list;
+  auto first = std::make_unique<TBatchSettings>();
+  first->SetBatchName("a");
+  list.AddSettings(std::move(first));
+  auto second = std::make_unique<TBatchSettings>();
+  second->SetBatchName("b");
+  list.AddSettings(std::move(second));
+  const std::string json = list.AsJSONString();
+  EXPECT_EQ(json.rfind("{\"batches\":[{\"name\":\"a\",", 0), 0u);
+
+  TBatchSettingsList back;
+  back.SetAsJSONString(json);
+  back.SetAsJSONString(json);
+  ASSERT_EQ(back.Count(), 4);
+  EXPECT_EQ(back[2].BatchName(), "a");
+
+  EXPECT_THROW(back.DeleteSettings(4), EArgumentOutOfRangeException);
+  EXPECT_THROW(back.DeleteSettings(-1), EArgumentOutOfRangeException);
+  EXPECT_EQ(back.Count(), 4);
+  back.DeleteSettings(0);
+  EXPECT_EQ(back[0].BatchName(), "b");
+  back.SetSettings(0, std::make_unique<TBatchSettings>());
+  EXPECT_EQ(back[0].BatchName(), "");
+
+  TBatchSettingsList copy(list);
+  copy[0].SetBatchName("changed");
+  EXPECT_EQ(list[0].BatchName(), "a");
+  EXPECT_THROW(back.SetAsJSONString(R"({"batches":[1]})"), EJSONInvalidCast);
+}
+
+} // namespace
