@@ -1,0 +1,455 @@
+#include "model/SysLogMessageCollection.h"
+
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+#include "foundation/platform/TextCodec.h"
+#include "model/RecordText.h"
+#include "model/XmlSupport.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+using namespace recordtext;
+
+namespace {
+
+[[noreturn]] void RaiseOutOfRange(int AIndex)
+{
+  throw EArgumentOutOfRangeException(Format("Argument out of range (index %d)", AIndex));
+}
+
+std::string ReadFile(const std::string &AFileName)
+{
+  std::ifstream in(AFileName, std::ios::binary);
+  if (!in)
+    throw std::runtime_error(Format("Cannot open file \"%s\". %s", AFileName, std::string(strerror(errno))));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad())
+    throw std::runtime_error(Format("Cannot read file \"%s\". %s", AFileName, std::string(strerror(errno))));
+  return bytes.str();
+}
+
+void WriteFile(const std::string &AFileName, const std::string &ABytes)
+{
+  std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
+  if (!out)
+    throw std::runtime_error(Format("Cannot create file \"%s\". %s", AFileName, std::string(strerror(errno))));
+  out.write(ABytes.data(), static_cast<std::streamsize>(ABytes.size()));
+  out.close();
+  if (!out)
+    throw std::runtime_error(Format("Cannot write file \"%s\". %s", AFileName, std::string(strerror(errno))));
+}
+
+// A text file's lines: a line ends at CR LF, LF or CR; a break at the very
+// end does not start another line.
+std::vector<std::string> SplitLines(const std::string &AText)
+{
+  std::vector<std::string> lines;
+  size_t start = 0;
+  size_t pos = 0;
+  while (pos < AText.size()) {
+    const char c = AText[pos];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(AText.substr(start, pos - start));
+      pos += (c == '\r' && pos + 1 < AText.size() && AText[pos + 1] == '\n') ? 2 : 1;
+      start = pos;
+    } else {
+      ++pos;
+    }
+  }
+  if (start < AText.size())
+    lines.push_back(AText.substr(start));
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string> &ALines)
+{
+  std::string text;
+  for (const std::string &line : ALines) {
+    text += line;
+    text += "\r\n";
+  }
+  return EncodeTextFile(text);
+}
+
+std::string ExtensionOf(const std::string &AFileName)
+{
+  const size_t slash = AFileName.find_last_of('/');
+  const size_t dot = AFileName.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return {};
+  std::string ext = AFileName.substr(dot);
+  for (char &c : ext)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return ext;
+}
+
+void WriteIETFElement(const TIETFSysLogMessage &AMessage, pugi::xml_node ANode)
+{
+  using xmlsupport::SetAttribute;
+  SetAttribute(ANode, "MsgType", "IETF");
+  SetAttribute(ANode, "Category", AMessage.Category());
+  SetAttribute(ANode, "Facility", std::to_string(FacilityToInt(AMessage.Facility())));
+  SetAttribute(ANode, "Severity", std::to_string(SeverityToInt(AMessage.Severity())));
+  SetAttribute(ANode, "Host", AMessage.Host());
+  SetAttribute(ANode, "Process", AMessage.Process());
+  SetAttribute(ANode, "ProcessID", std::to_string(AMessage.ProcessID()));
+  SetAttribute(ANode, "MsgID", AMessage.Header().MessageID());
+  SetAttribute(ANode, "TimeStamp", AMessage.TimeStampString());
+  SetAttribute(ANode, "MsgContent", AMessage.MessageContent());
+  pugi::xml_node data = ANode.append_child("StructuredData");
+  const TStructuredDataList &list = AMessage.StructuredData();
+  for (int i = 0; i < list.Count(); ++i) {
+    pugi::xml_node element = data.append_child("SDElement");
+    SetAttribute(element, "ID", list[i].ID());
+    SetAttribute(element, "List", list[i].NameValueList());
+  }
+}
+
+void WriteBSDElement(const TBaseSysLogMessage &AMessage, pugi::xml_node ANode)
+{
+  using xmlsupport::SetAttribute;
+  SetAttribute(ANode, "MsgType", "BSD");
+  SetAttribute(ANode, "Category", AMessage.Category());
+  SetAttribute(ANode, "Facility", std::to_string(FacilityToInt(AMessage.Facility())));
+  SetAttribute(ANode, "Severity", std::to_string(SeverityToInt(AMessage.Severity())));
+  SetAttribute(ANode, "Host", AMessage.Host());
+  SetAttribute(ANode, "Process", AMessage.Process());
+  SetAttribute(ANode, "ProcessID", std::to_string(AMessage.ProcessID()));
+  SetAttribute(ANode, "SendMsgOnly", AMessage.SendMessageOnly() ? "T" : "F");
+  const TDateTime stamp = AMessage.TimeStamp();
+  if (stamp > 0) {
+    int year, month, day, hour, minute, second, ms;
+    DecodeDateTime(stamp, year, month, day, hour, minute, second, ms);
+    SetAttribute(ANode, "Date", Format("%.2d%.2d", month, day));
+    SetAttribute(ANode, "Time", Format("%.2d:%.2d:%.2d", hour, minute, second));
+  } else {
+    SetAttribute(ANode, "Date", "");
+    SetAttribute(ANode, "Time", "");
+  }
+  xmlsupport::SetText(ANode, AMessage.MessageContent());
+}
+
+// Attributes both kinds read alike.
+void ReadCommonAttributes(pugi::xml_node ANode, TBaseSysLogMessage &AMessage)
+{
+  if (pugi::xml_attribute a = ANode.attribute("Category"))
+    AMessage.SetCategory(a.value());
+  if (pugi::xml_attribute a = ANode.attribute("Host"))
+    AMessage.SetHost(a.value());
+  if (pugi::xml_attribute a = ANode.attribute("Process"))
+    AMessage.SetProcess(a.value());
+  if (pugi::xml_attribute a = ANode.attribute("ProcessID"))
+    AMessage.SetProcessID(StrToIntDef(a.value(), 514));
+  if (pugi::xml_attribute a = ANode.attribute("Facility"))
+    AMessage.SetFacility(IntToFacility(static_cast<uint16_t>(StrToIntDef(a.value(), 0))));
+  if (pugi::xml_attribute a = ANode.attribute("Severity"))
+    AMessage.SetSeverity(IntToSeverity(static_cast<uint16_t>(StrToIntDef(a.value(), 0))));
+}
+
+std::unique_ptr<TBaseSysLogMessage> ReadIETFElement(pugi::xml_node ANode)
+{
+  auto message = std::make_unique<TIETFSysLogMessage>();
+  ReadCommonAttributes(ANode, *message);
+  if (pugi::xml_attribute a = ANode.attribute("MsgID"))
+    message->Header().SetMessageID(a.value());
+  if (pugi::xml_attribute a = ANode.attribute("TimeStamp")) {
+    const std::string text = a.value();
+    const TDateTime wallClock = TUtilities::ISOTimestampStringToDateTime(text);
+    const TTimeSpan offset = TUtilities::ISOTimestampStringToOffset(text);
+    message->SetUTCOffset(offset);
+    message->SetTimeStamp(IncMilliSecond(wallClock, -(offset.Ticks / TTimeSpan::TicksPerMillisecond)));
+  }
+  if (pugi::xml_attribute a = ANode.attribute("MsgContent"))
+    message->SetMessageContent(a.value());
+  for (pugi::xml_node child : ANode.children()) {
+    if (child.type() != pugi::node_element || std::string_view(child.name()) != "StructuredData")
+      continue;
+    for (pugi::xml_node element : child.children()) {
+      if (element.type() != pugi::node_element)
+        continue;
+      auto data = std::make_unique<TStructuredData>();
+      if (pugi::xml_attribute id = element.attribute("ID"))
+        data->SetID(id.value());
+      if (pugi::xml_attribute list = element.attribute("List"))
+        data->SetNameValueList(list.value());
+      message->StructuredData().Add(std::move(data));
+    }
+    break;
+  }
+  return message;
+}
+
+std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode)
+{
+  auto message = std::make_unique<TBSDSysLogMessage>();
+  ReadCommonAttributes(ANode, *message);
+  if (pugi::xml_attribute a = ANode.attribute("SendMsgOnly")) {
+    const std::string_view flag = a.value();
+    message->SetSendMessageOnly(flag == "T" || flag == "1");
+  }
+  const pugi::xml_attribute date = ANode.attribute("Date");
+  const pugi::xml_attribute time = ANode.attribute("Time");
+  if (date && time) {
+    const int month = StrToIntDef(Chars(date.value(), 1, 2), 0);
+    const int day = StrToIntDef(Chars(date.value(), 3, 2), 0);
+    const int hour = StrToIntDef(Chars(time.value(), 1, 2), 0);
+    const int minute = StrToIntDef(Chars(time.value(), 4, 2), 0);
+    const int second = StrToIntDef(Chars(time.value(), 7, 2), 0);
+    // The file carries no year: the current one, or for 29 February the
+    // nearest leap year before it.
+    int year, currentMonth, currentDay;
+    DecodeDate(Now(), year, currentMonth, currentDay);
+    if (month == 2 && day == 29)
+      while (!IsLeapYear(year))
+        --year;
+    TDateTime stamp = 0;
+    if (TryEncodeDateTime(year, month, day, hour, minute, second, 0, stamp))
+      message->SetTimeStamp(stamp);
+  }
+  message->SetMessageContent(xmlsupport::ElementText(ANode));
+  return message;
+}
+
+} // namespace
+
+// ---- list --------------------------------------------------------------
+
+TSysLogMessageCollection::TSysLogMessageCollection(const TSysLogMessageCollection &ASource)
+{
+  FCollection.reserve(ASource.FCollection.size());
+  for (const auto &message : ASource.FCollection)
+    FCollection.push_back(message->Clone());
+}
+
+TSysLogMessageCollection::TSysLogMessageCollection(const TSysLogMessageCollection *ASource)
+{
+  if (ASource)
+    *this = *ASource;
+}
+
+TSysLogMessageCollection &TSysLogMessageCollection::operator=(const TSysLogMessageCollection &ASource)
+{
+  if (this != &ASource) {
+    TSysLogMessageCollection copy(ASource);
+    FCollection = std::move(copy.FCollection);
+  }
+  return *this;
+}
+
+TBaseSysLogMessage &TSysLogMessageCollection::GetMessage(int AIndex)
+{
+  if (AIndex < 0 || AIndex >= Count())
+    RaiseOutOfRange(AIndex);
+  return *FCollection[static_cast<size_t>(AIndex)];
+}
+
+const TBaseSysLogMessage &TSysLogMessageCollection::GetMessage(int AIndex) const
+{
+  if (AIndex < 0 || AIndex >= Count())
+    RaiseOutOfRange(AIndex);
+  return *FCollection[static_cast<size_t>(AIndex)];
+}
+
+void TSysLogMessageCollection::SetMessage(int AIndex, std::unique_ptr<TBaseSysLogMessage> AValue)
+{
+  if (AIndex < 0 || AIndex >= Count())
+    RaiseOutOfRange(AIndex);
+  FCollection[static_cast<size_t>(AIndex)] = std::move(AValue);
+}
+
+void TSysLogMessageCollection::Add(std::unique_ptr<TBaseSysLogMessage> ASysLogMessage)
+{
+  FCollection.push_back(std::move(ASysLogMessage));
+}
+
+// ---- choice by extension -------------------------------------------------
+
+void TSysLogMessageCollection::LoadFromFile(const std::string &AFileName, bool APreserveNewLines)
+{
+  const std::string ext = ExtensionOf(AFileName);
+  if (ext == ".json")
+    LoadFromTxtFile(AFileName); // there is no JSON reader: the lines are text
+  else if (ext == ".xml")
+    LoadFromXMLFile(AFileName);
+  else if (ext == ".ietf")
+    LoadFromIETFFile(AFileName, APreserveNewLines);
+  else if (ext == ".bsd")
+    LoadFromBSDFile(AFileName, APreserveNewLines);
+  else
+    LoadFromTxtFile(AFileName);
+}
+
+void TSysLogMessageCollection::SaveToFile(const std::string &AFileName) const
+{
+  const std::string ext = ExtensionOf(AFileName);
+  if (ext == ".json")
+    SaveToJSONFile(AFileName);
+  else if (ext == ".xml")
+    SaveToXmlFile(AFileName);
+  else if (ext == ".ietf")
+    SaveToIETFFile(AFileName);
+  else if (ext == ".bsd")
+    SaveToBSDFile(AFileName);
+  else
+    SaveToTxtFile(AFileName);
+}
+
+// ---- XML -----------------------------------------------------------------
+
+std::string TSysLogMessageCollection::ToXmlText() const
+{
+  pugi::xml_document doc;
+  xmlsupport::AddDeclaration(doc);
+  pugi::xml_node root = doc.append_child("Messages");
+  for (const auto &message : FCollection) {
+    pugi::xml_node node = root.append_child("Message");
+    if (message->Kind() == TSysLogMessageKind::IETF)
+      WriteIETFElement(static_cast<const TIETFSysLogMessage &>(*message), node);
+    else
+      WriteBSDElement(*message, node);
+  }
+  return xmlsupport::SaveToString(doc);
+}
+
+void TSysLogMessageCollection::LoadFromXMLText(std::string_view ABytes)
+{
+  pugi::xml_document doc;
+  xmlsupport::Load(doc, ABytes);
+  for (pugi::xml_node child : xmlsupport::DocumentElement(doc).children()) {
+    if (child.type() != pugi::node_element)
+      continue;
+    const pugi::xml_attribute type = child.attribute("MsgType");
+    if (type && UpperAscii(type.value()) == "IETF")
+      FCollection.push_back(ReadIETFElement(child));
+    else
+      FCollection.push_back(ReadBSDElement(child));
+  }
+}
+
+void TSysLogMessageCollection::LoadFromXMLFile(const std::string &AFileName)
+{
+  LoadFromXMLText(ReadFile(AFileName));
+}
+
+void TSysLogMessageCollection::SaveToXmlFile(const std::string &AFileName) const
+{
+  WriteFile(AFileName, ToXmlText());
+}
+
+// ---- line files ------------------------------------------------------------
+
+namespace {
+
+template <class TMessage>
+void ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection, std::string_view ABytes,
+                   bool APreserveNewLines)
+{
+  const std::vector<std::string> lines = SplitLines(DecodeTextFile(ABytes));
+  std::string pending;
+  auto parsePending = [&]() {
+    auto message = std::make_unique<TMessage>();
+    try {
+      message->SetEncodedMessage(pending);
+    } catch (const std::exception &) {
+      return; // a line that is not a message of this kind is dropped
+    }
+    ACollection.push_back(std::move(message));
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string &line = lines[i];
+    try {
+      if (!line.empty() && line.front() == '<') {
+        if (!pending.empty())
+          parsePending();
+        pending = line;
+      } else {
+        pending += APreserveNewLines ? "\r\n" : " ";
+        pending += line;
+      }
+    } catch (const std::exception &e) {
+      LogInfo("Exception on %d. %s", static_cast<int>(i), std::string(e.what()));
+    }
+  }
+  if (!pending.empty())
+    parsePending();
+}
+
+} // namespace
+
+void TSysLogMessageCollection::LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines)
+{
+  ReadWireLines<TBSDSysLogMessage>(FCollection, ABytes, APreserveNewLines);
+}
+
+void TSysLogMessageCollection::LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines)
+{
+  ReadWireLines<TIETFSysLogMessage>(FCollection, ABytes, APreserveNewLines);
+}
+
+void TSysLogMessageCollection::LoadFromTxtText(std::string_view ABytes)
+{
+  for (const std::string &line : SplitLines(DecodeTextFile(ABytes))) {
+    auto message = std::make_unique<TBSDSysLogMessage>();
+    message->SetMessageContent(line);
+    message->SetSendMessageOnly(true);
+    FCollection.push_back(std::move(message));
+  }
+}
+
+void TSysLogMessageCollection::LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines)
+{
+  LoadFromBSDText(ReadFile(AFileName), APreserveNewLines);
+}
+
+void TSysLogMessageCollection::LoadFromIETFFile(const std::string &AFileName, bool APreserveNewLines)
+{
+  LoadFromIETFText(ReadFile(AFileName), APreserveNewLines);
+}
+
+void TSysLogMessageCollection::LoadFromTxtFile(const std::string &AFileName)
+{
+  LoadFromTxtText(ReadFile(AFileName));
+}
+
+void TSysLogMessageCollection::SaveToBSDFile(const std::string &AFileName) const
+{
+  std::vector<std::string> lines;
+  for (const auto &message : FCollection)
+    if (message->Kind() == TSysLogMessageKind::BSD)
+      lines.push_back(message->EncodedMessage());
+  WriteFile(AFileName, JoinLines(lines));
+}
+
+void TSysLogMessageCollection::SaveToIETFFile(const std::string &AFileName) const
+{
+  std::vector<std::string> lines;
+  for (const auto &message : FCollection)
+    if (message->Kind() == TSysLogMessageKind::IETF)
+      lines.push_back(message->EncodedMessage());
+  WriteFile(AFileName, JoinLines(lines));
+}
+
+void TSysLogMessageCollection::SaveToJSONFile(const std::string &AFileName) const
+{
+  std::vector<std::string> lines;
+  for (const auto &message : FCollection)
+    lines.push_back(message->AsJSONFileString());
+  WriteFile(AFileName, JoinLines(lines));
+}
+
+void TSysLogMessageCollection::SaveToTxtFile(const std::string &AFileName) const
+{
+  std::vector<std::string> lines;
+  for (const auto &message : FCollection)
+    if (message->Kind() == TSysLogMessageKind::BSD)
+      lines.push_back(message->MessageContent());
+  WriteFile(AFileName, JoinLines(lines));
+}

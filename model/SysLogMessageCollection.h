@@ -1,0 +1,63 @@
+#pragma once
+// The ordered, owning list of syslog messages (BSD and IETF side by side) that
+// the manager's grid edits and a batch player replays, and the message files
+// it reads and writes, chosen by extension: ".xml" (XML), ".bsd" and ".ietf"
+// (one wire text per line), ".json" (written one file-form object per line,
+// read as plain text) and plain text for anything else.
+#include "model/SysLogMessage.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TSysLogMessageCollection {
+public:
+  TSysLogMessageCollection() = default;
+  // Deep copy; each message is copied by its own class.
+  TSysLogMessageCollection(const TSysLogMessageCollection &ASource);
+  TSysLogMessageCollection &operator=(const TSysLogMessageCollection &ASource);
+  explicit TSysLogMessageCollection(const TSysLogMessageCollection *ASource);
+  TSysLogMessageCollection(TSysLogMessageCollection &&) = default;
+  TSysLogMessageCollection &operator=(TSysLogMessageCollection &&) = default;
+
+  int Count() const { return static_cast<int>(FCollection.size()); }
+  // Raise EArgumentOutOfRangeException for an index outside 0 to Count-1; the
+  // collection keeps ownership.
+  TBaseSysLogMessage &GetMessage(int AIndex);
+  const TBaseSysLogMessage &GetMessage(int AIndex) const;
+  TBaseSysLogMessage &operator[](int AIndex) { return GetMessage(AIndex); }
+  const TBaseSysLogMessage &operator[](int AIndex) const { return GetMessage(AIndex); }
+  // Puts AValue at the index; the message that stood there is freed.
+  void SetMessage(int AIndex, std::unique_ptr<TBaseSysLogMessage> AValue);
+  void Add(std::unique_ptr<TBaseSysLogMessage> ASysLogMessage);
+  void Clear() { FCollection.clear(); }
+
+  // Every reader appends to what the collection holds. A file that cannot be
+  // opened raises; nothing is appended then.
+  void LoadFromFile(const std::string &AFileName, bool APreserveNewLines);
+  void LoadFromXMLFile(const std::string &AFileName);
+  void LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines);
+  void LoadFromIETFFile(const std::string &AFileName, bool APreserveNewLines);
+  void LoadFromTxtFile(const std::string &AFileName);
+
+  // Every writer creates or replaces the whole file; the line formats are
+  // UTF-8 without BOM with every line ending in CR LF.
+  void SaveToFile(const std::string &AFileName) const;
+  void SaveToJSONFile(const std::string &AFileName) const;
+  void SaveToXmlFile(const std::string &AFileName) const;
+  void SaveToBSDFile(const std::string &AFileName) const;
+  void SaveToIETFFile(const std::string &AFileName) const;
+  void SaveToTxtFile(const std::string &AFileName) const;
+
+  // The same formats in memory. The readers take the file's bytes (any BOM
+  // decides the encoding of the line formats; XML declares its own).
+  void LoadFromXMLText(std::string_view ABytes);
+  void LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines);
+  void LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines);
+  void LoadFromTxtText(std::string_view ABytes);
+  std::string ToXmlText() const;
+
+private:
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> FCollection;
+};

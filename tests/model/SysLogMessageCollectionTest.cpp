@@ -1,0 +1,309 @@
+// The message collection and its files: XML, BSD and IETF lines, JSON lines,
+// plain text, the text codecs and the choice by extension.
+#include "model/SysLogMessageCollection.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+const std::string FixtureDir = QUENDREL_FIXTURES;
+
+class CollectionTest : public ::testing::Test {
+protected:
+  void SetUp() override { tzset(); }
+  void TearDown() override { tzset(); }
+  testsupport::ScopedEnv FTZ{"TZ", std::string("UTC")};
+  testsupport::TempDir FDir;
+  std::string Path(const std::string &AName) const { return (FDir.path() / AName).string(); }
+};
+
+int CurrentYear()
+{
+  int year, month, day;
+  DecodeDate(Now(), year, month, day);
+  return year;
+}
+
+std::vector<std::string> Texts(const TSysLogMessageCollection &ACollection)
+{
+  std::vector<std::string> texts;
+  for (int i = 0; i < ACollection.Count(); ++i)
+    texts.push_back(ACollection[i].MessageContent());
+  return texts;
+}
+
+TEST_F(CollectionTest, XmlFixtureReadsAllThreeKinds)
+{
+  TSysLogMessageCollection messages;
+  messages.LoadFromFile(FixtureDir + "/Messages.xml", false);
+  ASSERT_EQ(messages.Count(), 3);
+
+  const TBaseSysLogMessage &bsd = messages[0];
+  EXPECT_EQ(bsd.Kind(), TSysLogMessageKind::BSD);
+  EXPECT_EQ(bsd.Category(), "Auth");
+  EXPECT_EQ(bsd.Facility(), sfSecurityOne);
+  EXPECT_EQ(bsd.Severity(), slNotice);
+  EXPECT_EQ(bsd.Host(), "10.0.0.99");
+  EXPECT_EQ(bsd.Process(), "sshd");
+  EXPECT_EQ(bsd.ProcessID(), 1234);
+  EXPECT_FALSE(bsd.SendMessageOnly());
+  EXPECT_EQ(bsd.TimeStamp(), EncodeDateTime(CurrentYear(), 2, 5, 17, 32, 18, 0));
+  EXPECT_EQ(bsd.MessageContent(), "Accepted password for root");
+
+  const TBaseSysLogMessage &text = messages[1];
+  EXPECT_EQ(text.Kind(), TSysLogMessageKind::BSD);
+  EXPECT_TRUE(text.SendMessageOnly());
+  EXPECT_LT(text.TimeStamp(), 0);
+  EXPECT_EQ(text.MessageContent(), "Just the text\twith a tab");
+
+  ASSERT_EQ(messages[2].Kind(), TSysLogMessageKind::IETF);
+  const auto &ietf = static_cast<const TIETFSysLogMessage &>(messages[2]);
+  EXPECT_EQ(ietf.Facility(), sfLocalUseFour);
+  EXPECT_EQ(ietf.Host(), "host1");
+  EXPECT_EQ(ietf.Process(), "app1");
+  EXPECT_EQ(ietf.ProcessID(), 4711);
+  EXPECT_EQ(ietf.Header().MessageID(), "ID47");
+  EXPECT_EQ(ietf.TimeStamp(), EncodeDateTime(2023, 1, 10, 17, 0, 0, 0));
+  EXPECT_EQ(ietf.UTCOffset(), TTimeSpan::FromMinutes(-300));
+  EXPECT_EQ(ietf.TimeStampString(), "2023-01-10T12:00:00.000-05:00");
+  EXPECT_EQ(ietf.MessageContent(), "An application event");
+  ASSERT_EQ(ietf.StructuredData().Count(), 2);
+  EXPECT_EQ(ietf.StructuredData()[0].EncodedValue(), "[exampleSDID@32473 iut=\"3\" eventSource=\"Application\"]");
+  EXPECT_EQ(ietf.StructuredData()[1].EncodedValue(), "[origin ip=\"10.0.0.1\"]");
+}
+
+TEST_F(CollectionTest, XmlRoundTripIsStable)
+{
+  TSysLogMessageCollection messages;
+  messages.LoadFromXMLFile(FixtureDir + "/Messages.xml");
+  auto special = std::make_unique<TIETFSysLogMessage>();
+  special->SetCategory("tab\there");
+  special->SetMessageContent("line one\r\nline two\ttabbed <&> \"q\"");
+  messages.Add(std::move(special));
+  auto bsdSpecial = std::make_unique<TBSDSysLogMessage>();
+  bsdSpecial->SetMessageContent("  cr\r\nlf\ttab  ");
+  bsdSpecial->SetProcessID(-1);
+  messages.Add(std::move(bsdSpecial));
+
+  // The extension is compared lower-cased.
+  messages.SaveToFile(Path("Messages.XML"));
+  const std::string written = testsupport::ReadFileBytes(Path("Messages.XML"));
+  EXPECT_EQ(written.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Messages>\n  <Message MsgType=\"BSD\" "
+                          "Category=\"Auth\" Facility=\"4\" Severity=\"5\" Host=\"10.0.0.99\" Process=\"sshd\" "
+                          "ProcessID=\"1234\" SendMsgOnly=\"F\" Date=\"0205\" Time=\"17:32:18\">",
+                          0),
+            0u);
+  EXPECT_NE(written.find("Date=\"\" Time=\"\""), std::string::npos);
+  EXPECT_NE(written.find("TimeStamp=\"2023-01-10T12:00:00.000-05:00\""), std::string::npos);
+
+  TSysLogMessageCollection back;
+  back.LoadFromFile(Path("Messages.XML"), false);
+  ASSERT_EQ(back.Count(), 5);
+  EXPECT_EQ(back.ToXmlText(), messages.ToXmlText());
+  EXPECT_EQ(back[3].Category(), "tab\there");
+  EXPECT_EQ(back[3].MessageContent(), "line one\r\nline two\ttabbed <&> \"q\"");
+  EXPECT_EQ(back[4].MessageContent(), "  cr\r\nlf\ttab  ");
+  EXPECT_EQ(back[4].ProcessID(), -1);
+}
+
+TEST_F(CollectionTest, XmlReaderRules)
+{
+  TSysLogMessageCollection messages;
+  messages.LoadFromXMLText(R"(<Messages>
+    <Message MsgType="ietf" TimeStamp="2023-02-10T12:00:00Z" ProcessID="x" Facility="x"/>
+    <Message SendMsgOnly="1">no type</Message>
+    <Other SendMsgOnly="t" ProcessID="-5">other name</Other>
+    <Message SendMsgOnly="True" Date="0229" Time="01:02:03"/>
+    <Message Date="1301" Time="00:00:00"/>
+    <Message Date="0" Time=""/>
+  </Messages>)");
+  ASSERT_EQ(messages.Count(), 6);
+  EXPECT_EQ(messages[0].Kind(), TSysLogMessageKind::IETF);
+  EXPECT_EQ(messages[0].ProcessID(), 514);
+  EXPECT_EQ(messages[0].Facility(), sfKernel);
+  EXPECT_EQ(messages[1].Kind(), TSysLogMessageKind::BSD);
+  EXPECT_TRUE(messages[1].SendMessageOnly());
+  EXPECT_EQ(messages[1].MessageContent(), "no type");
+  EXPECT_FALSE(messages[2].SendMessageOnly());
+  EXPECT_EQ(messages[2].ProcessID(), -5);
+  EXPECT_EQ(messages[2].MessageContent(), "other name");
+  EXPECT_FALSE(messages[3].SendMessageOnly());
+  int leapYear = CurrentYear();
+  while (!IsLeapYear(leapYear))
+    --leapYear;
+  EXPECT_EQ(messages[3].TimeStamp(), EncodeDateTime(leapYear, 2, 29, 1, 2, 3, 0));
+  EXPECT_LT(messages[4].TimeStamp(), 0);
+  EXPECT_LT(messages[5].TimeStamp(), 0);
+}
+
+TEST_F(CollectionTest, XmlReaderStopsButKeepsEarlierMessages)
+{
+  const char *stopping[] = {
+      R"(<M><Message>ok</Message><Message MsgType="IETF" TimeStamp=""/><Message>never</Message></M>)",
+      R"(<M><Message>ok</Message><Message MsgType="IETF" TimeStamp="yesterday"/></M>)",
+      R"(<M><Message>ok</Message><Message>text<b>bold</b></Message></M>)",
+  };
+  for (const char *xml : stopping) {
+    SCOPED_TRACE(xml);
+    TSysLogMessageCollection messages;
+    EXPECT_ANY_THROW(messages.LoadFromXMLText(xml));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages[0].MessageContent(), "ok");
+  }
+  TSysLogMessageCollection messages;
+  EXPECT_ANY_THROW(messages.LoadFromXMLText("<Messages><Message>unclosed</Messages>"));
+  EXPECT_ANY_THROW(messages.LoadFromXMLText(
+      "<!DOCTYPE M [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><M><Message>&x;</Message></M>"));
+  EXPECT_EQ(messages.Count(), 0);
+}
+
+TEST_F(CollectionTest, BsdLinesWithContinuations)
+{
+  for (bool preserve : {true, false}) {
+    SCOPED_TRACE(preserve);
+    TSysLogMessageCollection messages;
+    messages.LoadFromFile(FixtureDir + "/Continuation.bsd", preserve);
+    ASSERT_EQ(messages.Count(), 2);
+    EXPECT_EQ(messages[0].MessageContent(), preserve ? "first line\r\nsecond line\r\nthird line"
+                                                     : "first line second line third line");
+    EXPECT_EQ(messages[0].Host(), "10.0.0.99");
+    EXPECT_EQ(messages[0].ProcessID(), 1234);
+    EXPECT_EQ(messages[1].Host(), "host2");
+    EXPECT_EQ(messages[1].Process(), "cron");
+    EXPECT_EQ(messages[1].MessageContent(), "second message");
+  }
+
+  // Written back, the text spreads over lines again and reads back the same.
+  TSysLogMessageCollection messages;
+  messages.LoadFromBSDFile(FixtureDir + "/Continuation.bsd", true);
+  messages.SaveToFile(Path("out.bsd"));
+  EXPECT_EQ(testsupport::ReadFileBytes(Path("out.bsd")),
+            messages[0].EncodedMessage() + "\r\n" + messages[1].EncodedMessage() + "\r\n");
+  TSysLogMessageCollection back;
+  back.LoadFromFile(Path("out.bsd"), true);
+  EXPECT_EQ(Texts(back), Texts(messages));
+}
+
+TEST_F(CollectionTest, LeadingContinuationsAreJoinedAndParsed)
+{
+  TSysLogMessageCollection messages;
+  messages.LoadFromBSDText("\n<13>Feb  5 17:32:18 h p: t\n", true);
+  ASSERT_EQ(messages.Count(), 1);
+  EXPECT_EQ(messages[0].MessageContent(), "t");
+  // Continuation lines before the first message make one pending text that
+  // begins with the separator; here it parses as a message of its own.
+  messages.Clear();
+  messages.LoadFromIETFText("x\n<13>1 2003-10-11T22:14:15.003Z h a - - - t\n", false);
+  EXPECT_EQ(messages.Count(), 1);
+}
+
+TEST_F(CollectionTest, IetfLinesIncludingStructuredDataAtLineEnd)
+{
+  TSysLogMessageCollection messages;
+  messages.LoadFromFile(FixtureDir + "/Messages.ietf", false);
+  ASSERT_EQ(messages.Count(), 2);
+  const auto &first = static_cast<const TIETFSysLogMessage &>(messages[0]);
+  EXPECT_EQ(first.StructuredData().Count(), 1);
+  EXPECT_EQ(first.MessageContent(), "");
+  EXPECT_EQ(messages[1].MessageContent(), "An application event");
+  EXPECT_EQ(messages[1].EncodedMessage(), "<165>1 2003-10-11T22:14:15.003Z host1 app1 - ID47 - An application event");
+
+  messages.SaveToFile(Path("out.ietf"));
+  TSysLogMessageCollection back;
+  back.LoadFromFile(Path("out.ietf"), false);
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back[0].EncodedMessage(), messages[0].EncodedMessage());
+  EXPECT_EQ(back[1].EncodedMessage(), messages[1].EncodedMessage());
+}
+
+TEST_F(CollectionTest, PlainTextAndItsCodecs)
+{
+  TSysLogMessageCollection messages;
+  messages.LoadFromFile(FixtureDir + "/Plain.txt", false);
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{"first", "", "third"}));
+  for (int i = 0; i < messages.Count(); ++i)
+    EXPECT_TRUE(messages[i].SendMessageOnly());
+
+  const std::vector<std::string> expected{"Grüße aus Köln – café", "zweite Zeile"};
+  for (const char *name : {"Windows1252.txt", "Utf8Bom.txt", "Utf16LeBom.txt"}) {
+    SCOPED_TRACE(name);
+    TSysLogMessageCollection encoded;
+    encoded.LoadFromFile(FixtureDir + "/" + name, false);
+    EXPECT_EQ(Texts(encoded), expected);
+  }
+
+  // Written back as UTF-8 without BOM, CR LF after every line; IETF messages
+  // are left out.
+  TSysLogMessageCollection encoded;
+  encoded.LoadFromFile(FixtureDir + "/Windows1252.txt", false);
+  encoded.Add(std::make_unique<TIETFSysLogMessage>());
+  encoded.SaveToFile(Path("noext"));
+  EXPECT_EQ(testsupport::ReadFileBytes(Path("noext")), "Grüße aus Köln – café\r\nzweite Zeile\r\n");
+  TSysLogMessageCollection back;
+  back.LoadFromFile(Path("noext"), false);
+  EXPECT_EQ(Texts(back), expected);
+}
+
+TEST_F(CollectionTest, JsonLinesAreWrittenAndReadAsText)
+{
+  TSysLogMessageCollection messages;
+  messages.LoadFromXMLFile(FixtureDir + "/Messages.xml");
+  messages.SaveToFile(Path("set.JSON"));
+  const std::string bytes = testsupport::ReadFileBytes(Path("set.JSON"));
+  EXPECT_EQ(bytes, messages[0].AsJSONFileString() + "\r\n" + messages[1].AsJSONFileString() + "\r\n" +
+                       messages[2].AsJSONFileString() + "\r\n");
+  TSysLogMessageCollection back;
+  back.LoadFromFile(Path("set.JSON"), false);
+  ASSERT_EQ(back.Count(), 3);
+  EXPECT_TRUE(back[2].SendMessageOnly());
+  EXPECT_EQ(back[2].MessageContent(), messages[2].AsJSONFileString());
+}
+
+TEST_F(CollectionTest, EmptyFilesAppendingAndMissingFiles)
+{
+  testsupport::WriteFileBytes(FDir.path() / "empty.bsd", "");
+  TSysLogMessageCollection messages;
+  messages.LoadFromFile(Path("empty.bsd"), true);
+  EXPECT_EQ(messages.Count(), 0);
+  messages.LoadFromFile(FixtureDir + "/Plain.txt", false);
+  messages.LoadFromFile(FixtureDir + "/Plain.txt", false);
+  EXPECT_EQ(messages.Count(), 6);
+  EXPECT_ANY_THROW(messages.LoadFromFile(Path("missing.xml"), false));
+  EXPECT_ANY_THROW(messages.LoadFromFile(Path("missing.txt"), false));
+  EXPECT_EQ(messages.Count(), 6);
+  EXPECT_ANY_THROW(messages.SaveToFile(Path("no/such/folder/x.xml")));
+
+  TSysLogMessageCollection onlyIetf;
+  onlyIetf.Add(std::make_unique<TIETFSysLogMessage>());
+  onlyIetf.SaveToFile(Path("only.bsd"));
+  onlyIetf.SaveToFile(Path("only.txt"));
+  EXPECT_EQ(testsupport::ReadFileBytes(Path("only.bsd")), "");
+  EXPECT_EQ(testsupport::ReadFileBytes(Path("only.txt")), "");
+}
+
+TEST_F(CollectionTest, OwnershipCopiesAndIndexes)
+{
+  TSysLogMessageCollection messages;
+  messages.LoadFromXMLFile(FixtureDir + "/Messages.xml");
+  TSysLogMessageCollection copy(messages);
+  ASSERT_EQ(copy.Count(), 3);
+  EXPECT_EQ(copy[2].Kind(), TSysLogMessageKind::IETF);
+  EXPECT_EQ(copy.ToXmlText(), messages.ToXmlText());
+  copy[0].SetMessageContent("changed");
+  EXPECT_EQ(messages[0].MessageContent(), "Accepted password for root");
+
+  copy.SetMessage(1, std::make_unique<TIETFSysLogMessage>());
+  EXPECT_EQ(copy[1].Kind(), TSysLogMessageKind::IETF);
+  EXPECT_THROW(copy.GetMessage(3), EArgumentOutOfRangeException);
+  EXPECT_THROW(copy.GetMessage(-1), EArgumentOutOfRangeException);
+  EXPECT_THROW(copy.SetMessage(3, std::make_unique<TBSDSysLogMessage>()), EArgumentOutOfRangeException);
+  copy.Clear();
+  EXPECT_EQ(copy.Count(), 0);
+}
+
+} // namespace
