@@ -20,7 +20,8 @@ class TTcpSink {
 public:
   enum class TMode { Read, NeverRead, CloseAfter };
 
-  explicit TTcpSink(TMode mode = TMode::Read, size_t closeAfter = 0, bool acceptMany = true)
+  // port 0: a free port chosen by the kernel.
+  explicit TTcpSink(TMode mode = TMode::Read, size_t closeAfter = 0, bool acceptMany = true, uint16_t port = 0)
       : FMode(mode), FCloseAfter(closeAfter), FAcceptMany(acceptMany) {
     FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
@@ -32,6 +33,7 @@ public:
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
     if (::bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(FListen, 16) != 0)
       throw std::runtime_error("sink cannot listen");
     socklen_t len = sizeof addr;

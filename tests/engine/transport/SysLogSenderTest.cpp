@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "LogCapture.h"
+#include "LoopbackSink.h"
+#include "TestMessage.h"
+#include "TestSupport.h"
+#include "engine/transport/SysLogSender.h"
+
+namespace {
+
+const std::string BSD55 = "<13>Feb  5 17:32:18 10.0.0.99 myapp[1234]: test message";
+
+struct TIn {
+  std::string Text;
+  std::string Framing;
+  bool TextOnly = false;
+};
+
+struct TFramingCase {
+  const char *Name;
+  TSysLogTransport Transport;
+  TSyslogDelimiter Delimiter;
+  bool NoDelimOnLast;
+  bool Persistent;
+  std::string ForwardHeader;
+  std::vector<TIn> Messages;
+  // UDP: the datagrams; streams: the bytes of the one connection.
+  std::vector<std::string> Expected;
+};
+
+const std::string FwdList = "10.0.0.1, 10.0.0.2";
+
+std::vector<TFramingCase> FramingCases() {
+  using namespace std::string_literals;
+  return {
+      {"UdpDatagramIgnoresFraming", sltUDP, sdlNewLine, true, false, "", {{"<13>hello", "T"}, {"second", ""}},
+       {"<13>hello", "second"}},
+      {"UdpForwardHeader", sltUDP, sdlNone, false, false, "FWD", {{"<13>hello", ""}},
+       {"FWD 10.0.0.1, 10.0.0.2 <13>hello"}},
+      {"UdpNarrowing", sltUDP, sdlNone, false, false, "", {{"\xC3\xA9\xE2\x82\xAC", ""}}, {"\xE9?"}},
+      {"OctetCounting", sltTCP, sdlNone, false, false, "", {{BSD55, ""}}, {"55 " + BSD55}},
+      {"OctetCountingByFraming", sltTCP, sdlNewLine, false, false, "", {{BSD55, "T"}, {"x", ""}},
+       {"55 " + BSD55 + "x\r\n"}},
+      {"CrLf", sltTCP, sdlNewLine, false, false, "", {{"a", ""}, {"b", ""}}, {"a\r\nb\r\n"}},
+      {"Nul", sltTCP, sdlNull, false, false, "", {{"a", ""}, {"b", ""}}, {"a\0b\0"s}},
+      {"Cr", sltTCP, sdlCarriageReturn, false, false, "", {{"a", ""}, {"b", ""}}, {"a\rb\r"}},
+      {"Lf", sltTCP, sdlLineFeed, false, false, "", {{"a", ""}, {"b", ""}}, {"a\nb\n"}},
+      {"FramingOverridesDelimiter",
+       sltTCP,
+       sdlNewLine,
+       false,
+       false,
+       "",
+       {{"a", "\\0"}, {"b", "\\n"}, {"c", "\\r"}, {"d", "\\r\\n"}, {"e", "\\t"}, {"f", "N"}, {"g", "t"}},
+       {"a\0b\nc\rd\r\ne\r\nf\r\ng\r\n"s}},
+      {"ForwardHeaderBeforeCount", sltTCP, sdlNone, false, false, "FWD", {{BSD55, ""}},
+       {"FWD 10.0.0.1, 10.0.0.2 55 " + BSD55}},
+      {"ForwardHeaderBeforeDelimitedText", sltTCP, sdlLineFeed, false, false, "FWD", {{"a", ""}},
+       {"FWD 10.0.0.1, 10.0.0.2 a\n"}},
+      {"NoDelimOnLast", sltTCP, sdlNewLine, true, false, "", {{"a", ""}, {"b", ""}, {"c", ""}}, {"a\r\nb\r\nc"}},
+      {"NoDelimOnLastIgnoredWhenPersistent", sltTCP, sdlNewLine, true, true, "", {{"a", ""}, {"b", ""}, {"c", ""}},
+       {"a\r\nb\r\nc\r\n"}},
+      {"NarrowingCountsBytesOnTheWire", sltTCP, sdlNone, false, false, "",
+       {{"caf\xC3\xA9 \xE2\x82\xAC", ""}, {"x\xF0\x9F\x98\x80", ""}}, {"6 caf\xE9 ?3 x??"}},
+      {"TextOnlyGoesOutUnchanged", sltTCP, sdlLineFeed, false, false, "", {{"raw text", "", true}}, {"raw text\n"}},
+  };
+}
+
+class SenderFraming : public ::testing::TestWithParam<TFramingCase> {};
+
+TSyslogSenderOptions Options(const TFramingCase &c) {
+  TSyslogSenderOptions options;
+  options.NoDelimOnLast = c.NoDelimOnLast;
+  options.Persistent = c.Persistent;
+  options.ForwardHeader = c.ForwardHeader;
+  options.ForwardIPList = c.ForwardHeader.empty() ? "" : FwdList;
+  return options;
+}
+
+TSysLogSender::TMessageList Messages(const std::vector<TIn> &in) {
+  TSysLogSender::TMessageList list;
+  for (const auto &m : in) {
+    auto message = std::make_unique<TTestMessage>(m.TextOnly ? "<13>not this" : m.Text, m.Framing);
+    if (m.TextOnly) {
+      message->SetSendMessageOnly(true);
+      message->SetMessageContent(m.Text);
+    }
+    list.push_back(std::move(message));
+  }
+  return list;
+}
+
+} // namespace
+
+TEST_P(SenderFraming, BytesOnTheWire) {
+  const TFramingCase &c = GetParam();
+  auto batch = Messages(c.Messages);
+  if (c.Transport == sltUDP) {
+    TUdpSink sink;
+    TSysLogSender sender("127.0.0.1", sink.Port(), c.Transport, c.Delimiter, "udp", Options(c));
+    sender.AddMessageBatch(batch);
+    sender.Flush();
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count() >= c.Expected.size(); }));
+    EXPECT_EQ(sink.Datagrams(), c.Expected);
+  } else {
+    TTcpSink sink;
+    {
+      TSysLogSender sender("127.0.0.1", sink.Port(), c.Transport, c.Delimiter, "tcp", Options(c));
+      sender.AddMessageBatch(batch);
+      sender.Flush();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 1; }));
+    ASSERT_EQ(sink.ConnectionCount(), 1u);
+    EXPECT_EQ(sink.All(), c.Expected[0]);
+  }
+  EXPECT_TRUE(batch.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SenderFraming, ::testing::ValuesIn(FramingCases()),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+namespace {
+
+class Sender : public ::testing::Test {
+protected:
+  void SetUp() override { TLogCapture::Instance().Clear(); }
+  TLogCapture &Log() { return TLogCapture::Instance(); }
+};
+
+TSysLogSender::TMessageList Numbered(int from, int count, size_t pad = 0) {
+  TSysLogSender::TMessageList list;
+  for (int i = from; i < from + count; ++i)
+    list.push_back(Msg("message " + std::to_string(i) + std::string(pad, '.')));
+  return list;
+}
+
+std::string NumberedBytes(int from, int count, size_t pad = 0) {
+  std::string all;
+  for (int i = from; i < from + count; ++i)
+    all += "message " + std::to_string(i) + std::string(pad, '.') + "\n";
+  return all;
+}
+
+} // namespace
+
+// A flush opens one connection, writes every message on it and closes it again.
+TEST_F(Sender, EachFlushUsesOneConnection) {
+  TTcpSink sink;
+  TSysLogSender sender("127.0.0.1", sink.Port(), sltTCP, sdlLineFeed, "r", {});
+  for (int round = 0; round < 3; ++round) {
+    sender.AddMessageBatch(Numbered(round * 10, 10));
+    sender.Flush();
+  }
+  ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 3; }));
+  auto connections = sink.Connections();
+  ASSERT_EQ(connections.size(), 3u);
+  for (int round = 0; round < 3; ++round)
+    EXPECT_EQ(connections[round], NumberedBytes(round * 10, 10));
+  EXPECT_TRUE(Log().WaitFor("[Senders] Sent 10 of 10 messages to host 127.0.0.1 in "));
+  EXPECT_TRUE(Log().WaitFor("millisconds using TCP"));
+  EXPECT_TRUE(Log().WaitFor("Disconnected from SysLog Receiver"));
+}
+
+TEST_F(Sender, ClosedPortLogsTheRefusalAndCountsNothing) {
+  const int port = testsupport::FreeTcpPort();
+  TSysLogSender sender("127.0.0.1", static_cast<uint16_t>(port), sltTCP, sdlLineFeed, "r", {});
+  sender.AddMessageBatch(Numbered(0, 3));
+  sender.Flush();
+  EXPECT_TRUE(Log().WaitFor("Connect Failed. Error Code: 111. Connection refused"));
+  EXPECT_TRUE(Log().WaitFor("Error sending message to host 127.0.0.1: "));
+  EXPECT_TRUE(Log().WaitFor("[Senders] Sent 0 of 3 messages to host 127.0.0.1")) << Log().Dump();
+}
+
+// The receiver drops the connection in the middle of a flush: what could not be
+// written is not counted, the failure is logged, and the persistent connection is
+// made again at the next flush, which delivers.
+TEST_F(Sender, ReceiverClosingMidStreamIsReportedAndTheNextFlushReconnects) {
+  TTcpSink sink(TTcpSink::TMode::CloseAfter, 1000);
+  TSyslogSenderOptions options;
+  options.Persistent = true;
+  TSysLogSender sender("127.0.0.1", sink.Port(), sltTCP, sdlLineFeed, "r", options);
+  // Much more than the socket buffers hold, so the reset meets the writer.
+  const int total = 200000;
+  sender.AddMessageBatch(Numbered(0, total, 100));
+  sender.Flush();
+  EXPECT_TRUE(Log().WaitFor("Error sending message to host 127.0.0.1: ")) << Log().Dump();
+  int sent = -1;
+  for (const auto &line : Log().Lines()) {
+    auto at = line.find("[Senders] Sent ");
+    if (at != std::string::npos)
+      sent = std::stoi(line.substr(at + 15));
+  }
+  EXPECT_GE(sent, 0);
+  EXPECT_LT(sent, total);
+
+  sender.AddMessageBatch(Numbered(total, 5));
+  sender.Flush();
+  ASSERT_TRUE(WaitUntil([&] { return sink.ConnectionCount() == 2 && sink.Connections()[1].size() >= 5; }));
+  EXPECT_TRUE(WaitUntil([&] { return sink.Connections()[1] == NumberedBytes(total, 5); }));
+  EXPECT_EQ(sink.Connections()[0].size(), 1000u);
+}
+
+// A persistent receiver that is down when the sender is made: no exception, an
+// error line, and the first flush after it comes up delivers.
+TEST_F(Sender, PersistentReceiverDownAtCreationConnectsLater) {
+  const int port = testsupport::FreeTcpPort();
+  TSyslogSenderOptions options;
+  options.Persistent = true;
+  std::unique_ptr<TSysLogSender> sender;
+  ASSERT_NO_THROW(sender = std::make_unique<TSysLogSender>("127.0.0.1", static_cast<uint16_t>(port), sltTLSv1_2,
+                                                           sdlNone, "r", options));
+  EXPECT_TRUE(Log().WaitFor("Creating Persistent Client Connection to 127.0.0.1:" + std::to_string(port)));
+  EXPECT_TRUE(Log().WaitFor("Persistent Client Connection to 127.0.0.1:" + std::to_string(port) + " Failed"));
+
+  TSysLogSender tcp("127.0.0.1", static_cast<uint16_t>(port), sltTCP, sdlLineFeed, "r", options);
+  TTcpSink sink(TTcpSink::TMode::Read, 0, true, static_cast<uint16_t>(port));
+  tcp.AddMessageBatch(Numbered(0, 2));
+  tcp.Flush();
+  EXPECT_TRUE(WaitUntil([&] { return sink.All() == NumberedBytes(0, 2); }));
+}
+
+TEST_F(Sender, MessageThatCannotBeEncodedEndsTheFlush) {
+  TTcpSink sink;
+  {
+    TSysLogSender sender("127.0.0.1", sink.Port(), sltTCP, sdlLineFeed, "r", {});
+    TSysLogSender::TMessageList batch = Numbered(0, 2);
+    batch.push_back(TTestMessage::Broken());
+    batch.push_back(Msg("never"));
+    sender.AddMessageBatch(batch);
+    sender.Flush();
+    EXPECT_EQ(sender.QueuedCount(), 0u);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 1; }));
+  EXPECT_EQ(sink.All(), NumberedBytes(0, 2));
+  EXPECT_TRUE(Log().WaitFor("Error sending message to host 127.0.0.1: Invlaid Priority: x"));
+  EXPECT_TRUE(Log().WaitFor("[Senders] Sent 2 of 4 messages"));
+}
+
+TEST_F(Sender, ThreadSendsOnArrival) {
+  TUdpSink sink;
+  TSysLogSender sender("127.0.0.1", sink.Port(), sltUDP, sdlNone, "r", {});
+  ASSERT_TRUE(sender.ThreadStart());
+  sender.AddMessageBatch(Numbered(0, 3));
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 3; }));
+  sender.AddMessage(Msg("one more"));
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 4; }));
+  EXPECT_EQ(sink.Datagrams()[3], "one more");
+  EXPECT_TRUE(sender.ThreadStop(true, 10000));
+}
+
+// Threshold mode: arrivals below the count wait for the time-out; the arrival
+// that reaches the count flushes at once; a time-out with nothing queued says so.
+TEST_F(Sender, ThresholdsCollectUntilCountOrTimeOut) {
+  TUdpSink sink;
+  TSyslogSenderOptions options;
+  options.QueueCountThreshold = 3;
+  options.QueueSecondsThreshold = 1;
+  TSysLogSender sender("127.0.0.1", sink.Port(), sltUDP, sdlNone, "r", options);
+  ASSERT_TRUE(sender.ThreadStart());
+  sender.AddMessageBatch(Numbered(0, 2));
+  EXPECT_TRUE(Log().WaitFor("New Wait Time = "));
+  EXPECT_EQ(sink.Count(), 0u);
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 2; }, std::chrono::seconds(5)));
+  EXPECT_TRUE(Log().WaitFor("No Logs to Flush", std::chrono::seconds(5)));
+
+  options.QueueSecondsThreshold = 3600;
+  TSysLogSender patient("127.0.0.1", sink.Port(), sltUDP, sdlNone, "r", options);
+  ASSERT_TRUE(patient.ThreadStart());
+  patient.AddMessageBatch(Numbered(10, 2));
+  EXPECT_TRUE(WaitUntil([&] { return Log().CountContaining("New Wait Time = ") >= 2; }));
+  patient.AddMessage(Msg("third"));
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 5; }));
+  // A stop while messages wait: they are not sent.
+  patient.AddMessage(Msg("left behind"));
+  EXPECT_TRUE(patient.ThreadStop(true, 10000));
+  EXPECT_TRUE(sender.ThreadStop(true, 10000));
+  EXPECT_EQ(sink.Count(), 5u);
+}
+
+// A receiver that stops reading cannot hang the engine: the stop request ends
+// the blocked send.
+TEST_F(Sender, StopEndsASendBlockedOnTheReceiver) {
+  TTcpSink sink(TTcpSink::TMode::NeverRead);
+  TSyslogSenderOptions options;
+  options.SendTimeoutMs = 600000;
+  TSysLogSender sender("127.0.0.1", sink.Port(), sltTCP, sdlLineFeed, "r", options);
+  ASSERT_TRUE(sender.ThreadStart());
+  sender.AddMessageBatch(Numbered(0, 100000, 1000));
+  ASSERT_TRUE(WaitUntil([&] { return sink.ConnectionCount() == 1 && sender.QueuedCount() == 0; }));
+  EXPECT_TRUE(sender.ThreadStop(true, 20000));
+  EXPECT_TRUE(Log().WaitFor("Error sending message to host 127.0.0.1: Operation canceled")) << Log().Dump();
+  sink.CloseHeld();
+}
+
+TEST_F(Sender, SentTextsAreAppendedToTheFile) {
+  testsupport::TempDir dir;
+  TUdpSink sink;
+  TSyslogSenderOptions options;
+  options.FileName = (dir / "sent.txt").string();
+  TSysLogSender sender("127.0.0.1", sink.Port(), sltUDP, sdlNone, "r", options);
+  sender.AddMessageBatch(Numbered(0, 2));
+  sender.Flush();
+  sender.AddMessage(Msg("caf\xC3\xA9"));
+  sender.Flush();
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "sent.txt"), "message 0\nmessage 1\ncaf\xC3\xA9\n");
+
+  TSyslogSenderOptions bad;
+  bad.FileName = (dir / "missing" / "sent.txt").string();
+  TSysLogSender failing("127.0.0.1", sink.Port(), sltUDP, sdlNone, "r", bad);
+  failing.AddMessage(Msg("x"));
+  failing.Flush();
+  EXPECT_TRUE(Log().WaitFor("Could not Append text to file " + bad.FileName + ". "));
+}
