@@ -240,6 +240,7 @@ bool TFileLogger::Execute() {
 }
 
 void TFileLogger::Flush() {
+  std::lock_guard<std::recursive_mutex> flushGuard(FFlushLock);
   std::deque<std::string> lines;
   {
     std::lock_guard<TCustomThread> guard(*this);

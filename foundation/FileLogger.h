@@ -100,6 +100,9 @@ private:
   TEvent FLogEvent;
   TMessageProc FMessageProc;
   std::mutex FFileLock;
+  // Keeps two flushes (the logger thread's and a PurgeLog) from writing their
+  // batches out of order.
+  std::recursive_mutex FFlushLock;
 };
 
 void LogFatal(const std::string &text);
