@@ -1,0 +1,210 @@
+// Messages sent through the sender threads arrive at receivers nobody here
+// wrote: rsyslog parses them back into the same fields, and openssl s_server
+// receives the exact bytes of the old TLS versions.
+#include <gtest/gtest.h>
+
+#include "LogCapture.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "engine/transport/SysLogSenders.h"
+
+namespace {
+
+const char *BsdWire = "<132>Feb  5 17:32:18 host1 myapp[1234]: bsd text ";
+const char *IetfWire =
+    "<165>1 2003-10-11T22:14:15.003Z host1 app1 42 ID47 [exampleSDID@32473 iut=\"3\" eventSource=\"Application\"] "
+    "ietf text ";
+
+std::unique_ptr<TBaseSysLogMessage> Bsd(const std::string &marker, const std::string &host, uint16_t port,
+                                        const std::string &framing = "") {
+  auto m = std::make_unique<TBSDSysLogMessage>();
+  m->SetEncodedMessage(BsdWire + marker);
+  m->SetDestinationHost(host);
+  m->SetDestinationPort(port);
+  m->SetFraming(framing);
+  return m;
+}
+
+std::unique_ptr<TBaseSysLogMessage> Ietf(const std::string &marker, const std::string &host, uint16_t port) {
+  auto m = std::make_unique<TIETFSysLogMessage>();
+  m->SetEncodedMessage(IetfWire + marker);
+  m->SetDestinationHost(host);
+  m->SetDestinationPort(port);
+  return m;
+}
+
+std::string Find(const std::vector<std::string> &lines, const std::string &marker) {
+  for (const auto &line : lines)
+    if (line.find(marker) != std::string::npos)
+      return line;
+  return {};
+}
+
+struct TPeerCase {
+  const char *Name;
+  TSysLogTransport Transport;
+  TSyslogDelimiter Delimiter;
+  const char *Input; // rsyslog's input name
+};
+
+class Rsyslog : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!peers::TRsyslog::Available())
+      GTEST_SKIP() << "rsyslogd is not installed";
+    TLogCapture::Instance().Clear();
+    FPeer = std::make_unique<peers::TRsyslog>(true);
+  }
+  uint16_t PortFor(TSysLogTransport transport) const {
+    switch (transport) {
+    case sltUDP: return FPeer->UdpPort();
+    case sltTCP: return FPeer->TcpPort();
+    default: return FPeer->TlsPort();
+    }
+  }
+  TSysLogMessageQueue FQueue;
+  std::unique_ptr<peers::TRsyslog> FPeer;
+};
+
+class RsyslogTransports : public Rsyslog, public ::testing::WithParamInterface<TPeerCase> {};
+
+} // namespace
+
+// Through the shared queue, the distributor and one sender: rsyslog reads the
+// same priority, host, application, process id, message id, structured data and
+// text as were sent.
+TEST_P(RsyslogTransports, BsdAndIetfArriveParsed) {
+  const TPeerCase &c = GetParam();
+  testsupport::ScopedEnv ca("QUENDREL_CA_FILE", FPeer->CaFile().string());
+  const std::string host = c.Transport >= sltTLSv1 ? "localhost" : "127.0.0.1";
+  const uint16_t port = PortFor(c.Transport);
+  {
+    TSysLogSenders distributor(FQueue);
+    distributor.AddSender(std::make_unique<TSysLogSender>(host, port, c.Transport, c.Delimiter, "rsyslog",
+                                                          TSyslogSenderOptions()));
+    ASSERT_TRUE(distributor.ThreadStart());
+    std::vector<std::unique_ptr<TBaseSysLogMessage>> batch;
+    batch.push_back(Bsd("m1", host, port));
+    batch.push_back(Ietf("m2", host, port));
+    FQueue.EnqueueBatch(batch);
+    auto lines = FPeer->WaitReceived(2);
+    ASSERT_EQ(lines.size(), 2u) << FPeer->Stderr() << TLogCapture::Instance().Dump();
+    EXPECT_TRUE(distributor.ThreadStop(true, 10000));
+  }
+  auto lines = FPeer->Received();
+  const std::string bsd = Find(lines, "bsd text m1");
+  EXPECT_EQ(bsd.rfind(std::string(c.Input) + " pri=132 ", 0), 0u) << bsd;
+  EXPECT_NE(bsd.find(" host=host1 app=myapp pid=1234 msgid=- sd=- msg= bsd text m1"), std::string::npos) << bsd;
+  EXPECT_NE(bsd.find("-02-05T17:32:18"), std::string::npos) << bsd;
+
+  const std::string ietf = Find(lines, "ietf text m2");
+  EXPECT_EQ(ietf.rfind(std::string(c.Input) + " pri=165 ts=2003-10-11T22:14:15.003", 0), 0u) << ietf;
+  EXPECT_NE(ietf.find(" host=host1 app=app1 pid=42 msgid=ID47 "
+                      "sd=[exampleSDID@32473 iut=\"3\" eventSource=\"Application\"] msg=ietf text m2"),
+            std::string::npos)
+      << ietf;
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, RsyslogTransports,
+                         ::testing::Values(TPeerCase{"Udp", sltUDP, sdlNone, "udp"},
+                                           TPeerCase{"TcpOctetCounting", sltTCP, sdlNone, "tcp"},
+                                           TPeerCase{"TcpLineFeed", sltTCP, sdlLineFeed, "tcp"},
+                                           TPeerCase{"Tls12", sltTLSv1_2, sdlNone, "tls"}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// 100,000 numbered messages over one persistent TCP connection arrive complete
+// and in order.
+TEST_F(Rsyslog, HundredThousandInOrderOverTcp) {
+  const uint16_t port = FPeer->TcpPort();
+  constexpr int count = 100000;
+  TSyslogSenderOptions options;
+  options.Persistent = true;
+  TSysLogSenders distributor(FQueue);
+  distributor.AddSender(std::make_unique<TSysLogSender>("127.0.0.1", port, sltTCP, sdlNone, "bulk", options));
+  ASSERT_TRUE(distributor.ThreadStart());
+  for (int start = 0; start < count; start += 5000) {
+    std::vector<std::unique_ptr<TBaseSysLogMessage>> batch;
+    for (int i = start; i < start + 5000; ++i) {
+      auto m = std::make_unique<TBSDSysLogMessage>();
+      m->SetHost("host1");
+      m->SetProcess("bulk");
+      m->SetProcessID(7);
+      m->SetMessageContent("seq " + std::to_string(i));
+      m->SetDestinationHost("127.0.0.1");
+      m->SetDestinationPort(port);
+      batch.push_back(std::move(m));
+    }
+    FQueue.EnqueueBatch(batch);
+  }
+  auto lines = FPeer->WaitReceived(count, std::chrono::seconds(60));
+  ASSERT_EQ(lines.size(), size_t(count)) << FPeer->Stderr();
+  for (int i = 0; i < count; ++i) {
+    const std::string want = "msg= seq " + std::to_string(i);
+    ASSERT_TRUE(lines[i].size() >= want.size() && lines[i].compare(lines[i].size() - want.size(), want.size(), want) == 0)
+        << "line " << i << ": " << lines[i];
+  }
+  EXPECT_TRUE(distributor.ThreadStop(true, 10000));
+}
+
+// A receiver whose certificate does not check out gets nothing, the failure is
+// logged, and once the certificate is trusted the next flush delivers.
+TEST_F(Rsyslog, UntrustedReceiverGetsNothing) {
+  testsupport::TempDir other;
+  ASSERT_TRUE(testsupport::MakeTestCertificates(other.path()));
+  const uint16_t port = FPeer->TlsPort();
+  TSysLogSender sender("localhost", port, sltTLSv1_2, sdlNone, "tls", TSyslogSenderOptions());
+  ASSERT_TRUE(sender.ThreadStart());
+  {
+    testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (other / "ca.pem").string());
+    sender.AddMessage(Bsd("secret", "localhost", port));
+    EXPECT_TRUE(TLogCapture::Instance().WaitFor("Unknown Exception Flushing Messages"));
+    EXPECT_TRUE(TLogCapture::Instance().WaitFor("certificate verify failed"));
+  }
+  {
+    testsupport::ScopedEnv ca("QUENDREL_CA_FILE", FPeer->CaFile().string());
+    sender.AddMessage(Bsd("welcome", "localhost", port));
+    auto lines = FPeer->WaitReceived(1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("bsd text welcome"), std::string::npos);
+  }
+  EXPECT_TRUE(sender.ThreadStop(true, 10000));
+  EXPECT_EQ(Find(FPeer->Received(), "secret"), "");
+}
+
+namespace {
+
+struct TOldTls {
+  const char *Flag;
+  TSysLogTransport Transport;
+};
+
+class OldTlsReceiver : public ::testing::TestWithParam<TOldTls> {};
+
+} // namespace
+
+// openssl s_server speaking only TLS 1.0 or 1.1 receives exactly the framed bytes.
+TEST_P(OldTlsReceiver, ReceivesTheExactBytes) {
+  if (peers::OpensslPath().empty())
+    GTEST_SKIP() << "openssl is not installed";
+  testsupport::TempDir certs;
+  ASSERT_TRUE(testsupport::MakeTestCertificates(certs.path()));
+  peers::TOpenSslServer server(certs.path(), GetParam().Flag);
+  testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (certs / "ca.pem").string());
+  TSyslogSenderOptions options;
+  options.ForwardHeader = "FWD";
+  options.ForwardIPList = "10.0.0.1";
+  TSysLogSender sender("localhost", server.Port(), GetParam().Transport, sdlNone, "old", options);
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> batch;
+  batch.push_back(Bsd("one", "localhost", server.Port()));
+  batch.push_back(Bsd("caf\xC3\xA9", "localhost", server.Port(), "\\n"));
+  sender.AddMessageBatch(batch);
+  sender.Flush();
+  const std::string first = std::string(BsdWire) + "one";
+  const std::string expected = "FWD 10.0.0.1 " + std::to_string(first.size()) + " " + first + "FWD 10.0.0.1 " +
+                               BsdWire + "caf\xE9\n";
+  EXPECT_EQ(server.WaitReceived(expected.size()), expected) << server.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, OldTlsReceiver,
+                         ::testing::Values(TOldTls{"-tls1", sltTLSv1}, TOldTls{"-tls1_1", sltTLSv1_1}),
+                         [](const auto &info) { return std::string(info.param.Flag + 1); });

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "LogCapture.h"
+#include "LoopbackSink.h"
+#include "TestMessage.h"
+#include "engine/transport/SysLogSenders.h"
+
+namespace {
+
+class Distributor : public ::testing::Test {
+protected:
+  void SetUp() override { TLogCapture::Instance().Clear(); }
+  TLogCapture &Log() { return TLogCapture::Instance(); }
+
+  std::unique_ptr<TSysLogSender> UdpSender(const std::string &host, uint16_t port, const std::string &name = "r") {
+    return std::make_unique<TSysLogSender>(host, port, sltUDP, sdlNone, name, TSyslogSenderOptions());
+  }
+  TSysLogMessageQueue FQueue;
+};
+
+} // namespace
+
+// Messages for two receivers interleaved in the queue: each sender gets its own
+// in queue order; messages for a key without a sender are dropped and logged.
+TEST_F(Distributor, GroupsByHostAndPortKeepingOrder) {
+  TUdpSink a, b;
+  TSysLogSenders distributor(FQueue);
+  EXPECT_TRUE(distributor.AddSender(UdpSender("127.0.0.1", a.Port(), "A")));
+  EXPECT_TRUE(distributor.AddSender(UdpSender("localhost", b.Port(), "B")));
+  EXPECT_EQ(distributor.SenderCount(), 2u);
+  EXPECT_TRUE(distributor.HasUDPSender("localhost", b.Port()));
+  EXPECT_FALSE(distributor.HasTCPSender("localhost", b.Port()));
+  EXPECT_FALSE(distributor.HasUDPSender("LocalHost", b.Port()));
+  ASSERT_TRUE(distributor.ThreadStart());
+
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> batch;
+  std::vector<std::string> wantA, wantB;
+  for (int i = 0; i < 200; ++i) {
+    std::string text = "m" + std::to_string(i);
+    if (i % 3 == 0) {
+      batch.push_back(Msg(text, "", "localhost", b.Port()));
+      wantB.push_back(text);
+    } else {
+      batch.push_back(Msg(text, "", "127.0.0.1", a.Port()));
+      wantA.push_back(text);
+    }
+  }
+  // Same receiver under another spelling of its host: not the same key.
+  batch.push_back(Msg("dropped", "", "LocalHost", b.Port()));
+  FQueue.EnqueueBatch(batch);
+
+  ASSERT_TRUE(WaitUntil([&] { return a.Count() == wantA.size() && b.Count() == wantB.size(); }));
+  EXPECT_EQ(a.Datagrams(), wantA);
+  EXPECT_EQ(b.Datagrams(), wantB);
+  EXPECT_TRUE(Log().WaitFor("[SysLogSenders] LocalHost:" + std::to_string(b.Port()) +
+                            " Not in syslog sender list. Dropping batch of 1 messages"));
+  EXPECT_TRUE(Log().WaitFor("[SysLogSenders] Queued 200 of 201 messages in "));
+
+  // An empty wake-up still reports.
+  FQueue.Event().Set();
+  EXPECT_TRUE(Log().WaitFor("[SysLogSenders] Queued 0 of 0 messages in "));
+
+  EXPECT_TRUE(distributor.ThreadStop(true, 10000));
+  EXPECT_TRUE(Log().WaitFor("[SysLogSenders] Received Should Finish Event"));
+  EXPECT_TRUE(Log().WaitFor("Shutting Down Sender 127.0.0.1:" + std::to_string(a.Port())));
+  distributor.Clear();
+  EXPECT_EQ(distributor.SenderCount(), 0u);
+}
+
+TEST_F(Distributor, DuplicateKeyIsLoggedAndReleased) {
+  TSysLogSenders distributor(FQueue);
+  EXPECT_TRUE(distributor.AddSender(UdpSender("127.0.0.1", 514, "first")));
+  EXPECT_NO_THROW(EXPECT_FALSE(distributor.AddSender(UdpSender("127.0.0.1", 514, "second"))));
+  EXPECT_TRUE(Log().WaitFor("ERROR"));
+  EXPECT_TRUE(Log().WaitFor("Duplicate sender 127.0.0.1:514 (second)"));
+  ASSERT_EQ(distributor.SenderCount(), 1u);
+  EXPECT_EQ(distributor.FindSender("127.0.0.1:514")->SenderName(), "first");
+}
+
+// Clear does nothing while the senders run; messages left in the shared queue
+// after the stop stay there for the next distributor.
+TEST_F(Distributor, ClearOnlyAfterStopAndQueueOutlivesIt) {
+  TUdpSink sink;
+  {
+    TSysLogSenders distributor(FQueue);
+    distributor.AddSender(UdpSender("127.0.0.1", sink.Port()));
+    ASSERT_TRUE(distributor.ThreadStart());
+    distributor.Clear();
+    EXPECT_EQ(distributor.SenderCount(), 1u);
+    EXPECT_TRUE(distributor.ThreadStop(true, 10000));
+    FQueue.Enqueue(Msg("later", "", "127.0.0.1", sink.Port()));
+  }
+  EXPECT_EQ(FQueue.Count(), 1u);
+  TSysLogSenders next(FQueue);
+  next.AddSender(UdpSender("127.0.0.1", sink.Port()));
+  ASSERT_TRUE(next.ThreadStart());
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 1; }));
+  EXPECT_EQ(sink.Datagrams()[0], "later");
+}
+
+TEST_F(Distributor, SendMessageByKey) {
+  TUdpSink sink;
+  TSysLogSenders distributor(FQueue);
+  distributor.AddSender(UdpSender("127.0.0.1", sink.Port()));
+  ASSERT_TRUE(distributor.ThreadStart());
+  const std::string key = TSysLogSenders::SenderKey("127.0.0.1", sink.Port());
+  EXPECT_TRUE(distributor.SendMessage(Msg("direct"), key));
+  EXPECT_FALSE(distributor.SendMessage(Msg("nowhere"), "nowhere:1"));
+  EXPECT_TRUE(Log().WaitFor("Could not find sender nowhere:1"));
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 1; }));
+}
