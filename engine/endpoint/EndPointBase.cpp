@@ -101,6 +101,10 @@ struct TConnection {
   std::thread Thread;
   int Fd = -1;
   bool Armed = false;
+  // Between reading a request and writing its answer: a stop lets the answer go
+  // out (a reconfiguration answers the request that asked for it) and ends the
+  // connection afterwards.
+  bool Busy = false;
   Clock::time_point Deadline;
   std::atomic<bool> Done{false};
 };
@@ -174,6 +178,21 @@ struct TEndPointBase::TServer {
   }
   void Disarm(TConnection &c) {
     std::lock_guard<std::mutex> g(Mutex);
+    c.Armed = false;
+  }
+  // Waiting for the next request; false once the endpoint is stopping.
+  bool BeginRead(TConnection &c) {
+    std::lock_guard<std::mutex> g(Mutex);
+    if (Stopping)
+      return false;
+    c.Busy = false;
+    c.Armed = true;
+    c.Deadline = Clock::now() + std::chrono::seconds(Limits.IdleTimeoutSeconds);
+    return true;
+  }
+  void BeginWork(TConnection &c) {
+    std::lock_guard<std::mutex> g(Mutex);
+    c.Busy = true;
     c.Armed = false;
   }
 
@@ -304,7 +323,8 @@ struct TEndPointBase::TServer {
       parser.header_limit(static_cast<std::uint32_t>(std::min<size_t>(Limits.MaxHeaderBytes, 0xFFFFFFFFu)));
       parser.body_limit(Limits.MaxBodyBytes);
       boost::system::error_code ec;
-      Arm(conn);
+      if (!BeginRead(conn))
+        return;
       http::read_header(stream, buffer, parser, ec);
       if (!ec) {
         auto &hdr = parser.get();
@@ -320,7 +340,7 @@ struct TEndPointBase::TServer {
         if (!ec && !parser.is_done())
           http::read(stream, buffer, parser, ec);
       }
-      Disarm(conn);
+      BeginWork(conn);
       if (ec == http::error::body_limit || ec == http::error::header_limit || ec == http::error::buffer_overflow) {
         LogError(Format("[EndPoint] Request from %s refused: %s", remote, ec.message()));
         WriteSimple(conn, stream, http::status::payload_too_large, 11);
@@ -542,7 +562,10 @@ void TEndPointBase::Stop() {
     return;
   try {
     TServer &s = *FServer;
-    s.Stopping = true;
+    {
+      std::lock_guard<std::mutex> g(s.Mutex);
+      s.Stopping = true;
+    }
     boost::system::error_code ec;
     // Wakes the blocked accept(); closing from this thread alone would not.
     ::shutdown(s.Acceptor.native_handle(), SHUT_RDWR);
@@ -553,7 +576,7 @@ void TEndPointBase::Stop() {
     {
       std::lock_guard<std::mutex> g(s.Mutex);
       for (auto &c : s.Connections)
-        if (c->Fd >= 0)
+        if (c->Fd >= 0 && !c->Busy)
           ::shutdown(c->Fd, SHUT_RDWR);
       conns = s.Connections;
     }

@@ -1,0 +1,295 @@
+#include "engine/SysLogPlayer.h"
+
+#include "engine/batches/CronThread.h"
+#include "engine/batches/ReplayBatchList.h"
+#include "engine/endpoint/EndPoint.h"
+#include "engine/transport/SysLogSender.h"
+#include "engine/transport/SysLogSenders.h"
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+#include "model/SysLogMessage.h"
+#include "model/SysLogSvcConfig.h"
+#include "model/SyslogReceiver.h"
+
+#include "QuendrelVersion.h"
+
+#include <shared_mutex>
+#include <stdexcept>
+
+std::string ConfigFileName;
+std::string CronIndexFileName;
+
+namespace {
+
+std::string JoinForwardList(const std::vector<std::string> &list) {
+  std::string out;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i)
+      out += ", ";
+    out += list[i];
+  }
+  return out;
+}
+
+const char *TransportText(TSysLogTransport t) {
+  switch (t) {
+  case sltUDP: return "UDP";
+  case sltTCP: return "TCP";
+  case sltTLSv1: return "TLS 1.0";
+  case sltTLSv1_1: return "TLS 1.1";
+  default: return "TLS 1.2";
+  }
+}
+
+const char *DelimiterText(TSyslogDelimiter d) {
+  switch (d) {
+  case sdlNewLine: return "\\r\\n";
+  case sdlNull: return "\\0";
+  case sdlCarriageReturn: return "\\r";
+  case sdlLineFeed: return "\\n";
+  default: return nullptr;
+  }
+}
+
+} // namespace
+
+TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
+    : FAppDir(AAppDir.empty() ? TUtilities::ExecutableDir() : AAppDir) {
+  std::string data = TUtilities::CommonAppDataDir();
+  ConfigFileName = data + "/Velquist/Quendrel/Svc/SvcConfig.xml";
+  CronIndexFileName = data + "/Velquist/Quendrel/Svc/Cron/CronIndex.xml";
+  FServiceConfig.ConfigFileName = ConfigFileName;
+
+  LoadConfig();
+
+  int32_t major = QUENDREL_VERSION_MAJOR, minor = QUENDREL_VERSION_MINOR, release = QUENDREL_VERSION_RELEASE,
+          build = QUENDREL_VERSION_BUILD;
+  TUtilities::GetVersionInfo(TUtilities::ExecutablePath(), major, minor, release, build);
+  LogInfo("Application Started. Version: %d.%d.%d.%d", major, minor, release, build);
+  LogInfo("How Are You Gentlemen?");
+  LogInfo("All Your Base Are Belong To Us!");
+  LogInfo("Config file %s successfully loaded", ConfigFileName);
+  LogInfo("Log Level Set To %s", TFileLogger::LogLevelString());
+
+  LogDebug("Initialise Message Handler");
+  LogDebug("Initialise BatchList");
+  FReplayBatchList = std::make_unique<TReplayBatchList>();
+  LogDebug("Initialise Cron Thread");
+  FCronThread = std::make_unique<TCronThread>(CronIndexFileName);
+  LogDebug("Initialise Queue");
+}
+
+TSysLogPlayer::~TSysLogPlayer() {
+  FinalShutDown();
+  if (FCronThread)
+    FCronThread->ThreadStop(true, INFINITE_WAIT);
+}
+
+void TSysLogPlayer::LoadConfig() {
+  auto config = std::make_unique<TSysLogSvcConfig>(ConfigFileName);
+  try {
+    config->Load();
+  } catch (const std::exception &e) {
+    TFileLogger::SetFileLogLevel(LOG_FATAL);
+    LogFatal(Format("Error loading config file %s: %s", ConfigFileName, std::string(e.what())));
+    throw;
+  }
+  TFileLogger::SetFileLogLevel(config->LogLevel());
+  std::unique_lock<std::shared_mutex> lock(FServiceConfig.Lock());
+  FServiceConfig.Replace(std::move(config));
+}
+
+void TSysLogPlayer::LogConfiguration() {
+  std::shared_lock<std::shared_mutex> lock(FServiceConfig.Lock());
+  const TSysLogSvcConfig *c = FServiceConfig.Get();
+  if (!c)
+    return;
+  LogInfo("REST Endpoint: %s:%d", c->IP(), static_cast<int>(c->Port()));
+  LogInfo("REST Protocol: %s", c->Protocol());
+  LogInfo("User Name: %s", c->UserName());
+  LogInfo(TUtilities::IsBlank(c->UserName()) ? "Password:" : "Password: ******");
+  LogInfo("Cert File: %s", c->CertFile());
+  LogInfo("Key File: %s", c->KeyFile());
+  LogInfo("Root Cert File: %s", c->RootCertFile());
+  LogInfo("Receiver Count: %d", c->Receivers().Count());
+  for (int i = 0; i < c->Receivers().Count(); ++i) {
+    const TSyslogReceiver &r = c->Receivers()[i];
+    LogInfo("  Receiver[%d] Name = %s", i, r.Name());
+    LogInfo("  Receiver[%d] Host = %s", i, r.Host());
+    LogInfo("  Receiver[%d] Port = %d", i, static_cast<int>(r.Port()));
+    LogInfo("  Receiver[%d] Transport = %s", i, std::string(TransportText(r.Transport())));
+    if (r.Transport() != sltUDP) {
+      if (const char *d = DelimiterText(r.TCPDelimiter()))
+        LogInfo("  Receiver[%d] TCPDelimiter = %s", i, std::string(d));
+      LogInfo("  Receiver[%d] Persistent TCP Connection = %s", i,
+              std::string(r.PersistentConnection() ? "True" : "False"));
+      LogInfo("  Receiver[%d] NoDelimOnLast = %s", i, std::string(r.NoDelimOnLast() ? "True" : "False"));
+    }
+    if (TUtilities::IsBlank(r.ForwardHeader())) {
+      LogInfo("  Receiver[%d] ForwardedHeader = None", i);
+    } else {
+      LogInfo("  Receiver[%d] ForwardedHeader = %s", i, r.ForwardHeader());
+      LogInfo("  Receiver[%d] ForwardIPList = %s", i, JoinForwardList(r.ForwardIPList()));
+    }
+  }
+}
+
+bool TSysLogPlayer::StartUp() {
+  std::lock_guard<std::recursive_mutex> guard(FPlayerLock);
+  LogConfiguration();
+  if (!FCronThread->Started())
+    FCronThread->ThreadStart(false, INFINITE_WAIT);
+
+  std::string ip, protocol, user, password, cert, key, root;
+  uint16_t port = 0;
+  {
+    std::shared_lock<std::shared_mutex> lock(FServiceConfig.Lock());
+    const TSysLogSvcConfig *c = FServiceConfig.Get();
+    if (c) {
+      ip = c->IP();
+      port = c->Port();
+      protocol = c->Protocol();
+      user = c->UserName();
+      password = c->Password();
+      cert = c->CertFile();
+      key = c->KeyFile();
+      root = c->RootCertFile();
+    }
+  }
+  try {
+    FEndPoint = std::make_unique<TEndPoint>(ip, port, protocol, &FCommands, FMessageQueue, *FReplayBatchList,
+                                            FCronThread.get(), FServiceConfig, user, password, cert, key, root,
+                                            FAppDir);
+    FEndPoint->SetLimits(TEndPointLimits::FromEnvironment());
+    if (!FEndPoint->Start())
+      LogFatal("Error starting REST EndPoint listener thread");
+  } catch (const std::exception &e) {
+    // A certificate path the file system refuses ends the endpoint, not the engine.
+    LogFatal(Format("Exception starting REST Endpoint: %s", std::string(e.what())));
+    LogFatal("Error starting REST EndPoint listener thread");
+    FEndPoint.reset();
+  }
+  InitSenders();
+  return true;
+}
+
+void TSysLogPlayer::InitSenders() {
+  std::lock_guard<std::recursive_mutex> guard(FPlayerLock);
+  LogInfo("Re-init Senders");
+  if (!FDistributor)
+    FDistributor = std::make_unique<TSysLogSenders>(FMessageQueue);
+  // A copy, so that no lock is held while persistent senders connect.
+  std::unique_ptr<TSysLogSvcConfig> snapshot;
+  {
+    std::shared_lock<std::shared_mutex> lock(FServiceConfig.Lock());
+    if (FServiceConfig.Get())
+      snapshot = std::make_unique<TSysLogSvcConfig>(*FServiceConfig.Get());
+  }
+  if (snapshot) {
+    for (int i = 0; i < snapshot->Receivers().Count(); ++i) {
+      const TSyslogReceiver &r = snapshot->Receivers()[i];
+      TSyslogSenderOptions options;
+      options.NoDelimOnLast = r.NoDelimOnLast();
+      options.ForwardHeader = r.ForwardHeader();
+      options.ForwardIPList = TUtilities::IsBlank(r.ForwardHeader()) ? std::string() : JoinForwardList(r.ForwardIPList());
+      options.Persistent = r.PersistentConnection();
+      options.QueueCountThreshold = snapshot->OutboundQueueCountThreshold();
+      options.QueueSecondsThreshold = snapshot->OutboundQueueSecondsThreshold();
+      // One receiver that cannot be served (a duplicate host and port, a
+      // persistent connection that fails) must not keep the others from running.
+      try {
+        auto sender = std::make_unique<TSysLogSender>(r.Host(), r.Port(), r.Transport(), r.TCPDelimiter(), r.Name(),
+                                                      options);
+        FDistributor->AddSender(std::move(sender));
+      } catch (const std::exception &e) {
+        LogError(Format("Receiver %s (%s:%d) not started: %s", r.Name(), r.Host(), static_cast<int>(r.Port()),
+                        std::string(e.what())));
+      }
+    }
+  }
+  FDistributor->ThreadStart(false, INFINITE_WAIT);
+}
+
+void TSysLogPlayer::ShutDown() {
+  std::lock_guard<std::recursive_mutex> guard(FPlayerLock);
+  if (FEndPoint) {
+    LogInfo("Stopping REST EndPoint");
+    FEndPoint->Stop();
+    FEndPoint.reset();
+  }
+  if (FReplayBatchList)
+    FReplayBatchList->ClearAll();
+  if (FCronThread)
+    FCronThread->ThreadStop(false, INFINITE_WAIT);
+  if (FDistributor) {
+    LogInfo("Shut down senders");
+    FDistributor->ThreadStop(true, INFINITE_WAIT);
+    FDistributor->Clear();
+    FDistributor.reset();
+  }
+  {
+    std::unique_lock<std::shared_mutex> lock(FServiceConfig.Lock());
+    if (FServiceConfig.Get()) {
+      LogInfo("Free Config");
+      FServiceConfig.Take();
+    }
+  }
+  LogInfo("So long... and thanks for all the fish!");
+}
+
+void TSysLogPlayer::FinalShutDown() {
+  std::lock_guard<std::recursive_mutex> guard(FPlayerLock);
+  if (FStopped)
+    return;
+  FStopped = true;
+  ShutDown();
+}
+
+bool TSysLogPlayer::Stopped() {
+  std::lock_guard<std::recursive_mutex> guard(FPlayerLock);
+  return FStopped;
+}
+
+bool TSysLogPlayer::EndPointStarted() {
+  std::lock_guard<std::recursive_mutex> guard(FPlayerLock);
+  return FEndPoint && FEndPoint->Started();
+}
+
+void TSysLogPlayer::Reconfigure() {
+  LogInfo("Shutting down for reconfigure");
+  ShutDown();
+  LogInfo("Clear Config");
+  {
+    std::unique_lock<std::shared_mutex> lock(FServiceConfig.Lock());
+    FServiceConfig.Take();
+  }
+  LogInfo("Reload Config");
+  LoadConfig();
+  LogInfo("Starting up for reconfigure");
+  StartUp();
+}
+
+void TSysLogPlayer::HandleCommand(const TEngineCommand &ACommand) {
+  std::lock_guard<std::recursive_mutex> guard(FPlayerLock);
+  // After the stop nothing is started again.
+  if (FStopped)
+    return;
+  switch (ACommand.Command) {
+  case WM_RECONFIGURE:
+    try {
+      Reconfigure();
+    } catch (...) {
+      // The engine stays shut down; the service ends with the error.
+      FStopped = true;
+      throw;
+    }
+    break;
+  case WM_REMOVEBATCH:
+    LogInfo("Removing One Time Batch");
+    FReplayBatchList->Remove(ACommand.Param);
+    break;
+  default:
+    break;
+  }
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The engine's conductor: fixes where the engine's files live, loads the
+// configuration, starts the logger, and on every start-up creates the REST
+// endpoint and the distributor with one sender per receiver. Reconfiguration
+// and the removal of finished batches arrive as commands on its queue and run on
+// the service thread; start-up, shut-down and reconfiguration are serialised by
+// one player lock.
+#include "engine/batches/EngineCommands.h"
+#include "engine/endpoint/ServiceConfig.h"
+#include "engine/transport/SignalledQueue.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class TBaseSysLogMessage;
+class TEndPoint;
+class TReplayBatchList;
+class TCronThread;
+class TSysLogSenders;
+
+// Full paths of the configuration file and the saved-batch index, set by the
+// player's constructor.
+extern std::string ConfigFileName;
+extern std::string CronIndexFileName;
+
+class TSysLogPlayer {
+public:
+  // Loads the configuration and starts the logger; raises (after logging
+  // "Error loading config file %s: %s") when the configuration cannot be loaded.
+  // AAppDir: where the shipped pages and certificates are (default: the
+  // executable's folder).
+  explicit TSysLogPlayer(const std::string &AAppDir = {});
+  ~TSysLogPlayer();
+  TSysLogPlayer(const TSysLogPlayer &) = delete;
+  TSysLogPlayer &operator=(const TSysLogPlayer &) = delete;
+
+  bool StartUp();
+  void ShutDown();
+  // The stop of the service: shuts down once, waiting for a reconfiguration in
+  // progress; commands that arrive afterwards are ignored.
+  void FinalShutDown();
+  // Acts on one command of the queue (the window procedure of old): reconfigure
+  // or remove a finished batch. A reconfiguration whose configuration cannot be
+  // loaded raises; the engine is then shut down.
+  void HandleCommand(const TEngineCommand &ACommand);
+  void LogConfiguration();
+  void InitSenders();
+
+  TEngineCommandQueue &Commands() { return FCommands; }
+  TServiceConfigHolder &ServiceConfig() { return FServiceConfig; }
+  TSignalledQueue<TBaseSysLogMessage> &MessageQueue() { return FMessageQueue; }
+  TReplayBatchList &BatchList() { return *FReplayBatchList; }
+  bool EndPointStarted();
+  bool Stopped();
+
+private:
+  void Reconfigure();
+  void LoadConfig();
+
+  std::recursive_mutex FPlayerLock;
+  std::string FAppDir;
+  TEngineCommandQueue FCommands; // stands in for the hidden message window
+  TServiceConfigHolder FServiceConfig;
+  TSignalledQueue<TBaseSysLogMessage> FMessageQueue;
+  std::unique_ptr<TReplayBatchList> FReplayBatchList;
+  std::unique_ptr<TCronThread> FCronThread;
+  std::unique_ptr<TEndPoint> FEndPoint;
+  std::unique_ptr<TSysLogSenders> FDistributor;
+  bool FStopped = false;
+};

@@ -1,0 +1,306 @@
+#include "engine/endpoint/EndPoint.h"
+
+#include "engine/batches/BatchPlayer.h"
+#include "engine/batches/EngineCommands.h"
+#include "engine/batches/ReplayBatchList.h"
+#include "engine/endpoint/RequestText.h"
+#include "engine/endpoint/ServiceConfig.h"
+#include "engine/transport/SignalledQueue.h"
+#include "engine/transport/StopWatch.h"
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+#include "model/BatchSettings.h"
+#include "model/SysLogMessage.h"
+#include "model/SysLogSvcConfig.h"
+#include "model/json/Json.h"
+
+#include <arpa/inet.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace endpoint;
+
+namespace {
+
+const char KFallbackPage[] = "Zantir Syslog Distribution Engine";
+
+bool FileExists(const std::string &path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+std::string StripLeadingSlash(const std::string &path) {
+  return (!path.empty() && path.front() == '/') ? path.substr(1) : path;
+}
+
+bool EndsWith(const std::string &text, const std::string &tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string ReplaceAll(std::string text, const std::string &from, const std::string &to) {
+  size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return text;
+}
+
+// A file of the api folder is served only when, links resolved, it still lies
+// directly in that folder.
+bool InsideFolder(const std::string &folder, const std::string &file) {
+  std::error_code ec;
+  fs::path realFolder = fs::canonical(folder, ec);
+  if (ec)
+    return false;
+  fs::path realFile = fs::canonical(file, ec);
+  if (ec)
+    return false;
+  return realFile.parent_path() == realFolder && fs::is_regular_file(realFile, ec);
+}
+
+bool IsIPAddress(const std::string &text) {
+  unsigned char buf[16];
+  return ::inet_pton(AF_INET, text.c_str(), buf) == 1 || ::inet_pton(AF_INET6, text.c_str(), buf) == 1;
+}
+
+} // namespace
+
+TEndPoint::TEndPoint(const std::string &AIP, uint16_t APort, const std::string &AProtocol,
+                     TEngineCommandQueue *AControl, TSignalledQueue<TBaseSysLogMessage> &AQueue,
+                     TReplayBatchList &ABatchList, TCronThread *ACronThread, TServiceConfigHolder &AConfig,
+                     const std::string &AUserName, const std::string &APassword, const std::string &ACertFile,
+                     const std::string &AKeyFile, const std::string &ARootCertFile, const std::string &AAppDir)
+    : TEndPointBase(AIP, APort, AProtocol, ACertFile, AKeyFile, ARootCertFile, AUserName, APassword, AAppDir),
+      FControlWindow(AControl), FQueue(AQueue), FBatchList(ABatchList), FCronThread(ACronThread),
+      FConfig(AConfig) {}
+
+std::string TEndPoint::ApiFilePath(const std::string &AName) const { return AppDir() + "/api/" + AName; }
+
+void TEndPoint::PostReconfigure() {
+  if (FControlWindow)
+    FControlWindow->Post(WM_RECONFIGURE, 0);
+}
+
+void TEndPoint::SetConfig(const std::string &AJSON) {
+  std::unique_lock<std::shared_mutex> lock(FConfig.Lock());
+  TSysLogSvcConfig *live = FConfig.Get();
+  // The new configuration is built beside the live one: a body that does not
+  // parse, or a file that cannot be written, leaves both memory and disk as they were.
+  auto next = live ? std::make_unique<TSysLogSvcConfig>(*live) : std::make_unique<TSysLogSvcConfig>(FConfig.ConfigFileName);
+  next->Receivers().Clear();
+  next->SetAsJSONString(AJSON);
+  // An address the endpoint cannot listen on would leave the engine unreachable.
+  if (!IsIPAddress(next->IP()))
+    throw std::runtime_error(Format("Invalid endpoint address %s", EscapeForLog(next->IP())));
+  if (next->Port() == 0)
+    throw std::runtime_error("Invalid endpoint port 0");
+  next->Save();
+  FConfig.Replace(std::move(next));
+  LogInfo("[EndPoint] Config Saved");
+}
+
+void TEndPoint::ProcessMessageSet(const TJSONObject &AObject) {
+  const TJSONValue *set = AObject.GetValue("messageSet");
+  if (!set)
+    return;
+  const TJSONArray &items = set->AsArray();
+  LogInfo("[EndPoint] Processing %d message(s) in message set", static_cast<int>(items.Count()));
+  // Every clone is built before any is queued, so a bad element queues nothing.
+  std::map<std::string, std::vector<std::unique_ptr<TBaseSysLogMessage>>> groups;
+  for (size_t i = 0; i < items.Count(); ++i) {
+    const TJSONObject &item = items.Items(i).AsObject();
+    bool ietf = false;
+    if (const TJSONValue *type = item.GetValue("type")) {
+      std::string text = type->ToJSON();
+      if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+      ietf = text == "IETF";
+    }
+    std::unique_ptr<TBaseSysLogMessage> message;
+    if (ietf)
+      message = std::make_unique<TIETFSysLogMessage>();
+    else
+      message = std::make_unique<TBSDSysLogMessage>();
+    message->FromJSONObject(item);
+    for (int d = 0; d < message->SendToCount(); ++d) {
+      const TDestinationHost &dest = message->GetSendTo(d);
+      auto clone = message->Clone();
+      clone->SetDestinationHost(dest.Host());
+      clone->SetDestinationPort(dest.Port());
+      groups[Format("%s:%d", dest.Host(), static_cast<int>(dest.Port()))].push_back(std::move(clone));
+    }
+  }
+  for (auto &[key, list] : groups) {
+    int count = static_cast<int>(list.size());
+    FQueue.EnqueueBatch(list);
+    LogDebug("[EndPoint] Batched %d messages for destination host %s", count, EscapeForLog(key));
+  }
+}
+
+void TEndPoint::HandleGet(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
+  std::string path = StripLeadingSlash(ARequest.Path);
+  if (!path.empty() && path.back() == '/')
+    path.pop_back();
+  auto segments = SplitSegments(path);
+  if (segments.empty()) {
+    std::string index = AppDir() + "/index.html";
+    AResponse.SetText(FileExists(index) ? ReadTextLinesCrLf(index) : std::string(KFallbackPage));
+    return;
+  }
+  std::string first = UpperAscii(segments[0]);
+  if (first == "FAVICON.ICO") {
+    std::string icon = AppDir() + "/favicon.ico";
+    if (FileExists(icon))
+      ServeIcon(AResponse, icon);
+  } else if (first == "CONFIG") {
+    AResponse.ContentType = "application/json";
+    std::shared_lock<std::shared_mutex> lock(FConfig.Lock());
+    TSysLogSvcConfig *config = FConfig.Get();
+    AResponse.SetText(config ? config->AsJSONString() : std::string());
+  } else if (first == "BATCH") {
+    AResponse.ContentType = "application/json";
+    AResponse.SetText(FBatchList.GetAllBatchSettings()->AsJSONString());
+  } else if (first == "DOC") {
+    if (segments.size() > 1)
+      GetDoc(segments[1], ARequest, AResponse);
+  }
+}
+
+void TEndPoint::GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
+  std::string upper = UpperAscii(AName);
+  if (upper == "LOG") {
+    std::string text;
+    for (const auto &line : TFileLogger::CurrentLogFileContents()) {
+      text += line;
+      text += "\r\n";
+    }
+    bool textOnly = false;
+    for (const auto &item : ARequest.QueryItems)
+      textOnly = textOnly || EqualsIgnoreCaseAscii(item, "textOnly");
+    if (textOnly)
+      AResponse.SetText(std::move(text));
+    else
+      AResponse.SetText("<html><head><title>LogFile</title></head><body><pre>" + HtmlEscape(text) +
+                        "</pre></body></html>");
+  } else if (upper == "HELP") {
+    std::string guide = AppDir() + "/GettingStartedGuide.pdf";
+    if (FileExists(guide)) {
+      AResponse.ContentType = "application/pdf";
+      AResponse.SetStream(ReadWholeFile(guide));
+    }
+  } else if (upper == "API") {
+    std::string page = ApiFilePath("index.html");
+    if (!FileExists(page)) {
+      AResponse.SetText(KFallbackPage);
+      return;
+    }
+    std::string text = ReadTextLinesCrLf(page);
+    if (IsHttps())
+      text = ReplaceAll(std::move(text), "\"http://", "\"https://");
+    AResponse.ContentType = "text/html";
+    AResponse.CharSet = "utf-8";
+    AResponse.SetText(std::move(text));
+  } else {
+    std::string file = ApiFilePath(AName);
+    if (!IsPlainFileName(AName) || !FileExists(file) || !InsideFolder(AppDir() + "/api", file)) {
+      LogError("[EndPoint] File %s does not exist. %s", EscapeForLog(file), EscapeForLog(ARequest.Path));
+      AResponse.Status = 404;
+      AResponse.StatusText = Format("[EndPoint] Resource %s not found", AName);
+      return;
+    }
+    if (EndsWith(AName, ".css"))
+      ServeCss(AResponse, file);
+    else if (EndsWith(AName, ".js"))
+      ServeJavaScript(AResponse, file);
+    else if (EndsWith(AName, ".ico"))
+      ServeIcon(AResponse, file);
+    else if (EndsWith(AName, ".png"))
+      ServePng(AResponse, file);
+    else
+      AResponse.SetText(ReadTextLinesCrLf(file));
+  }
+}
+
+void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
+  auto segments = SplitSegments(StripLeadingSlash(ARequest.Path));
+  if (segments.size() != 1)
+    return;
+  std::string resource = UpperAscii(segments[0]);
+  if (resource != "CONFIG" && resource != "BATCH")
+    return;
+  if (!ARequest.HasBody)
+    throw std::runtime_error("No request body");
+  if (resource == "CONFIG") {
+    SetConfig(ARequest.Body);
+    PostReconfigure();
+    return;
+  }
+  TStopWatch watch = TStopWatch::StartNew();
+  TReplayBatch batch;
+  batch.SetAsJSONString(ARequest.Body);
+  auto player = std::make_unique<TBatchPlayer>(batch, FQueue, FControlWindow);
+  FBatchList.Add(std::move(player));
+  watch.Stop();
+  LogInfo("[EndPoint] Processed Put Command to %s in %.3f  millisconds", EscapeForLog(ARequest.Path),
+          watch.ElapsedMilliseconds());
+  (void)AResponse;
+}
+
+void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
+  TStopWatch watch = TStopWatch::StartNew();
+  auto segments = SplitSegments(StripLeadingSlash(ARequest.Path));
+  if (segments.size() == 1) {
+    std::string resource = UpperAscii(segments[0]);
+    if (resource == "MESSAGESET") {
+      LogDebug("Processing MessageSet");
+      if (!ARequest.HasBody) {
+        LogError("No PostStream on Request");
+        throw std::runtime_error("No request body");
+      }
+      LogDebug("Got PostStream on Request");
+      try {
+        std::string reason;
+        auto value = TJSONValue::ParseJSONValue(ARequest.Body, &reason);
+        if (!value || !value->IsObject()) {
+          LogError("Unable to crerate MessageSet from Request String");
+          LogDebug(EscapeForLog(ARequest.Body));
+          throw std::runtime_error(value ? std::string("the body is not a JSON object")
+                                         : "the body is not JSON" + (reason.empty() ? "" : ": " + reason));
+        }
+        ProcessMessageSet(value->AsObject());
+      } catch (const std::exception &e) {
+        std::string text = Format("[EndPoint] Error Parsing Post Request Body: %s", std::string(e.what()));
+        LogError(EscapeForLog(text));
+        AResponse.Status = 500;
+        AResponse.StatusText = text;
+      }
+    } else if (resource == "CONFIG") {
+      LogDebug("Processing Config");
+      PostReconfigure();
+    } else {
+      LogDebug("No Processing");
+    }
+  }
+  watch.Stop();
+  LogInfo("[EndPoint] Processed Post Command from %s to %s in %.3f  millisconds", ARequest.RemoteAddress,
+          EscapeForLog(ARequest.Path), watch.ElapsedMilliseconds());
+}
+
+void TEndPoint::HandleDelete(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
+  auto segments = SplitSegments(ARequest.Path);
+  if (segments.size() != 3 || UpperAscii(segments[1]) != "BATCH")
+    return;
+  const std::string &name = segments[2];
+  LogInfo("[EndPoint] Got Delete command for Batch %s", EscapeForLog(name));
+  if (!FBatchList.RemoveIfExists(name)) {
+    AResponse.Status = 500;
+    AResponse.StatusText = Format("[EndPoint] Batch %s not found", name);
+  }
+}

@@ -1,0 +1,307 @@
+#include "engine/batches/EngineCommands.h"
+#include "engine/batches/ReplayBatchList.h"
+#include "engine/endpoint/EndPoint.h"
+#include "engine/endpoint/ServiceConfig.h"
+#include "engine/transport/SignalledQueue.h"
+#include "model/SysLogMessage.h"
+#include "model/SysLogSvcConfig.h"
+#include "model/json/Json.h"
+#include "tests/engine/endpoint/HttpTestClient.h"
+#include "tests/engine/endpoint/LogCapture.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char KBsdTwoDest[] =
+    R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","host":"h1","process":"p","processId":1,)"
+    R"("text":"bsd","sendTo":[{"host":"10.0.0.1","port":514},{"host":"10.0.0.2","port":514}]})";
+const char KIetfOneDest[] =
+    R"({"type":"IETF","facility":"LocalUseZero","severity":"Notice","version":1,"messageId":"m","host":"h2",)"
+    R"("process":"p","processId":2,"structuredData":"-","text":"ietf","sendTo":[{"host":"10.0.0.1","port":514}]})";
+
+std::string BatchJson(const std::string &name, int interval = 3600) {
+  return R"({"settings":{"name":")" + name + R"(","startTime":"","repeatInterval":)" + std::to_string(interval) +
+         R"(,"repeatCount":0,"repeatUnit":2,"randomizeRepeatInterval":false,"messageInterval":0,)"
+         R"("randomizeMessageInterval":false,"randomizeMessageOrder":false,"cronJob":false,"receiverSendPattern":2,)"
+         R"("framing":0,"receivers":[{"name":"r","host":"127.0.0.1","port":5999}]},"messages":[)" +
+         std::string(KBsdTwoDest) + "]}";
+}
+
+class EndPointResources : public ::testing::Test {
+protected:
+  void SetUp() override {
+    logcapture::Install();
+    fs::create_directories(Dir / "app" / "api");
+    Holder.ConfigFileName = (Dir / "data" / "SvcConfig.xml").string();
+    auto config = std::make_unique<TSysLogSvcConfig>(Holder.ConfigFileName);
+    config->SetLogLevel(5);
+    config->Save();
+    Holder.Replace(std::move(config));
+    EndPoint = Make("HTTP");
+  }
+  void TearDown() override { BatchList.ClearAll(); }
+
+  std::unique_ptr<TEndPoint> Make(const std::string &protocol) {
+    return std::make_unique<TEndPoint>("127.0.0.1", 7200, protocol, &Commands, Queue, BatchList, nullptr, Holder, "",
+                                       "", "", "", "", (Dir / "app").string());
+  }
+
+  TEndPointResponse Call(const std::string &verb, const std::string &path, const std::string *body = nullptr,
+                         std::vector<std::string> query = {}) {
+    TEndPointRequest q;
+    q.Verb = verb;
+    q.Path = path;
+    q.QueryItems = std::move(query);
+    q.RemoteAddress = "127.0.0.1";
+    if (body) {
+      q.Body = *body;
+      q.HasBody = true;
+    }
+    TEndPointResponse r;
+    EndPoint->DispatchRequest(q, r);
+    return r;
+  }
+  TEndPointResponse Call(const std::string &verb, const std::string &path, const std::string &body) {
+    return Call(verb, path, &body);
+  }
+
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> Drain() {
+    std::vector<std::unique_ptr<TBaseSysLogMessage>> out;
+    for (auto &m : Queue.GetAll())
+      out.push_back(std::move(m));
+    return out;
+  }
+
+  TempDir Dir;
+  ScopedEnv Key{"QUENDREL_KEY_FILE", (Dir / "missing-key").string()};
+  TServiceConfigHolder Holder;
+  TEngineCommandQueue Commands;
+  TSignalledQueue<TBaseSysLogMessage> Queue;
+  TReplayBatchList BatchList;
+  std::unique_ptr<TEndPoint> EndPoint;
+};
+
+} // namespace
+
+TEST_F(EndPointResources, GetResourcesByPath) {
+  std::string json = Holder.Get()->AsJSONString();
+  for (const char *path : {"/config", "/CONFIG/", "/Config/anything"}) {
+    auto r = Call("GET", path);
+    EXPECT_EQ(r.Status, 200) << path;
+    EXPECT_EQ(r.ContentType, "application/json") << path;
+    EXPECT_EQ(r.Body(), json) << path;
+  }
+  EXPECT_EQ(Call("GET", "/").Body(), "Zantir Syslog Distribution Engine");
+  EXPECT_EQ(Call("GET", "").Body(), "Zantir Syslog Distribution Engine");
+  EXPECT_EQ(Call("GET", "/Doc/api").Body(), "Zantir Syslog Distribution Engine");
+  auto icon = Call("GET", "/favicon.ico");
+  EXPECT_EQ(icon.Status, 200);
+  EXPECT_EQ(icon.Body(), "");
+  EXPECT_EQ(Call("GET", "/doc/help").Body(), "");
+  EXPECT_EQ(Call("GET", "/doc").Body(), "");
+  EXPECT_EQ(Call("GET", "/unknown/thing").Status, 200);
+
+  WriteFileBytes(Dir / "app" / "index.html", "<p>one</p>\n<p>two</p>");
+  WriteFileBytes(Dir / "app" / "GettingStartedGuide.pdf", "%PDF-1.4 x");
+  EXPECT_EQ(Call("GET", "/").Body(), "<p>one</p>\r\n<p>two</p>\r\n");
+  auto pdf = Call("GET", "/Doc/Help");
+  EXPECT_EQ(pdf.ContentType, "application/pdf");
+  EXPECT_EQ(pdf.Body(), "%PDF-1.4 x");
+}
+
+TEST_F(EndPointResources, ApiFolderServesPlainNamesOnly) {
+  WriteFileBytes(Dir / "app" / "api" / "index.html", "<a href=\"http://x/\">http://y</a>");
+  WriteFileBytes(Dir / "app" / "api" / "STYLE.CSS", "b{}");
+  WriteFileBytes(Dir / "app" / "api" / "s.css", "b{}");
+  WriteFileBytes(Dir / "app" / "secret.txt", "secret");
+  fs::create_symlink(Dir / "app" / "secret.txt", Dir / "app" / "api" / "link.txt");
+
+  auto api = Call("GET", "/doc/api");
+  EXPECT_EQ(api.ContentType, "text/html");
+  EXPECT_EQ(api.CharSet, "utf-8");
+  EXPECT_EQ(api.Body(), "<a href=\"http://x/\">http://y</a>\r\n");
+  EndPoint = Make("HTTPS");
+  TEndPointRequest q;
+  q.Verb = "GET";
+  q.Path = "/doc/api";
+  q.HasCredentials = true;
+  TEndPointResponse r;
+  EndPoint->DispatchRequest(q, r);
+  EXPECT_EQ(r.Body(), "<a href=\"https://x/\">http://y</a>\r\n");
+  EndPoint = Make("HTTP");
+
+  auto upper = Call("GET", "/doc/STYLE.CSS");
+  EXPECT_EQ(upper.ContentType, "");
+  EXPECT_TRUE(upper.HasText());
+  EXPECT_EQ(Call("GET", "/doc/s.css").ContentType, "text/css");
+
+  struct Case {
+    std::string Path, Name;
+  } missing[] = {
+      {"/doc/missing.js", "missing.js"},
+      {"/doc/..", ".."},
+      {"/doc/\\secret.txt", "\\secret.txt"},
+      {"/doc/c:secret.txt", "c:secret.txt"},
+      {"/doc/link.txt", "link.txt"},
+  };
+  for (const auto &c : missing) {
+    auto m = Call("GET", c.Path);
+    EXPECT_EQ(m.Status, 404) << c.Path;
+    EXPECT_EQ(m.StatusText, "[EndPoint] Resource " + c.Name + " not found") << c.Path;
+    EXPECT_EQ(m.Body().find("secret"), std::string::npos);
+  }
+  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] File " + (Dir / "app" / "api" / "missing.js").string() +
+                                  " does not exist. /doc/missing.js"));
+}
+
+TEST_F(EndPointResources, MessageSetIsGroupedByDestinationAndQueuedWhole) {
+  std::string body = std::string(R"({"messageSet":[)") + KBsdTwoDest + "," + KIetfOneDest + "]}";
+  auto r = Call("POST", "/MessageSet", body);
+  EXPECT_EQ(r.Status, 200);
+  auto got = Drain();
+  ASSERT_EQ(got.size(), 3u);
+  // One batch per key; within a key the order of the set, then of the destinations.
+  EXPECT_EQ(got[0]->DestinationHost(), "10.0.0.1");
+  EXPECT_EQ(got[0]->Kind(), TSysLogMessageKind::BSD);
+  EXPECT_EQ(got[1]->DestinationHost(), "10.0.0.1");
+  EXPECT_EQ(got[1]->Kind(), TSysLogMessageKind::IETF);
+  EXPECT_EQ(got[2]->DestinationHost(), "10.0.0.2");
+  EXPECT_EQ(got[2]->DestinationPort(), 514);
+  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Processing 2 message(s) in message set"));
+  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Batched 2 messages for destination host 10.0.0.1:514"));
+
+  std::string lower = R"({"messageSet":[{"type":"ietf","sendTo":[{"host":"a","port":1}]}]})";
+  EXPECT_EQ(Call("POST", "/messageset", lower).Status, 200);
+  got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]->Kind(), TSysLogMessageKind::BSD);
+}
+
+TEST_F(EndPointResources, BadMessageSetsQueueNothing) {
+  struct Case {
+    std::string Body;
+    int Status;
+  } cases[] = {
+      {"this is not json", 500},
+      {"[1,2]", 500},
+      {R"({"messageSet":null})", 500},
+      {R"({"messageSet":{"a":1}})", 500},
+      {std::string(R"({"messageSet":[)") + KBsdTwoDest + ",42]}", 500},
+      {std::string(R"({"messageSet":[)") + KBsdTwoDest + R"(,{"sendTo":7}]})", 500},
+      {R"({"other":[]})", 200},
+      {R"({"messageSet":[{"text":"no destinations"}]})", 200},
+  };
+  for (const auto &c : cases) {
+    auto r = Call("POST", "/MessageSet", c.Body);
+    EXPECT_EQ(r.Status, c.Status) << c.Body;
+    if (c.Status == 500)
+      EXPECT_EQ(r.StatusText.rfind("[EndPoint] Error Parsing Post Request Body: ", 0), 0u) << r.StatusText;
+    EXPECT_EQ(Queue.Count(), 0u) << c.Body;
+  }
+  auto none = Call("POST", "/MessageSet");
+  EXPECT_EQ(none.Status, 500);
+  EXPECT_EQ(none.StatusText, "[EndPoint] Error processing POST: No request body");
+  EXPECT_TRUE(logcapture::WaitFor("No PostStream on Request"));
+}
+
+TEST_F(EndPointResources, PutConfigReplacesOnlyWhenTheBodyIsGood) {
+  std::string before = ReadFileBytes(Holder.ConfigFileName);
+  std::string liveJson = Holder.Get()->AsJSONString();
+  const char *bad[] = {
+      "not json",
+      R"({"receivers":5})",
+      R"({"receivers":[1]})",
+      R"({"port":0})",
+      R"({"ip":"not an address"})",
+      "[]",
+  };
+  for (const char *body : bad) {
+    auto r = Call("PUT", "/Config", std::string(body));
+    EXPECT_EQ(r.Status, 500) << body;
+    EXPECT_EQ(r.StatusText.rfind("Exception occurred prcessing Endpoint command PUT: ", 0), 0u) << r.StatusText;
+    EXPECT_EQ(Holder.Get()->AsJSONString(), liveJson) << body;
+    EXPECT_EQ(ReadFileBytes(Holder.ConfigFileName), before) << body;
+  }
+  EXPECT_EQ(Commands.Count(), 0u);
+  EXPECT_EQ(Call("PUT", "/Config/", std::string("{}")).Status, 200);
+  EXPECT_EQ(Call("PUT", "/Config").Status, 500);
+  EXPECT_EQ(Commands.Count(), 0u);
+
+  std::string good = R"({"logLevel":5,"ip":"127.0.0.1","port":7300,"protocol":"HTTP","receivers":[)"
+                     R"({"name":"r1","host":"127.0.0.1","port":5514,"transport":"TCP","tcpDelimiter":"\\LF"}]})";
+  auto r = Call("PUT", "/config", good);
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(Holder.Get()->Port(), 7300);
+  ASSERT_EQ(Holder.Get()->Receivers().Count(), 1);
+  TSysLogSvcConfig reread(Holder.ConfigFileName);
+  reread.Load();
+  EXPECT_EQ(reread.Port(), 7300);
+  EXPECT_EQ(reread.Receivers().Count(), 1);
+  TEngineCommand command;
+  ASSERT_TRUE(Commands.Take(command, 0));
+  EXPECT_EQ(command.Command, WM_RECONFIGURE);
+
+  EXPECT_EQ(Call("POST", "/Config").Status, 200);
+  ASSERT_TRUE(Commands.Take(command, 0));
+  EXPECT_EQ(command.Command, WM_RECONFIGURE);
+}
+
+TEST_F(EndPointResources, BatchesRunListAndEnd) {
+  EXPECT_EQ(Call("GET", "/Batch").Body(), R"({"batches":[]})");
+  EXPECT_EQ(Call("PUT", "/Batch", BatchJson("Nightly")).Status, 200);
+  EXPECT_EQ(Call("PUT", "/Batch", BatchJson("Nightly")).Status, 200);
+  EXPECT_EQ(Call("PUT", "/Batch", BatchJson("nightly")).Status, 200);
+  EXPECT_EQ(BatchList.Count(), 2u);
+
+  auto list = TJSONObject::ParseJSONObject(Call("GET", "/batch").Body());
+  const TJSONArray *batches = list.GetArray("batches");
+  ASSERT_NE(batches, nullptr);
+  ASSERT_EQ(batches->Count(), 2u);
+  EXPECT_EQ(batches->Items(0).AsObject().Count(), 15u);
+
+  auto bad = Call("PUT", "/Batch", std::string("{\"settings\":"));
+  EXPECT_EQ(bad.Status, 500);
+  EXPECT_EQ(BatchList.Count(), 2u);
+
+  EXPECT_EQ(Call("DELETE", "/Batch/Nightly/").Status, 200);
+  EXPECT_EQ(BatchList.Count(), 2u);
+  EXPECT_EQ(Call("DELETE", "/Batch/Nightly").Status, 200);
+  auto again = Call("DELETE", "/batch/Nightly");
+  EXPECT_EQ(again.Status, 500);
+  EXPECT_EQ(again.StatusText, "[EndPoint] Batch Nightly not found");
+  EXPECT_EQ(BatchList.Count(), 1u);
+  EXPECT_EQ(Call("DELETE", "/Batch/nightly").Status, 200);
+  EXPECT_EQ(BatchList.Count(), 0u);
+}
+
+TEST_F(EndPointResources, OverTheWireWithCurl) {
+  int port = FreeTcpPort();
+  auto ep = std::make_unique<TEndPoint>("127.0.0.1", port, "HTTP", &Commands, Queue, BatchList, nullptr, Holder, "",
+                                        "", "", "", "", (Dir / "app").string());
+  ASSERT_TRUE(ep->Start());
+  std::string base = "curl -s -i http://127.0.0.1:" + std::to_string(port);
+  auto cfg = httptest::Parse(httptest::Capture(base + "/Config"));
+  EXPECT_EQ(cfg.Status, 200);
+  EXPECT_EQ(cfg.Header("content-type"), "application/json");
+  EXPECT_EQ(cfg.Body, Holder.Get()->AsJSONString());
+
+  std::string set = std::string(R"({"messageSet":[)") + KIetfOneDest + "]}";
+  WriteFileBytes(Dir / "set.json", set);
+  auto posted = httptest::Parse(httptest::Capture(base + "/MessageSet -X POST --data-binary @" + (Dir / "set.json").string()));
+  EXPECT_EQ(posted.Status, 200);
+  EXPECT_EQ(Drain().size(), 1u);
+
+  auto broken = httptest::Parse(httptest::Capture(base + "/MessageSet -X POST --data-binary '{broken'"));
+  EXPECT_EQ(broken.Status, 500);
+  EXPECT_EQ(broken.Reason.rfind("[EndPoint] Error Parsing Post Request Body: ", 0), 0u);
+  EXPECT_EQ(broken.Reason.find('\r'), std::string::npos);
+  ep->Stop();
+}
