@@ -1,7 +1,10 @@
 // main() of the manager's test executables: a QApplication on the offscreen
 // platform, and a private settings and data folder for the whole process so
 // that no test touches the user's own form keys or settings file.
+#include "TestLog.h"
 #include "TestSupport.h"
+
+#include "foundation/FileLogger.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -14,7 +17,11 @@ int main(int argc, char **argv) {
   testsupport::TempDir home;
   setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
   setenv("QUENDREL_DATA_DIR", (home.path() / "data").c_str(), 1);
+  // Like the manager: every log line goes to a callback, none to a file.
+  testlog::Install();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  int result = RUN_ALL_TESTS();
+  TFileLogger::CloseLog();
+  return result;
 }

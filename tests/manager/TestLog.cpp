@@ -1,0 +1,61 @@
+#include "TestLog.h"
+
+#include "foundation/FileLogger.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace testlog {
+namespace {
+
+std::mutex &Lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<std::string> &Buffer() {
+  static std::vector<std::string> buffer;
+  return buffer;
+}
+
+} // namespace
+
+void Install() {
+  TFileLogger::SetFileLogLevel(LOG_DEBUG, [](const std::string &line) {
+    std::lock_guard<std::mutex> guard(Lock());
+    Buffer().push_back(line);
+  });
+}
+
+void Clear() {
+  TFileLogger::PurgeLog();
+  std::lock_guard<std::mutex> guard(Lock());
+  Buffer().clear();
+}
+
+std::vector<std::string> Lines() {
+  TFileLogger::PurgeLog();
+  std::lock_guard<std::mutex> guard(Lock());
+  return Buffer();
+}
+
+std::vector<std::string> Matching(const std::string &text) {
+  std::vector<std::string> out;
+  for (const auto &line : Lines())
+    if (line.find(text) != std::string::npos)
+      out.push_back(line);
+  return out;
+}
+
+bool WaitFor(const std::string &text) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    if (!Matching(text).empty())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+} // namespace testlog
