@@ -21,6 +21,15 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// A message text, header or record that does not read ("Invlaid Priority: %s",
+// "Invalid Syslog PRI: %d", "Invlaid Month: %s", "Invalid header: %s",
+// "Invalid Message Type %s", ...). Time stamp fields that are not numbers or no
+// date raise EConvertError instead.
+class ESyslogParseError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // An index argument outside its range: "Argument out of range".
 class EArgumentOutOfRangeException : public std::runtime_error {
 public:

@@ -1,0 +1,365 @@
+#include "model/SysLogMessage.h"
+
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+#include "model/SyslogText.h"
+
+#include <cstdlib>
+
+using syslogtext::CharSlice;
+using syslogtext::SkipChars;
+using syslogtext::TrimView;
+
+namespace {
+
+constexpr uint16_t DefaultRecordPort = 514;
+
+int32_t IntOrDefault(std::string_view AText, int32_t ADefault) {
+  int32_t value = 0;
+  return TUtilities::TryStrToInt(AText, value) ? value : ADefault;
+}
+
+// Reads the PRI of a wire text into APriority and returns the byte position
+// right after the first '>'.
+size_t ParsePriority(const std::string &AText, TPriority &APriority) {
+  const size_t gt = AText.find('>');
+  std::string_view priText;
+  if (gt != std::string::npos && gt > 0) {
+    const size_t first = syslogtext::CharLength(AText, 0);
+    if (first < gt)
+      priText = std::string_view(AText).substr(first, gt - first);
+  }
+  int32_t value = 0;
+  if (!TUtilities::TryStrToInt(priText, value) || value < 0)
+    throw ESyslogParseError(Format("Invlaid Priority: %s", std::string(priText)));
+  APriority.SetPriority(value);
+  return gt + 1;
+}
+
+// The items of a '|'-separated record: key before the first '=', value after
+// it; keys compared without regard to case, the first occurrence counting.
+class TRecordItems {
+public:
+  explicit TRecordItems(std::string_view AText) {
+    std::string_view text = TrimView(AText);
+    size_t pos = 0;
+    while (pos <= text.size()) {
+      size_t bar = text.find('|', pos);
+      if (bar == std::string_view::npos)
+        bar = text.size();
+      const std::string_view item = text.substr(pos, bar - pos);
+      const size_t eq = item.find('=');
+      if (eq != std::string_view::npos)
+        FItems.push_back({item.substr(0, eq), item.substr(eq + 1)});
+      pos = bar + 1;
+    }
+  }
+
+  // The value of AKey; nothing when the key is missing.
+  std::optional<std::string_view> Find(std::string_view AKey) const {
+    for (const auto &item : FItems)
+      if (TUtilities::SameText(item.first, AKey))
+        return item.second;
+    return std::nullopt;
+  }
+  // The value, or the empty text when the key is missing.
+  std::string_view Value(std::string_view AKey) const { return Find(AKey).value_or(std::string_view()); }
+
+private:
+  std::vector<std::pair<std::string_view, std::string_view>> FItems;
+};
+
+void ReadCommonRecordItems(const TRecordItems &AItems, TBaseSysLogMessage &AMessage) {
+  AMessage.SetDestinationHost(UnescapeSyslogText(AItems.Value("DestinationHost")));
+  AMessage.SetDestinationPort(static_cast<uint16_t>(
+      IntOrDefault(UnescapeSyslogText(AItems.Value("DestinationPort")), DefaultRecordPort)));
+  AMessage.SetHost(UnescapeSyslogText(AItems.Value("Host")));
+  AMessage.SetProcess(UnescapeSyslogText(AItems.Value("Process")));
+  AMessage.SetMessageContent(UnescapeSyslogText(AItems.Value("Text")));
+  AMessage.SetFacility(IntToFacility(static_cast<uint16_t>(IntOrDefault(AItems.Value("Facility"), 0))));
+  AMessage.SetSeverity(IntToSeverity(static_cast<uint16_t>(IntOrDefault(AItems.Value("Severity"), 0))));
+}
+
+} // namespace
+
+// ---- TBaseSysLogMessage ----
+
+TDestinationHost &TBaseSysLogMessage::GetSendTo(int AIndex) {
+  if (AIndex < 0 || AIndex >= SendToCount())
+    throw EArgumentOutOfRangeException("Argument out of range");
+  return *FSendTo[static_cast<size_t>(AIndex)];
+}
+
+const TDestinationHost &TBaseSysLogMessage::GetSendTo(int AIndex) const {
+  if (AIndex < 0 || AIndex >= SendToCount())
+    throw EArgumentOutOfRangeException("Argument out of range");
+  return *FSendTo[static_cast<size_t>(AIndex)];
+}
+
+void TBaseSysLogMessage::SetSendTo(int AIndex, std::unique_ptr<TDestinationHost> AValue) {
+  if (AIndex < 0 || AIndex >= SendToCount())
+    throw EArgumentOutOfRangeException("Argument out of range");
+  if (!AValue)
+    AValue = std::make_unique<TDestinationHost>();
+  FSendTo[static_cast<size_t>(AIndex)] = std::move(AValue);
+}
+
+void TBaseSysLogMessage::AddSendTo(std::unique_ptr<TDestinationHost> AValue) {
+  if (AValue)
+    FSendTo.push_back(std::move(AValue));
+}
+
+void TBaseSysLogMessage::DeleteSendTo(int AIndex) {
+  if (AIndex < 0 || AIndex >= SendToCount())
+    throw EArgumentOutOfRangeException("Argument out of range");
+  FSendTo.erase(FSendTo.begin() + AIndex);
+}
+
+void TBaseSysLogMessage::CopyBaseFrom(const TBaseSysLogMessage &ASource) {
+  FCategory = ASource.FCategory;
+  FDestinationHost = ASource.FDestinationHost;
+  FDestinationPort = ASource.FDestinationPort;
+  FSendMessageOnly = ASource.FSendMessageOnly;
+  FText = ASource.FText;
+  FFraming = ASource.FFraming;
+  FPriority = ASource.FPriority;
+}
+
+// ---- TBSDSysLogMessage ----
+
+TBSDSysLogMessage::TBSDSysLogMessage(const std::string &AStringValue) {
+  if (!TrimView(AStringValue).empty())
+    ReadRecord(AStringValue);
+}
+
+TBSDSysLogMessage::TBSDSysLogMessage(const TBSDSysLogMessage *ASysLogMessage) {
+  if (!ASysLogMessage)
+    return;
+  CopyBaseFrom(*ASysLogMessage);
+  FHeader.SetHost(ASysLogMessage->FHeader.Host());
+  // The instant itself is copied: going through local time would move a time
+  // stamp in the repeated autumn hour to the other of its two instants.
+  FHeader.SetUTCTimeStamp(ASysLogMessage->FHeader.UTCTimeStamp());
+  FProcess = ASysLogMessage->FProcess;
+  FProcessID = ASysLogMessage->FProcessID;
+}
+
+std::unique_ptr<TBaseSysLogMessage> TBSDSysLogMessage::Clone() const {
+  return std::make_unique<TBSDSysLogMessage>(this);
+}
+
+std::string TBSDSysLogMessage::TimeStampString() const {
+  int y, mo, d, h, mi, s, ms;
+  DecodeDateTime(TimeStamp(), y, mo, d, h, mi, s, ms);
+  const char *month = (mo >= 1 && mo <= 12) ? SyslogMonthNames[static_cast<size_t>(mo)].data() : "";
+  return Format("%s %2d %.2d:%.2d:%.2d", month, d, h, mi, s);
+}
+
+std::string TBSDSysLogMessage::EncodedMessage() const {
+  std::string out = FPriority.ToString(true);
+  out += FHeader.ToString();
+  out += ' ';
+  out += FProcess;
+  if (FProcessID >= 0) {
+    out += '[';
+    out += std::to_string(FProcessID);
+    out += ']';
+  }
+  out += ": ";
+  out += FText;
+  return out;
+}
+
+void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) {
+  const std::string_view text(AValue);
+  // p is the byte position right after '>'; the fields lie at fixed character
+  // positions from there.
+  const size_t p = ParsePriority(AValue, FPriority);
+
+  const std::string_view monthText = CharSlice(text, p, 0, 3);
+  int month = 0;
+  for (int m = 1; m <= 12; ++m)
+    if (SyslogMonthNames[static_cast<size_t>(m)] == monthText) {
+      month = m;
+      break;
+    }
+  if (month == 0)
+    throw ESyslogParseError(Format("Invlaid Month: %s", std::string(monthText)));
+
+  const int day = IntOrDefault(TrimView(CharSlice(text, p, 4, 2)), 0);
+  int year, unusedMonth, unusedDay;
+  DecodeDate(Now(), year, unusedMonth, unusedDay);
+  if (month == 2 && day == 29)
+    while (!IsLeapYear(year) && year > 1)
+      --year;
+  const int hour = IntOrDefault(TrimView(CharSlice(text, p, 7, 2)), 25);
+  const int minute = IntOrDefault(TrimView(CharSlice(text, p, 10, 2)), 66);
+  const int second = IntOrDefault(TrimView(CharSlice(text, p, 13, 2)), 66);
+  SetTimeStamp(EncodeDateTime(year, month, day, hour, minute, second, 0));
+
+  std::string_view rest = text.substr(SkipChars(text, p, 16));
+  const size_t blank = rest.find(' ');
+  const std::string_view hostText = rest.substr(0, blank);
+  FHeader.SetHost(hostText.find(':') == std::string_view::npos ? std::string(hostText) : std::string());
+  rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+
+  FProcess.clear();
+  FProcessID = -1;
+  std::string remaining(rest);
+  FProcess = TUtilities::ExtractAlphaNumericStr(remaining);
+  const std::string_view tail(remaining);
+
+  const size_t close = tail.find("]:");
+  if (!tail.empty() && close != std::string_view::npos) {
+    const size_t open = tail.find('[');
+    const size_t start = open == std::string_view::npos ? 0 : open + 1;
+    const std::string_view pid = start <= close ? tail.substr(start, close - start) : std::string_view();
+    FProcessID = IntOrDefault(pid, -1);
+  }
+  const size_t colon = tail.find(':');
+  FText = std::string(TrimView(colon == std::string_view::npos ? tail : tail.substr(colon + 1)));
+}
+
+std::string TBSDSysLogMessage::ToString() const {
+  return Format("Type=%s|DestinationHost=%s|DestinationPort=%d|Host=%s|Process=%s|Text=%s|ProcessID=%d|Facility=%d|"
+                "Severity=%d|TimeStamp=%s|Framing=%s",
+                FSendMessageOnly ? "TXT" : "BSD", EscapeSyslogText(FDestinationHost),
+                static_cast<int>(FDestinationPort), EscapeSyslogText(FHeader.Host()), EscapeSyslogText(FProcess),
+                EscapeSyslogText(FText), FProcessID, static_cast<int>(FacilityToInt(Facility())),
+                static_cast<int>(SeverityToInt(Severity())), DateTimeToRecordString(TimeStamp()), FFraming);
+}
+
+void TBSDSysLogMessage::ReadRecord(const std::string &AStringValue) {
+  const TRecordItems items(AStringValue);
+  const std::string_view type = items.Value("Type");
+  if (!type.empty() && type != "BSD" && type != "TXT")
+    throw ESyslogParseError(Format("Invalid Message Type %s", std::string(type)));
+  FSendMessageOnly = type == "TXT";
+  ReadCommonRecordItems(items, *this);
+  FProcessID = IntOrDefault(items.Value("ProcessID"), 0);
+  const std::string_view stamp = items.Value("TimeStamp");
+  if (stamp.empty()) {
+    SetTimeStamp(Now());
+  } else if (auto local = RecordStringToDateTime(stamp)) {
+    SetTimeStamp(*local);
+  }
+  FFraming = std::string(items.Value("Framing"));
+}
+
+// ---- TIETFSysLogMessage ----
+
+TIETFSysLogMessage::TIETFSysLogMessage(const std::string &AStringValue) {
+  if (!AStringValue.empty())
+    ReadRecord(AStringValue);
+}
+
+TIETFSysLogMessage::TIETFSysLogMessage(const TIETFSysLogMessage *ASysLogMessage) {
+  if (!ASysLogMessage)
+    return;
+  FHeader = ASysLogMessage->FHeader;
+  FStructuredData = ASysLogMessage->FStructuredData;
+  CopyBaseFrom(*ASysLogMessage);
+}
+
+std::unique_ptr<TBaseSysLogMessage> TIETFSysLogMessage::Clone() const {
+  return std::make_unique<TIETFSysLogMessage>(this);
+}
+
+int32_t TIETFSysLogMessage::ProcessID() const { return IntOrDefault(FHeader.ProcessID(), 0); }
+
+void TIETFSysLogMessage::SetProcessID(int32_t AValue) {
+  FHeader.SetProcessID(AValue > 0 ? std::to_string(AValue) : std::string("-"));
+}
+
+std::string TIETFSysLogMessage::TimeStampString() const {
+  const TTimeSpan offset = FHeader.UTCOffset();
+  if (offset.Ticks == 0)
+    return DateTimeToISOUTCString(FHeader.UTCTimeStamp());
+  int y, mo, d, h, mi, s, ms;
+  DecodeDateTime(IncMilliSecond(FHeader.UTCTimeStamp(), offset.Ticks / TTimeSpan::TicksPerMillisecond), y, mo, d, h,
+                 mi, s, ms);
+  const int64_t totalMinutes = std::llabs(offset.TotalMinutes());
+  return Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3d%s%.2d:%.2d", y, mo, d, h, mi, s, ms, offset.Ticks < 0 ? "-" : "+",
+                static_cast<int>(totalMinutes / 60), static_cast<int>(totalMinutes % 60));
+}
+
+std::string TIETFSysLogMessage::EncodedMessage() const {
+  std::string out = FPriority.ToString(true);
+  out += FHeader.ToString();
+  out += ' ';
+  out += FStructuredData.EncodedData();
+  out += ' ';
+  out += FText;
+  return out;
+}
+
+void TIETFSysLogMessage::SetEncodedMessage(const std::string &AValue) {
+  FStructuredData.Clear();
+  const size_t p = ParsePriority(AValue, FPriority);
+  const std::string_view text = std::string_view(AValue).substr(p);
+
+  // VERSION TIMESTAMP HOSTNAME APP-NAME PROCID MSGID, each ended by one blank.
+  size_t headerEnd = 0;
+  int items = 1;
+  for (size_t pos = 0; items < 6; ++items) {
+    const size_t blank = text.find(' ', pos);
+    if (blank == std::string_view::npos)
+      throw EListError(Format("List index out of bounds (%d)", items));
+    pos = blank + 1;
+    headerEnd = pos;
+  }
+  const size_t sixthEnd = text.find(' ', headerEnd);
+  const std::string header(text.substr(0, sixthEnd));
+  const std::string_view rest = sixthEnd == std::string_view::npos ? std::string_view() : text.substr(sixthEnd + 1);
+
+  if (!rest.empty() && rest.front() == '-') {
+    FText = std::string(TrimView(rest.substr(1)));
+  } else {
+    // The structured data ends at the first ']' that is not escaped and is
+    // followed by a blank or ends the line.
+    size_t end = std::string_view::npos;
+    for (size_t pos = rest.find(']'); pos != std::string_view::npos; pos = rest.find(']', pos + 1)) {
+      if (syslogtext::IsEscaped(rest, pos))
+        continue;
+      if (pos + 1 == rest.size() || rest[pos + 1] == ' ') {
+        end = pos;
+        break;
+      }
+    }
+    if (rest.empty() || rest.front() != '[' || end == std::string_view::npos)
+      throw ESyslogParseError(Format("Invalid structured data: %s", std::string(rest)));
+    FStructuredData.SetEncodedData(rest.substr(0, end + 1));
+    FText = std::string(TrimView(rest.substr(end + 1)));
+  }
+  FHeader.SetEncodedValue(header);
+}
+
+std::string TIETFSysLogMessage::ToString() const {
+  const int64_t totalMinutes = FHeader.UTCOffset().TotalMinutes();
+  return Format("Type=IETF|DestinationHost=%s|DestinationPort=%d|Host=%s|Process=%s|Text=%s|ProcessID=%s|"
+                "Facility=%d|Severity=%d|TimeStamp=%s|Offset=%d:%d|MessageID=%s|Version=%s|SD=%s",
+                EscapeSyslogText(FDestinationHost), static_cast<int>(FDestinationPort),
+                EscapeSyslogText(FHeader.Host()), EscapeSyslogText(FHeader.Application()), EscapeSyslogText(FText),
+                FHeader.ProcessID(), static_cast<int>(FacilityToInt(Facility())),
+                static_cast<int>(SeverityToInt(Severity())), DateTimeToRecordString(FHeader.UTCTimeStamp()),
+                static_cast<int>(totalMinutes / 60), static_cast<int>(std::llabs(totalMinutes % 60)),
+                FHeader.MessageID(), FHeader.Version(), EscapeSyslogText(FStructuredData.EncodedData()));
+}
+
+void TIETFSysLogMessage::ReadRecord(const std::string &AStringValue) {
+  const TRecordItems items(AStringValue);
+  const std::string_view type = items.Value("Type");
+  if (type != "IETF")
+    throw ESyslogParseError(Format("Invalid Message Type %s", std::string(type)));
+  ReadCommonRecordItems(items, *this);
+  FHeader.SetProcessID(std::string(items.Value("ProcessID")));
+  const std::string_view stamp = items.Value("TimeStamp");
+  if (stamp.empty()) {
+    FHeader.SetUTCTimeStamp(NowUTC());
+  } else if (auto utc = RecordStringToDateTime(stamp)) {
+    FHeader.SetUTCTimeStamp(*utc);
+  }
+  FHeader.SetMessageID(std::string(items.Value("MessageID")));
+  FHeader.SetVersion(std::string(items.Value("Version")));
+  FStructuredData.SetEncodedData(UnescapeSyslogText(items.Value("SD")));
+}

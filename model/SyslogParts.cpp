@@ -1,0 +1,448 @@
+#include "model/SyslogParts.h"
+
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+#include "model/SyslogText.h"
+
+#include <cstdlib>
+
+using syslogtext::CharSlice;
+using syslogtext::TrimView;
+
+namespace {
+
+[[noreturn]] void ThrowListIndex(int AIndex) { throw EListError(Format("List index out of bounds (%d)", AIndex)); }
+
+int32_t IntOrDefault(std::string_view AText, int32_t ADefault) {
+  int32_t value = 0;
+  return TUtilities::TryStrToInt(AText, value) ? value : ADefault;
+}
+
+// The items of an SD-ELEMENT between its brackets. Items are separated by
+// blanks as in the header, except that a parameter value in quotes runs to its
+// first double quote not escaped by a backslash, so a value may hold blanks.
+std::vector<std::string_view> SplitElementItems(std::string_view AText, bool AEscapes) {
+  std::vector<std::string_view> items;
+  size_t p = 0;
+  const size_t n = AText.size();
+  while (p < n) {
+    const size_t start = p;
+    bool seenEquals = false;
+    while (p < n && AText[p] != ' ') {
+      if (!seenEquals && AText[p] == '=') {
+        seenEquals = true;
+        if (p + 1 < n && AText[p + 1] == '"') {
+          p += 2;
+          while (p < n && AText[p] != '"') {
+            if (AEscapes && AText[p] == '\\' && p + 1 < n)
+              ++p;
+            ++p;
+          }
+          if (p < n)
+            ++p;
+          continue;
+        }
+      }
+      ++p;
+    }
+    items.push_back(AText.substr(start, p - start));
+    if (p < n && AText[p] == ' ') {
+      if (p + 1 == n)
+        items.push_back(std::string_view());
+      ++p;
+    }
+  }
+  return items;
+}
+
+} // namespace
+
+// ---- time stamp texts ----
+
+std::string DateTimeToRecordString(TDateTime AValue) {
+  int y, mo, d, h, mi, s, ms;
+  DecodeDateTime(AValue, y, mo, d, h, mi, s, ms);
+  return Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d.%.3d", y, mo, d, h, mi, s, ms);
+}
+
+std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
+  // Character positions (1-based): year 1-4, month 6-7, day 9-10, hour 12-13,
+  // minute 15-16, second 18-19, milliseconds 21-23.
+  static constexpr struct {
+    size_t First;
+    size_t Count;
+  } fields[7] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}, {20, 3}};
+  int values[7];
+  for (int i = 0; i < 7; ++i) {
+    int32_t v = 0;
+    if (!TUtilities::TryStrToInt(CharSlice(AText, 0, fields[i].First, fields[i].Count), v))
+      return std::nullopt;
+    values[i] = v;
+  }
+  TDateTime result = 0;
+  if (!TryEncodeDateTime(values[0], values[1], values[2], values[3], values[4], values[5], values[6], result))
+    return NotSetTimeStamp;
+  return result;
+}
+
+std::string DateTimeToISOUTCString(TDateTime AUTCValue) { return TUtilities::DateTimeToISOTimestampString(AUTCValue); }
+
+TDateTime ISOTimestampStringToUTC(const std::string &AText) {
+  const TDateTime wallClock = TUtilities::ISOTimestampStringToDateTime(AText);
+  const TTimeSpan offset = TUtilities::ISOTimestampStringToOffset(AText);
+  return IncMilliSecond(wallClock, -offset.Ticks / TTimeSpan::TicksPerMillisecond);
+}
+
+// ---- TDestinationHost ----
+
+TDestinationHost::TDestinationHost(std::string AName, std::string AHost, uint16_t APort)
+    : FName(std::move(AName)), FHost(std::move(AHost)), FPort(APort) {}
+
+TDestinationHost::TDestinationHost(const TDestinationHost *ADestinationHost) {
+  if (ADestinationHost)
+    *this = *ADestinationHost;
+}
+
+// ---- TPriority ----
+
+TPriority::TPriority(const TPriority *APriority) {
+  if (APriority)
+    *this = *APriority;
+}
+
+TPriority::TPriority(TSyslogPRI APriority) { SetPriority(APriority); }
+
+TPriority::TPriority(TSyslogFacility AFacility, TSyslogSeverity ASeverity) : FFacility(AFacility), FSeverity(ASeverity) {}
+
+void TPriority::SetPriority(int AValue) {
+  if (AValue < 0 || AValue > SyslogPRIMax)
+    throw ESyslogParseError(Format("Invalid Syslog PRI: %d", AValue));
+  FFacility = IntToFacility(static_cast<uint16_t>(AValue / 8));
+  FSeverity = IntToSeverity(static_cast<uint16_t>(AValue % 8));
+}
+
+std::string TPriority::ToString(bool AIncludeParentheses) const {
+  const int pri = FacilityToInt(FFacility) * 8 + SeverityToInt(FSeverity);
+  return Format(AIncludeParentheses ? "<%d>" : "%d", pri);
+}
+
+// ---- TSyslogHeader ----
+
+TDateTime TSyslogHeader::TimeStamp() const {
+  try {
+    return UTCToLocal(FUTCTimeStamp);
+  } catch (const std::exception &) {
+    return FUTCTimeStamp;
+  }
+}
+
+void TSyslogHeader::SetTimeStamp(TDateTime AValue) {
+  try {
+    FUTCTimeStamp = LocalToUTC(AValue);
+  } catch (const std::exception &) {
+    FUTCTimeStamp = AValue;
+  }
+}
+
+// ---- TBSDSyslogHeader ----
+
+TBSDSyslogHeader::TBSDSyslogHeader() { SetTimeStamp(NotSetTimeStamp); }
+
+TBSDSyslogHeader::TBSDSyslogHeader(const TBSDSyslogHeader *ABSDSyslogHeader) : TBSDSyslogHeader() {
+  if (ABSDSyslogHeader) {
+    FHost = ABSDSyslogHeader->FHost;
+    FUTCTimeStamp = ABSDSyslogHeader->FUTCTimeStamp;
+  }
+}
+
+TBSDSyslogHeader::TBSDSyslogHeader(std::string AHost, TDateTime ATimeStamp) {
+  FHost = std::move(AHost);
+  SetTimeStamp(ATimeStamp);
+}
+
+std::string TBSDSyslogHeader::ToString() const {
+  TDateTime local = TimeStamp();
+  if (local < 0)
+    local = Now();
+  int y, mo, d, h, mi, s, ms;
+  DecodeDateTime(local, y, mo, d, h, mi, s, ms);
+  const char *month = (mo >= 1 && mo <= 12) ? SyslogMonthNames[static_cast<size_t>(mo)].data() : "";
+  return Format("%s %2d %.2d:%.2d:%.2d %s", month, d, h, mi, s, FHost);
+}
+
+// ---- TIETFSyslogHeader ----
+
+TIETFSyslogHeader::TIETFSyslogHeader() {
+  FHost = "-";
+  FUTCTimeStamp = NowUTC();
+}
+
+TIETFSyslogHeader::TIETFSyslogHeader(const TIETFSyslogHeader *AIETFSyslogHeader) : TIETFSyslogHeader() {
+  if (AIETFSyslogHeader)
+    *this = *AIETFSyslogHeader;
+}
+
+TIETFSyslogHeader::TIETFSyslogHeader(std::string AVersion, TDateTime AUTCTimeStamp, TTimeSpan AUTCOffset,
+                                     std::string AHost, std::string AApplication, std::string AProcessID,
+                                     std::string AMessageID)
+    : FVersion(std::move(AVersion)), FApplication(std::move(AApplication)), FProcessID(std::move(AProcessID)),
+      FMessageID(std::move(AMessageID)), FUTCOffset(AUTCOffset) {
+  FHost = std::move(AHost);
+  FUTCTimeStamp = AUTCTimeStamp;
+}
+
+TIETFSyslogHeader::TIETFSyslogHeader(const std::string &AHeaderString) : TIETFSyslogHeader() {
+  FUTCOffset = LocalUtcOffset(Now());
+  SetEncodedValue(AHeaderString);
+}
+
+std::string TIETFSyslogHeader::ToString() const {
+  TDateTime instant = FUTCTimeStamp;
+  TTimeSpan offset = FUTCOffset;
+  if (instant < 0) {
+    instant = NowUTC();
+    offset = LocalUtcOffset(Now());
+  }
+  int y, mo, d, h, mi, s, ms;
+  if (offset.Ticks == 0) {
+    DecodeDateTime(instant, y, mo, d, h, mi, s, ms);
+    return Format("%s %.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ %s %s %s %s", FVersion, y, mo, d, h, mi, s, ms, FHost,
+                  FApplication, FProcessID, FMessageID);
+  }
+  DecodeDateTime(IncMilliSecond(instant, offset.Ticks / TTimeSpan::TicksPerMillisecond), y, mo, d, h, mi, s, ms);
+  const int64_t totalMinutes = std::llabs(offset.TotalMinutes());
+  return Format("%s %.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3d%s%.2d:%.2d %s %s %s %s", FVersion, y, mo, d, h, mi, s, ms,
+                offset.Ticks < 0 ? "-" : "+", static_cast<int>(totalMinutes / 60), static_cast<int>(totalMinutes % 60),
+                FHost, FApplication, FProcessID, FMessageID);
+}
+
+void TIETFSyslogHeader::SetEncodedValue(const std::string &AValue) {
+  const auto items = syslogtext::SplitDelimitedText(AValue, ' ', '"');
+  if (items.size() != 6)
+    throw ESyslogParseError(Format("Invalid header: %s", AValue));
+  FVersion = std::string(TrimView(items[0]));
+  FHost = std::string(TrimView(items[2]));
+  FApplication = std::string(TrimView(items[3]));
+  FProcessID = std::string(TrimView(items[4]));
+  FMessageID = std::string(TrimView(items[5]));
+  const std::string stamp(TrimView(items[1]));
+  const TDateTime wallClock = TUtilities::ISOTimestampStringToDateTime(stamp);
+  const TTimeSpan offset = TUtilities::ISOTimestampStringToOffset(stamp);
+  FUTCOffset = offset;
+  FUTCTimeStamp = IncMilliSecond(wallClock, -offset.Ticks / TTimeSpan::TicksPerMillisecond);
+}
+
+// ---- TStructuredData ----
+
+TStructuredData::TStructuredData(const TStructuredData *AStructuredData) {
+  if (AStructuredData)
+    *this = *AStructuredData;
+}
+
+const std::string &TStructuredData::GetParamName(int AIndex) const {
+  if (AIndex < 0 || AIndex >= Count())
+    ThrowListIndex(AIndex);
+  return FParamNames[static_cast<size_t>(AIndex)];
+}
+
+const std::string &TStructuredData::GetParamValue(int AIndex) const {
+  if (AIndex < 0 || AIndex >= Count())
+    ThrowListIndex(AIndex);
+  return FParamValues[static_cast<size_t>(AIndex)];
+}
+
+void TStructuredData::AddDataPair(const std::string &AName, const std::string &AValue) {
+  FParamNames.push_back(AName);
+  FParamValues.push_back(AValue);
+}
+
+void TStructuredData::Clear() {
+  FName.clear();
+  FEnterpriseNumber = -1;
+  FParamNames.clear();
+  FParamValues.clear();
+}
+
+std::string TStructuredData::ID() const {
+  return FEnterpriseNumber < 0 ? FName : Format("%s@%d", FName, FEnterpriseNumber);
+}
+
+void TStructuredData::SetID(const std::string &AValue) {
+  const size_t at = AValue.find('@');
+  if (at == std::string::npos) {
+    FName = AValue;
+    FEnterpriseNumber = -1;
+  } else {
+    FName = AValue.substr(0, at);
+    FEnterpriseNumber = IntOrDefault(std::string_view(AValue).substr(at + 1), -1);
+  }
+}
+
+std::string TStructuredData::EscapeValue(std::string_view AValue) {
+  std::string out;
+  out.reserve(AValue.size() + 4);
+  for (char c : AValue) {
+    if (c == '\\' || c == '"' || c == ']')
+      out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string TStructuredData::UnescapeValue(std::string_view AValue) {
+  if (AValue.find('\\') == std::string_view::npos)
+    return std::string(AValue);
+  std::string out = ReplaceAll(AValue, "\\]", "]");
+  out = ReplaceAll(out, "\\\"", "\"");
+  return ReplaceAll(out, "\\\\", "\\");
+}
+
+std::string TStructuredData::EncodedValue() const {
+  std::string out = "[";
+  out += ID();
+  for (size_t i = 0; i < FParamNames.size(); ++i) {
+    out += ' ';
+    out += FParamNames[i];
+    out += "=\"";
+    out += EscapeValue(FParamValues[i]);
+    out += '"';
+  }
+  out += ']';
+  return out;
+}
+
+void TStructuredData::SetEncodedValue(std::string_view AValue) {
+  Clear();
+  const std::string_view text = TrimView(AValue);
+  if (text.empty() || text.front() != '[' || text.back() != ']' || text.size() < 2)
+    return;
+  const auto items = SplitElementItems(text.substr(1, text.size() - 2), true);
+  if (items.empty())
+    return;
+  const std::string_view id = items[0];
+  const size_t at = id.find('@');
+  if (at == std::string_view::npos) {
+    FName = std::string(TrimView(id));
+  } else {
+    FName = std::string(TrimView(id.substr(0, at)));
+    FEnterpriseNumber = IntOrDefault(TrimView(id.substr(at + 1)), -1);
+  }
+  for (size_t i = 1; i < items.size(); ++i) {
+    const size_t eq = items[i].find('=');
+    if (eq == std::string_view::npos)
+      continue;
+    const std::string_view name = TrimView(items[i].substr(0, eq));
+    const std::string_view value = TrimView(items[i].substr(eq + 1));
+    if (value.empty() || value.front() != '"' || value.back() != '"')
+      continue;
+    const std::string_view inner = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string_view();
+    FParamNames.emplace_back(name);
+    FParamValues.push_back(UnescapeValue(inner));
+  }
+}
+
+std::string TStructuredData::NameValueList() const {
+  std::string out;
+  for (size_t i = 0; i < FParamNames.size(); ++i) {
+    out += ' ';
+    out += FParamNames[i];
+    out += "=\"";
+    out += FParamValues[i];
+    out += '"';
+  }
+  return std::string(TrimView(out));
+}
+
+void TStructuredData::SetNameValueList(std::string_view AValue) {
+  FParamNames.clear();
+  FParamValues.clear();
+  // Values are stored unescaped here, so a quoted value simply runs to the next
+  // double quote.
+  for (std::string_view item : SplitElementItems(AValue, false)) {
+    std::string itemText;
+    if (!item.empty() && item.front() == '"') {
+      // An item that starts with a quote is a quoted string, as in the header.
+      auto parts = syslogtext::SplitDelimitedText(item, ' ', '"');
+      itemText = parts.empty() ? std::string() : parts[0];
+      item = itemText;
+    }
+    const size_t eq = item.find('=');
+    std::string name;
+    std::string value;
+    if (eq != std::string_view::npos) {
+      name = std::string(item.substr(0, eq));
+      for (char c : item.substr(eq + 1))
+        if (c != '"')
+          value.push_back(c);
+    }
+    FParamNames.push_back(std::move(name));
+    FParamValues.push_back(std::move(value));
+  }
+}
+
+// ---- TStructuredDataList ----
+
+TStructuredDataList::TStructuredDataList(const TStructuredDataList *AStructuredDataList) {
+  if (!AStructuredDataList)
+    return;
+  FList.reserve(AStructuredDataList->FList.size());
+  for (const auto &element : AStructuredDataList->FList)
+    FList.push_back(std::make_unique<TStructuredData>(element.get()));
+}
+
+TStructuredDataList &TStructuredDataList::operator=(const TStructuredDataList &AOther) {
+  if (this != &AOther) {
+    TStructuredDataList copy(&AOther);
+    FList = std::move(copy.FList);
+  }
+  return *this;
+}
+
+TStructuredData &TStructuredDataList::GetStructuredData(int AIndex) {
+  if (AIndex < 0 || AIndex >= Count())
+    ThrowListIndex(AIndex);
+  return *FList[static_cast<size_t>(AIndex)];
+}
+
+const TStructuredData &TStructuredDataList::GetStructuredData(int AIndex) const {
+  if (AIndex < 0 || AIndex >= Count())
+    ThrowListIndex(AIndex);
+  return *FList[static_cast<size_t>(AIndex)];
+}
+
+void TStructuredDataList::Add(std::unique_ptr<TStructuredData> AStructuredData) {
+  if (AStructuredData)
+    FList.push_back(std::move(AStructuredData));
+}
+
+std::string TStructuredDataList::EncodedData() const {
+  if (FList.empty())
+    return "-";
+  std::string out;
+  for (const auto &element : FList)
+    out += element->EncodedValue();
+  return out;
+}
+
+void TStructuredDataList::SetEncodedData(std::string_view AValue) {
+  Clear();
+  std::string_view rest = TrimView(AValue);
+  if (rest.empty() || rest.front() != '[' || rest.back() != ']')
+    return;
+  for (;;) {
+    size_t cut = std::string_view::npos;
+    for (size_t pos = rest.find("]["); pos != std::string_view::npos; pos = rest.find("][", pos + 1)) {
+      if (!syslogtext::IsEscaped(rest, pos)) {
+        cut = pos;
+        break;
+      }
+    }
+    const std::string_view element = cut == std::string_view::npos ? rest : rest.substr(0, cut + 1);
+    auto data = std::make_unique<TStructuredData>();
+    data->SetEncodedValue(element);
+    FList.push_back(std::move(data));
+    if (cut == std::string_view::npos)
+      break;
+    rest = rest.substr(cut + 1);
+  }
+}
