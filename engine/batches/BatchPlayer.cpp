@@ -1,0 +1,304 @@
+#include "engine/batches/BatchPlayer.h"
+
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/batches/BatchQueueSink.h"
+#include "engine/batches/EngineCommands.h"
+#include "engine/batches/EngineRandom.h"
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+#include "model/SysLogMessage.h"
+
+namespace {
+
+constexpr int64_t MsPerMinute = 60 * 1000;
+constexpr int64_t MsPerHour = 60 * MsPerMinute;
+constexpr int64_t MsPerDay = 24 * MsPerHour;
+
+int64_t DateTimeToMs(TDateTime AValue) { return DateTimeToMSecs(AValue); }
+TDateTime MsToDateTime(int64_t AValue) { return MSecsToDateTime(AValue); }
+
+std::string DateTimeText(int64_t AMs) {
+  int year, month, day, hour, minute, second, ms;
+  DecodeDateTime(MsToDateTime(AMs), year, month, day, hour, minute, second, ms);
+  return Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", year, month, day, hour, minute, second);
+}
+
+const char *BoolText(bool AValue) { return AValue ? "True" : "False"; }
+
+// Holds the thread object's own lock for a scope.
+class TThreadLockGuard {
+public:
+  explicit TThreadLockGuard(TCustomThread &AThread) : FThread(AThread) { FThread.Lock(); }
+  ~TThreadLockGuard() { FThread.Unlock(); }
+  TThreadLockGuard(const TThreadLockGuard &) = delete;
+  TThreadLockGuard &operator=(const TThreadLockGuard &) = delete;
+
+private:
+  TCustomThread &FThread;
+};
+
+} // namespace
+
+TBatchPlayer::TBatchPlayer(const TReplayBatch &ABatch, TSignalledQueue<TBaseSysLogMessage> &AQueue,
+                           TEngineCommandQueue *ACommands)
+    : TBatchPlayer(ABatch, std::make_shared<TSignalledQueueSink>(AQueue), ACommands) {}
+
+TBatchPlayer::TBatchPlayer(const TReplayBatch &ABatch, std::shared_ptr<TBatchSink> ASink,
+                           TEngineCommandQueue *ACommands, TBatchClock &AClock)
+    : FSink(std::move(ASink)), FClock(AClock), FCommands(ACommands) {
+  FBatchSettings = std::make_unique<TBatchSettings>(ABatch.Settings());
+  FBatchSettings->SetBatchCreated(LocalToUTC(Now()));
+  FBatchSettings->SetMsgCount(static_cast<int32_t>(ABatch.MessageCount()));
+
+  const TBatchSettings &settings = *FBatchSettings;
+  FName = settings.BatchName();
+  FRandomizeBatchInterval = settings.RandomizeBatchRepeatInterval();
+  FBatchInterval = settings.BatchRepeatInterval();
+  FIntervalUnit = settings.BatchRepeatUnit();
+  FBatchRepeatCount = settings.BatchRepeatCount();
+  FRandomizeMessageInterval = settings.RandomizeMessageInterval();
+  FMessageInterval = settings.MessageInterval();
+  FRandomizeMessages = settings.RandomizeMessageOrder();
+  FReceiverSendPattern = settings.ReceiverSendPattern();
+  FHasStartTime = settings.HasStartTime();
+  if (FHasStartTime)
+    FStartTime = DateTimeToMs(settings.BatchStartTime());
+
+  // A batch that cannot play is refused here, so the request that made it fails
+  // with the reason instead of leaving a player that spins or reads past its lists.
+  if (settings.ReceiverCount() == 0)
+    throw std::runtime_error(Format("Batch %s has no receivers", FName));
+  if (FReceiverSendPattern < 0 || FReceiverSendPattern > 2)
+    throw std::runtime_error(
+        Format("Batch %s has an unknown receiver send pattern %d", FName, FReceiverSendPattern));
+  if (ABatch.MessageCount() == 0 && FBatchInterval >= 0)
+    throw std::runtime_error(Format("Batch %s has no messages to repeat", FName));
+
+  FMessages.reserve(static_cast<size_t>(ABatch.MessageCount()));
+  for (int i = 0; i < ABatch.MessageCount(); ++i)
+    FMessages.push_back(ABatch.GetMessage(i).Clone());
+
+  LogSettings();
+}
+
+TBatchPlayer::~TBatchPlayer() {
+  // The owner stops the thread before releasing the player; make sure anyway, so
+  // the body never runs on released fields.
+  ThreadStop(true, INFINITE_WAIT);
+}
+
+void TBatchPlayer::LogSettings() {
+  LogInfo("Initating Batch");
+  if (FHasStartTime) {
+    LogInfo("  BatchStartTime = %s", DateTimeText(FStartTime));
+    if (FIntervalUnit == 0)
+      LogInfo("  BatchRepeatInterval = %d minutes", FBatchInterval);
+    else if (FIntervalUnit == 1)
+      LogInfo("  BatchRepeatInterval = %d hours", FBatchInterval);
+    else
+      LogInfo("  BatchRepeatInterval = %d days", FBatchInterval);
+  } else {
+    LogInfo("  BatchRepeatInterval = %d seconds", FBatchInterval);
+    LogInfo(std::string("  RandomizeBatchInterval = ") + BoolText(FRandomizeBatchInterval));
+  }
+  if (FBatchRepeatCount < 1)
+    LogInfo("  RepeatCount = Unlimited");
+  else
+    LogInfo("  RepeatCount = %d", FBatchRepeatCount);
+  LogInfo("  MessageSendInterval = %lld msec", static_cast<long long>(FMessageInterval) * 1000);
+  LogInfo(std::string("  RandomizeMessageSendInterval = ") + BoolText(FRandomizeMessageInterval));
+  LogInfo(std::string("  RandomizeMessageOrder = ") + BoolText(FRandomizeMessages));
+  switch (FReceiverSendPattern) {
+  case 0: LogInfo("  ReceiverSendPattern = SEQUNETIAL"); break;
+  case 1: LogInfo("  ReceiverSendPattern = RANDOM"); break;
+  case 2: LogInfo("  ReceiverSendPattern = ALL"); break;
+  default: break;
+  }
+}
+
+std::string TBatchPlayer::BatchName() {
+  TThreadLockGuard guard(*this);
+  return FName;
+}
+
+int64_t TBatchPlayer::Tag() {
+  TThreadLockGuard guard(*this);
+  return FTag;
+}
+
+void TBatchPlayer::SetTag(int64_t ATag) {
+  TThreadLockGuard guard(*this);
+  FTag = ATag;
+}
+
+std::unique_ptr<TBatchSettings> TBatchPlayer::GetSettings() {
+  TThreadLockGuard guard(*this);
+  return std::make_unique<TBatchSettings>(FBatchSettings.get());
+}
+
+int64_t TBatchPlayer::NextBatchDelay() {
+  if (FHasStartTime) {
+    const int64_t n = FBatchInterval > 0 ? FBatchInterval : 1;
+    const int64_t step = n * (FIntervalUnit == 0 ? MsPerMinute : FIntervalUnit == 1 ? MsPerHour : MsPerDay);
+    const int64_t now = DateTimeToMs(FClock.LocalNow());
+    if (now >= FStartTime) {
+      // Jump straight to the first schedule point after now.
+      FStartTime += ((now - FStartTime) / step + 1) * step;
+    }
+    LogDebug("Will send next Batch at %s", DateTimeText(FStartTime));
+    return FStartTime - now;
+  }
+  if (FBatchInterval < 0)
+    return FBatchInterval;
+  const int64_t interval = static_cast<int64_t>(FBatchInterval) * 1000;
+  return FRandomizeBatchInterval ? TEngineRandom::RandomRange(0, interval) : interval;
+}
+
+int64_t TBatchPlayer::NextMessageDelay() {
+  const int64_t interval = static_cast<int64_t>(FMessageInterval) * 1000;
+  return FRandomizeMessageInterval ? TEngineRandom::RandomRange(0, interval) : interval;
+}
+
+int64_t TBatchPlayer::NextMessageIndex(int64_t AIndex) {
+  const int64_t count = static_cast<int64_t>(FMessages.size());
+  if (FRandomizeMessages)
+    return TEngineRandom::Random(count);
+  return AIndex + 1 >= count ? 0 : AIndex + 1;
+}
+
+TSysLogMessageList TBatchPlayer::BuildSendList() {
+  const std::unique_ptr<TBatchSettings> settings = GetSettings();
+  const int64_t receivers = static_cast<int64_t>(settings->ReceiverCount());
+  const size_t picks = FMessages.size();
+  TSysLogMessageList list;
+  list.reserve(FReceiverSendPattern == 2 ? picks * static_cast<size_t>(receivers) : picks);
+
+  auto addClone = [&](int64_t AIndex, int64_t AReceiver) {
+    TSysLogMessagePtr clone = FMessages[static_cast<size_t>(AIndex)]->Clone();
+    const TDestinationHost &receiver = settings->GetReceiver(static_cast<int>(AReceiver));
+    clone->SetDestinationHost(receiver.Host());
+    clone->SetDestinationPort(receiver.Port());
+    list.push_back(std::move(clone));
+  };
+
+  int64_t index = -1;
+  int64_t nextReceiver = 0;
+  for (size_t pick = 0; pick < picks; ++pick) {
+    index = NextMessageIndex(index);
+    switch (FReceiverSendPattern) {
+    case 0:
+      addClone(index, nextReceiver);
+      nextReceiver = nextReceiver + 1 >= receivers ? 0 : nextReceiver + 1;
+      break;
+    case 1:
+      addClone(index, TEngineRandom::Random(receivers));
+      break;
+    default:
+      // Every message of the cycle goes to every receiver.
+      for (int64_t j = 0; j < receivers; ++j)
+        addClone(index, j);
+      break;
+    }
+  }
+  return list;
+}
+
+void TBatchPlayer::PostRemove() {
+  if (FCommands)
+    FCommands->Post(WM_REMOVEBATCH, Tag());
+}
+
+bool TBatchPlayer::Execute() {
+  Play(ShouldFinishEvent());
+  return true;
+}
+
+void TBatchPlayer::Play(TEvent &AStop) {
+  const std::string name = BatchName();
+  int64_t cycleStart = FClock.SteadyMilliseconds();
+  int64_t delay = FHasStartTime ? NextBatchDelay() : 0;
+  int64_t cycles = 0;
+  int64_t position = -1;
+  size_t sent = 0;
+  TSysLogMessageList list = BuildSendList();
+  // The length of the cycle's list; queuing the whole list at once empties it.
+  size_t total = list.size();
+  bool done = false;
+
+  while (!done) {
+    const int64_t deadline = FClock.SteadyMilliseconds() + (delay < 2 ? 1 : delay);
+    TBatchWaitResult outcome;
+    try {
+      outcome = FClock.WaitUntil(deadline, AStop);
+    } catch (const std::system_error &e) {
+      LogInfo("Wait failed with error %d for batch thread for %s: %s", e.code().value(), name,
+              std::string(e.what()));
+      return;
+    } catch (const std::exception &e) {
+      LogInfo("Wait failed with error %d for batch thread for %s: %s", 0, name, std::string(e.what()));
+      return;
+    }
+
+    if (sent == 0) {
+      cycleStart = FClock.SteadyMilliseconds();
+      LogDebug("Commence sending batch %s", name);
+    }
+    if (outcome == TBatchWaitResult::Stopped) {
+      LogInfo("Batch thread for %s shutting down", name);
+      return;
+    }
+
+    LogDebug("Batch %s sending messages", name);
+    if (FMessageInterval <= 0) {
+      const size_t count = list.size();
+      FSink->EnqueueBatch(list);
+      position += static_cast<int64_t>(count);
+      sent += count;
+    } else if (total > 0) {
+      if (position < 0 || position >= static_cast<int64_t>(total))
+        position = 0;
+      FSink->Enqueue(std::move(list[static_cast<size_t>(position)]));
+      ++position;
+      ++sent;
+    }
+    LogDebug("Batch %s. Sent %d of %d messages.", name, static_cast<int>(sent), static_cast<int>(total));
+
+    if (FMessageInterval > 0 && sent < total) {
+      delay = NextMessageDelay();
+      LogDebug("Message Wait Time = %lld msec", static_cast<long long>(delay));
+      continue;
+    }
+
+    ++cycles;
+    if (FBatchInterval < 0) {
+      LogInfo("Batch %s sent. Not set to repeat.", name);
+      done = true;
+      PostRemove();
+    } else if (FBatchRepeatCount > 0) {
+      LogInfo("Batch %s sent %lld of %d time(s).", name, static_cast<long long>(cycles), FBatchRepeatCount);
+      done = cycles >= FBatchRepeatCount;
+      if (done) {
+        LogInfo("Ending batch job %s after %lld batches sent.", name, static_cast<long long>(cycles));
+        PostRemove();
+      }
+    }
+    if (!done) {
+      if (FHasStartTime) {
+        // Measured from now to the next schedule point: the cycle just played is
+        // already behind us and must not shorten the wait a second time.
+        delay = NextBatchDelay();
+      } else {
+        delay = NextBatchDelay() - (FClock.SteadyMilliseconds() - cycleStart);
+        if (delay < 0)
+          delay = 0;
+      }
+      sent = 0;
+      list = BuildSendList();
+      total = list.size();
+    }
+  }
+}

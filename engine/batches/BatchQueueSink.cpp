@@ -1,0 +1,11 @@
+#include "engine/batches/BatchQueueSink.h"
+
+#include "engine/transport/SignalledQueue.h"
+#include "model/SysLogMessage.h"
+
+void TSignalledQueueSink::Enqueue(TSysLogMessagePtr message) { FQueue.Enqueue(std::move(message)); }
+
+void TSignalledQueueSink::EnqueueBatch(TSysLogMessageList &messages) {
+  FQueue.EnqueueBatch(messages);
+  messages.clear();
+}

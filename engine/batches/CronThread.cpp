@@ -1,0 +1,26 @@
+#include "engine/batches/CronThread.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/FileLogger.h"
+#include "foundation/Utilities.h"
+
+std::string DefaultCronIndexFileName() {
+  return TUtilities::CommonAppDataDir() + "/Velquist/Quendrel/Svc/Cron/CronIndex.xml";
+}
+
+TCronThread::TCronThread(const std::string &AIndexFileName)
+    : FList(std::make_unique<TCronJobList>()), FIndexFileName(AIndexFileName) {
+  FList->LoadFromFile(AIndexFileName);
+  FJobFolder = std::filesystem::path(AIndexFileName).parent_path().string();
+  std::error_code error;
+  if (!FJobFolder.empty() && !std::filesystem::is_directory(FJobFolder, error)) {
+    std::filesystem::create_directories(FJobFolder, error);
+    if (error || !std::filesystem::is_directory(FJobFolder))
+      LogError("Unable to create Cron Job Folder %s. %s", FJobFolder,
+               error ? error.message() : std::string("Not a folder"));
+  }
+}
+
+TCronThread::~TCronThread() { ThreadStop(true, INFINITE_WAIT); }

@@ -1,0 +1,112 @@
+#include "engine/batches/ReplayBatchList.h"
+
+#include <exception>
+
+#include "engine/batches/EngineRandom.h"
+#include "foundation/FileLogger.h"
+#include "model/BatchSettings.h"
+
+TReplayBatchList::TReplayBatchList() { TEngineRandom::SeedFromClock(); }
+
+TReplayBatchList::~TReplayBatchList() { ClearAll(); }
+
+void TReplayBatchList::StopAndRelease(std::unique_ptr<TBatchPlayer> APlayer, const std::string &AName) {
+  try {
+    APlayer->ThreadStop(true, INFINITE_WAIT);
+    APlayer.reset();
+  } catch (const std::exception &e) {
+    LogError("Exception removing batch %s: %s", AName, std::string(e.what()));
+  }
+}
+
+int64_t TReplayBatchList::Add(std::unique_ptr<TBatchPlayer> ABatchPlayer) {
+  TLockGuard guard(*this);
+  const std::string name = ABatchPlayer->BatchName();
+  for (auto it = FBatches.begin(); it != FBatches.end(); ++it) {
+    if ((*it)->BatchName() == name) {
+      // Stopped while the lock is held: a player's thread never takes this lock,
+      // so the wait cannot deadlock.
+      std::unique_ptr<TBatchPlayer> old = std::move(*it);
+      FBatches.erase(it);
+      StopAndRelease(std::move(old), name);
+      break;
+    }
+  }
+  const int64_t tag = FNextTag++;
+  ABatchPlayer->SetTag(tag);
+  if (!ABatchPlayer->Started())
+    ABatchPlayer->ThreadStart(false, INFINITE_WAIT);
+  FBatches.push_back(std::move(ABatchPlayer));
+  return tag;
+}
+
+bool TReplayBatchList::RemoveIfExists(const std::string &AName) {
+  std::unique_ptr<TBatchPlayer> found;
+  {
+    TLockGuard guard(*this);
+    for (auto it = FBatches.begin(); it != FBatches.end(); ++it) {
+      if ((*it)->BatchName() == AName) {
+        found = std::move(*it);
+        FBatches.erase(it);
+        break;
+      }
+    }
+  }
+  if (!found) {
+    LogError("Batch %s not found", AName);
+    return false;
+  }
+  try {
+    found->ThreadStop(true, INFINITE_WAIT);
+    found.reset();
+  } catch (const std::exception &e) {
+    LogError("Exception removing batch %s: %s", AName, std::string(e.what()));
+    return false;
+  }
+  return true;
+}
+
+bool TReplayBatchList::Remove(int64_t ATag) {
+  std::unique_ptr<TBatchPlayer> found;
+  std::string name;
+  {
+    TLockGuard guard(*this);
+    for (auto it = FBatches.begin(); it != FBatches.end(); ++it) {
+      if ((*it)->Tag() == ATag) {
+        name = (*it)->BatchName();
+        LogDebug("Found batch %s by Tag. Removing", name);
+        found = std::move(*it);
+        FBatches.erase(it);
+        break;
+      }
+    }
+  }
+  if (!found) {
+    LogError("Batch player not found by Tag");
+    return false;
+  }
+  StopAndRelease(std::move(found), name);
+  return true;
+}
+
+void TReplayBatchList::ClearAll() {
+  TLockGuard guard(*this);
+  for (auto &player : FBatches) {
+    const std::string name = player->BatchName();
+    StopAndRelease(std::move(player), name);
+  }
+  FBatches.clear();
+}
+
+std::unique_ptr<TBatchSettingsList> TReplayBatchList::GetAllBatchSettings() {
+  auto result = std::make_unique<TBatchSettingsList>();
+  TLockGuard guard(*this);
+  for (auto &player : FBatches)
+    result->AddSettings(player->GetSettings());
+  return result;
+}
+
+size_t TReplayBatchList::Count() {
+  TLockGuard guard(*this);
+  return FBatches.size();
+}

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "BatchTestSupport.h"
+#include "engine/batches/BatchPlayer.h"
+#include "engine/batches/EngineCommands.h"
+#include "engine/batches/EngineRandom.h"
+#include "engine/transport/SignalledQueue.h"
+#include "model/SysLogMessage.h"
+#include "foundation/Format.h"
+
+namespace {
+
+class BatchPlayerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    TEngineRandom::Seed(1234);
+    FLog.Clear();
+  }
+
+  // Builds a player on the fake clock and plays it to its end on this thread.
+  std::vector<TQueued> Play(const TReplayBatch &ABatch, int64_t ATag = 0, int AWaitBudget = 1000) {
+    FClock = std::make_unique<TFakeBatchClock>(Start(), AWaitBudget);
+    FSink = std::make_shared<TRecordingSink>(*FClock);
+    TBatchPlayer player(ABatch, FSink, &FCommands, *FClock);
+    player.SetTag(ATag);
+    TEvent stop;
+    player.Play(stop);
+    return FSink->Items();
+  }
+
+  static TDateTime Start() { return EncodeDateTime(2024, 6, 1, 12, 0, 0, 0); }
+
+  std::vector<TEngineCommand> Commands() { return FCommands.TakeAll(); }
+
+  TLogCapture FLog;
+  TEngineCommandQueue FCommands;
+  std::unique_ptr<TFakeBatchClock> FClock;
+  std::shared_ptr<TRecordingSink> FSink;
+};
+
+} // namespace
+
+TEST_F(BatchPlayerTest, SequentialPatternStartsEveryCycleAtTheFirstReceiver) {
+  TReplayBatch batch = MakeBatch("Seq", 3, 2);
+  batch.Settings().SetBatchRepeatInterval(10);
+  batch.Settings().SetBatchRepeatCount(2);
+  const auto items = Play(batch);
+  ASSERT_EQ(items.size(), 6u);
+  const char *expected[][2] = {{"m0", "10.0.0.1"}, {"m1", "10.0.0.2"}, {"m2", "10.0.0.1"}};
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].Text, expected[i % 3][0]) << i;
+    EXPECT_EQ(items[i].Host, expected[i % 3][1]) << i;
+    EXPECT_EQ(items[i].Port, items[i].Host == "10.0.0.1" ? 514 : 515) << i;
+    EXPECT_EQ(items[i].BatchIndex, static_cast<int>(i / 3)) << "one queue batch per cycle";
+  }
+}
+
+TEST_F(BatchPlayerTest, RandomPatternAndRandomOrderStayWithinTheBatch) {
+  TReplayBatch batch = MakeBatch("Rnd", 3, 2);
+  batch.Settings().SetBatchRepeatInterval(1);
+  batch.Settings().SetBatchRepeatCount(40);
+  batch.Settings().SetReceiverSendPattern(1);
+  batch.Settings().SetRandomizeMessageOrder(true);
+  const auto items = Play(batch);
+  ASSERT_EQ(items.size(), 120u) << "three picks per cycle, repeats allowed";
+  std::set<std::string> hosts, texts;
+  for (const auto &item : items) {
+    hosts.insert(item.Host);
+    texts.insert(item.Text);
+  }
+  EXPECT_EQ(hosts, (std::set<std::string>{"10.0.0.1", "10.0.0.2"}));
+  EXPECT_EQ(texts, (std::set<std::string>{"m0", "m1", "m2"}));
+}
+
+TEST_F(BatchPlayerTest, AllPatternSendsEveryMessageToEveryReceiver) {
+  TReplayBatch batch = MakeBatch("All", 10, 3);
+  batch.Settings().SetBatchRepeatInterval(5);
+  batch.Settings().SetBatchRepeatCount(2);
+  batch.Settings().SetReceiverSendPattern(2);
+  const auto items = Play(batch);
+  ASSERT_EQ(items.size(), 60u);
+  std::map<std::pair<int, std::string>, int> perCycle; // (cycle, "text@host") -> count
+  for (const auto &item : items)
+    ++perCycle[{item.BatchIndex, item.Text + "@" + item.Host}];
+  EXPECT_EQ(perCycle.size(), 60u) << "each message to each receiver once per cycle";
+  EXPECT_TRUE(FLog.Has("Batch All. Sent 30 of 30 messages."));
+}
+
+TEST_F(BatchPlayerTest, OneTimeBatchPlaysOnceAndAsksToBeRemoved) {
+  TReplayBatch batch = MakeBatch("Once", 2, 1);
+  batch.Settings().SetBatchRepeatInterval(-1);
+  const auto items = Play(batch, 4242);
+  EXPECT_EQ(items.size(), 2u);
+  EXPECT_EQ(FClock->Waits(), (std::vector<int64_t>{1}));
+  EXPECT_EQ(FLog.Count("Batch Once sent. Not set to repeat."), 1u);
+  const auto commands = Commands();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].Command, WM_REMOVEBATCH);
+  EXPECT_EQ(commands[0].Param, 4242);
+}
+
+TEST_F(BatchPlayerTest, RepeatCountEndsTheBatchAfterItsCycles) {
+  TReplayBatch batch = MakeBatch("Thrice", 2, 1);
+  batch.Settings().SetBatchRepeatInterval(10);
+  batch.Settings().SetBatchRepeatCount(3);
+  const auto items = Play(batch, 7);
+  ASSERT_EQ(items.size(), 6u);
+  // Cycles start at once and then every 10 s, start to start.
+  EXPECT_EQ(items[0].At, 1);
+  EXPECT_EQ(items[2].At, 10001);
+  EXPECT_EQ(items[4].At, 20001);
+  for (int cycle = 1; cycle <= 3; ++cycle)
+    EXPECT_TRUE(FLog.Has(Format("Batch Thrice sent %d of 3 time(s).", cycle)));
+  const int ending = FLog.IndexOf("Ending batch job Thrice after 3 batches sent.");
+  EXPECT_GT(ending, FLog.IndexOf("Batch Thrice sent 3 of 3 time(s)."));
+  const auto commands = Commands();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].Param, 7);
+}
+
+TEST_F(BatchPlayerTest, MessageIntervalSpacesMessagesAndCyclesKeepTheirStartToStartInterval) {
+  TReplayBatch batch = MakeBatch("Paced", 3, 1);
+  batch.Settings().SetMessageInterval(2);
+  batch.Settings().SetBatchRepeatInterval(10);
+  batch.Settings().SetBatchRepeatCount(2);
+  const auto items = Play(batch);
+  ASSERT_EQ(items.size(), 6u);
+  const int64_t at[] = {1, 2001, 4001, 10001, 12001, 14001};
+  const char *text[] = {"m0", "m1", "m2", "m0", "m1", "m2"};
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].At, at[i]) << i;
+    EXPECT_EQ(items[i].Text, text[i]) << i;
+    EXPECT_EQ(items[i].BatchIndex, -1) << "sent one at a time";
+  }
+  EXPECT_EQ(FLog.Count("Batch Paced. Sent 3 of 3 messages."), 2u);
+  EXPECT_EQ(FLog.Count("Message Wait Time = 2000 msec"), 4u);
+}
+
+TEST_F(BatchPlayerTest, StartTimeRunsOnTheSchedulePoints) {
+  // Started 90 minutes before the player, hourly: the first cycle comes 30
+  // minutes after the player starts, later ones on the hour points after it,
+  // even though each cycle itself takes a minute.
+  TReplayBatch batch = MakeBatch("Hourly", 2, 1);
+  batch.Settings().SetBatchStartTime(EncodeDateTime(2024, 6, 1, 10, 30, 0, 0));
+  batch.Settings().SetBatchRepeatUnit(1);
+  batch.Settings().SetBatchRepeatInterval(1);
+  batch.Settings().SetBatchRepeatCount(3);
+  batch.Settings().SetMessageInterval(60);
+  const auto items = Play(batch);
+  ASSERT_EQ(items.size(), 6u);
+  const int64_t minute = 60 * 1000;
+  const int64_t at[] = {30 * minute, 31 * minute, 90 * minute, 91 * minute, 150 * minute, 151 * minute};
+  for (size_t i = 0; i < items.size(); ++i)
+    EXPECT_EQ(items[i].At, at[i]) << i;
+  EXPECT_TRUE(FLog.Has("Will send next Batch at 2024-06-01 12:30:00"));
+  EXPECT_TRUE(FLog.Has("Will send next Batch at 2024-06-01 13:30:00"));
+  EXPECT_TRUE(FLog.Has("  BatchStartTime = 2024-06-01 10:30:00"));
+  EXPECT_TRUE(FLog.Has("  BatchRepeatInterval = 1 hours"));
+}
+
+TEST_F(BatchPlayerTest, LongIntervalsAreSixtyFourBitMilliseconds) {
+  struct TCase {
+    const char *Name;
+    bool StartTime;
+    int32_t Unit;
+    int32_t Interval;
+    int64_t SecondWait;
+  } cases[] = {
+      // 30 days in seconds, without a start time.
+      {"Monthly", false, 2, 30 * 24 * 3600, int64_t{30} * 24 * 3600 * 1000},
+      // Every 60 days from a start time at the player's start moment.
+      {"Bimonthly", true, 2, 60, int64_t{60} * 24 * 3600 * 1000},
+      // A start time in minutes far beyond 2^31 milliseconds.
+      {"Minutes", true, 0, 100000, int64_t{100000} * 60 * 1000},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TReplayBatch batch = MakeBatch(c.Name, 1, 1);
+    batch.Settings().SetBatchRepeatInterval(c.Interval);
+    batch.Settings().SetBatchRepeatUnit(c.Unit);
+    batch.Settings().SetBatchRepeatCount(2);
+    if (c.StartTime)
+      batch.Settings().SetBatchStartTime(Start());
+    Play(batch);
+    const auto waits = FClock->Waits();
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(waits[1], c.SecondWait);
+  }
+}
+
+TEST_F(BatchPlayerTest, BatchesThatCannotPlayAreRefusedWithTheReason) {
+  struct TCase {
+    const char *Name;
+    int Messages;
+    int Receivers;
+    int32_t Pattern;
+    int32_t Interval;
+    const char *Reason;
+  } cases[] = {
+      {"NoReceivers", 2, 0, 0, 10, "Batch NoReceivers has no receivers"},
+      {"PatternThree", 2, 1, 3, 10, "Batch PatternThree has an unknown receiver send pattern 3"},
+      {"PatternNegative", 2, 1, -1, 10, "Batch PatternNegative has an unknown receiver send pattern -1"},
+      {"Empty", 0, 1, 0, 10, "Batch Empty has no messages to repeat"},
+  };
+  TEngineCommandQueue commands;
+  TFakeBatchClock clock(Start());
+  auto sink = std::make_shared<TRecordingSink>(clock);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TReplayBatch batch = MakeBatch(c.Name, c.Messages, c.Receivers);
+    batch.Settings().SetReceiverSendPattern(c.Pattern);
+    batch.Settings().SetBatchRepeatInterval(c.Interval);
+    try {
+      TBatchPlayer player(batch, sink, &commands, clock);
+      ADD_FAILURE() << "not refused";
+    } catch (const std::exception &e) {
+      EXPECT_STREQ(e.what(), c.Reason);
+    }
+  }
+  // A start time that is not a date is refused too.
+  TReplayBatch bad = MakeBatch("BadStart", 1, 1);
+  bad.Settings().SetBatchStartTimeText("20241399250000");
+  EXPECT_ANY_THROW(TBatchPlayer(bad, sink, &commands, clock));
+}
+
+TEST_F(BatchPlayerTest, OneTimeBatchWithoutMessagesEndsQuietly) {
+  TReplayBatch batch = MakeBatch("Nothing", 0, 1);
+  batch.Settings().SetBatchRepeatInterval(-1);
+  batch.Settings().SetMessageInterval(1);
+  const auto items = Play(batch, 3);
+  EXPECT_TRUE(items.empty());
+  EXPECT_TRUE(FLog.Has("Batch Nothing sent. Not set to repeat."));
+  EXPECT_EQ(Commands().size(), 1u);
+}
+
+TEST_F(BatchPlayerTest, ConstructorLogsTheScheduleAndSettingsCopyIsStamped) {
+  TReplayBatch batch = MakeBatch("Logged", 3, 2);
+  batch.Settings().SetBatchRepeatInterval(10);
+  batch.Settings().SetBatchRepeatCount(0);
+  batch.Settings().SetMessageInterval(2);
+  batch.Settings().SetRandomizeMessageOrder(true);
+  TFakeBatchClock clock(Start());
+  TBatchPlayer player(batch, std::make_shared<TRecordingSink>(clock), &FCommands, clock);
+  const char *lines[] = {"Initating Batch",
+                         "  BatchRepeatInterval = 10 seconds",
+                         "  RandomizeBatchInterval = False",
+                         "  RepeatCount = Unlimited",
+                         "  MessageSendInterval = 2000 msec",
+                         "  RandomizeMessageSendInterval = False",
+                         "  RandomizeMessageOrder = True",
+                         "  ReceiverSendPattern = SEQUNETIAL"};
+  int at = 0;
+  for (const char *line : lines) {
+    at = FLog.IndexOf(line, at);
+    ASSERT_GE(at, 0) << line;
+  }
+  const auto settings = player.GetSettings();
+  EXPECT_EQ(settings->BatchName(), "Logged");
+  EXPECT_EQ(settings->MsgCount(), 3);
+  EXPECT_GT(settings->BatchCreated(), 0.0);
+  EXPECT_EQ(settings->ReceiverCount(), 2);
+  EXPECT_EQ(player.BatchName(), "Logged");
+}
+
+TEST_F(BatchPlayerTest, StopDuringAWaitEndsThePlayerAtOnce) {
+  // The real clock and thread: an hourly batch is waiting after its first
+  // cycle; the stop ends the thread without a second cycle or a removal.
+  TReplayBatch batch = MakeBatch("Waiting", 2, 1);
+  batch.Settings().SetBatchRepeatInterval(3600);
+  auto sink = std::make_shared<TRecordingSink>(TSystemBatchClock::Instance());
+  auto player = std::make_unique<TBatchPlayer>(batch, sink, &FCommands);
+  ASSERT_TRUE(player->ThreadStart());
+  ASSERT_TRUE(WaitFor([&] { return sink->Count() >= 2; }));
+  EXPECT_TRUE(player->ThreadStop(true, INFINITE_WAIT));
+  EXPECT_EQ(sink->Count(), 2u);
+  EXPECT_TRUE(FLog.Has("Batch thread for Waiting shutting down"));
+  EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(BatchPlayerTest, StopBeforeTheFirstCycleSendsNothing) {
+  TReplayBatch batch = MakeBatch("Later", 2, 1);
+  batch.Settings().SetBatchStartTime(EncodeDateTime(2024, 6, 1, 11, 0, 0, 0));
+  batch.Settings().SetBatchRepeatUnit(2);
+  batch.Settings().SetBatchRepeatInterval(1);
+  // No wait budget: the fake clock waits until the stop.
+  TFakeBatchClock clock(Start(), 0);
+  auto sink = std::make_shared<TRecordingSink>(clock);
+  TBatchPlayer player(batch, sink, &FCommands, clock);
+  ASSERT_TRUE(player.ThreadStart());
+  EXPECT_TRUE(player.ThreadStop(true, INFINITE_WAIT));
+  EXPECT_EQ(sink->Count(), 0u);
+  EXPECT_TRUE(FLog.Has("Batch thread for Later shutting down"));
+}
+
+TEST_F(BatchPlayerTest, PlaysIntoTheEngineQueue) {
+  TSignalledQueue<TBaseSysLogMessage> queue;
+  TReplayBatch batch = MakeBatch("Queued", 3, 2);
+  batch.Settings().SetBatchRepeatInterval(-1);
+  batch.Settings().SetReceiverSendPattern(2);
+  TBatchPlayer player(batch, queue, &FCommands);
+  player.SetTag(11);
+  ASSERT_TRUE(player.ThreadStart());
+  TEngineCommand command;
+  ASSERT_TRUE(FCommands.Take(command, INFINITE_WAIT));
+  EXPECT_EQ(command.Param, 11);
+  EXPECT_TRUE(player.ThreadStop(true, INFINITE_WAIT));
+  EXPECT_TRUE(queue.Event().IsSet());
+  auto all = queue.GetAll();
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_EQ(all[0]->MessageContent(), "m0");
+  EXPECT_EQ(all[0]->DestinationHost(), "10.0.0.1");
+  EXPECT_EQ(all[1]->DestinationHost(), "10.0.0.2");
+  EXPECT_EQ(all[5]->MessageContent(), "m2");
+}

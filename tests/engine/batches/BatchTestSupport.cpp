@@ -1,0 +1,165 @@
+#include "BatchTestSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "foundation/FileLogger.h"
+#include "model/SysLogMessage.h"
+
+namespace {
+
+std::mutex &CaptureLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<std::string> &Captured() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+bool EndsWith(const std::string &ALine, const std::string &AText) {
+  return ALine.size() >= AText.size() && ALine.compare(ALine.size() - AText.size(), AText.size(), AText) == 0;
+}
+
+} // namespace
+
+TLogCapture::TLogCapture() {
+  TFileLogger::SetFileLogLevel(LOG_DEBUG, [](const std::string &line) {
+    std::lock_guard<std::mutex> guard(CaptureLock());
+    Captured().push_back(line);
+  });
+  TFileLogger::SetFileLogLevel(LOG_DEBUG);
+}
+
+std::vector<std::string> TLogCapture::Lines() {
+  TFileLogger::PurgeLog();
+  std::lock_guard<std::mutex> guard(CaptureLock());
+  return Captured();
+}
+
+size_t TLogCapture::Count(const std::string &AText) {
+  const auto lines = Lines();
+  return static_cast<size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string &line) { return EndsWith(line, AText); }));
+}
+
+int TLogCapture::IndexOf(const std::string &AText, int AFrom) {
+  const auto lines = Lines();
+  for (size_t i = static_cast<size_t>(AFrom); i < lines.size(); ++i)
+    if (EndsWith(lines[i], AText))
+      return static_cast<int>(i);
+  return -1;
+}
+
+bool TLogCapture::Contains(const std::string &AText) {
+  const auto lines = Lines();
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string &line) { return line.find(AText) != std::string::npos; });
+}
+
+void TLogCapture::Clear() {
+  TFileLogger::PurgeLog();
+  std::lock_guard<std::mutex> guard(CaptureLock());
+  Captured().clear();
+}
+
+int64_t TFakeBatchClock::SteadyMilliseconds() {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FNow;
+}
+
+TDateTime TFakeBatchClock::LocalNow() {
+  std::lock_guard<std::mutex> guard(FLock);
+  return MSecsToDateTime(DateTimeToMSecs(FLocalStart) + FNow);
+}
+
+TBatchWaitResult TFakeBatchClock::WaitUntil(int64_t deadlineMs, TEvent &stop) {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!stop.IsSet() && FWaitBudget > 0) {
+      --FWaitBudget;
+      FWaits.push_back(deadlineMs - FNow);
+      if (deadlineMs > FNow)
+        FNow = deadlineMs;
+      return TBatchWaitResult::TimedOut;
+    }
+  }
+  // Budget used up: behave like a long wait that only a stop ends.
+  stop.Wait(INFINITE_WAIT);
+  return TBatchWaitResult::Stopped;
+}
+
+int64_t TFakeBatchClock::Elapsed() { return SteadyMilliseconds(); }
+
+std::vector<int64_t> TFakeBatchClock::Waits() {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FWaits;
+}
+
+TQueued TRecordingSink::Record(const TSysLogMessagePtr &AMessage, int ABatch) {
+  TQueued item;
+  item.Text = AMessage->MessageContent();
+  item.Host = AMessage->DestinationHost();
+  item.Port = AMessage->DestinationPort();
+  item.At = FClock.SteadyMilliseconds();
+  item.BatchIndex = ABatch;
+  return item;
+}
+
+void TRecordingSink::Enqueue(TSysLogMessagePtr message) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FItems.push_back(Record(message, -1));
+}
+
+void TRecordingSink::EnqueueBatch(TSysLogMessageList &messages) {
+  std::lock_guard<std::mutex> guard(FLock);
+  const int batch = FBatches++;
+  for (auto &message : messages)
+    FItems.push_back(Record(message, batch));
+  messages.clear();
+}
+
+std::vector<TQueued> TRecordingSink::Items() {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FItems;
+}
+
+size_t TRecordingSink::Count() {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FItems.size();
+}
+
+TSysLogMessagePtr MakeMessage(const std::string &AText) {
+  auto message = std::make_unique<TBSDSysLogMessage>();
+  message->SetMessageContent(AText);
+  return message;
+}
+
+std::string ReceiverHost(int AIndex) { return "10.0.0." + std::to_string(AIndex + 1); }
+
+TReplayBatch MakeBatch(const std::string &AName, int AMessages, int AReceivers) {
+  TReplayBatch batch;
+  batch.Settings().SetBatchName(AName);
+  for (int i = 0; i < AMessages; ++i)
+    batch.AddMessage(MakeMessage("m" + std::to_string(i)));
+  for (int i = 0; i < AReceivers; ++i) {
+    auto receiver = std::make_unique<TDestinationHost>();
+    receiver->SetName("r" + std::to_string(i));
+    receiver->SetHost(ReceiverHost(i));
+    receiver->SetPort(static_cast<uint16_t>(514 + i));
+    batch.Settings().AddReceiver(std::move(receiver));
+  }
+  return batch;
+}
+
+bool WaitFor(const std::function<bool()> &ACondition) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!ACondition()) {
+    if (std::chrono::steady_clock::now() > giveUp)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Fakes and helpers for the batch tests: a log capture, a clock the test drives,
+// and a sink that records what a player queues and when.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/batches/BatchClock.h"
+#include "engine/batches/BatchSink.h"
+#include "model/BatchSettings.h"
+
+// Routes the process's logger into memory at debug level.
+class TLogCapture {
+public:
+  TLogCapture();
+  // Lines logged so far (written out first), each the whole formatted line.
+  std::vector<std::string> Lines();
+  // Lines that end with the given text (the text after the level tag).
+  size_t Count(const std::string &AText);
+  bool Has(const std::string &AText) { return Count(AText) > 0; }
+  // Whether some line holds AText anywhere.
+  bool Contains(const std::string &AText);
+  // Index of the first line ending with AText at or after AFrom, or -1.
+  int IndexOf(const std::string &AText, int AFrom = 0);
+  void Clear();
+};
+
+// A clock that only moves when a wait lets it: WaitUntil jumps straight to the
+// deadline and returns a time-out, until the test's budget of waits is used up;
+// then it reports the stop (so an unlimited batch still ends).
+class TFakeBatchClock : public TBatchClock {
+public:
+  explicit TFakeBatchClock(TDateTime ALocalStart, int AWaitBudget = 1000)
+      : FLocalStart(ALocalStart), FWaitBudget(AWaitBudget) {}
+  int64_t SteadyMilliseconds() override;
+  TDateTime LocalNow() override;
+  TBatchWaitResult WaitUntil(int64_t deadlineMs, TEvent &stop) override;
+
+  int64_t Elapsed();
+  std::vector<int64_t> Waits(); // the length of each wait, in order
+
+private:
+  std::mutex FLock;
+  TDateTime FLocalStart;
+  int64_t FNow = 0;
+  int FWaitBudget;
+  std::vector<int64_t> FWaits;
+};
+
+struct TQueued {
+  std::string Text;    // the message's content
+  std::string Host;    // destination host
+  int Port = 0;        // destination port
+  int64_t At = 0;      // clock time when queued
+  int BatchIndex = -1; // which EnqueueBatch call, -1 for a single Enqueue
+};
+
+class TRecordingSink : public TBatchSink {
+public:
+  explicit TRecordingSink(TBatchClock &AClock) : FClock(AClock) {}
+  void Enqueue(TSysLogMessagePtr message) override;
+  void EnqueueBatch(TSysLogMessageList &messages) override;
+  std::vector<TQueued> Items();
+  size_t Count();
+
+private:
+  TQueued Record(const TSysLogMessagePtr &AMessage, int ABatch);
+  TBatchClock &FClock;
+  std::mutex FLock;
+  std::vector<TQueued> FItems;
+  int FBatches = 0;
+};
+
+// A BSD message whose text is AText.
+TSysLogMessagePtr MakeMessage(const std::string &AText);
+
+// A batch named AName with the messages "m0".."m<N-1>" and the receivers
+// r0..r<R-1> (hosts "10.0.0.<i+1>", port 514 + i); the remaining settings are
+// the defaults, to be set by the test.
+TReplayBatch MakeBatch(const std::string &AName, int AMessages, int AReceivers);
+
+// Host of receiver i in MakeBatch.
+std::string ReceiverHost(int AIndex);
+
+// Polls ACondition until it holds; false only if it never does within a minute
+// (a hang guard, not a timing check).
+bool WaitFor(const std::function<bool()> &ACondition);
