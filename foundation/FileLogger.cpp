@@ -319,13 +319,17 @@ TFileLogger::TRollOver TFileLogger::RollOverIfDue() {
   DecodeDateTime(Now(), y, mo, d, h, mi, s, ms);
   const std::string stamp = Format("%.4d%.2d%.2d%.2d%.2d%.2d%.3d", y, mo, d, h, mi, s, ms);
   const fs::path rolledName = folder / (file.stem().string() + stamp + ".log");
-  std::error_code ec;
-  fs::rename(file, rolledName, ec);
   // Only a file that really moved aside counts as rolled over; otherwise the
   // lines keep going to the current file and the next flush tries again.
-  result.RolledOver = !ec;
+  result.RolledOver = RenameLogFile(file.string(), rolledName.string());
   result.AgedOut = result.RolledOver && agedOut;
   return result;
+}
+
+bool TFileLogger::RenameLogFile(const std::string &from, const std::string &to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  return !ec;
 }
 
 std::vector<std::string> TFileLogger::GetCurrentLogContents() {

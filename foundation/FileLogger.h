@@ -85,6 +85,8 @@ protected:
   bool Execute() override;
   bool BeforeThreadStart(bool waitTillStarted) override;
   bool AfterThreadStop() override;
+  // Moves the full log file aside; false when the file system refuses.
+  virtual bool RenameLogFile(const std::string &from, const std::string &to);
 
 private:
   struct TRollOver {

@@ -237,6 +237,42 @@ TEST(FileLoggerTest, RollOverAgesOutOldLogFilesOnly) {
   EXPECT_EQ(rolled, 1);
 }
 
+namespace {
+class TRenameRefused : public TFileLogger {
+public:
+  using TFileLogger::TFileLogger;
+  int Attempts = 0;
+
+protected:
+  bool RenameLogFile(const std::string &, const std::string &) override {
+    ++Attempts;
+    return false;
+  }
+};
+} // namespace
+
+TEST(FileLoggerTest, RefusedRenameWritesNoRollOverLineAndRetriesNextFlush) {
+  TempDir dir;
+  const fs::path file = dir / "QuendrelSvc.log";
+  WriteFileBytes(file, std::string("\xFF\xFE", 2) + std::string(2097150, ' '));
+  WriteFileBytes(dir / "ancient.log", "x");
+  SetMTime(dir / "ancient.log", Now() - 30);
+  TRenameRefused logger({}, file.string());
+  logger.SetLoglevel(LOG_INFO);
+  logger.Queue(LOG_INFO, "kept in the old file");
+  logger.Flush();
+  logger.Queue(LOG_INFO, "again");
+  logger.Flush();
+  EXPECT_EQ(logger.Attempts, 2);
+  const auto lines = logger.GetCurrentLogContents();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(Body(lines[lines.size() - 2]), "INFO  - kept in the old file");
+  EXPECT_EQ(Body(lines.back()), "INFO  - again");
+  for (const auto &l : lines)
+    EXPECT_EQ(l.find("Rolled Over"), std::string::npos);
+  EXPECT_GT(TUtilities::GetFileSize(file.string()), 2097152);
+}
+
 TEST(FileLoggerTest, LevelBelowLineLevelQueuesNothingInFileMode) {
   TempDir dir;
   const fs::path file = dir / "x.log";
