@@ -169,7 +169,7 @@ TEST_F(Sender, ClosedPortLogsTheRefusalAndCountsNothing) {
   sender.AddMessageBatch(Numbered(0, 3));
   sender.Flush();
   EXPECT_TRUE(Log().WaitFor("Connect Failed. Error Code: 111. Connection refused"));
-  EXPECT_TRUE(Log().WaitFor("Error sending message to host 127.0.0.1: "));
+  EXPECT_TRUE(Log().WaitFor(" ERROR - Error sending message to host 127.0.0.1: "));
   EXPECT_TRUE(Log().WaitFor("[Senders] Sent 0 of 3 messages to host 127.0.0.1")) << Log().Dump();
 }
 
@@ -212,7 +212,7 @@ TEST_F(Sender, PersistentReceiverDownAtCreationConnectsLater) {
   ASSERT_NO_THROW(sender = std::make_unique<TSysLogSender>("127.0.0.1", static_cast<uint16_t>(port), sltTLSv1_2,
                                                            sdlNone, "r", options));
   EXPECT_TRUE(Log().WaitFor("Creating Persistent Client Connection to 127.0.0.1:" + std::to_string(port)));
-  EXPECT_TRUE(Log().WaitFor("Persistent Client Connection to 127.0.0.1:" + std::to_string(port) + " Failed"));
+  EXPECT_TRUE(Log().WaitFor(" ERROR - Persistent Client Connection to 127.0.0.1:" + std::to_string(port) + " Failed"));
 
   TSysLogSender tcp("127.0.0.1", static_cast<uint16_t>(port), sltTCP, sdlLineFeed, "r", options);
   TTcpSink sink(TTcpSink::TMode::Read, 0, true, static_cast<uint16_t>(port));

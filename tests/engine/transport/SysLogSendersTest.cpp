@@ -71,8 +71,7 @@ TEST_F(Distributor, DuplicateKeyIsLoggedAndReleased) {
   TSysLogSenders distributor(FQueue);
   EXPECT_TRUE(distributor.AddSender(UdpSender("127.0.0.1", 514, "first")));
   EXPECT_NO_THROW(EXPECT_FALSE(distributor.AddSender(UdpSender("127.0.0.1", 514, "second"))));
-  EXPECT_TRUE(Log().WaitFor("ERROR"));
-  EXPECT_TRUE(Log().WaitFor("Duplicate sender 127.0.0.1:514 (second)"));
+  EXPECT_TRUE(Log().WaitFor(" ERROR - [SysLogSenders] Duplicate sender 127.0.0.1:514 (second)")) << Log().Dump();
   ASSERT_EQ(distributor.SenderCount(), 1u);
   EXPECT_EQ(distributor.FindSender("127.0.0.1:514")->SenderName(), "first");
 }
