@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -114,6 +115,8 @@ TfmBaseModalForm::TfmBaseModalForm(QWidget *owner) : QDialog(owner) {
   FbtnOK->setObjectName(QStringLiteral("btnOK"));
   FbtnCancel = new QPushButton(QStringLiteral("&Cancel"), FpnOKCancel);
   FbtnCancel->setObjectName(QStringLiteral("btnCancel"));
+  FbtnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+  FbtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   for (QPushButton *button : {FbtnOK, FbtnCancel}) {
     // Enter belongs to the form (OK), never to whichever button has the focus.
     button->setAutoDefault(false);

@@ -2,6 +2,8 @@
 
 #include "manager/AnswerService.h"
 
+#include "foundation/Utilities.h"
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,6 +35,8 @@ public:
     layout->addWidget(ebHost);
     layout->addWidget(memText);
     KeepEnterIn(memText);
+    // Remembered per user in the dialog's own form section.
+    ebHost->setText(QString::fromStdString(TUtilities::GetFormKey("TestDialog", "Host")));
     if (AcceptLanguage(languageId)) {
       SetCaption(this, 214, how, "Fallback Caption");
       SetCaption(gbModal(), 339, how, "Fallback Box"); // a row no language has
@@ -54,6 +58,7 @@ protected:
       ErrorBox(182, "You must enter a host.");
       return false;
     }
+    TUtilities::SetFormKey("TestDialog", "Host", ebHost->text().toStdString());
     return true;
   }
 };
@@ -61,6 +66,8 @@ protected:
 class BaseModalFormTest : public ::testing::Test {
 protected:
   TScopedRecordingAnswers Answers;
+
+  void SetUp() override { TUtilities::SetFormKey("TestDialog", "Host", ""); }
 
   static void Show(QDialog &dialog) {
     dialog.show();
@@ -88,6 +95,28 @@ TEST_F(BaseModalFormTest, EnterValidatesAndRecordsTheErrorBoxThenASecondOkValida
   EXPECT_EQ(dialog.Validations, 3);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(BaseModalFormTest, AcceptedValuesAreRememberedForTheNextOpening) {
+  TUtilities::SetFormKey("TestDialog", "Host", "");
+  {
+    TTestDialog dialog(0, TfmBaseModalForm::TEmptyRow::Keep);
+    EXPECT_EQ(dialog.ebHost->text(), "");
+    dialog.ebHost->setText("remembered.host");
+    Show(dialog);
+    QTest::keyClick(dialog.ebHost, Qt::Key_Escape); // Cancel stores nothing
+  }
+  EXPECT_EQ(TUtilities::GetFormKey("TestDialog", "Host"), "");
+  {
+    TTestDialog dialog(0, TfmBaseModalForm::TEmptyRow::Keep);
+    dialog.ebHost->setText("remembered.host");
+    Show(dialog);
+    QTest::keyClick(dialog.ebHost, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  }
+  TTestDialog reopened(0, TfmBaseModalForm::TEmptyRow::Keep);
+  EXPECT_EQ(reopened.ebHost->text(), "remembered.host");
+  TUtilities::SetFormKey("TestDialog", "Host", "");
 }
 
 TEST_F(BaseModalFormTest, EnterOnAFocusedButtonStillMeansOk) {
