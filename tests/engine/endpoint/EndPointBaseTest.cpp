@@ -117,10 +117,10 @@ TEST_F(EndPointBaseHttp, VerbsDispatchAndAnswer) {
     EXPECT_EQ(r.Body, c.Body);
     EXPECT_EQ(r.Header("set-cookie"), "");
   }
-  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Got PATCH command") == false);
   EXPECT_TRUE(logcapture::WaitFor("Got PATCH Command [/thing]"));
   EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Got new PATCH command /thing from 127.0.0.1"));
   EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Got GET command /a b from 127.0.0.1"));
+  EXPECT_EQ(logcapture::Count("[EndPoint] Got PATCH command"), 0u);
 }
 
 TEST_F(EndPointBaseHttp, TextBodiesCarryTheDefaultTypeAndBodiesArrive) {

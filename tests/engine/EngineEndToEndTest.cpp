@@ -1,0 +1,404 @@
+// The real QuendrelSvc driven over HTTP and HTTPS, delivering to loopback
+// receivers and to a real rsyslog.
+#include "tests/engine/EngineProcess.h"
+
+#include "model/SysLogSvcConfig.h"
+#include "model/SyslogReceiver.h"
+#include "model/json/Json.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+
+using namespace enginetest;
+using testsupport::FreeTcpPort;
+using testsupport::ReadFileBytes;
+using testsupport::RunCommand;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+std::unique_ptr<TSyslogReceiver> Receiver(const std::string &name, int port, TSysLogTransport transport,
+                                          TSyslogDelimiter delimiter = sdlLineFeed) {
+  auto r = std::make_unique<TSyslogReceiver>();
+  r->SetName(name);
+  r->SetHost("127.0.0.1");
+  r->SetPort(static_cast<uint16_t>(port));
+  r->SetTransport(transport);
+  r->SetTCPDelimiter(delimiter);
+  return r;
+}
+
+std::string WithBody(const std::string &verb, const std::string &path, const std::string &body) {
+  return httptest::Request(verb, path, &body);
+}
+
+std::string Dest(int port) { return R"({"host":"127.0.0.1","port":)" + std::to_string(port) + "}"; }
+
+// A BSD message with a fixed local time stamp, so its wire text is known.
+std::string BsdMessage(const std::string &text, const std::vector<int> &ports) {
+  std::string sendTo;
+  for (int p : ports)
+    sendTo += (sendTo.empty() ? "" : ",") + Dest(p);
+  return R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
+         R"("host":"web01","process":"app","processId":42,"text":")" +
+         text + R"(","sendTo":[)" + sendTo + "]}";
+}
+std::string BsdWire(const std::string &text) { return "<133>Mar  5 10:11:12 web01 app[42]: " + text; }
+
+std::string MessageSet(const std::vector<std::string> &messages) {
+  std::string out = R"({"messageSet":[)";
+  for (size_t i = 0; i < messages.size(); ++i)
+    out += (i ? "," : "") + messages[i];
+  return out + "]}";
+}
+
+std::string Inflate(const std::string &gz) {
+  z_stream zs{};
+  inflateInit2(&zs, 31);
+  std::string out(1 << 22, '\0');
+  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gz.data()));
+  zs.avail_in = static_cast<uInt>(gz.size());
+  zs.next_out = reinterpret_cast<Bytef *>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = inflate(&zs, Z_FINISH);
+  inflateEnd(&zs);
+  out.resize(rc == Z_STREAM_END ? zs.total_out : 0);
+  return out;
+}
+
+std::string BatchJson(const std::string &name, int port, int interval) {
+  return R"({"settings":{"name":")" + name + R"(","startTime":"","repeatInterval":)" + std::to_string(interval) +
+         R"(,"repeatCount":0,"repeatUnit":2,"randomizeRepeatInterval":false,"messageInterval":0,)"
+         R"("randomizeMessageInterval":false,"randomizeMessageOrder":false,"cronJob":false,"receiverSendPattern":2,)"
+         R"("framing":0,"receivers":[{"name":"r","host":"127.0.0.1","port":)" +
+         std::to_string(port) + R"(}]},"messages":[)" + BsdMessage("from batch", {}) + "]}";
+}
+
+} // namespace
+
+TEST(EngineEndToEnd, MessageSetArrivesAtEveryReceiverWithTheExactBytes) {
+  TEngine engine;
+  TTcpSink lf, counted;
+  TUdpSink udp;
+  auto config = engine.NewConfig();
+  config.AddReceiver(Receiver("lf", lf.Port(), sltTCP, sdlLineFeed));
+  config.AddReceiver(Receiver("counted", counted.Port(), sltTCP, sdlNone));
+  config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+
+  std::vector<int> all = {lf.Port(), counted.Port(), udp.Port()};
+  auto r = engine.Send("POST", "/MessageSet",
+                       MessageSet({BsdMessage("first \\u00e9", all), BsdMessage("second", {lf.Port(), udp.Port()})}));
+  EXPECT_EQ(r.Status, 200);
+
+  std::string first = BsdWire("first \xE9"), second = BsdWire("second");
+  std::string expectLf = first + "\n" + second + "\n";
+  ASSERT_TRUE(lf.WaitForSize(expectLf.size()));
+  EXPECT_EQ(lf.Bytes(), expectLf);
+  std::string expectCounted = std::to_string(first.size()) + " " + first;
+  ASSERT_TRUE(counted.WaitForSize(expectCounted.size()));
+  EXPECT_EQ(counted.Bytes(), expectCounted);
+  ASSERT_TRUE(WaitUntil([&] { return udp.Datagrams().size() >= 2; }));
+  EXPECT_EQ(udp.Datagrams(), (std::vector<std::string>{first, second}));
+
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+TEST(EngineEndToEnd, PutConfigAddsAReceiverThroughAReconfiguration) {
+  TEngine engine;
+  TTcpSink one, two;
+  auto config = engine.NewConfig();
+  config.AddReceiver(Receiver("one", one.Port(), sltTCP));
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  EXPECT_EQ(engine.Send("PUT", "/Batch", BatchJson("Nightly", one.Port(), 3600)).Status, 200);
+
+  std::string body = engine.Send("GET", "/Config").Body;
+  ASSERT_EQ(body.substr(body.size() - 2), "]}");
+  std::string added = R"({"name":"two","host":"127.0.0.1","port":)" + std::to_string(two.Port()) +
+                      R"(,"transport":"TCP","tcpDelimiter":"\\LF"})";
+  body = body.substr(0, body.size() - 2) + "," + added + "]}";
+  EXPECT_EQ(engine.Send("PUT", "/Config", body).Status, 200);
+
+  ASSERT_TRUE(engine.LogHas("Receiver Count: 2"));
+  auto lines = engine.LogLines();
+  int a = TEngine::Find(lines, "Shutting down for reconfigure");
+  int b = TEngine::Find(lines, "Stopping REST EndPoint", a);
+  int c = TEngine::Find(lines, "Clear Config", b);
+  int d = TEngine::Find(lines, "Reload Config", c);
+  int e = TEngine::Find(lines, "Starting up for reconfigure", d);
+  int f = TEngine::Find(lines, "Receiver Count: 2", e);
+  EXPECT_TRUE(a >= 0 && b > a && c > b && d > c && e > d && f > e) << a << " " << b << " " << c << " " << d << " "
+                                                                     << e << " " << f;
+  ASSERT_TRUE(engine.WaitListening());
+  // The reconfiguration ended every batch.
+  EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
+
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("to two", {two.Port()})})).Status, 200);
+  std::string expect = BsdWire("to two") + "\n";
+  ASSERT_TRUE(two.WaitForSize(expect.size()));
+  EXPECT_EQ(two.Bytes(), expect);
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+TEST(EngineEndToEnd, BatchesLogAndStaticFiles) {
+  TEngine engine;
+  TTcpSink sink;
+  auto config = engine.NewConfig();
+  config.AddReceiver(Receiver("sink", sink.Port(), sltTCP));
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+
+  EXPECT_EQ(engine.Send("PUT", "/Batch", BatchJson("Nightly", sink.Port(), 3600)).Status, 200);
+  std::string wire = BsdWire("from batch") + "\n";
+  ASSERT_TRUE(sink.WaitForSize(wire.size()));
+  EXPECT_EQ(sink.Bytes(), wire);
+  auto list = TJSONObject::ParseJSONObject(engine.Send("GET", "/Batch").Body);
+  ASSERT_EQ(list.GetArray("batches")->Count(), 1u);
+  EXPECT_EQ(list.GetArray("batches")->Items(0).AsObject().Count(), 15u);
+  EXPECT_EQ(engine.Send("DELETE", "/Batch/Nightly").Status, 200);
+  EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
+  auto missing = engine.Send("DELETE", "/Batch/Nightly");
+  EXPECT_EQ(missing.Status, 500);
+  EXPECT_EQ(missing.Reason, "[EndPoint] Batch Nightly not found");
+
+  // A batch that does not repeat removes itself through the service thread.
+  EXPECT_EQ(engine.Send("PUT", "/Batch", BatchJson("Once", sink.Port(), -1)).Status, 200);
+  EXPECT_TRUE(engine.LogHas("Removing One Time Batch"));
+  EXPECT_TRUE(WaitUntil([&] { return engine.Send("GET", "/Batch").Body == R"({"batches":[]})"; }));
+
+  auto log = engine.Send("GET", "/Doc/log?textOnly");
+  EXPECT_EQ(log.Status, 200);
+  EXPECT_NE(log.Body.find("All Your Base Are Belong To Us!\r\n"), std::string::npos);
+  EXPECT_EQ(log.Body.find("<html>"), std::string::npos);
+  auto page = engine.Send("GET", "/doc/LOG?textOnly=1");
+  EXPECT_EQ(page.Body.rfind("<html><head><title>LogFile</title></head><body><pre>", 0), 0u);
+
+  // Files shipped beside the engine.
+  std::string bin = fs::path(QUENDREL_SVC_PATH).parent_path().string();
+  auto js = engine.Send("GET", "/Doc/api.js");
+  EXPECT_EQ(js.Header("content-encoding"), "gzip");
+  EXPECT_EQ(Inflate(js.Body), ReadFileBytes(bin + "/api/api.js"));
+  auto api = engine.Send("GET", "/doc/api");
+  EXPECT_EQ(api.Header("content-type"), "text/html; charset=utf-8");
+  EXPECT_NE(api.Body.find("POST /MessageSet"), std::string::npos);
+  auto guide = engine.Send("GET", "/Doc/help");
+  EXPECT_EQ(guide.Header("content-type"), "application/pdf");
+  EXPECT_EQ(guide.Body.rfind("%PDF", 0), 0u);
+  EXPECT_EQ(engine.Send("GET", "/favicon.ico").Body, ReadFileBytes(bin + "/favicon.ico"));
+  EXPECT_EQ(engine.Send("PATCH", "/Config").Status, 404);
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+TEST(EngineEndToEnd, HttpsRequiresCredentialsAndTls12) {
+  TEngine engine;
+  ASSERT_TRUE(testsupport::MakeTestCertificates(engine.Dir.path()));
+  auto config = engine.NewConfig();
+  config.SetProtocol("HTTPS");
+  config.SetUserName("operator");
+  config.SetPassword("pa ss:word");
+  config.SetCertFile((engine.Dir / "server.pem").string());
+  config.SetKeyFile((engine.Dir / "server.key").string());
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+
+  std::string curl = "curl -s -i --cacert " + (engine.Dir / "ca.pem").string() + " https://localhost:" +
+                     std::to_string(engine.Port) + "/Config";
+  auto none = httptest::Parse(httptest::Capture(curl));
+  EXPECT_EQ(none.Status, 401);
+  EXPECT_EQ(none.Header("www-authenticate"), "Basic realm=\"Enter User name and Password\"");
+  EXPECT_EQ(none.Body, "<HTML><BODY><B>401 Unauthorized</B></BODY></HTML>");
+  auto ok = httptest::Parse(httptest::Capture(curl + " -u 'operator:pa ss:word'"));
+  EXPECT_EQ(ok.Status, 200);
+  EXPECT_NE(ok.Body.find("\"protocol\":\"HTTPS\""), std::string::npos);
+  EXPECT_EQ(httptest::Parse(httptest::Capture(curl + " -u 'operator:wrong'")).Status, 401);
+
+  std::string sclient = "openssl s_client -connect 127.0.0.1:" + std::to_string(engine.Port) + " -CAfile " +
+                        (engine.Dir / "ca.pem").string();
+  EXPECT_EQ(RunCommand(sclient + " -tls1_2 </dev/null >/dev/null 2>&1"), 0);
+  EXPECT_NE(RunCommand(sclient + " -tls1_1 -cipher DEFAULT:@SECLEVEL=0 </dev/null >/dev/null 2>&1"), 0);
+
+  EXPECT_TRUE(engine.LogHas("No AUTH Info From 127.0.0.1"));
+  EXPECT_TRUE(engine.LogHas("Bad Password From 127.0.0.1"));
+  EXPECT_EQ(engine.Stop(), 0);
+  for (auto &line : engine.LogLines())
+    EXPECT_EQ(line.find("pa ss:word"), std::string::npos) << line;
+}
+
+TEST(EngineEndToEnd, StopsCleanlyAndFailsWithoutConfiguration) {
+  {
+    TEngine engine;
+    auto config = engine.NewConfig();
+    engine.WriteConfig(config);
+    engine.Start();
+    ASSERT_TRUE(engine.WaitListening());
+    EXPECT_EQ(engine.Stop(SIGTERM), 0);
+    EXPECT_FALSE(PortAccepts(engine.Port));
+    auto lines = engine.LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("So long... and thanks for all the fish!"), std::string::npos) << lines.back();
+    int stopping = TEngine::Find(lines, "Service Stopping");
+    EXPECT_GE(stopping, 0);
+    EXPECT_GT(TEngine::Find(lines, "Stopping REST EndPoint", stopping), stopping);
+  }
+  {
+    TEngine engine;
+    engine.Start();
+    EXPECT_NE(engine.WaitExit(), 0);
+    auto lines = engine.LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("Error loading config file " + engine.ConfigFile + ": "), std::string::npos)
+        << lines.back();
+  }
+}
+
+TEST(EngineEndToEnd, StopDuringReconfigurationShutsDownOnce) {
+  TEngine engine;
+  auto config = engine.NewConfig();
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  // The first reconfiguration restarts the endpoint, so later requests may find it closed.
+  for (int i = 0; i < 3; ++i) {
+    try {
+      engine.Send("POST", "/Config");
+    } catch (const std::exception &) {
+    }
+  }
+  EXPECT_EQ(engine.Stop(SIGINT), 0);
+  auto lines = engine.LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("So long... and thanks for all the fish!"), std::string::npos);
+  // Every reconfiguration that began also finished, and the stop shut down once more, last.
+  auto count = [&](const std::string &part) {
+    int n = 0;
+    for (auto &l : lines)
+      n += l.find(part) != std::string::npos;
+    return n;
+  };
+  int reconfigurations = count("Shutting down for reconfigure");
+  EXPECT_GE(reconfigurations, 1);
+  EXPECT_EQ(count("Starting up for reconfigure"), reconfigurations);
+  EXPECT_EQ(count("So long... and thanks for all the fish!"), reconfigurations + 1);
+  EXPECT_EQ(count("Service Stopping"), 1);
+  int lastStop = -1;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+    if (lines[static_cast<size_t>(i)].find("Stopping REST EndPoint") != std::string::npos)
+      lastStop = i;
+  EXPECT_EQ(TEngine::Find(lines, "Re-init Senders", lastStop), -1);
+}
+
+TEST(EngineEndToEnd, MalformedRequestsAreRefusedAndChangeNothing) {
+  TEngine engine;
+  TTcpSink sink;
+  auto config = engine.NewConfig();
+  config.AddReceiver(Receiver("sink", sink.Port(), sltTCP));
+  engine.WriteConfig(config);
+  std::string configBefore = ReadFileBytes(engine.ConfigFile);
+  engine.Start({"QUENDREL_HTTP_MAX_BODY_BYTES=100000", "QUENDREL_HTTP_IDLE_SECONDS=1"});
+  ASSERT_TRUE(engine.WaitListening());
+  std::string liveBefore = engine.Send("GET", "/Config").Body;
+
+  struct Case {
+    std::string Name, Raw;
+  } cases[] = {
+      {"broken config JSON", WithBody("PUT", "/Config", std::string("{\"ip\":"))},
+      {"config receivers of the wrong type", WithBody("PUT", "/Config", std::string("{\"receivers\":\"x\"}"))},
+      {"config element of the wrong type", WithBody("PUT", "/Config", std::string("{\"receivers\":[true]}"))},
+      {"config port zero", WithBody("PUT", "/Config", std::string("{\"port\":0}"))},
+      {"config without a body", httptest::Request("PUT", "/Config")},
+      {"huge config", WithBody("PUT", "/Config", std::string(200000, ' '))},
+      {"broken message set", WithBody("POST", "/MessageSet", std::string("{\"messageSet\":[{]}"))},
+      {"message set of the wrong type", WithBody("POST", "/MessageSet", std::string("{\"messageSet\":\"x\"}"))},
+      {"message set element of the wrong type", WithBody("POST", "/MessageSet", std::string("{\"messageSet\":[1]}"))},
+      {"broken batch", WithBody("PUT", "/Batch", std::string("{\"settings\":{\"startTime\":\"x\"}}"))},
+      {"odd path", httptest::Request("GET", "/Doc/..%2F..%2Fetc%2Fpasswd")},
+      {"NUL in path", httptest::Request("GET", "/Doc/a%00b")},
+      {"missing batch", httptest::Request("DELETE", "/Batch/none")},
+      {"unknown verb", httptest::Request("BREW", "/Config")},
+      {"not HTTP", "HELLO\r\n\r\n"},
+      {"huge header", "GET / HTTP/1.1\r\nX: " + std::string(100000, 'x') + "\r\n\r\n"},
+  };
+  for (const auto &c : cases) {
+    auto r = httptest::Exchange(engine.Port, c.Raw);
+    EXPECT_GE(r.Status, 400) << c.Name;
+    EXPECT_LT(r.Status, 600) << c.Name;
+  }
+  // A client that never finishes its request is cut off.
+  int slow = httptest::Connect(engine.Port);
+  httptest::SendAll(slow, "POST /MessageSet HTTP/1.1\r\nContent-Length: 50\r\n\r\n{\"mess");
+  EXPECT_EQ(httptest::ReadToClose(slow), "");
+  ::close(slow);
+
+  EXPECT_EQ(engine.Send("GET", "/Config").Body, liveBefore);
+  EXPECT_EQ(ReadFileBytes(engine.ConfigFile), configBefore);
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("still here", {sink.Port()})})).Status, 200);
+  std::string expect = BsdWire("still here") + "\n";
+  ASSERT_TRUE(sink.WaitForSize(expect.size()));
+  EXPECT_EQ(sink.Bytes(), expect);
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+TEST(EngineEndToEnd, ReceiverThatCannotStartIsSkipped) {
+  TEngine engine;
+  TTcpSink sink;
+  auto config = engine.NewConfig();
+  config.AddReceiver(Receiver("sink", sink.Port(), sltTCP));
+  config.AddReceiver(Receiver("duplicate", sink.Port(), sltUDP));
+  auto dead = Receiver("unreachable", FreeTcpPort(), sltTLSv1_2);
+  dead->SetPersistentConnection(true);
+  config.AddReceiver(std::move(dead));
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("ok", {sink.Port()})})).Status, 200);
+  std::string expect = BsdWire("ok") + "\n";
+  ASSERT_TRUE(sink.WaitForSize(expect.size()));
+  EXPECT_EQ(sink.Bytes(), expect);
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+TEST(EngineEndToEnd, RsyslogReceivesAMessageSet) {
+  if (RunCommand("command -v rsyslogd >/dev/null 2>&1") != 0 || ::geteuid() != 0)
+    GTEST_SKIP() << "rsyslogd (run as root, dropped to nobody) is not available";
+  TempDir h;
+  fs::create_directories(h / "work");
+  std::string H = h.str();
+  std::ofstream(h / "rsyslog.conf") << "global(workDirectory=\"" << H << "/work\" net.enableDNS=\"off\")\n"
+                                    << "module(load=\"imtcp\")\n"
+                                    << "input(type=\"imtcp\" name=\"tcp\" address=\"127.0.0.1\" port=\"0\" "
+                                       "listenPortFileName=\""
+                                    << H << "/tcp.port\" ruleset=\"store\")\n"
+                                    << "template(name=\"full\" type=\"string\" string=\"host=%hostname% "
+                                       "app=%app-name% pid=%procid% msg=%msg%\\n\")\n"
+                                    << "ruleset(name=\"store\") { action(type=\"omfile\" file=\"" << H
+                                    << "/received.log\" template=\"full\") }\n";
+  RunCommand("chown -R nobody:nogroup " + H + " && chmod 755 " + H);
+  ASSERT_EQ(RunCommand("rsyslogd -N1 -f " + H + "/rsyslog.conf >/dev/null 2>&1"), 0);
+  ASSERT_EQ(RunCommand("runuser -u nobody -- rsyslogd -n -f " + H + "/rsyslog.conf -i " + H +
+                       "/rsyslogd.pid >/dev/null 2>&1 &"),
+            0);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(h / "tcp.port") && fs::file_size(h / "tcp.port") > 0; }));
+  int port = std::stoi(ReadFileBytes(h / "tcp.port"));
+
+  TEngine engine;
+  auto config = engine.NewConfig();
+  config.AddReceiver(Receiver("rsyslog", port, sltTCP, sdlNone));
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("to rsyslog", {port})})).Status, 200);
+  bool got = WaitUntil([&] { return ReadFileBytes(h / "received.log").find("msg= to rsyslog") != std::string::npos; });
+  RunCommand("kill $(cat " + H + "/rsyslogd.pid) 2>/dev/null");
+  ASSERT_TRUE(got) << ReadFileBytes(h / "received.log");
+  EXPECT_NE(ReadFileBytes(h / "received.log").find("host=web01 app=app pid=42 msg= to rsyslog\n"), std::string::npos);
+  EXPECT_EQ(engine.Stop(), 0);
+}

@@ -1,0 +1,281 @@
+#pragma once
+// Runs the real QuendrelSvc for a test: a temporary data folder, log folder and
+// key material, a configuration written with the configuration record, and
+// loopback receivers that keep every byte they get.
+#include "foundation/platform/TextCodec.h"
+#include "model/SysLogSvcConfig.h"
+#include "tests/engine/endpoint/HttpTestClient.h"
+
+#include "TestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace enginetest {
+
+namespace fs = std::filesystem;
+
+inline bool WaitUntil(const std::function<bool()> &done, int attempts = 500) {
+  for (int i = 0; i < attempts; ++i) {
+    if (done())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+inline bool PortAccepts(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// A TCP listener on 127.0.0.1 that appends whatever any connection sends.
+class TTcpSink {
+public:
+  TTcpSink() {
+    FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(FFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(FFd, reinterpret_cast<sockaddr *>(&a), &len);
+    FPort = ntohs(a.sin_port);
+    ::listen(FFd, 16);
+    FThread = std::thread([this] { Loop(); });
+  }
+  ~TTcpSink() {
+    FStop = true;
+    ::shutdown(FFd, SHUT_RDWR);
+    ::close(FFd);
+    FThread.join();
+    for (auto &t : FReaders)
+      t.join();
+  }
+  int Port() const { return FPort; }
+  std::string Bytes() {
+    std::lock_guard<std::mutex> g(FLock);
+    return FBytes;
+  }
+  bool WaitForSize(size_t n) {
+    return WaitUntil([&] { return Bytes().size() >= n; });
+  }
+
+private:
+  void Loop() {
+    while (!FStop) {
+      int c = ::accept(FFd, nullptr, nullptr);
+      if (c < 0)
+        return;
+      FReaders.emplace_back([this, c] {
+        char buf[65536];
+        for (;;) {
+          ssize_t n = ::recv(c, buf, sizeof buf, 0);
+          if (n <= 0)
+            break;
+          std::lock_guard<std::mutex> g(FLock);
+          FBytes.append(buf, static_cast<size_t>(n));
+        }
+        ::close(c);
+      });
+    }
+  }
+  int FFd = -1;
+  int FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+  std::vector<std::thread> FReaders;
+  std::mutex FLock;
+  std::string FBytes;
+};
+
+// A UDP socket on 127.0.0.1 that keeps every datagram.
+class TUdpSink {
+public:
+  TUdpSink() {
+    FFd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(FFd, reinterpret_cast<sockaddr *>(&a), &len);
+    FPort = ntohs(a.sin_port);
+    FThread = std::thread([this] {
+      char buf[65536];
+      for (;;) {
+        ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
+        if (n < 0 || FStop)
+          return;
+        std::lock_guard<std::mutex> g(FLock);
+        FDatagrams.emplace_back(buf, static_cast<size_t>(n));
+      }
+    });
+  }
+  ~TUdpSink() {
+    FStop = true;
+    ::shutdown(FFd, SHUT_RDWR);
+    ::close(FFd);
+    FThread.join();
+  }
+  int Port() const { return FPort; }
+  std::vector<std::string> Datagrams() {
+    std::lock_guard<std::mutex> g(FLock);
+    return FDatagrams;
+  }
+
+private:
+  int FFd = -1;
+  int FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+  std::mutex FLock;
+  std::vector<std::string> FDatagrams;
+};
+
+// One QuendrelSvc process with its own folders.
+class TEngine {
+public:
+  TEngine() {
+    fs::create_directories(Dir / "data");
+    fs::create_directories(Dir / "log");
+    KeyFile = testsupport::WriteTestKeyMaterial(Dir.path()).string();
+    ConfigFile = (Dir / "data" / "Velquist" / "Quendrel" / "Svc" / "SvcConfig.xml").string();
+    Port = testsupport::FreeTcpPort();
+  }
+  ~TEngine() {
+    if (Pid > 0) {
+      ::kill(Pid, SIGKILL);
+      ::waitpid(Pid, nullptr, 0);
+    }
+  }
+
+  // A configuration with the record's defaults on this engine's port, at debug level.
+  TSysLogSvcConfig NewConfig() {
+    TSysLogSvcConfig c(ConfigFile);
+    c.SetPort(static_cast<uint16_t>(Port));
+    c.SetLogLevel(5);
+    return c;
+  }
+  void WriteConfig(TSysLogSvcConfig &c) {
+    testsupport::ScopedEnv key("QUENDREL_KEY_FILE", KeyFile);
+    c.Save();
+  }
+
+  // Starts the engine; extra environment entries as NAME=VALUE.
+  void Start(const std::vector<std::string> &extraEnv = {}) {
+    std::vector<std::string> env = {"QUENDREL_DATA_DIR=" + (Dir / "data").string(),
+                                    "QUENDREL_LOG_DIR=" + (Dir / "log").string(), "QUENDREL_KEY_FILE=" + KeyFile,
+                                    "PATH=/usr/bin:/bin", "TZ=UTC"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::string errFile = (Dir / "stderr.txt").string();
+    Pid = ::fork();
+    if (Pid == 0) {
+      std::vector<char *> envp;
+      for (auto &e : env)
+        envp.push_back(e.data());
+      envp.push_back(nullptr);
+      FILE *err = std::freopen(errFile.c_str(), "w", stderr);
+      (void)err;
+      char *argv[] = {const_cast<char *>(QUENDREL_SVC_PATH), nullptr};
+      ::execve(QUENDREL_SVC_PATH, argv, envp.data());
+      ::_exit(127);
+    }
+  }
+  bool WaitListening() {
+    return WaitUntil([&] { return PortAccepts(Port) || Exited(); }) && !Exited();
+  }
+  bool Exited() {
+    if (Pid <= 0)
+      return true;
+    int status = 0;
+    pid_t r = ::waitpid(Pid, &status, WNOHANG);
+    if (r == Pid) {
+      ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      Pid = -1;
+      return true;
+    }
+    return false;
+  }
+  // Sends the signal and waits for the exit; returns the exit code.
+  int Stop(int sig = SIGTERM) {
+    if (Pid > 0)
+      ::kill(Pid, sig);
+    return WaitExit();
+  }
+  int WaitExit() {
+    if (Pid > 0) {
+      int status = 0;
+      ::waitpid(Pid, &status, 0);
+      ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      Pid = -1;
+    }
+    return ExitStatus;
+  }
+
+  // The log file's lines (UTF-16LE on disk).
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    std::string text = DecodeTextFile(testsupport::ReadFileBytes(Dir / "log" / "QuendrelSvc.log"));
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t e = text.find("\r\n", pos);
+      if (e == std::string::npos)
+        e = text.size();
+      lines.push_back(text.substr(pos, e - pos));
+      pos = e + 2;
+    }
+    return lines;
+  }
+  bool LogHas(const std::string &part) {
+    return WaitUntil([&] {
+      for (auto &l : LogLines())
+        if (l.find(part) != std::string::npos)
+          return true;
+      return false;
+    });
+  }
+  // Index of the first line at or after from containing part, or -1.
+  static int Find(const std::vector<std::string> &lines, const std::string &part, int from = 0) {
+    for (int i = from; i < static_cast<int>(lines.size()); ++i)
+      if (lines[static_cast<size_t>(i)].find(part) != std::string::npos)
+        return i;
+    return -1;
+  }
+
+  httptest::TReply Send(const std::string &verb, const std::string &path) { return httptest::Send(Port, verb, path); }
+  httptest::TReply Send(const std::string &verb, const std::string &path, const std::string &body) {
+    return httptest::Send(Port, verb, path, body);
+  }
+
+  testsupport::TempDir Dir;
+  std::string KeyFile;
+  std::string ConfigFile;
+  int Port = 0;
+  pid_t Pid = -1;
+  int ExitStatus = -1;
+};
+
+} // namespace enginetest
