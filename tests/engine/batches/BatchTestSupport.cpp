@@ -9,14 +9,16 @@
 
 namespace {
 
+// Never destroyed: the logger thread may still hand over lines while the
+// process's statics are being torn down.
 std::mutex &CaptureLock() {
-  static std::mutex lock;
-  return lock;
+  static auto *lock = new std::mutex;
+  return *lock;
 }
 
 std::vector<std::string> &Captured() {
-  static std::vector<std::string> lines;
-  return lines;
+  static auto *lines = new std::vector<std::string>;
+  return *lines;
 }
 
 bool EndsWith(const std::string &ALine, const std::string &AText) {
