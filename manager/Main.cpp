@@ -4,18 +4,37 @@
 #include "manager/StringTable.h"
 #include "manager/UpdateCheck.h"
 
+#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "manager/MyConfig.h"
 
 #include <QApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
+
+#include <cstdio>
 #include <QShowEvent>
 
 TfmMain::TfmMain(QWidget *owner) : QMainWindow(owner) {
   setObjectName(QStringLiteral("fmMain"));
   setWindowTitle(QStringLiteral("Quendrel Manager"));
   resize(1234, 788);
+  // The manager writes no log file: every line goes to a callback. Until the
+  // log pane lands the lines go to the standard error stream.
+  TFileLogger::SetFileLogLevel(ConfigLogLevel(), [](const std::string &line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  });
+}
+
+int TfmMain::ConfigLogLevel() {
+  try {
+    TQuestroConfig config;
+    config.LoadConfig();
+    return config.LogLevel;
+  } catch (const std::exception &) {
+    return LOG_DEBUG;
+  }
 }
 
 TfmMain::~TfmMain() = default;

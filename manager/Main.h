@@ -15,6 +15,9 @@ public:
 
   int LanguageID() const { return FLanguageID; }
 
+  // The log level of a freshly loaded settings file; 5 when it cannot be read.
+  static int ConfigLogLevel();
+
   // Starts the update check on the thread pool and returns at once. Does
   // nothing when no update site is configured ($QUENDREL_UPDATE_URL).
   void CheckForNewVersion();

@@ -5,6 +5,7 @@
 #include "manager/MyConfig.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,9 @@ int RunManager(int argc, char **argv) {
     window.show();
     result = app.exec();
   }
+  // The update check may still be running; its last line goes out through the
+  // callback before the logger closes, never into a log file.
+  QThreadPool::globalInstance()->waitForDone();
   TFileLogger::CloseLog();
   return result;
 }

@@ -32,6 +32,8 @@ std::string TUpdateCheck::SiteFromEnvironment() {
 std::optional<TBuildVersion> TUpdateCheck::Run(const std::string &site, const TBuildVersion &local) {
   try {
     TEndpointClient client(site, std::string(), std::string(), VersionResource);
+    // Short enough that closing the manager never waits long for a slow site.
+    client.SetTimeouts(std::chrono::seconds(10), std::chrono::seconds(20));
     std::string body = client.Get();
     if (client.ResponseCode() != 200) {
       LogError("Could not get version info from server");
