@@ -144,13 +144,19 @@ int64_t TBatchPlayer::NextBatchDelay() {
   if (FHasStartTime) {
     const int64_t n = FBatchInterval > 0 ? FBatchInterval : 1;
     const int64_t step = n * (FIntervalUnit == 0 ? MsPerMinute : FIntervalUnit == 1 ? MsPerHour : MsPerDay);
-    const int64_t now = DateTimeToMs(FClock.LocalNow());
+    const TDateTime localNow = FClock.LocalNow();
+    const int64_t now = DateTimeToMs(localNow);
     if (now >= FStartTime) {
       // Jump straight to the first schedule point after now.
       FStartTime += ((now - FStartTime) / step + 1) * step;
     }
     LogDebug("Will send next Batch at %s", DateTimeText(FStartTime));
-    return FStartTime - now;
+    // Schedule points are wall-clock times; the wait is the real time to the
+    // next one, so a change to or from summer time between now and then does
+    // not move the cycle by an hour.
+    const int64_t wait =
+        DateTimeToMs(LocalToUTC(MsToDateTime(FStartTime))) - DateTimeToMs(LocalToUTC(localNow));
+    return wait > 0 ? wait : 0;
   }
   if (FBatchInterval < 0)
     return FBatchInterval;

@@ -166,6 +166,27 @@ TEST_F(BatchPlayerTest, StartTimeRunsOnTheSchedulePoints) {
   EXPECT_TRUE(FLog.Has("  BatchRepeatInterval = 1 hours"));
 }
 
+TEST_F(BatchPlayerTest, DailyBatchKeepsItsWallClockTimeAcrossSummerTime) {
+  // Clocks in Berlin go forward on 31 March 2024 at 02:00: from Saturday noon
+  // to Sunday 09:00 local is 20 real hours, and Sunday to Monday 09:00 is 24.
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  TReplayBatch batch = MakeBatch("Daily", 1, 1);
+  batch.Settings().SetBatchStartTime(EncodeDateTime(2024, 3, 29, 9, 0, 0, 0));
+  batch.Settings().SetBatchRepeatUnit(2);
+  batch.Settings().SetBatchRepeatInterval(1);
+  batch.Settings().SetBatchRepeatCount(2);
+  FClock = std::make_unique<TFakeBatchClock>(EncodeDateTime(2024, 3, 30, 12, 0, 0, 0));
+  FSink = std::make_shared<TRecordingSink>(*FClock);
+  TBatchPlayer player(batch, FSink, &FCommands, *FClock);
+  TEvent stop;
+  player.Play(stop);
+  const int64_t hour = 3600 * 1000;
+  EXPECT_EQ(FClock->Waits(), (std::vector<int64_t>{20 * hour, 24 * hour}));
+  EXPECT_TRUE(FLog.Has("Will send next Batch at 2024-03-31 09:00:00"));
+  EXPECT_TRUE(FLog.Has("Will send next Batch at 2024-04-01 09:00:00"));
+}
+
 TEST_F(BatchPlayerTest, LongIntervalsAreSixtyFourBitMilliseconds) {
   struct TCase {
     const char *Name;

@@ -74,7 +74,8 @@ int64_t TFakeBatchClock::SteadyMilliseconds() {
 
 TDateTime TFakeBatchClock::LocalNow() {
   std::lock_guard<std::mutex> guard(FLock);
-  return MSecsToDateTime(DateTimeToMSecs(FLocalStart) + FNow);
+  // Real time runs evenly in UTC; the wall clock follows the zone (TZ).
+  return UTCToLocal(MSecsToDateTime(DateTimeToMSecs(LocalToUTC(FLocalStart)) + FNow));
 }
 
 TBatchWaitResult TFakeBatchClock::WaitUntil(int64_t deadlineMs, TEvent &stop) {
