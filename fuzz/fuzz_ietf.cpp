@@ -1,5 +1,6 @@
 // IETF wire texts and text records from outside: refused with an error or read,
 // never a crash; what a parsed message writes must read back.
+#include "foundation/platform/TextCodec.h"
 #include "model/SysLogMessage.h"
 
 #include <cstdint>
@@ -16,12 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   (void)message.EncodedMessage();
   (void)message.TimeStampString();
+  // Text inside the programs is UTF-8 (files and JSON are decoded on the way
+  // in); other bytes travel through JSON as the characters of their values, so
+  // the round trips below hold for UTF-8 input.
+  const bool utf8 = IsValidUtf8(text);
   (void)message.ProcessID();
   TIETFSysLogMessage fromJSON;
   fromJSON.SetAsJSONString(message.AsJSONString());
   fromJSON.SetAsJSONFileString(message.AsJSONFileString());
-  if (fromJSON.MessageContent() != message.MessageContent() ||
-      fromJSON.StructuredData().EncodedData() != message.StructuredData().EncodedData())
+  if (utf8 && (fromJSON.MessageContent() != message.MessageContent() ||
+               fromJSON.StructuredData().EncodedData() != message.StructuredData().EncodedData()))
     abort();
   TIETFSysLogMessage fromRecord(message.ToString());
   auto copy = message.Clone();

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   single.AddDataPair("v", text);
   TStructuredData back;
   back.SetEncodedValue(single.EncodedValue());
-  if (text.find_first_of("\0", 0, 1) == std::string::npos && (back.Count() != 1 || back.GetParamValue(0) != text))
+  if (back.Count() != 1 || back.GetParamValue(0) != text)
     abort();
   return 0;
 }

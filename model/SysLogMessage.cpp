@@ -221,12 +221,20 @@ void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) {
 }
 
 std::string TBSDSysLogMessage::ToString() const {
-  return Format("Type=%s|DestinationHost=%s|DestinationPort=%d|Host=%s|Process=%s|Text=%s|ProcessID=%d|Facility=%d|"
-                "Severity=%d|TimeStamp=%s|Framing=%s",
-                FSendMessageOnly ? "TXT" : "BSD", EscapeSyslogText(FDestinationHost),
-                static_cast<int>(FDestinationPort), EscapeSyslogText(FHeader.Host()), EscapeSyslogText(FProcess),
-                EscapeSyslogText(FText), FProcessID, static_cast<int>(FacilityToInt(Facility())),
-                static_cast<int>(SeverityToInt(Severity())), DateTimeToRecordString(TimeStamp()), FFraming);
+  // Built by appending: a field may hold a NUL character, which a %s would cut.
+  std::string out = "Type=";
+  out += FSendMessageOnly ? "TXT" : "BSD";
+  out += "|DestinationHost=" + EscapeSyslogText(FDestinationHost);
+  out += "|DestinationPort=" + std::to_string(FDestinationPort);
+  out += "|Host=" + EscapeSyslogText(FHeader.Host());
+  out += "|Process=" + EscapeSyslogText(FProcess);
+  out += "|Text=" + EscapeSyslogText(FText);
+  out += "|ProcessID=" + std::to_string(FProcessID);
+  out += "|Facility=" + std::to_string(FacilityToInt(Facility()));
+  out += "|Severity=" + std::to_string(SeverityToInt(Severity()));
+  out += "|TimeStamp=" + DateTimeToRecordString(TimeStamp());
+  out += "|Framing=" + FFraming;
+  return out;
 }
 
 void TBSDSysLogMessage::ReadRecord(const std::string &AStringValue) {
@@ -336,14 +344,21 @@ void TIETFSysLogMessage::SetEncodedMessage(const std::string &AValue) {
 
 std::string TIETFSysLogMessage::ToString() const {
   const int64_t totalMinutes = FHeader.UTCOffset().TotalMinutes();
-  return Format("Type=IETF|DestinationHost=%s|DestinationPort=%d|Host=%s|Process=%s|Text=%s|ProcessID=%s|"
-                "Facility=%d|Severity=%d|TimeStamp=%s|Offset=%d:%d|MessageID=%s|Version=%s|SD=%s",
-                EscapeSyslogText(FDestinationHost), static_cast<int>(FDestinationPort),
-                EscapeSyslogText(FHeader.Host()), EscapeSyslogText(FHeader.Application()), EscapeSyslogText(FText),
-                FHeader.ProcessID(), static_cast<int>(FacilityToInt(Facility())),
-                static_cast<int>(SeverityToInt(Severity())), DateTimeToRecordString(FHeader.UTCTimeStamp()),
-                static_cast<int>(totalMinutes / 60), static_cast<int>(std::llabs(totalMinutes % 60)),
-                FHeader.MessageID(), FHeader.Version(), EscapeSyslogText(FStructuredData.EncodedData()));
+  std::string out = "Type=IETF";
+  out += "|DestinationHost=" + EscapeSyslogText(FDestinationHost);
+  out += "|DestinationPort=" + std::to_string(FDestinationPort);
+  out += "|Host=" + EscapeSyslogText(FHeader.Host());
+  out += "|Process=" + EscapeSyslogText(FHeader.Application());
+  out += "|Text=" + EscapeSyslogText(FText);
+  out += "|ProcessID=" + FHeader.ProcessID();
+  out += "|Facility=" + std::to_string(FacilityToInt(Facility()));
+  out += "|Severity=" + std::to_string(SeverityToInt(Severity()));
+  out += "|TimeStamp=" + DateTimeToRecordString(FHeader.UTCTimeStamp());
+  out += "|Offset=" + std::to_string(totalMinutes / 60) + ":" + std::to_string(std::llabs(totalMinutes % 60));
+  out += "|MessageID=" + FHeader.MessageID();
+  out += "|Version=" + FHeader.Version();
+  out += "|SD=" + EscapeSyslogText(FStructuredData.EncodedData());
+  return out;
 }
 
 void TIETFSysLogMessage::ReadRecord(const std::string &AStringValue) {

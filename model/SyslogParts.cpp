@@ -167,7 +167,8 @@ std::string TBSDSyslogHeader::ToString() const {
   int y, mo, d, h, mi, s, ms;
   DecodeDateTime(local, y, mo, d, h, mi, s, ms);
   const char *month = (mo >= 1 && mo <= 12) ? SyslogMonthNames[static_cast<size_t>(mo)].data() : "";
-  return Format("%s %2d %.2d:%.2d:%.2d %s", month, d, h, mi, s, FHost);
+  // Texts are appended, not formatted: a field may hold a NUL character.
+  return Format("%s %2d %.2d:%.2d:%.2d ", month, d, h, mi, s) + FHost;
 }
 
 // ---- TIETFSyslogHeader ----
@@ -204,16 +205,23 @@ std::string TIETFSyslogHeader::ToString() const {
     offset = LocalUtcOffset(Now());
   }
   int y, mo, d, h, mi, s, ms;
+  std::string stamp;
   if (offset.Ticks == 0) {
     DecodeDateTime(instant, y, mo, d, h, mi, s, ms);
-    return Format("%s %.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ %s %s %s %s", FVersion, y, mo, d, h, mi, s, ms, FHost,
-                  FApplication, FProcessID, FMessageID);
+    stamp = Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", y, mo, d, h, mi, s, ms);
+  } else {
+    DecodeDateTime(IncMilliSecond(instant, offset.Ticks / TTimeSpan::TicksPerMillisecond), y, mo, d, h, mi, s, ms);
+    const int64_t totalMinutes = std::llabs(offset.TotalMinutes());
+    stamp = Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3d%s%.2d:%.2d", y, mo, d, h, mi, s, ms, offset.Ticks < 0 ? "-" : "+",
+                   static_cast<int>(totalMinutes / 60), static_cast<int>(totalMinutes % 60));
   }
-  DecodeDateTime(IncMilliSecond(instant, offset.Ticks / TTimeSpan::TicksPerMillisecond), y, mo, d, h, mi, s, ms);
-  const int64_t totalMinutes = std::llabs(offset.TotalMinutes());
-  return Format("%s %.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3d%s%.2d:%.2d %s %s %s %s", FVersion, y, mo, d, h, mi, s, ms,
-                offset.Ticks < 0 ? "-" : "+", static_cast<int>(totalMinutes / 60), static_cast<int>(totalMinutes % 60),
-                FHost, FApplication, FProcessID, FMessageID);
+  // Texts are appended, not formatted: a field may hold a NUL character.
+  std::string out;
+  out.reserve(FVersion.size() + stamp.size() + FHost.size() + FApplication.size() + FProcessID.size() +
+              FMessageID.size() + 5);
+  out.append(FVersion).append(1, ' ').append(stamp).append(1, ' ').append(FHost).append(1, ' ');
+  out.append(FApplication).append(1, ' ').append(FProcessID).append(1, ' ').append(FMessageID);
+  return out;
 }
 
 void TIETFSyslogHeader::SetEncodedValue(const std::string &AValue) {
@@ -264,7 +272,7 @@ void TStructuredData::Clear() {
 }
 
 std::string TStructuredData::ID() const {
-  return FEnterpriseNumber < 0 ? FName : Format("%s@%d", FName, FEnterpriseNumber);
+  return FEnterpriseNumber < 0 ? FName : FName + "@" + std::to_string(FEnterpriseNumber);
 }
 
 void TStructuredData::SetID(const std::string &AValue) {

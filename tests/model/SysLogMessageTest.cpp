@@ -406,3 +406,31 @@ TEST_F(SysLogMessageTest, IETFTextRecord) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SysLogMessageTest, FieldsHoldingNulCharactersAreWrittenWhole) {
+  using namespace std::string_literals;
+  const std::string nul("a\0b", 3);
+  TBSDSysLogMessage bsd;
+  bsd.SetTimeStamp(EncodeDateTime(2023, 2, 5, 17, 32, 18, 0));
+  bsd.SetHost(nul);
+  bsd.SetProcess("p");
+  bsd.SetMessageContent(nul);
+  EXPECT_EQ(bsd.EncodedMessage(), "<191>Feb  5 17:32:18 a\0b p[0]: a\0b"s);
+  TBSDSysLogMessage bsdBack(bsd.ToString());
+  EXPECT_EQ(bsdBack.Host(), nul);
+  EXPECT_EQ(bsdBack.MessageContent(), nul);
+
+  TIETFSysLogMessage ietf;
+  ietf.SetTimeStamp(EncodeDateTime(2023, 2, 5, 17, 32, 18, 0));
+  ietf.SetHost(nul);
+  ietf.StructuredData().Add(std::make_unique<TStructuredData>());
+  ietf.StructuredData()[0].SetID(nul + "@1");
+  EXPECT_EQ(ietf.EncodedMessage(), "<191>1 2023-02-05T17:32:18.000Z a\0b - - - [a\0b@1] "s);
+  TIETFSysLogMessage ietfBack(ietf.ToString());
+  EXPECT_EQ(ietfBack.Host(), nul);
+  EXPECT_EQ(ietfBack.StructuredData()[0].Name(), nul);
+}
+
+} // namespace
