@@ -14,9 +14,10 @@
 
 class TLogCapture {
 public:
+  // Never destroyed: the logger thread may still deliver lines while the process exits.
   static TLogCapture &Instance() {
-    static TLogCapture capture;
-    return capture;
+    static TLogCapture *capture = new TLogCapture;
+    return *capture;
   }
 
   // Lines logged from now on; earlier ones are forgotten.
