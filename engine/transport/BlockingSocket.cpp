@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -314,35 +315,75 @@ TSecureBlockingSocket::~TSecureBlockingSocket() {
     SSL_CTX_free(FContext);
 }
 
+namespace {
+
+std::string OpenSslErrorText() {
+  unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0)
+    return "unknown error";
+  char text[256];
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
+
+SSL_CTX *NewClientContext(int version, const std::string &caFile) {
+  SSL_CTX *context = SSL_CTX_new(TLS_client_method());
+  if (context == nullptr)
+    return nullptr;
+  SSL_CTX_set_min_proto_version(context, version);
+  SSL_CTX_set_max_proto_version(context, version);
+  if (version < TLS1_2_VERSION) {
+    // The old versions only work below the distribution's default security level;
+    // lowered on this context alone.
+    SSL_CTX_set_security_level(context, 0);
+    SSL_CTX_set_cipher_list(context, "DEFAULT:@SECLEVEL=0");
+  }
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_default_verify_paths(context);
+  if (!caFile.empty() && SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr) != 1)
+    LogError(Format("Could not load CA file %s: %s", caFile, OpenSslErrorText()));
+  SSL_CTX_set_mode(context, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  return context;
+}
+
+// Loading the system's trust store takes tens of milliseconds, too much for every
+// flush of a per-flush connection; contexts are shared per version and CA file
+// (an SSL_CTX serves any number of connections on any threads once set up).
+// Returns a context with a reference of the caller's own.
+SSL_CTX *AcquireClientContext(int version, const std::string &caFile) {
+  static std::mutex lock;
+  static auto *cache = new std::map<std::pair<int, std::string>, SSL_CTX *>();
+  std::lock_guard<std::mutex> guard(lock);
+  auto key = std::make_pair(version, caFile);
+  auto found = cache->find(key);
+  if (found == cache->end()) {
+    SSL_CTX *context = NewClientContext(version, caFile);
+    if (context == nullptr)
+      return nullptr;
+    found = cache->emplace(key, context).first;
+  }
+  SSL_CTX_up_ref(found->second);
+  return found->second;
+}
+
+} // namespace
+
 bool TSecureBlockingSocket::InitSocket(int, int) {
   if (FContext != nullptr)
     return true;
-  FContext = SSL_CTX_new(TLS_client_method());
-  if (FContext == nullptr) {
-    LogError(Format("Could not create a TLS context: %s", LastSslError(0, SSL_ERROR_SSL)));
-    return false;
-  }
   int version = TLS1_2_VERSION;
   switch (FTlsVersion) {
   case 0x0100: version = TLS1_VERSION; break;
   case 0x0101: version = TLS1_1_VERSION; break;
   default: version = TLS1_2_VERSION; break;
   }
-  SSL_CTX_set_min_proto_version(FContext, version);
-  SSL_CTX_set_max_proto_version(FContext, version);
-  if (version < TLS1_2_VERSION) {
-    // The old versions only work below the distribution's default security level;
-    // lowered on this connection's context alone.
-    SSL_CTX_set_security_level(FContext, 0);
-    SSL_CTX_set_cipher_list(FContext, "DEFAULT:@SECLEVEL=0");
+  const char *caFile = std::getenv("QUENDREL_CA_FILE");
+  FContext = AcquireClientContext(version, caFile != nullptr ? caFile : "");
+  if (FContext == nullptr) {
+    LogError(Format("Could not create a TLS context: %s", OpenSslErrorText()));
+    return false;
   }
-  SSL_CTX_set_verify(FContext, SSL_VERIFY_PEER, nullptr);
-  SSL_CTX_set_default_verify_paths(FContext);
-  if (const char *caFile = std::getenv("QUENDREL_CA_FILE"); caFile != nullptr && *caFile != '\0') {
-    if (SSL_CTX_load_verify_locations(FContext, caFile, nullptr) != 1)
-      LogError(Format("Could not load CA file %s: %s", std::string(caFile), LastSslError(0, SSL_ERROR_SSL)));
-  }
-  SSL_CTX_set_mode(FContext, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   return true;
 }
 
