@@ -10,7 +10,7 @@ void TEngineCommandQueue::Post(int32_t command, int64_t param) {
 
 bool TEngineCommandQueue::Take(TEngineCommand &command, int64_t timeoutMs) {
   using Clock = std::chrono::steady_clock;
-  const bool infinite = timeoutMs == static_cast<int64_t>(INFINITE_WAIT) || timeoutMs < 0;
+  const bool infinite = timeoutMs < 0 || timeoutMs == static_cast<int64_t>(INFINITE_WAIT);
   const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
   for (;;) {
     {
@@ -27,18 +27,11 @@ bool TEngineCommandQueue::Take(TEngineCommand &command, int64_t timeoutMs) {
     }
     int64_t waitMs = static_cast<int64_t>(INFINITE_WAIT);
     if (!infinite) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) {
-        std::lock_guard<std::mutex> guard(FLock);
-        if (FCommands.empty())
-          return false;
-        continue;
-      }
-      waitMs = left;
+      waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (waitMs <= 0)
+        return false;
     }
-    TEvent *events[] = {&FSignal};
-    WaitForEvents(std::span<TEvent *>(events), waitMs);
+    WaitForEvents({&FSignal}, waitMs);
   }
 }
 
