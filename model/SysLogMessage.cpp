@@ -317,7 +317,7 @@ void TIETFSysLogMessage::SetEncodedMessage(const std::string &AValue) {
     headerEnd = pos;
   }
   const size_t sixthEnd = text.find(' ', headerEnd);
-  const std::string header(text.substr(0, sixthEnd));
+  const std::string_view header = text.substr(0, sixthEnd);
   const std::string_view rest = sixthEnd == std::string_view::npos ? std::string_view() : text.substr(sixthEnd + 1);
 
   if (!rest.empty() && rest.front() == '-') {

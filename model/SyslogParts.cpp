@@ -224,15 +224,37 @@ std::string TIETFSyslogHeader::ToString() const {
   return out;
 }
 
-void TIETFSyslogHeader::SetEncodedValue(const std::string &AValue) {
-  const auto items = syslogtext::SplitDelimitedText(AValue, ' ', '"');
-  if (items.size() != 6)
-    throw ESyslogParseError(Format("Invalid header: %s", AValue));
-  FVersion = std::string(TrimView(items[0]));
-  FHost = std::string(TrimView(items[2]));
-  FApplication = std::string(TrimView(items[3]));
-  FProcessID = std::string(TrimView(items[4]));
-  FMessageID = std::string(TrimView(items[5]));
+void TIETFSyslogHeader::SetEncodedValue(std::string_view AValue) {
+  // Without quotes the items are plain blank-separated slices of the text.
+  std::string_view items[6];
+  std::vector<std::string> quoted;
+  size_t count = 0;
+  if (AValue.find('"') == std::string_view::npos) {
+    size_t pos = 0;
+    for (;;) {
+      const size_t blank = AValue.find(' ', pos);
+      if (count < 6)
+        items[count] = AValue.substr(pos, blank == std::string_view::npos ? std::string_view::npos : blank - pos);
+      ++count;
+      if (blank == std::string_view::npos)
+        break;
+      pos = blank + 1;
+    }
+    if (AValue.empty())
+      count = 0;
+  } else {
+    quoted = syslogtext::SplitDelimitedText(AValue, ' ', '"');
+    count = quoted.size();
+    for (size_t i = 0; i < count && i < 6; ++i)
+      items[i] = quoted[i];
+  }
+  if (count != 6)
+    throw ESyslogParseError(Format("Invalid header: %s", std::string(AValue)));
+  FVersion.assign(TrimView(items[0]));
+  FHost.assign(TrimView(items[2]));
+  FApplication.assign(TrimView(items[3]));
+  FProcessID.assign(TrimView(items[4]));
+  FMessageID.assign(TrimView(items[5]));
   const std::string stamp(TrimView(items[1]));
   const TDateTime wallClock = TUtilities::ISOTimestampStringToDateTime(stamp);
   const TTimeSpan offset = TUtilities::ISOTimestampStringToOffset(stamp);

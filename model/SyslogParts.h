@@ -195,7 +195,7 @@ public:
   // Parses a header text of exactly six blank-separated items; raises
   // "Invalid header: %s" (changing nothing) otherwise, and the conversion error
   // for a time stamp that is not one (the other fields then already set).
-  void SetEncodedValue(const std::string &AValue);
+  void SetEncodedValue(std::string_view AValue);
 
 private:
   std::string FVersion = "1";

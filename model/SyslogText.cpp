@@ -41,8 +41,9 @@ size_t CharLength(std::string_view AText, size_t APos) {
 
 size_t SkipChars(std::string_view AText, size_t APos, size_t ACount) {
   size_t pos = APos;
-  while (ACount > 0 && pos < AText.size()) {
-    pos += CharLength(AText, pos);
+  const size_t size = AText.size();
+  while (ACount > 0 && pos < size) {
+    pos += static_cast<unsigned char>(AText[pos]) < 0x80 ? 1 : CharLength(AText, pos);
     --ACount;
   }
   return pos < AText.size() ? pos : AText.size();

@@ -113,7 +113,9 @@ public:
   bool number_float(json::number_float_t, const json::string_t &AText) {
     return Add(std::unique_ptr<TJSONValue>(new TJSONNumber(TJSONNumber::FromText(AText))));
   }
-  bool string(json::string_t &AValue) { return Add(std::make_unique<TJSONString>(std::move(AValue))); }
+  // Strings are copied, not moved: the lexer then keeps its buffer's capacity
+  // instead of growing a new one for every token.
+  bool string(json::string_t &AValue) { return Add(std::make_unique<TJSONString>(std::string(AValue))); }
   bool binary(json::binary_t &) { return false; }
   bool start_object(std::size_t) {
     auto object = std::make_unique<TJSONObject>();
@@ -121,7 +123,7 @@ public:
     return Add(std::move(object)) && Push(raw);
   }
   bool key(json::string_t &AKey) {
-    FKey = std::move(AKey);
+    FKey.assign(AKey);
     return true;
   }
   bool end_object() {
@@ -162,10 +164,9 @@ private:
     }
     TJSONValue *top = FStack.back();
     if (top->IsObject())
-      static_cast<TJSONObject *>(top)->AddPair(std::move(FKey), std::move(AValue));
+      static_cast<TJSONObject *>(top)->AddPair(std::string(FKey), std::move(AValue));
     else
       static_cast<TJSONArray *>(top)->Add(std::move(AValue));
-    FKey.clear();
     return true;
   }
 
@@ -404,6 +405,10 @@ const TJSONArray *TJSONObject::GetArray(std::string_view AKey) const {
 TJSONObject &TJSONObject::AddPair(std::string AKey, std::unique_ptr<TJSONValue> AValue) {
   if (!AValue)
     AValue = std::make_unique<TJSONNull>();
+  // Objects of the documents hold about a dozen members; growing from 8 saves
+  // most of the reallocations of growing from 1.
+  if (FPairs.empty())
+    FPairs.reserve(8);
   FPairs.push_back(TJSONPair{std::move(AKey), std::move(AValue)});
   return *this;
 }
