@@ -170,3 +170,48 @@ TEST(BlockingSocket, ConnectionClosedByReceiverIsNoticed) {
   EXPECT_TRUE(WaitUntil([&] { return !socket.Connected(); }));
   socket.DisconnectSocket();
 }
+
+// A receiver whose accept queue is full never answers the handshake: the connect
+// gives up after its time-out instead of the system's minutes.
+TEST(BlockingSocket, ConnectTimesOut) {
+  auto &log = TLogCapture::Instance();
+  log.Clear();
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
+  const uint16_t port = ntohs(addr.sin_port);
+  // Fill the accept queue; later handshakes are then dropped.
+  std::vector<std::unique_ptr<TBlockingTCPSocket>> fillers;
+  TSocketTimeouts quick;
+  quick.ConnectMs = 300;
+  bool timedOut = false;
+  for (int i = 0; i < 8 && !timedOut; ++i) {
+    auto socket = std::make_unique<TBlockingTCPSocket>("127.0.0.1", port);
+    socket->SetTimeouts(quick);
+    timedOut = !socket->ConnectSocket();
+    fillers.push_back(std::move(socket));
+  }
+  EXPECT_TRUE(timedOut);
+  EXPECT_TRUE(log.WaitFor("Connect Failed. Error Code: 110. Connection timed out")) << log.Dump();
+
+  // A stop request ends such a connect at once, whatever its time-out.
+  TBlockingTCPSocket patient("127.0.0.1", port);
+  TEvent cancel;
+  patient.SetCancelEvent(&cancel);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cancel.Set();
+  });
+  EXPECT_FALSE(patient.ConnectSocket());
+  stopper.join();
+  EXPECT_TRUE(log.WaitFor("Connect Failed. Error Code: 125. Operation canceled")) << log.Dump();
+  patient.DisconnectSocket();
+  for (auto &s : fillers)
+    s->DisconnectSocket();
+  ::close(listener);
+}
