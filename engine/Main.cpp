@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,11 @@ int TsvcSysLogSender::Run() {
   sigaddset(&stopSignals, KFailSignal);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // With TZ unset the C library looks at /etc/localtime again on every local-time
+  // conversion, one file-system call per message time stamp; naming the zone
+  // file once keeps the same zone without that cost.
+  if (!std::getenv("TZ"))
+    setenv("TZ", ":/etc/localtime", 0);
 
   std::unique_ptr<TSysLogPlayer> player;
   try {

@@ -129,12 +129,17 @@ void TEndPoint::ProcessMessageSet(const TJSONObject &AObject) {
     else
       message = std::make_unique<TBSDSysLogMessage>();
     message->FromJSONObject(item);
-    for (int d = 0; d < message->SendToCount(); ++d) {
+    int destinations = message->SendToCount();
+    for (int d = 0; d < destinations; ++d) {
       const TDestinationHost &dest = message->GetSendTo(d);
-      auto clone = message->Clone();
-      clone->SetDestinationHost(dest.Host());
-      clone->SetDestinationPort(dest.Port());
-      groups[Format("%s:%d", dest.Host(), static_cast<int>(dest.Port()))].push_back(std::move(clone));
+      std::string host = dest.Host();
+      uint16_t port = dest.Port();
+      // The last destination takes the parsed message itself: it is a copy no one
+      // else holds, so one clone fewer per message.
+      auto copy = (d + 1 < destinations) ? message->Clone() : std::move(message);
+      copy->SetDestinationHost(host);
+      copy->SetDestinationPort(port);
+      groups[Format("%s:%d", host, static_cast<int>(port))].push_back(std::move(copy));
     }
   }
   for (auto &[key, list] : groups) {

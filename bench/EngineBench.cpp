@@ -1,0 +1,378 @@
+// End to end through the real engine: QuendrelSvc with a TCP (octet counting), a
+// UDP and a TLS 1.2 receiver on loopback sinks; message sets of 10,000 messages of
+// about 200 bytes are POSTed over HTTP/1.1 (keep-alive, four clients at once) until 1,000,000 messages
+// have gone to one receiver; the time runs from the first POST until the sink has
+// counted the last message. Reports messages per second per transport, the count
+// the sink received and the engine's peak resident memory (VmHWM from /proc).
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int KSetSize = 10000;
+constexpr int KTotal = 1000000;
+constexpr int KPosters = 4;
+const std::string KText(150, 'x');
+// The wire text of every message: the time stamp is fixed, so all have one length.
+const std::string KWire = "<133>Mar  5 10:11:12 web01 app[42]: " + KText;
+
+int Listen(int type, int &port) {
+  int fd = ::socket(AF_INET, type, 0);
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  int big = 32 * 1024 * 1024;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+    throw std::runtime_error("bind");
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+  port = ntohs(a.sin_port);
+  if (type == SOCK_STREAM)
+    ::listen(fd, 16);
+  return fd;
+}
+
+// Counts whole messages: octet-counted frames on a stream, datagrams on UDP.
+class TSink {
+public:
+  enum TKind { Tcp, Udp, Tls };
+  TSink(TKind kind, SSL_CTX *tls) : FKind(kind), FTls(tls) {
+    FFd = Listen(kind == Udp ? SOCK_DGRAM : SOCK_STREAM, FPort);
+    FThread = std::thread([this] { kind_loop(); });
+  }
+  ~TSink() {
+    FStop = true;
+    ::shutdown(FFd, SHUT_RDWR);
+    ::close(FFd);
+    FThread.join();
+    for (auto &t : FReaders)
+      t.join();
+  }
+  int Port() const { return FPort; }
+  long Count() const { return FCount.load(); }
+  void Reset() { FCount = 0; }
+
+private:
+  void kind_loop() {
+    if (FKind == Udp) {
+      std::vector<char> buf(65536);
+      while (!FStop) {
+        ssize_t n = ::recv(FFd, buf.data(), buf.size(), 0);
+        if (n <= 0)
+          return;
+        if (static_cast<size_t>(n) == KWire.size())
+          ++FCount;
+      }
+      return;
+    }
+    while (!FStop) {
+      int c = ::accept(FFd, nullptr, nullptr);
+      if (c < 0)
+        return;
+      FReaders.emplace_back([this, c] { Read(c); });
+    }
+  }
+  void Read(int c) {
+    SSL *ssl = nullptr;
+    if (FKind == Tls) {
+      ssl = SSL_new(FTls);
+      SSL_set_fd(ssl, c);
+      if (SSL_accept(ssl) != 1) {
+        SSL_free(ssl);
+        ::close(c);
+        return;
+      }
+    }
+    std::string pending;
+    std::vector<char> buf(1 << 20);
+    const std::string frame = std::to_string(KWire.size()) + " " + KWire;
+    for (;;) {
+      int n = ssl ? SSL_read(ssl, buf.data(), static_cast<int>(buf.size()))
+                  : static_cast<int>(::recv(c, buf.data(), buf.size(), 0));
+      if (n <= 0)
+        break;
+      pending.append(buf.data(), static_cast<size_t>(n));
+      size_t whole = pending.size() / frame.size();
+      FCount += static_cast<long>(whole);
+      pending.erase(0, whole * frame.size());
+    }
+    if (ssl) {
+      SSL_shutdown(ssl);
+      SSL_free(ssl);
+    }
+    ::close(c);
+  }
+
+  TKind FKind;
+  SSL_CTX *FTls;
+  int FFd = -1;
+  int FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::atomic<long> FCount{0};
+  std::thread FThread;
+  std::vector<std::thread> FReaders;
+};
+
+// A small HTTP/1.1 client on one keep-alive connection.
+class THttpClient {
+public:
+  explicit THttpClient(int port) : FPort(port) { Connect(); }
+  ~THttpClient() { ::close(FFd); }
+  int Post(const std::string &path, const std::string &body) {
+    std::string req = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    SendAll(req);
+    SendAll(body);
+    std::string head;
+    char c;
+    while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
+      if (::recv(FFd, &c, 1, 0) != 1)
+        throw std::runtime_error("connection closed");
+      head.push_back(c);
+    }
+    int status = std::atoi(head.c_str() + 9);
+    size_t cl = head.find("Content-Length: ");
+    size_t len = cl == std::string::npos ? 0 : std::strtoul(head.c_str() + cl + 16, nullptr, 10);
+    std::string skip(len, '\0');
+    size_t got = 0;
+    while (got < len) {
+      ssize_t n = ::recv(FFd, skip.data() + got, len - got, 0);
+      if (n <= 0)
+        break;
+      got += static_cast<size_t>(n);
+    }
+    return status;
+  }
+
+private:
+  void Connect() {
+    FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(FPort));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+      throw std::runtime_error("connect");
+  }
+  void SendAll(const std::string &s) {
+    size_t off = 0;
+    while (off < s.size()) {
+      ssize_t n = ::send(FFd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
+      if (n <= 0)
+        throw std::runtime_error("send");
+      off += static_cast<size_t>(n);
+    }
+  }
+  int FPort;
+  int FFd = -1;
+};
+
+int FreePort() {
+  int port = 0;
+  int fd = Listen(SOCK_STREAM, port);
+  ::close(fd);
+  return port;
+}
+
+std::string MessageSet(int port) {
+  std::string one = R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
+                    R"("host":"web01","process":"app","processId":42,"text":")" +
+                    KText + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) + "}]}";
+  std::string out = R"({"messageSet":[)";
+  out.reserve((one.size() + 1) * KSetSize + 32);
+  for (int i = 0; i < KSetSize; ++i) {
+    if (i)
+      out += ",";
+    out += one;
+  }
+  return out + "]}";
+}
+
+long PeakKilobytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// The engine with its three receivers, shared by the three runs.
+struct TRig {
+  fs::path Dir;
+  int EnginePort = 0;
+  pid_t Pid = -1;
+  SSL_CTX *Tls = nullptr;
+  std::unique_ptr<TSink> TcpSink, UdpSink, TlsSink;
+
+  TRig() {
+    char tmpl[] = "/tmp/quendrel-bench-XXXXXX";
+    Dir = ::mkdtemp(tmpl);
+    std::string d = Dir.string();
+    std::string certs = "cd " + d +
+                        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
+                        "-subj /CN=BenchCA >/dev/null 2>&1"
+                        " && openssl req -new -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
+                        "-subj /CN=localhost >/dev/null 2>&1"
+                        " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > ext"
+                        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+                        "-out server.pem -days 2 -extfile ext >/dev/null 2>&1";
+    if (std::system(certs.c_str()) != 0)
+      throw std::runtime_error("openssl could not make the certificates");
+    Tls = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_file(Tls, (d + "/server.pem").c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_PrivateKey_file(Tls, (d + "/server.key").c_str(), SSL_FILETYPE_PEM);
+    TcpSink = std::make_unique<TSink>(TSink::Tcp, nullptr);
+    UdpSink = std::make_unique<TSink>(TSink::Udp, nullptr);
+    TlsSink = std::make_unique<TSink>(TSink::Tls, Tls);
+
+    EnginePort = FreePort();
+    fs::create_directories(Dir / "data/Velquist/Quendrel/Svc");
+    fs::create_directories(Dir / "log");
+    {
+      std::ofstream key(Dir / "key", std::ios::binary);
+      for (int i = 0; i < 38; ++i)
+        key.put(static_cast<char>(i));
+    }
+    auto receiver = [](const char *name, int port, const char *transport) {
+      return std::string("<SysLogSender Name=\"") + name + "\" Host=\"127.0.0.1\" Port=\"" + std::to_string(port) +
+             "\" Transport=\"" + transport +
+             "\" TCPDelimiter=\"\" NoDelimOnLast=\"False\" SaveToFile=\"False\" StripNewLine=\"False\" "
+             "NewLineToSpace=\"False\" StripTab=\"False\" TabToSpace=\"False\" PersistentConnection=\"True\" "
+             "ForwardHeader=\"\"/>\n";
+    };
+    std::ofstream(Dir / "data/Velquist/Quendrel/Svc/SvcConfig.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuendrelConfig>\n<Quendrel LogLevel=\"2\" IP=\"127.0.0.1\" "
+           "Port=\""
+        << EnginePort
+        << "\" Protocol=\"HTTP\" OutboundQueueCountThreshold=\"0\" OutboundQueueSecondsThreshold=\"0\"/>\n"
+           "<SysLogSenders>\n"
+        << receiver("tcp", TcpSink->Port(), "TCP") << receiver("udp", UdpSink->Port(), "UDP")
+        << receiver("tls", TlsSink->Port(), "TLSv1.2") << "</SysLogSenders>\n</QuendrelConfig>\n";
+
+    std::vector<std::string> env = {"QUENDREL_DATA_DIR=" + (Dir / "data").string(),
+                                    "QUENDREL_LOG_DIR=" + (Dir / "log").string(),
+                                    "QUENDREL_KEY_FILE=" + (Dir / "key").string(),
+                                    "QUENDREL_CA_FILE=" + (Dir / "ca.pem").string(), "PATH=/usr/bin:/bin"};
+    Pid = ::fork();
+    if (Pid == 0) {
+      std::vector<char *> envp;
+      for (auto &e : env)
+        envp.push_back(e.data());
+      envp.push_back(nullptr);
+      char *argv[] = {const_cast<char *>(QUENDREL_SVC_PATH), nullptr};
+      ::execve(QUENDREL_SVC_PATH, argv, envp.data());
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500; ++i) {
+      try {
+        THttpClient probe(EnginePort);
+        return;
+      } catch (...) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    throw std::runtime_error("the engine did not start");
+  }
+  ~TRig() {
+    if (Pid > 0) {
+      ::kill(Pid, SIGTERM);
+      ::waitpid(Pid, nullptr, 0);
+    }
+    TcpSink.reset();
+    UdpSink.reset();
+    TlsSink.reset();
+    SSL_CTX_free(Tls);
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+};
+
+TRig &Rig() {
+  static TRig rig;
+  return rig;
+}
+
+void Run(benchmark::State &state, TSink &sink) {
+  TRig &rig = Rig();
+  std::string body = MessageSet(sink.Port());
+  for (auto _ : state) {
+    sink.Reset();
+    // Several clients post at once, as several operators or tools would; each set
+    // is parsed on its own connection thread.
+    std::atomic<int> refused{0};
+    std::vector<std::thread> posters;
+    auto start = std::chrono::steady_clock::now();
+    for (int p = 0; p < KPosters; ++p)
+      posters.emplace_back([&] {
+        THttpClient client(rig.EnginePort);
+        for (int sent = 0; sent < KTotal / KPosters; sent += KSetSize)
+          if (client.Post("/MessageSet", body) != 200)
+            ++refused;
+      });
+    for (auto &t : posters)
+      t.join();
+    if (refused)
+      state.SkipWithError("the engine refused a message set");
+    // The last messages are still on their way; wait for the sink (UDP may drop:
+    // give up once nothing has arrived for two seconds).
+    long last = -1;
+    auto quiet = std::chrono::steady_clock::now();
+    while (sink.Count() < KTotal) {
+      long now = sink.Count();
+      if (now != last) {
+        last = now;
+        quiet = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - quiet > std::chrono::seconds(2)) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    auto end = (sink.Count() >= KTotal) ? std::chrono::steady_clock::now() : quiet;
+    double seconds = std::chrono::duration<double>(end - start).count();
+    state.SetIterationTime(seconds);
+    state.counters["msgs_per_sec"] = static_cast<double>(sink.Count()) / seconds;
+    state.counters["received"] = static_cast<double>(sink.Count());
+    state.counters["sent"] = KTotal;
+    state.counters["engine_peak_kB"] = static_cast<double>(PeakKilobytes(rig.Pid));
+  }
+}
+
+void BM_EngineEndToEnd_TCP(benchmark::State &state) { Run(state, *Rig().TcpSink); }
+void BM_EngineEndToEnd_UDP(benchmark::State &state) { Run(state, *Rig().UdpSink); }
+void BM_EngineEndToEnd_TLS12(benchmark::State &state) { Run(state, *Rig().TlsSink); }
+
+} // namespace
+
+BENCHMARK(BM_EngineEndToEnd_TCP)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineEndToEnd_UDP)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineEndToEnd_TLS12)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
