@@ -10,15 +10,21 @@ int64_t TSystemBatchClock::SteadyMilliseconds() {
 
 TDateTime TSystemBatchClock::LocalNow() { return Now(); }
 
+namespace {
+// Longer waits are taken in slices: the event wait reads counts from 2^32 - 1
+// milliseconds (about 49 days) on as "for ever", and a batch may repeat every
+// few months.
+constexpr int64_t MaxWaitSliceMs = int64_t{24} * 3600 * 1000;
+} // namespace
+
 TBatchWaitResult TSystemBatchClock::WaitUntil(int64_t deadlineMs, TEvent &stop) {
-  TEvent *events[] = {&stop};
   for (;;) {
     if (stop.IsSet())
       return TBatchWaitResult::Stopped;
     const int64_t left = deadlineMs - SteadyMilliseconds();
     if (left <= 0)
       return TBatchWaitResult::TimedOut;
-    if (WaitForEvents(std::span<TEvent *>(events), left) == 0)
+    if (WaitForEvents({&stop}, left < MaxWaitSliceMs ? left : MaxWaitSliceMs) == 0)
       return TBatchWaitResult::Stopped;
     // A time-out or an early wake: the loop measures what is left against the same deadline.
   }
