@@ -233,6 +233,65 @@ TEST(EngineEndToEnd, HttpsRequiresCredentialsAndTls12) {
     EXPECT_EQ(line.find("pa ss:word"), std::string::npos) << line;
 }
 
+TEST(EngineEndToEnd, LogsTheConfigurationAtStartUpWithoutThePassword) {
+  TEngine engine;
+  TTcpSink tcp;
+  TUdpSink udp;
+  auto config = engine.NewConfig();
+  config.SetUserName("operator");
+  config.SetPassword("");
+  config.AddReceiver(Receiver("u", udp.Port(), sltUDP, sdlNewLine));
+  auto counted = Receiver("t", tcp.Port(), sltTCP, sdlNone);
+  counted->SetForwardHeader("FWD");
+  counted->ForwardIPList() = {"10.1.1.1", "10.1.1.2"};
+  config.AddReceiver(std::move(counted));
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.LogHas("SysLog player started"));
+  auto lines = engine.LogLines();
+  std::string u = std::to_string(udp.Port()), t = std::to_string(tcp.Port());
+  std::vector<std::string> expected = {
+      "REST Endpoint: 127.0.0.1:" + std::to_string(engine.Port),
+      "REST Protocol: HTTP",
+      "User Name: operator",
+      "Password: ******",
+      "Cert File: ",
+      "Key File: ",
+      "Root Cert File: ",
+      "Receiver Count: 2",
+      "  Receiver[0] Name = u",
+      "  Receiver[0] Host = 127.0.0.1",
+      "  Receiver[0] Port = " + u,
+      "  Receiver[0] Transport = UDP",
+      "  Receiver[0] ForwardedHeader = None",
+      "  Receiver[1] Name = t",
+      "  Receiver[1] Host = 127.0.0.1",
+      "  Receiver[1] Port = " + t,
+      "  Receiver[1] Transport = TCP",
+      "  Receiver[1] Persistent TCP Connection = False",
+      "  Receiver[1] NoDelimOnLast = False",
+      "  Receiver[1] ForwardedHeader = FWD",
+      "  Receiver[1] ForwardIPList = 10.1.1.1, 10.1.1.2",
+      "Re-init Senders",
+  };
+  int at = TEngine::Find(lines, "REST Endpoint: ");
+  ASSERT_GE(at, 0);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::string &line = lines[static_cast<size_t>(at) + i];
+    EXPECT_EQ(line.substr(line.find(" - ") + 3), expected[i]);
+  }
+
+  // Request values reach the log with control characters escaped, and the HTML
+  // page of the log escapes markup.
+  httptest::Exchange(engine.Port, "GET /<b>x%0D%0Ay HTTP/1.1\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(engine.LogHas("Got GET command /<b>x\\x0D\\x0Ay from"));
+  auto page = engine.Send("GET", "/Doc/log");
+  EXPECT_NE(page.Body.find("/&lt;b&gt;x"), std::string::npos);
+  EXPECT_EQ(page.Body.find("/<b>x"), std::string::npos);
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
 TEST(EngineEndToEnd, StopsCleanlyAndFailsWithoutConfiguration) {
   {
     TEngine engine;
