@@ -35,8 +35,8 @@ void IgnoreSigPipe() {
 std::string ErrorText(int code) { return std::strerror(code); }
 
 // Writes are cut at this size for TLS, so that a failure leaves a known number
-// of bytes behind it and few calls are needed.
-constexpr size_t TlsChunk = 256 * 1024;
+// of bytes behind it; a sender's buffer of framed messages fits in one call.
+constexpr size_t TlsChunk = 4 * 1024 * 1024;
 // sendmmsg takes at most this many datagrams per call.
 constexpr size_t DatagramBatch = 1024;
 

@@ -253,7 +253,7 @@ TEST_F(Sender, ThreadSendsOnArrival) {
 // Threshold mode: arrivals below the count wait for the time-out; the arrival
 // that reaches the count flushes at once; a time-out with nothing queued says so.
 TEST_F(Sender, ThresholdsCollectUntilCountOrTimeOut) {
-  TUdpSink sink;
+  TUdpSink sink, patientSink;
   TSyslogSenderOptions options;
   options.QueueCountThreshold = 3;
   options.QueueSecondsThreshold = 1;
@@ -261,22 +261,25 @@ TEST_F(Sender, ThresholdsCollectUntilCountOrTimeOut) {
   ASSERT_TRUE(sender.ThreadStart());
   sender.AddMessageBatch(Numbered(0, 2));
   EXPECT_TRUE(Log().WaitFor("New Wait Time = "));
-  EXPECT_EQ(sink.Count(), 0u);
   ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 2; }, std::chrono::seconds(5)));
   EXPECT_TRUE(Log().WaitFor("No Logs to Flush", std::chrono::seconds(5)));
+  EXPECT_TRUE(sender.ThreadStop(true, 10000));
 
+  // With an hour to wait, only the arrival that reaches the count flushes.
   options.QueueSecondsThreshold = 3600;
-  TSysLogSender patient("127.0.0.1", sink.Port(), sltUDP, sdlNone, "r", options);
+  TSysLogSender patient("127.0.0.1", patientSink.Port(), sltUDP, sdlNone, "r", options);
   ASSERT_TRUE(patient.ThreadStart());
+  Log().Clear();
   patient.AddMessageBatch(Numbered(10, 2));
-  EXPECT_TRUE(WaitUntil([&] { return Log().CountContaining("New Wait Time = ") >= 2; }));
+  EXPECT_TRUE(Log().WaitFor("New Wait Time = "));
+  EXPECT_EQ(patient.QueuedCount(), 2u);
+  EXPECT_EQ(patientSink.Count(), 0u);
   patient.AddMessage(Msg("third"));
-  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 5; }));
+  ASSERT_TRUE(WaitUntil([&] { return patientSink.Count() == 3; }));
   // A stop while messages wait: they are not sent.
   patient.AddMessage(Msg("left behind"));
   EXPECT_TRUE(patient.ThreadStop(true, 10000));
-  EXPECT_TRUE(sender.ThreadStop(true, 10000));
-  EXPECT_EQ(sink.Count(), 5u);
+  EXPECT_EQ(patientSink.Count(), 3u);
 }
 
 // A receiver that stops reading cannot hang the engine: the stop request ends
