@@ -11,6 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   TStructuredDataList list;
   list.SetEncodedData(text);
   const std::string encoded = list.EncodedData();
+  // Reading what the list wrote gives the same list.
+  TStructuredDataList again;
+  again.SetEncodedData(encoded);
+  if (again.EncodedData() != encoded)
+    abort();
   for (int i = 0; i < list.Count(); ++i) {
     const TStructuredData &element = list[i];
     (void)element.ID();

@@ -346,10 +346,13 @@ void TStructuredData::SetEncodedValue(std::string_view AValue) {
   const std::string_view text = TrimView(AValue);
   if (text.empty() || text.front() != '[' || text.back() != ']' || text.size() < 2)
     return;
-  const auto items = SplitElementItems(text.substr(1, text.size() - 2), true);
-  if (items.empty())
-    return;
-  const std::string_view id = items[0];
+  // The SD-ID is the first blank-separated item; only parameter values may
+  // hold blanks inside their quotes.
+  const std::string_view inner = text.substr(1, text.size() - 2);
+  const size_t idEnd = inner.find(' ');
+  const std::string_view id = inner.substr(0, idEnd);
+  const auto items = idEnd == std::string_view::npos ? std::vector<std::string_view>()
+                                                      : SplitElementItems(inner.substr(idEnd + 1), true);
   const size_t at = id.find('@');
   if (at == std::string_view::npos) {
     FName = std::string(TrimView(id));
@@ -357,12 +360,12 @@ void TStructuredData::SetEncodedValue(std::string_view AValue) {
     FName = std::string(TrimView(id.substr(0, at)));
     FEnterpriseNumber = IntOrDefault(TrimView(id.substr(at + 1)), -1);
   }
-  for (size_t i = 1; i < items.size(); ++i) {
-    const size_t eq = items[i].find('=');
+  for (const std::string_view item : items) {
+    const size_t eq = item.find('=');
     if (eq == std::string_view::npos)
       continue;
-    const std::string_view name = TrimView(items[i].substr(0, eq));
-    const std::string_view value = TrimView(items[i].substr(eq + 1));
+    const std::string_view name = TrimView(item.substr(0, eq));
+    const std::string_view value = TrimView(item.substr(eq + 1));
     if (value.empty() || value.front() != '"' || value.back() != '"')
       continue;
     const std::string_view inner = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string_view();

@@ -322,6 +322,48 @@ TJSONNumber TJSONNumber::FromText(std::string AText) {
   return TJSONNumber(TTextTag{}, std::move(AText));
 }
 
+namespace {
+
+// For a number token whose value overflowed or underflowed a double: true when
+// it is too large (its decimal exponent is positive), false when too small.
+bool OverflowsRatherThanUnderflows(std::string_view AText) {
+  size_t i = AText.empty() || AText[0] != '-' ? 0 : 1;
+  const size_t intStart = i;
+  while (i < AText.size() && AText[i] >= '0' && AText[i] <= '9')
+    ++i;
+  const size_t intLen = i - intStart;
+  int64_t lead; // decimal exponent of the first significant digit, without the exponent part
+  if (!(intLen == 1 && AText[intStart] == '0')) {
+    lead = static_cast<int64_t>(intLen) - 1;
+  } else {
+    lead = -1;
+    if (i < AText.size() && AText[i] == '.') {
+      ++i;
+      while (i < AText.size() && AText[i] == '0') {
+        --lead;
+        ++i;
+      }
+    }
+  }
+  while (i < AText.size() && AText[i] != 'e' && AText[i] != 'E')
+    ++i;
+  int64_t exponent = 0;
+  if (i < AText.size()) {
+    ++i;
+    bool negative = false;
+    if (i < AText.size() && (AText[i] == '+' || AText[i] == '-'))
+      negative = AText[i++] == '-';
+    for (; i < AText.size(); ++i)
+      if (exponent < 1000000000)
+        exponent = exponent * 10 + (AText[i] - '0');
+    if (negative)
+      exponent = -exponent;
+  }
+  return lead + exponent > 0;
+}
+
+} // namespace
+
 bool TJSONNumber::IsNumberText(std::string_view AText) {
   size_t i = 0;
   const size_t n = AText.size();
@@ -352,7 +394,16 @@ bool TJSONNumber::IsNumberText(std::string_view AText) {
     while (digit(i))
       ++i;
   }
-  return i == n;
+  if (i != n)
+    return false;
+  // JSON readers hand "-0" on as the integer 0, so it would not keep its text.
+  if (AText == "-0")
+    return false;
+  // A token too large for a double is refused by JSON readers (ours among
+  // them), so it is not a number that can be written.
+  double value = 0;
+  const auto result = std::from_chars(AText.data(), AText.data() + n, value);
+  return result.ec != std::errc::result_out_of_range || !OverflowsRatherThanUnderflows(AText);
 }
 
 // ---- TJSONObject ----

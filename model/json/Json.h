@@ -116,7 +116,9 @@ public:
   // A number written with exactly this text. Raises EJSONParseError when the
   // text is not a JSON number token (see IsNumberText).
   static TJSONNumber FromText(std::string AText);
-  // True for a JSON number token: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+  // True for a JSON number token, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?,
+  // that reads back with the same text: not "-0" (read as 0) and not too large
+  // for a double (JSON readers refuse those).
   static bool IsNumberText(std::string_view AText);
 
   const std::string &Text() const { return FText; }

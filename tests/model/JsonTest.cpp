@@ -47,7 +47,12 @@ TEST(Json, NumbersKeepTheirTextThroughAWrite) {
   EXPECT_EQ(built.ToJSON(), R"({"i":-3,"u":65535,"f":0.1})");
   EXPECT_TRUE(TJSONNumber::IsNumberText("0"));
   EXPECT_TRUE(TJSONNumber::IsNumberText("-1.5e-3"));
-  for (const char *bad : {"", "-", "01", "1.", ".5", "1e", "+1", " 1", "0x10", "NaN"})
+  EXPECT_TRUE(TJSONNumber::IsNumberText("1e-400"));
+  EXPECT_TRUE(TJSONNumber::IsNumberText("0.000001e-330"));
+  EXPECT_TRUE(TJSONNumber::IsNumberText("1.7e308"));
+  EXPECT_TRUE(TJSONNumber::IsNumberText(std::string(300, '9')));
+  for (const char *bad : {"", "-", "01", "1.", ".5", "1e", "+1", " 1", "0x10", "NaN", "1e400", "-2E+309",
+                          "77777E777777777777777771", "0.5e310", "-0"})
     EXPECT_FALSE(TJSONNumber::IsNumberText(bad)) << bad;
   EXPECT_THROW(TJSONNumber::FromText("abc"), EJSONParseError);
 }
@@ -110,6 +115,9 @@ TEST(Json, TextsThatAreNotTheExpectedDocument) {
                           "{\"a\":\"\xFF\"}"})
     EXPECT_THROW(TJSONObject::ParseJSONObject(bad), EJSONParseError) << bad;
   EXPECT_EQ(TJSONValue::ParseJSONValue("nul"), nullptr);
+  // Numbers beyond a double are refused; tiny ones read as written.
+  EXPECT_EQ(TJSONValue::ParseJSONValue("[1e400]"), nullptr);
+  EXPECT_EQ(TJSONValue::ParseJSONValue("[1e-400]")->ToJSON(), "[1e-400]");
   EXPECT_NE(TJSONValue::ParseJSONValue(" \n[ ] \t"), nullptr);
   // Nesting from outside is bounded.
   std::string deep(100000, '[');

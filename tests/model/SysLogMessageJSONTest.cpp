@@ -90,11 +90,25 @@ TEST_F(SysLogMessageJSONTest, IETFWireForm) {
   EXPECT_EQ(back.AsJSONString(), json);
   EXPECT_EQ(back.EncodedMessage(), m->EncodedMessage());
 
-  m->Header().SetProcessID("4711");
-  m->Header().SetVersion("1a");
-  const std::string other = m->AsJSONString();
-  EXPECT_NE(other.find(R"("version":"1a")"), std::string::npos);
-  EXPECT_NE(other.find(R"("processId":4711)"), std::string::npos);
+  struct Case {
+    const char *Text;
+    const char *Json;
+  } cases[] = {
+      {"4711", "4711"}, {"1a", R"("1a")"}, {"", R"("")"}, {"-1", "-1"}, {"1.5", "1.5"}, {"007", R"("007")"}, {"-0", R"("-0")"}, {"-0.0", "-0.0"},
+      // Too large for a JSON reader: written as a string so the document reads back.
+      {"1E999", R"("1E999")"},
+  };
+  for (const auto &c : cases) {
+    m->Header().SetProcessID(c.Text);
+    m->Header().SetVersion(c.Text);
+    const std::string other = m->AsJSONString();
+    EXPECT_NE(other.find(std::string(R"("version":)") + c.Json + ","), std::string::npos) << other;
+    EXPECT_NE(other.find(std::string(R"("processId":)") + c.Json + ","), std::string::npos) << other;
+    TIETFSysLogMessage read;
+    read.SetAsJSONString(other);
+    EXPECT_EQ(read.Header().ProcessID(), c.Text);
+    EXPECT_EQ(read.Header().Version(), c.Text);
+  }
 }
 
 TEST_F(SysLogMessageJSONTest, IETFOffsetsThroughTheWireForm) {

@@ -186,6 +186,8 @@ TEST_F(SyslogPartsTest, StructuredDataElementParse) {
       {R"([id@abc a=1 b="2 c d="" e="4"])", "id", -1, {{"b", "2 c d=\""}, {"e", "4"}}},
       {R"([id noequals x=" y="q"])", "id", -1, {{"x", " y=\"q"}}},
       {R"([id a="])", "id", -1, {{"a", ""}}},
+      // The SD-ID ends at the first blank, quotes or not.
+      {R"([a="b c" x="1"])", "a=\"b", -1, {{"x", "1"}}},
       {"[]", "", -1, {}},
       {"no brackets", "", -1, {}},
       {"[unclosed", "", -1, {}},
