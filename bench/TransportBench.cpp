@@ -1,5 +1,5 @@
-// How fast the engine's transport moves messages: 1,000,000 messages of about 200
-// bytes go through the shared queue, the distributor and one sender thread to a
+// How fast the engine's transport moves messages: 1,000,000 messages of 200
+// bytes (or 150 to 250 in the mixed rows) go through the shared queue, the distributor and one sender thread to a
 // sink on the loopback interface (UDP, TCP with octet counting, TLS 1.2). Beside
 // each, a plain loop of one send (or SSL_write) per message to the same kind of
 // sink. Every row reports messages per second and the bytes the sink counted
@@ -32,7 +32,7 @@ namespace {
 constexpr int MessageCount = 1000000;
 constexpr size_t MessageSize = 200;
 
-enum TKind { kUdp = 0, kTcp = 1, kTls = 2, kTcpEncoded = 3 };
+enum TKind { kUdp = 0, kTcp = 1, kTls = 2, kTcpEncoded = 3, kUdpMixed = 4 };
 
 std::filesystem::path ScratchDir() {
   static const std::filesystem::path dir = [] {
@@ -178,9 +178,11 @@ private:
   std::atomic<uint64_t> FBytes{0};
 };
 
-std::string Text(int i) {
+// About 200 bytes each: exactly 200, or (mixed) 150 to 250 so that neighbours
+// rarely share a length.
+std::string Text(int i, bool mixed = false) {
   std::string text = "<134>Dec 17 03:40:00 benchhost benchapp[4242]: message " + std::to_string(i) + " ";
-  text.resize(MessageSize, 'x');
+  text.resize(mixed ? 150 + size_t(i) * 37 % 101 : MessageSize, 'x');
   return text;
 }
 
@@ -217,12 +219,13 @@ void BM_Engine(benchmark::State &state) {
   if (kind == kTls)
     Certificates();
   for (auto _ : state) {
-    TSink sink(kind == kTcpEncoded ? kTcp : kind);
+    const bool udp = kind == kUdp || kind == kUdpMixed;
+    TSink sink(kind == kTcpEncoded ? kTcp : udp ? kUdp : kind);
     TSysLogMessageQueue queue;
     TSysLogSenders distributor(queue);
     TSyslogSenderOptions options;
-    options.Persistent = kind != kUdp;
-    const TSysLogTransport transport = kind == kUdp ? sltUDP : kind == kTls ? sltTLSv1_2 : sltTCP;
+    options.Persistent = !udp;
+    const TSysLogTransport transport = udp ? sltUDP : kind == kTls ? sltTLSv1_2 : sltTCP;
     const std::string host = kind == kTls ? "localhost" : "127.0.0.1";
     distributor.AddSender(std::make_unique<TSysLogSender>(host, sink.Port(), transport, sdlNone, "bench", options));
 
@@ -242,8 +245,8 @@ void BM_Engine(benchmark::State &state) {
           expected += FrameBytes(kTcp, m->EncodedMessage().size());
         } else {
           m->SetSendMessageOnly(true);
-          m->SetMessageContent(Text(i));
-          expected += FrameBytes(kind, MessageSize);
+          m->SetMessageContent(Text(i, kind == kUdpMixed));
+          expected += FrameBytes(udp ? kUdp : kind, m->MessageContent().size());
         }
         m->SetDestinationHost(host);
         m->SetDestinationPort(sink.Port());
@@ -270,12 +273,13 @@ void BM_PlainLoop(benchmark::State &state) {
   if (kind == kTls)
     Certificates();
   for (auto _ : state) {
-    TSink sink(kind);
+    const bool udp = kind == kUdp || kind == kUdpMixed;
+    TSink sink(udp ? kUdp : kind);
     std::vector<std::string> texts;
     texts.reserve(MessageCount);
     for (int i = 0; i < MessageCount; ++i)
-      texts.push_back(Text(i));
-    int fd = ::socket(AF_INET, kind == kUdp ? SOCK_DGRAM : SOCK_STREAM, 0);
+      texts.push_back(Text(i, kind == kUdpMixed));
+    int fd = ::socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(sink.Port());
@@ -299,7 +303,7 @@ void BM_PlainLoop(benchmark::State &state) {
     std::string frame;
     for (const auto &text : texts) {
       frame.clear();
-      if (kind != kUdp)
+      if (!udp)
         frame = std::to_string(text.size()) + " ";
       frame += text;
       expected += frame.size();
@@ -328,6 +332,9 @@ void Kinds(benchmark::internal::Benchmark *b) {
 } // namespace
 
 BENCHMARK(BM_Engine)->Apply(Kinds);
+// UDP with lengths from 150 to 250 bytes, so that runs of equal lengths are rare.
+BENCHMARK(BM_Engine)->Name("BM_Engine_MixedLengths/udp")->Arg(kUdpMixed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoop)->Name("BM_PlainLoop_MixedLengths/udp")->Arg(kUdpMixed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // TCP with real BSD messages whose wire text is built per message.
 BENCHMARK(BM_Engine)->Name("BM_Engine_BsdEncoded/tcp")->Arg(kTcpEncoded)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLoop)->Apply(Kinds);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
+#include <netinet/udp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -37,8 +38,13 @@ std::string ErrorText(int code) { return std::strerror(code); }
 // Writes are cut at this size for TLS, so that a failure leaves a known number
 // of bytes behind it; a sender's buffer of framed messages fits in one call.
 constexpr size_t TlsChunk = 4 * 1024 * 1024;
-// sendmmsg takes at most this many datagrams per call.
+// sendmmsg takes at most this many entries per call.
 constexpr size_t DatagramBatch = 1024;
+// Segmented UDP sends: at most this many datagrams of at most this size (small
+// enough for any usual path MTU) in one send of at most this many bytes.
+constexpr size_t MaxSegments = 64;
+constexpr size_t MaxSegmentBytes = 1400;
+constexpr size_t MaxSegmentedSend = 60000;
 
 } // namespace
 
@@ -237,29 +243,67 @@ int TRawBlockingSocket::SendMessage(const void *msg, int length) {
 bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent, std::string &error) {
   sent = 0;
   const size_t count = frames.Count();
-  std::vector<iovec> iov(std::min(count, DatagramBatch));
-  std::vector<mmsghdr> msgs(iov.size());
+  auto frameBegin = [&frames](size_t index) { return index == 0 ? size_t(0) : frames.Ends[index - 1]; };
+  auto frameLength = [&frames, &frameBegin](size_t index) { return frames.Ends[index] - frameBegin(index); };
+
+  const size_t entries = std::min(count, DatagramBatch);
+  std::vector<iovec> iov(entries);
+  std::vector<mmsghdr> msgs(entries);
+  std::vector<size_t> framesIn(entries);
+  union TSegmentControl {
+    char Buffer[CMSG_SPACE(sizeof(uint16_t))];
+    cmsghdr Align;
+  };
+  std::vector<TSegmentControl> control(entries);
   bool retriedRefusal = false;
+
   while (sent < count) {
-    size_t batch = std::min(count - sent, DatagramBatch);
-    for (size_t i = 0; i < batch; ++i) {
-      size_t index = sent + i;
-      size_t begin = index == 0 ? 0 : frames.Ends[index - 1];
-      iov[i].iov_base = const_cast<char *>(frames.Bytes.data() + begin);
-      iov[i].iov_len = frames.Ends[index] - begin;
-      msgs[i] = {};
-      msgs[i].msg_hdr.msg_iov = &iov[i];
-      msgs[i].msg_hdr.msg_iovlen = 1;
+    // One entry per datagram, except that a run of equal-length datagrams goes
+    // to the kernel as one segmented send: still one datagram per message on the
+    // wire, but one trip down the stack for the whole run.
+    size_t used = 0;
+    for (size_t index = sent; index < count && used < entries; ++used) {
+      const size_t begin = frameBegin(index);
+      const size_t length = frameLength(index);
+      size_t run = 1;
+      if (FSegmentation && length > 0 && length <= MaxSegmentBytes) {
+        while (index + run < count && run < MaxSegments && (run + 1) * length <= MaxSegmentedSend &&
+               frameLength(index + run) == length)
+          ++run;
+      }
+      iov[used].iov_base = const_cast<char *>(frames.Bytes.data() + begin);
+      iov[used].iov_len = length * run;
+      msgs[used] = {};
+      msgs[used].msg_hdr.msg_iov = &iov[used];
+      msgs[used].msg_hdr.msg_iovlen = 1;
+      if (run > 1) {
+        msgs[used].msg_hdr.msg_control = control[used].Buffer;
+        msgs[used].msg_hdr.msg_controllen = sizeof control[used].Buffer;
+        cmsghdr *cm = CMSG_FIRSTHDR(&msgs[used].msg_hdr);
+        cm->cmsg_level = SOL_UDP;
+        cm->cmsg_type = UDP_SEGMENT;
+        cm->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+        const uint16_t segment = static_cast<uint16_t>(length);
+        std::memcpy(CMSG_DATA(cm), &segment, sizeof segment);
+      }
+      framesIn[used] = run;
+      index += run;
     }
-    int n = ::sendmmsg(FSocket, msgs.data(), static_cast<unsigned>(batch), MSG_NOSIGNAL);
+    int n = ::sendmmsg(FSocket, msgs.data(), static_cast<unsigned>(used), MSG_NOSIGNAL);
     if (n > 0) {
-      sent += static_cast<size_t>(n);
+      for (int i = 0; i < n; ++i)
+        sent += framesIn[i];
       retriedRefusal = false;
       continue;
     }
     int code = n < 0 ? errno : EIO;
     if (code == EINTR)
       continue;
+    if (FSegmentation && framesIn[0] > 1 && (code == EINVAL || code == EIO || code == EOPNOTSUPP)) {
+      // The route or device cannot segment: from now on, one datagram per call entry.
+      FSegmentation = false;
+      continue;
+    }
     if (code == EAGAIN || code == EWOULDBLOCK) {
       int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.SendMs);
       if (ready == 1)

@@ -101,6 +101,9 @@ protected:
 
   int FSocket = -1;
   int FType = 0;
+  // Runs of equal-length datagrams go out as one segmented send until the
+  // kernel refuses that.
+  bool FSegmentation = true;
   in_addr FIP{};
   bool FConnected = false;
 };

@@ -108,6 +108,34 @@ TEST(BlockingSocket, UdpSendsOneDatagramPerFrame) {
   socket.DisconnectSocket();
 }
 
+// Runs of equal-length datagrams leave in segmented sends; the receiver still
+// gets one datagram per frame, in order, whatever the mix of lengths.
+TEST(BlockingSocket, EqualLengthRunsStayOneDatagramEach) {
+  TUdpSink sink;
+  TBlockingUDPSocket socket("127.0.0.1", sink.Port());
+  ASSERT_TRUE(socket.ConnectSocket());
+  std::vector<std::string> parts;
+  auto add = [&parts](int count, size_t length) {
+    for (int i = 0; i < count; ++i) {
+      std::string p = std::to_string(parts.size()) + ":";
+      p.resize(length, static_cast<char>('a' + parts.size() % 26));
+      parts.push_back(p);
+    }
+  };
+  add(200, 100);  // several full segmented sends and a remainder
+  add(1, 50);
+  add(5, 2000);   // too long to segment
+  add(130, 100);
+  add(1, 1);
+  size_t sent = 0;
+  std::string error;
+  ASSERT_TRUE(socket.SendFrames(Frames(parts), sent, error)) << error;
+  EXPECT_EQ(sent, parts.size());
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() >= parts.size(); }));
+  EXPECT_EQ(sink.Datagrams(), parts);
+  socket.DisconnectSocket();
+}
+
 TEST(BlockingSocket, LargeTcpWriteArrivesWhole) {
   TTcpSink sink;
   TBlockingTCPSocket socket("127.0.0.1", sink.Port());
