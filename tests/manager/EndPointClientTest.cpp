@@ -71,8 +71,9 @@ TEST(EndpointClient, PlainHttpRequestsCarryTheirVerbBodyAndNoCredentials) {
     EXPECT_EQ(client.ResponseCode(), 200);
     EXPECT_EQ(client.StatusCode(), 200);
     EXPECT_EQ(client.ResponseText(), "HTTP/1.1 200 OK");
-    if (verb != "PUT")
+    if (verb != "PUT") {
       EXPECT_EQ(result, verb + " " + c.target + " " + c.body);
+    }
 
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), i + 1);

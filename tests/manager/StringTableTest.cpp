@@ -59,8 +59,9 @@ TEST(StringTable, FixedRowsStandAsGiven) {
   };
   for (const auto &c : cases)
     for (int language = 1; language <= 5; ++language)
-      if (c.texts[language - 1])
+      if (c.texts[language - 1]) {
         EXPECT_EQ(TStringTable::Row(language, c.n), c.texts[language - 1]) << c.n << " in " << language;
+      }
 }
 
 TEST(StringTable, MissingIdsReadEmpty) {
