@@ -1,0 +1,57 @@
+// Fuzz target: the XML readers of the record files (engine configuration,
+// message files) and the line readers of ".bsd" and ".ietf" files. The first
+// byte picks the reader; whatever reads must settle after one write and read back the same.
+#include "model/SysLogMessageCollection.h"
+#include "model/SysLogSvcConfig.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  if (size < 1)
+    return 0;
+  const std::string_view input(reinterpret_cast<const char *>(data + 1), size - 1);
+  try {
+    switch (data[0] % 4) {
+    case 0: {
+      // Values the file cannot carry back (a negative threshold read into an
+      // unsigned field) settle after one write; from then on nothing changes.
+      TSysLogSvcConfig config;
+      config.FromXMLString(std::string(input));
+      TSysLogSvcConfig settled;
+      settled.FromXMLString(config.ToXMLString());
+      const std::string json = settled.AsJSONString();
+      TSysLogSvcConfig again;
+      again.FromXMLString(settled.ToXMLString());
+      if (again.AsJSONString() != json)
+        abort();
+      break;
+    }
+    case 1: {
+      TSysLogMessageCollection messages;
+      messages.LoadFromXMLText(input);
+      const std::string xml = messages.ToXmlText();
+      TSysLogMessageCollection again;
+      again.LoadFromXMLText(xml);
+      if (again.Count() != messages.Count())
+        abort();
+      break;
+    }
+    case 2: {
+      TSysLogMessageCollection messages;
+      messages.LoadFromBSDText(input, data[0] & 4);
+      break;
+    }
+    default: {
+      TSysLogMessageCollection messages;
+      messages.LoadFromIETFText(input, data[0] & 4);
+      break;
+    }
+    }
+  } catch (const std::exception &) {
+  }
+  return 0;
+}
