@@ -191,15 +191,23 @@ TEST_F(CollectionTest, BsdLinesWithContinuations)
 
 TEST_F(CollectionTest, LeadingContinuationsAreJoinedAndParsed)
 {
+  // Lines before the first "<" make one pending text that begins with the
+  // separator and is parsed like any other: the parser skips its first
+  // character as it would skip "<", so a single blank lets "13>..." read.
   TSysLogMessageCollection messages;
-  messages.LoadFromBSDText("\n<13>Feb  5 17:32:18 h p: t\n", true);
+  messages.LoadFromBSDText("13>Feb  5 17:32:18 h p: lead\n<14>Feb  5 17:32:18 h p: t\n", false);
+  ASSERT_EQ(messages.Count(), 2);
+  EXPECT_EQ(messages[0].MessageContent(), "lead");
+  EXPECT_EQ(messages[1].MessageContent(), "t");
+  // With newlines preserved the separator is CR LF and the same text is junk.
+  messages.Clear();
+  messages.LoadFromBSDText("13>Feb  5 17:32:18 h p: lead\n<14>Feb  5 17:32:18 h p: t\n", true);
   ASSERT_EQ(messages.Count(), 1);
   EXPECT_EQ(messages[0].MessageContent(), "t");
-  // Continuation lines before the first message make one pending text that
-  // begins with the separator; here it parses as a message of its own.
   messages.Clear();
-  messages.LoadFromIETFText("x\n<13>1 2003-10-11T22:14:15.003Z h a - - - t\n", false);
-  EXPECT_EQ(messages.Count(), 1);
+  messages.LoadFromIETFText("x\n\n<13>1 2003-10-11T22:14:15.003Z h a - - - t\n", false);
+  ASSERT_EQ(messages.Count(), 1);
+  EXPECT_EQ(messages[0].MessageContent(), "t");
 }
 
 TEST_F(CollectionTest, IetfLinesIncludingStructuredDataAtLineEnd)
