@@ -208,3 +208,29 @@ TEST_P(OldTlsReceiver, ReceivesTheExactBytes) {
 INSTANTIATE_TEST_SUITE_P(Versions, OldTlsReceiver,
                          ::testing::Values(TOldTls{"-tls1", sltTLSv1}, TOldTls{"-tls1_1", sltTLSv1_1}),
                          [](const auto &info) { return std::string(info.param.Flag + 1); });
+
+// Equal-length datagrams leave the sender in segmented sends; rsyslog still sees
+// each message as its own datagram. (A burst must fit rsyslog's default receive
+// buffer, about 250 datagrams: UDP has no flow control.)
+TEST_F(Rsyslog, EqualLengthUdpMessagesArriveOneByOne) {
+  const uint16_t port = FPeer->UdpPort();
+  constexpr int count = 100;
+  TSysLogSender sender("127.0.0.1", port, sltUDP, sdlNone, "udp", TSyslogSenderOptions());
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> batch;
+  for (int i = 0; i < count; ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "seq %03d", i);
+    auto m = std::make_unique<TBSDSysLogMessage>();
+    m->SetEncodedMessage(BsdWire + std::string(text));
+    batch.push_back(std::move(m));
+  }
+  sender.AddMessageBatch(batch);
+  sender.Flush();
+  auto lines = FPeer->WaitReceived(count);
+  ASSERT_EQ(lines.size(), size_t(count)) << FPeer->Stderr();
+  for (int i = 0; i < count; ++i) {
+    char want[32];
+    std::snprintf(want, sizeof want, "msg= bsd text seq %03d", i);
+    EXPECT_NE(Find(lines, want), "") << want;
+  }
+}
