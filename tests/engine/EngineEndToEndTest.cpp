@@ -319,6 +319,22 @@ TEST(EngineEndToEnd, StopsCleanlyAndFailsWithoutConfiguration) {
   }
 }
 
+TEST(EngineEndToEnd, ReconfigurationWithoutAConfigurationEndsTheEngine) {
+  TEngine engine;
+  auto config = engine.NewConfig();
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  fs::remove(engine.ConfigFile);
+  EXPECT_EQ(engine.Send("POST", "/Config").Status, 200);
+  EXPECT_NE(engine.WaitExit(), 0);
+  EXPECT_FALSE(PortAccepts(engine.Port));
+  auto lines = engine.LogLines();
+  int reload = TEngine::Find(lines, "Reload Config");
+  ASSERT_GE(reload, 0);
+  EXPECT_GT(TEngine::Find(lines, "Error loading config file " + engine.ConfigFile + ": ", reload), reload);
+}
+
 TEST(EngineEndToEnd, StopDuringReconfigurationShutsDownOnce) {
   TEngine engine;
   auto config = engine.NewConfig();

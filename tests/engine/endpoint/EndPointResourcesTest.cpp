@@ -202,8 +202,9 @@ TEST_F(EndPointResources, BadMessageSetsQueueNothing) {
   for (const auto &c : cases) {
     auto r = Call("POST", "/MessageSet", c.Body);
     EXPECT_EQ(r.Status, c.Status) << c.Body;
-    if (c.Status == 500)
+    if (c.Status == 500) {
       EXPECT_EQ(r.StatusText.rfind("[EndPoint] Error Parsing Post Request Body: ", 0), 0u) << r.StatusText;
+    }
     EXPECT_EQ(Queue.Count(), 0u) << c.Body;
   }
   auto none = Call("POST", "/MessageSet");
