@@ -103,6 +103,19 @@ void BM_ParseJSONMessageSetTree(benchmark::State &state) {
 }
 BENCHMARK(BM_ParseJSONMessageSetTree)->Unit(benchmark::kMillisecond);
 
+void BM_BuildMessagesFromParsedSet(benchmark::State &state) {
+  const TJSONObject doc = TJSONObject::ParseJSONObject(MessageSetText(10000));
+  const TJSONArray *set = doc.GetArray("messageSet");
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<TBaseSysLogMessage>> messages;
+    messages.reserve(set->Count());
+    for (size_t i = 0; i < set->Count(); ++i)
+      messages.push_back(TBaseSysLogMessage::CreateFromJSONObject(set->Items(i).AsObject()));
+    benchmark::DoNotOptimize(messages.data());
+  }
+}
+BENCHMARK(BM_BuildMessagesFromParsedSet)->Unit(benchmark::kMillisecond);
+
 void BM_WriteJSONMessageSet(benchmark::State &state) {
   const TJSONObject doc = TJSONObject::ParseJSONObject(MessageSetText(10000));
   for (auto _ : state)

@@ -25,7 +25,7 @@ void AddNumberOrString(TJSONObject &AObject, const char *AKey, const std::string
 // Applies the value text of AKey through ASet when the key is present.
 template <class F> void IfPresent(const TJSONObject &AObject, std::string_view AKey, F &&ASet) {
   if (const TJSONValue *value = AObject.GetValue(AKey))
-    ASet(value->Value());
+    ASet(value->ValueRef());
 }
 
 void ReadFacilitySeverity(const TJSONObject &AObject, TPriority &APriority) {
@@ -123,7 +123,7 @@ void TBaseSysLogMessage::SetAsJSONFileString(const std::string &AValue) {
 
 std::unique_ptr<TBaseSysLogMessage> TBaseSysLogMessage::CreateFromJSONObject(const TJSONObject &AValue) {
   const TJSONValue *type = AValue.GetValue("type");
-  if (type && type->Value() == "IETF")
+  if (type && type->ValueRef() == "IETF")
     return TIETFSysLogMessage::GetFromJSONObject(AValue);
   return TBSDSysLogMessage::GetFromJSONObject(AValue);
 }
@@ -242,7 +242,7 @@ void TIETFSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
   IfPresent(AValue, "version", [&](const std::string &v) { FHeader.SetVersion(v); });
   IfPresent(AValue, "messageId", [&](const std::string &v) { FHeader.SetMessageID(v); });
   if (const TJSONValue *stamp = AValue.GetValue("timeStamp")) {
-    if (auto utc = RecordStringToDateTime(stamp->Value()))
+    if (auto utc = RecordStringToDateTime(stamp->ValueRef()))
       FHeader.SetUTCTimeStamp(*utc);
   } else {
     FHeader.SetUTCTimeStamp(NowUTC());
@@ -276,7 +276,7 @@ void TIETFSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {
   IfPresent(AValue, "version", [&](const std::string &v) { FHeader.SetVersion(v); });
   IfPresent(AValue, "messageId", [&](const std::string &v) { FHeader.SetMessageID(v); });
   if (const TJSONValue *stamp = AValue.GetValue("timeStamp")) {
-    if (auto utc = TryISOToUTC(stamp->Value()))
+    if (auto utc = TryISOToUTC(stamp->ValueRef()))
       FHeader.SetUTCTimeStamp(*utc);
   } else {
     FHeader.SetUTCTimeStamp(NowUTC());

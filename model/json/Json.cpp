@@ -226,13 +226,16 @@ void AppendJSONString(std::string &AOut, std::string_view AText) {
 
 // ---- TJSONValue ----
 
-std::string TJSONValue::Value() const {
+const std::string &TJSONValue::ValueRef() const {
+  static const std::string trueText("true");
+  static const std::string falseText("false");
+  static const std::string emptyText;
   switch (FKind) {
-  case TJSONValueKind::True: return "true";
-  case TJSONValueKind::False: return "false";
+  case TJSONValueKind::True: return trueText;
+  case TJSONValueKind::False: return falseText;
   case TJSONValueKind::Number: return static_cast<const TJSONNumber *>(this)->Text();
   case TJSONValueKind::String: return static_cast<const TJSONString *>(this)->Str();
-  default: return std::string();
+  default: return emptyText;
   }
 }
 
@@ -422,16 +425,27 @@ TJSONObject &TJSONObject::operator=(const TJSONObject &AOther) {
   return *this;
 }
 
+namespace {
+
+// Readers look up every key of a member list; comparing length and first
+// character before the bytes keeps that cheap.
+inline bool SameKey(const std::string &AKey, std::string_view AWanted) {
+  return AKey.size() == AWanted.size() && (AWanted.empty() || AKey[0] == AWanted[0]) &&
+         std::memcmp(AKey.data(), AWanted.data(), AWanted.size()) == 0;
+}
+
+} // namespace
+
 const TJSONValue *TJSONObject::GetValue(std::string_view AKey) const {
   for (const auto &pair : FPairs)
-    if (pair.Key == AKey)
+    if (SameKey(pair.Key, AKey))
       return pair.JsonValue.get();
   return nullptr;
 }
 
 TJSONValue *TJSONObject::GetValue(std::string_view AKey) {
   for (auto &pair : FPairs)
-    if (pair.Key == AKey)
+    if (SameKey(pair.Key, AKey))
       return pair.JsonValue.get();
   return nullptr;
 }

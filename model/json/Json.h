@@ -51,8 +51,10 @@ public:
   bool IsArray() const { return FKind == TJSONValueKind::Array; }
   bool IsObject() const { return FKind == TJSONValueKind::Object; }
 
-  // The value text (see the top of this header).
-  std::string Value() const;
+  // The value text (see the top of this header); ValueRef gives it without a
+  // copy, valid as long as the value lives.
+  std::string Value() const { return ValueRef(); }
+  const std::string &ValueRef() const;
   // Compact ASCII JSON text; the second form appends to AOut.
   std::string ToJSON() const;
   void ToJSON(std::string &AOut) const;
