@@ -7,6 +7,8 @@
 #include "model/RecordText.h"
 #include "model/XmlSupport.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -261,7 +263,7 @@ void TSysLogSvcConfig::Load()
     throw std::runtime_error(Format("Config File %s not found", FConfigFile));
   std::ifstream in(FConfigFile, std::ios::binary);
   if (!in)
-    throw std::runtime_error(Format("Config File %s not found", FConfigFile));
+    throw std::runtime_error(Format("Cannot open file \"%s\". %s", FConfigFile, std::string(strerror(errno))));
   LoadFromStream(in);
 }
 
