@@ -331,9 +331,9 @@ void Run(benchmark::State &state, TSink &sink) {
     std::vector<std::thread> posters;
     auto start = std::chrono::steady_clock::now();
     for (int p = 0; p < KPosters; ++p)
-      posters.emplace_back([&] {
+      posters.emplace_back([&, p] {
         THttpClient client(rig.EnginePort);
-        for (int sent = 0; sent < KTotal / KPosters; sent += KSetSize)
+        for (int set = p; set < KTotal / KSetSize; set += KPosters)
           if (client.Post("/MessageSet", body) != 200)
             ++refused;
       });
