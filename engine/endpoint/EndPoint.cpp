@@ -81,6 +81,8 @@ TEndPoint::TEndPoint(const std::string &AIP, uint16_t APort, const std::string &
       FControlWindow(AControl), FQueue(AQueue), FBatchList(ABatchList), FCronThread(ACronThread),
       FConfig(AConfig) {}
 
+TEndPoint::~TEndPoint() { Stop(); }
+
 std::string TEndPoint::ApiFilePath(const std::string &AName) const { return AppDir() + "/api/" + AName; }
 
 void TEndPoint::PostReconfigure() {

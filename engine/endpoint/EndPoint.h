@@ -25,6 +25,8 @@ public:
             TServiceConfigHolder &AConfig, const std::string &AUserName, const std::string &APassword,
             const std::string &ACertFile, const std::string &AKeyFile, const std::string &ARootCertFile,
             const std::string &AAppDir = {});
+  // Stops the server while the resource handlers still exist.
+  ~TEndPoint() override;
 
   std::string ApiFilePath(const std::string &AName) const;
   // Applies a configuration JSON to a copy of the live configuration (its
