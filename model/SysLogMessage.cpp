@@ -280,15 +280,7 @@ void TIETFSysLogMessage::SetProcessID(int32_t AValue) {
 }
 
 std::string TIETFSysLogMessage::TimeStampString() const {
-  const TTimeSpan offset = FHeader.UTCOffset();
-  if (offset.Ticks == 0)
-    return DateTimeToISOUTCString(FHeader.UTCTimeStamp());
-  int y, mo, d, h, mi, s, ms;
-  DecodeDateTime(IncMilliSecond(FHeader.UTCTimeStamp(), offset.Ticks / TTimeSpan::TicksPerMillisecond), y, mo, d, h,
-                 mi, s, ms);
-  const int64_t totalMinutes = std::llabs(offset.TotalMinutes());
-  return Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3d%s%.2d:%.2d", y, mo, d, h, mi, s, ms, offset.Ticks < 0 ? "-" : "+",
-                static_cast<int>(totalMinutes / 60), static_cast<int>(totalMinutes % 60));
+  return DateTimeToISOString(FHeader.UTCTimeStamp(), FHeader.UTCOffset());
 }
 
 std::string TIETFSysLogMessage::EncodedMessage() const {

@@ -23,6 +23,7 @@ int32_t IntOrDefault(std::string_view AText, int32_t ADefault) {
 // first double quote not escaped by a backslash, so a value may hold blanks.
 std::vector<std::string_view> SplitElementItems(std::string_view AText, bool AEscapes) {
   std::vector<std::string_view> items;
+  items.reserve(8);
   size_t p = 0;
   const size_t n = AText.size();
   while (p < n) {
@@ -59,10 +60,53 @@ std::vector<std::string_view> SplitElementItems(std::string_view AText, bool AEs
 
 // ---- time stamp texts ----
 
-std::string DateTimeToRecordString(TDateTime AValue) {
+namespace {
+
+// "YYYY-MM-DD?hh:nn:ss.zzz" with ASeparator between date and time; written by
+// hand because these texts are built for every message sent.
+void AppendDateTime(std::string &AOut, TDateTime AValue, char ASeparator) {
   int y, mo, d, h, mi, s, ms;
   DecodeDateTime(AValue, y, mo, d, h, mi, s, ms);
-  return Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d.%.3d", y, mo, d, h, mi, s, ms);
+  using syslogtext::AppendPadded;
+  AppendPadded(AOut, y, 4);
+  AOut.push_back('-');
+  AppendPadded(AOut, mo, 2);
+  AOut.push_back('-');
+  AppendPadded(AOut, d, 2);
+  AOut.push_back(ASeparator);
+  AppendPadded(AOut, h, 2);
+  AOut.push_back(':');
+  AppendPadded(AOut, mi, 2);
+  AOut.push_back(':');
+  AppendPadded(AOut, s, 2);
+  AOut.push_back('.');
+  AppendPadded(AOut, ms, 3);
+}
+
+} // namespace
+
+std::string DateTimeToRecordString(TDateTime AValue) {
+  std::string out;
+  out.reserve(23);
+  AppendDateTime(out, AValue, ' ');
+  return out;
+}
+
+std::string DateTimeToISOString(TDateTime AUTCValue, TTimeSpan AOffset) {
+  std::string out;
+  out.reserve(29);
+  if (AOffset.Ticks == 0) {
+    AppendDateTime(out, AUTCValue, 'T');
+    out.push_back('Z');
+    return out;
+  }
+  AppendDateTime(out, IncMilliSecond(AUTCValue, AOffset.Ticks / TTimeSpan::TicksPerMillisecond), 'T');
+  const int64_t totalMinutes = std::llabs(AOffset.TotalMinutes());
+  out.push_back(AOffset.Ticks < 0 ? '-' : '+');
+  syslogtext::AppendPadded(out, totalMinutes / 60, 2);
+  out.push_back(':');
+  syslogtext::AppendPadded(out, totalMinutes % 60, 2);
+  return out;
 }
 
 std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
@@ -123,7 +167,7 @@ void TPriority::SetPriority(int AValue) {
 
 std::string TPriority::ToString(bool AIncludeParentheses) const {
   const int pri = FacilityToInt(FFacility) * 8 + SeverityToInt(FSeverity);
-  return Format(AIncludeParentheses ? "<%d>" : "%d", pri);
+  return AIncludeParentheses ? "<" + std::to_string(pri) + ">" : std::to_string(pri);
 }
 
 // ---- TSyslogHeader ----
@@ -168,7 +212,22 @@ std::string TBSDSyslogHeader::ToString() const {
   DecodeDateTime(local, y, mo, d, h, mi, s, ms);
   const char *month = (mo >= 1 && mo <= 12) ? SyslogMonthNames[static_cast<size_t>(mo)].data() : "";
   // Texts are appended, not formatted: a field may hold a NUL character.
-  return Format("%s %2d %.2d:%.2d:%.2d ", month, d, h, mi, s) + FHost;
+  std::string out;
+  out.reserve(16 + FHost.size());
+  out.append(month);
+  out.push_back(' ');
+  if (d < 10)
+    out.push_back(' '); // the day is right-aligned in two characters
+  syslogtext::AppendPadded(out, d, 1);
+  out.push_back(' ');
+  syslogtext::AppendPadded(out, h, 2);
+  out.push_back(':');
+  syslogtext::AppendPadded(out, mi, 2);
+  out.push_back(':');
+  syslogtext::AppendPadded(out, s, 2);
+  out.push_back(' ');
+  out.append(FHost);
+  return out;
 }
 
 // ---- TIETFSyslogHeader ----
@@ -204,17 +263,7 @@ std::string TIETFSyslogHeader::ToString() const {
     instant = NowUTC();
     offset = LocalUtcOffset(Now());
   }
-  int y, mo, d, h, mi, s, ms;
-  std::string stamp;
-  if (offset.Ticks == 0) {
-    DecodeDateTime(instant, y, mo, d, h, mi, s, ms);
-    stamp = Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", y, mo, d, h, mi, s, ms);
-  } else {
-    DecodeDateTime(IncMilliSecond(instant, offset.Ticks / TTimeSpan::TicksPerMillisecond), y, mo, d, h, mi, s, ms);
-    const int64_t totalMinutes = std::llabs(offset.TotalMinutes());
-    stamp = Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3d%s%.2d:%.2d", y, mo, d, h, mi, s, ms, offset.Ticks < 0 ? "-" : "+",
-                   static_cast<int>(totalMinutes / 60), static_cast<int>(totalMinutes % 60));
-  }
+  const std::string stamp = DateTimeToISOString(instant, offset);
   // Texts are appended, not formatted: a field may hold a NUL character.
   std::string out;
   out.reserve(FVersion.size() + stamp.size() + FHost.size() + FApplication.size() + FProcessID.size() +
@@ -360,6 +409,8 @@ void TStructuredData::SetEncodedValue(std::string_view AValue) {
     FName = std::string(TrimView(id.substr(0, at)));
     FEnterpriseNumber = IntOrDefault(TrimView(id.substr(at + 1)), -1);
   }
+  FParamNames.reserve(items.size());
+  FParamValues.reserve(items.size());
   for (const std::string_view item : items) {
     const size_t eq = item.find('=');
     if (eq == std::string_view::npos)

@@ -104,6 +104,22 @@ std::vector<std::string> SplitDelimitedText(std::string_view AText, char ADelimi
   return items;
 }
 
+void AppendPadded(std::string &AOut, int64_t AValue, int ADigits) {
+  char digits[24];
+  int n = 0;
+  uint64_t v = AValue < 0 ? 0 - static_cast<uint64_t>(AValue) : static_cast<uint64_t>(AValue);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  if (AValue < 0)
+    AOut.push_back('-');
+  for (int i = n; i < ADigits; ++i)
+    AOut.push_back('0');
+  while (n > 0)
+    AOut.push_back(digits[--n]);
+}
+
 bool IsEscaped(std::string_view AText, size_t APos) {
   size_t count = 0;
   while (APos > 0 && AText[APos - 1] == '\\') {

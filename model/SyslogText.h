@@ -3,6 +3,7 @@
 // message formats count characters, not bytes), trimming, blank-delimited items
 // with quoted strings, and backslash escapes.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ std::string_view TrimView(std::string_view AText);
 // a quoted string: it runs to the next single AQuote (to the end when there is
 // none), doubled quotes inside standing for one, and the quotes are removed.
 std::vector<std::string> SplitDelimitedText(std::string_view AText, char ADelimiter = ' ', char AQuote = '"');
+
+// Appends AValue as printf's "%.<ADigits>d" would: at least ADigits digits,
+// zero-padded, with a leading '-' for a negative value.
+void AppendPadded(std::string &AOut, int64_t AValue, int ADigits);
 
 // True when the character at APos is escaped: an odd number of backslashes
 // stands right before it.

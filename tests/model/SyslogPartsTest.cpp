@@ -279,6 +279,9 @@ TEST_F(SyslogPartsTest, DestinationCopies) {
 TEST_F(SyslogPartsTest, RecordTimeStampTexts) {
   EXPECT_EQ(DateTimeToRecordString(EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)), "2023-02-10 09:05:07.042");
   EXPECT_EQ(DateTimeToRecordString(-2.0), "1899-12-28 00:00:00.000");
+  EXPECT_EQ(DateTimeToRecordString(EncodeDateTime(999, 12, 31, 23, 59, 59, 999)), "0999-12-31 23:59:59.999");
+  EXPECT_EQ(DateTimeToISOString(EncodeDateTime(2023, 2, 10, 23, 30, 0, 5), TTimeSpan::FromMinutes(45)),
+            "2023-02-11T00:15:00.005+00:45");
   struct Case {
     const char *Text;
     bool Reads;
