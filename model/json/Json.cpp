@@ -101,7 +101,10 @@ void WriteValue(std::string &AOut, const TJSONValue &AValue, int AIndent, int AL
   }
 }
 
-// Builds our value tree from nlohmann's SAX events.
+// Builds our value tree from nlohmann's SAX events. The members of an open
+// object or array gather in a frame of their depth and move into the container
+// when it closes, so every container is allocated once at its final size (a
+// message set of thousands of messages never regrows its array).
 class TJSONTreeBuilder {
 public:
   using json = nlohmann::json;
@@ -117,27 +120,29 @@ public:
   // instead of growing a new one for every token.
   bool string(json::string_t &AValue) { return Add(std::make_unique<TJSONString>(std::string(AValue))); }
   bool binary(json::binary_t &) { return false; }
-  bool start_object(std::size_t) {
-    auto object = std::make_unique<TJSONObject>();
-    TJSONValue *raw = object.get();
-    return Add(std::move(object)) && Push(raw);
-  }
+  bool start_object(std::size_t) { return Open(std::make_unique<TJSONObject>()); }
   bool key(json::string_t &AKey) {
-    FKey.assign(AKey);
+    FFrames[FDepth - 1].Key.assign(AKey);
     return true;
   }
   bool end_object() {
-    FStack.pop_back();
-    return true;
+    TFrame &frame = FFrames[--FDepth];
+    auto &object = static_cast<TJSONObject &>(*frame.Container);
+    object.Reserve(frame.Pairs.size());
+    for (auto &pair : frame.Pairs)
+      object.AddPair(std::move(pair.Key), std::move(pair.JsonValue));
+    frame.Pairs.clear();
+    return Add(std::move(frame.Container));
   }
-  bool start_array(std::size_t) {
-    auto array = std::make_unique<TJSONArray>();
-    TJSONValue *raw = array.get();
-    return Add(std::move(array)) && Push(raw);
-  }
+  bool start_array(std::size_t) { return Open(std::make_unique<TJSONArray>()); }
   bool end_array() {
-    FStack.pop_back();
-    return true;
+    TFrame &frame = FFrames[--FDepth];
+    auto &array = static_cast<TJSONArray &>(*frame.Container);
+    array.Reserve(frame.Items.size());
+    for (auto &item : frame.Items)
+      array.Add(std::move(item));
+    frame.Items.clear();
+    return Add(std::move(frame.Container));
   }
   bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &AError) {
     FError = AError.what();
@@ -148,31 +153,40 @@ public:
   const std::string &Error() const { return FError; }
 
 private:
-  bool Push(TJSONValue *AContainer) {
-    if (FStack.size() >= MaxJSONDepth) {
+  struct TFrame {
+    std::unique_ptr<TJSONValue> Container;
+    std::string Key;
+    std::vector<TJSONPair> Pairs;
+    std::vector<std::unique_ptr<TJSONValue>> Items;
+  };
+
+  bool Open(std::unique_ptr<TJSONValue> AContainer) {
+    if (FDepth >= MaxJSONDepth) {
       FError = "JSON nesting too deep";
       return false;
     }
-    FStack.push_back(AContainer);
+    if (FDepth == FFrames.size())
+      FFrames.emplace_back();
+    FFrames[FDepth++].Container = std::move(AContainer);
     return true;
   }
 
   bool Add(std::unique_ptr<TJSONValue> AValue) {
-    if (FStack.empty()) {
+    if (FDepth == 0) {
       FRoot = std::move(AValue);
       return true;
     }
-    TJSONValue *top = FStack.back();
-    if (top->IsObject())
-      static_cast<TJSONObject *>(top)->AddPair(std::string(FKey), std::move(AValue));
+    TFrame &frame = FFrames[FDepth - 1];
+    if (frame.Container->IsObject())
+      frame.Pairs.push_back(TJSONPair{frame.Key, std::move(AValue)});
     else
-      static_cast<TJSONArray *>(top)->Add(std::move(AValue));
+      frame.Items.push_back(std::move(AValue));
     return true;
   }
 
   std::unique_ptr<TJSONValue> FRoot;
-  std::vector<TJSONValue *> FStack;
-  std::string FKey;
+  std::vector<TFrame> FFrames;
+  size_t FDepth = 0;
   std::string FError;
 };
 
@@ -472,7 +486,7 @@ TJSONObject &TJSONObject::AddPair(std::string AKey, std::unique_ptr<TJSONValue> 
     AValue = std::make_unique<TJSONNull>();
   // Objects of the documents hold about a dozen members; growing from 8 saves
   // most of the reallocations of growing from 1.
-  if (FPairs.empty())
+  if (FPairs.capacity() == 0)
     FPairs.reserve(8);
   FPairs.push_back(TJSONPair{std::move(AKey), std::move(AValue)});
   return *this;

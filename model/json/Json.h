@@ -182,6 +182,8 @@ public:
   TJSONObject &AddBool(std::string AKey, bool AValue);
   TJSONObject &AddNull(std::string AKey);
 
+  // Room for ACount members without reallocating.
+  void Reserve(size_t ACount) { FPairs.reserve(ACount); }
   // Removes every member named AKey; returns how many went.
   size_t RemovePair(std::string_view AKey);
   void Clear() { FPairs.clear(); }
@@ -218,6 +220,7 @@ public:
     return Add(std::unique_ptr<TJSONValue>(new TJSONNumber(AValue)));
   }
   TJSONArray &AddBool(bool AValue);
+  void Reserve(size_t ACount) { FItems.reserve(ACount); }
   void Clear() { FItems.clear(); }
 
   // Parses a text that must hold one JSON array; EJSONParseError otherwise.
