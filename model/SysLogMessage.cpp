@@ -69,6 +69,10 @@ private:
   std::vector<std::pair<std::string_view, std::string_view>> FItems;
 };
 
+// A code outside 16 bits counts as out of range instead of wrapping around
+// (65536 would otherwise read as code 0).
+uint16_t CodeOf(int32_t AValue) { return AValue < 0 || AValue > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(AValue); }
+
 void ReadCommonRecordItems(const TRecordItems &AItems, TBaseSysLogMessage &AMessage) {
   AMessage.SetDestinationHost(UnescapeSyslogText(AItems.Value("DestinationHost")));
   AMessage.SetDestinationPort(static_cast<uint16_t>(
@@ -76,8 +80,8 @@ void ReadCommonRecordItems(const TRecordItems &AItems, TBaseSysLogMessage &AMess
   AMessage.SetHost(UnescapeSyslogText(AItems.Value("Host")));
   AMessage.SetProcess(UnescapeSyslogText(AItems.Value("Process")));
   AMessage.SetMessageContent(UnescapeSyslogText(AItems.Value("Text")));
-  AMessage.SetFacility(IntToFacility(static_cast<uint16_t>(IntOrDefault(AItems.Value("Facility"), 0))));
-  AMessage.SetSeverity(IntToSeverity(static_cast<uint16_t>(IntOrDefault(AItems.Value("Severity"), 0))));
+  AMessage.SetFacility(IntToFacility(CodeOf(IntOrDefault(AItems.Value("Facility"), 0))));
+  AMessage.SetSeverity(IntToSeverity(CodeOf(IntOrDefault(AItems.Value("Severity"), 0))));
 }
 
 } // namespace

@@ -373,6 +373,9 @@ TEST_F(SysLogMessageTest, BSDTextRecord) {
   // A time stamp that does not read leaves it not set.
   TBSDSysLogMessage badStamp("Type=BSD|TimeStamp=yesterday");
   EXPECT_LT(badStamp.TimeStamp(), 0);
+  TBSDSysLogMessage wide("Type=BSD|Facility=65536|Severity=-1");
+  EXPECT_EQ(wide.Facility(), sfLocalUseSeven);
+  EXPECT_EQ(wide.Severity(), slDebug);
   TBSDSysLogMessage blank("   ");
   EXPECT_LT(blank.TimeStamp(), 0);
 
