@@ -152,10 +152,10 @@ void TEndPoint::ProcessMessageSet(const TJSONObject &AObject) {
 }
 
 void TEndPoint::HandleGet(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
-  std::string path = StripLeadingSlash(ARequest.Path);
+  std::string path = StripLeadingSlash(ARequest.RawPath);
   if (!path.empty() && path.back() == '/')
     path.pop_back();
-  auto segments = SplitSegments(path);
+  auto segments = SplitDecodedSegments(path);
   if (segments.empty()) {
     std::string index = AppDir() + "/index.html";
     AResponse.SetText(FileExists(index) ? ReadTextLinesCrLf(index) : std::string(KFallbackPage));
@@ -236,7 +236,7 @@ void TEndPoint::GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEn
 }
 
 void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
-  auto segments = SplitSegments(StripLeadingSlash(ARequest.Path));
+  auto segments = SplitDecodedSegments(StripLeadingSlash(ARequest.RawPath));
   if (segments.size() != 1)
     return;
   std::string resource = UpperAscii(segments[0]);
@@ -262,7 +262,7 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
 
 void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
   TStopWatch watch = TStopWatch::StartNew();
-  auto segments = SplitSegments(StripLeadingSlash(ARequest.Path));
+  auto segments = SplitDecodedSegments(StripLeadingSlash(ARequest.RawPath));
   if (segments.size() == 1) {
     std::string resource = UpperAscii(segments[0]);
     if (resource == "MESSAGESET") {
@@ -301,7 +301,7 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
 }
 
 void TEndPoint::HandleDelete(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
-  auto segments = SplitSegments(ARequest.Path);
+  auto segments = SplitDecodedSegments(ARequest.RawPath);
   if (segments.size() != 3 || UpperAscii(segments[1]) != "BATCH")
     return;
   const std::string &name = segments[2];

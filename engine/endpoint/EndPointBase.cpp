@@ -360,7 +360,8 @@ struct TEndPointBase::TServer {
       request.Verb = std::string(req.method_string());
       std::string target(req.target());
       size_t q = target.find('?');
-      request.Path = PercentDecode(target.substr(0, q));
+      request.RawPath = target.substr(0, q);
+      request.Path = PercentDecode(request.RawPath);
       if (q != std::string::npos) {
         std::string query = target.substr(q + 1);
         for (auto &item : SplitSegmentsAt(query, '&'))

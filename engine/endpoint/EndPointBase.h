@@ -12,6 +12,7 @@
 struct TEndPointRequest {
   std::string Verb;                    // as sent
   std::string Path;                    // percent-decoded, without the query
+  std::string RawPath;                 // as sent, without the query; split this before decoding
   std::vector<std::string> QueryItems; // the query split at "&", each item percent-decoded
   std::string Body;
   bool HasBody = false;                // a Content-Length or a chunked body was announced

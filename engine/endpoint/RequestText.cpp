@@ -72,6 +72,13 @@ std::string PercentDecode(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> SplitDecodedSegments(const std::string &rawPath) {
+  auto segments = SplitSegments(rawPath);
+  for (auto &segment : segments)
+    segment = PercentDecode(segment);
+  return segments;
+}
+
 std::vector<std::string> SplitSegments(const std::string &path) {
   std::vector<std::string> out;
   if (path.empty())

@@ -24,6 +24,9 @@ std::string PercentDecode(std::string_view text);
 
 // Splits at every "/"; empty segments are kept, an empty text gives none.
 std::vector<std::string> SplitSegments(const std::string &path);
+// Splits a path as sent at "/" and percent-decodes each segment afterwards, so an
+// encoded "%2F" stays inside its segment (a batch named "a/b").
+std::vector<std::string> SplitDecodedSegments(const std::string &rawPath);
 
 // ASCII upper-casing.
 std::string UpperAscii(std::string_view text);

@@ -33,7 +33,7 @@ TEST(RealEngine, ManagerReadsTheConfigurationAndDeletesABatchByItsExactName) {
   }
 
   // A batch whose name needs encoding in a path.
-  const std::string name = "night run?#1";
+  const std::string name = "night/run?#1";
   TReplayBatch batch;
   batch.Settings().SetBatchName(name);
   batch.Settings().SetBatchRepeatInterval(3600);

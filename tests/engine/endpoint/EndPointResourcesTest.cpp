@@ -1,6 +1,7 @@
 #include "engine/batches/EngineCommands.h"
 #include "engine/batches/ReplayBatchList.h"
 #include "engine/endpoint/EndPoint.h"
+#include "engine/endpoint/RequestText.h"
 #include "engine/endpoint/ServiceConfig.h"
 #include "engine/transport/SignalledQueue.h"
 #include "model/SysLogMessage.h"
@@ -58,7 +59,8 @@ protected:
                          std::vector<std::string> query = {}) {
     TEndPointRequest q;
     q.Verb = verb;
-    q.Path = path;
+    q.RawPath = path;
+    q.Path = endpoint::PercentDecode(path);
     q.QueryItems = std::move(query);
     q.RemoteAddress = "127.0.0.1";
     if (body) {
@@ -131,7 +133,7 @@ TEST_F(EndPointResources, ApiFolderServesPlainNamesOnly) {
   EndPoint = Make("HTTPS");
   TEndPointRequest q;
   q.Verb = "GET";
-  q.Path = "/doc/api";
+  q.RawPath = q.Path = "/doc/api";
   q.HasCredentials = true;
   TEndPointResponse r;
   EndPoint->DispatchRequest(q, r);
@@ -280,6 +282,13 @@ TEST_F(EndPointResources, BatchesRunListAndEnd) {
   EXPECT_EQ(again.StatusText, "[EndPoint] Batch Nightly not found");
   EXPECT_EQ(BatchList.Count(), 1u);
   EXPECT_EQ(Call("DELETE", "/Batch/nightly").Status, 200);
+  EXPECT_EQ(BatchList.Count(), 0u);
+
+  // An encoded slash belongs to the name, not to the path.
+  EXPECT_EQ(Call("PUT", "/Batch", BatchJson("a/b")).Status, 200);
+  EXPECT_EQ(Call("DELETE", "/Batch/a/b").Status, 200);
+  EXPECT_EQ(BatchList.Count(), 1u);
+  EXPECT_EQ(Call("DELETE", "/Batch/a%2Fb").Status, 200);
   EXPECT_EQ(BatchList.Count(), 0u);
 }
 
