@@ -190,6 +190,7 @@ void TSysLogPlayer::InitSenders() {
     for (int i = 0; i < snapshot->Receivers().Count(); ++i) {
       const TSyslogReceiver &r = snapshot->Receivers()[i];
       TSyslogSenderOptions options;
+      options.ApplyTimeoutSettings();
       options.NoDelimOnLast = r.NoDelimOnLast();
       options.ForwardHeader = r.ForwardHeader();
       options.ForwardIPList = TUtilities::IsBlank(r.ForwardHeader()) ? std::string() : JoinForwardList(r.ForwardIPList());

@@ -1,6 +1,8 @@
 #include "engine/transport/SysLogSender.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -8,6 +10,7 @@
 #include "engine/transport/StopWatch.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Utilities.h"
 #include "foundation/platform/TextCodec.h"
 
 namespace {
@@ -381,4 +384,19 @@ void TSysLogSender::Flush() {
     AppendToFile(texts, sent);
   if (!FSenderOptions.Persistent)
     LogDebug("Disconnected from SysLog Receiver");
+}
+
+void TSyslogSenderOptions::ApplyTimeoutSettings() {
+  auto read = [](const char *name, uint32_t &field) {
+    const char *v = std::getenv(name);
+    if (!v || !*v)
+      return;
+    int64_t n = 0;
+    if (TUtilities::TryStrToInt64(v, n) && n > 0 && n <= UINT32_MAX - 1)
+      field = static_cast<uint32_t>(n);
+    else
+      LogError("Ignoring %s=%s: not a positive number of milliseconds", std::string(name), std::string(v));
+  };
+  read("QUENDREL_CONNECT_TIMEOUT_MS", ConnectTimeoutMs);
+  read("QUENDREL_SEND_TIMEOUT_MS", SendTimeoutMs);
 }

@@ -35,6 +35,9 @@ struct TSyslogSenderOptions {
   uint32_t SendTimeoutMs = 30000;
 
   void Create() { *this = TSyslogSenderOptions(); }
+  // The operator's time-out settings, QUENDREL_CONNECT_TIMEOUT_MS and
+  // QUENDREL_SEND_TIMEOUT_MS (positive whole milliseconds); anything else keeps the default.
+  void ApplyTimeoutSettings();
 };
 
 class TSysLogSender : public TCustomThread {

@@ -316,3 +316,26 @@ TEST_F(Sender, SentTextsAreAppendedToTheFile) {
   failing.Flush();
   EXPECT_TRUE(Log().WaitFor("Could not Append text to file " + bad.FileName + ". "));
 }
+
+TEST(SenderOptions, TimeOutSettingsComeFromTheEnvironment) {
+  struct Case {
+    const char *connect;
+    const char *send;
+    uint32_t expectConnect;
+    uint32_t expectSend;
+  } cases[] = {
+      {nullptr, nullptr, 10000, 30000},
+      {"2500", "400", 2500, 400},
+      {"0", "-5", 10000, 30000},
+      {"12s", "", 10000, 30000},
+      {"99999999999", "7", 10000, 7},
+  };
+  for (const auto &c : cases) {
+    testsupport::ScopedEnv connect("QUENDREL_CONNECT_TIMEOUT_MS", c.connect ? std::optional<std::string>(c.connect) : std::nullopt);
+    testsupport::ScopedEnv send("QUENDREL_SEND_TIMEOUT_MS", c.send ? std::optional<std::string>(c.send) : std::nullopt);
+    TSyslogSenderOptions options;
+    options.ApplyTimeoutSettings();
+    EXPECT_EQ(options.ConnectTimeoutMs, c.expectConnect) << (c.connect ? c.connect : "(unset)");
+    EXPECT_EQ(options.SendTimeoutMs, c.expectSend) << (c.send ? c.send : "(unset)");
+  }
+}
