@@ -8,7 +8,7 @@ int64_t TSystemBatchClock::SteadyMilliseconds() {
       .count();
 }
 
-TDateTime TSystemBatchClock::LocalNow() { return Now(); }
+TDateTime TSystemBatchClock::UtcNow() { return NowUTC(); }
 
 namespace {
 // Longer waits are taken in slices: the event wait reads counts from 2^32 - 1

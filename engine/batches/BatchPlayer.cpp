@@ -140,22 +140,27 @@ std::unique_ptr<TBatchSettings> TBatchPlayer::GetSettings() {
   return std::make_unique<TBatchSettings>(FBatchSettings.get());
 }
 
-int64_t TBatchPlayer::NextBatchDelay() {
+int64_t TBatchPlayer::NextBatchDelay(bool ACyclePlayed) {
   if (FHasStartTime) {
     const int64_t n = FBatchInterval > 0 ? FBatchInterval : 1;
     const int64_t step = n * (FIntervalUnit == 0 ? MsPerMinute : FIntervalUnit == 1 ? MsPerHour : MsPerDay);
-    const TDateTime localNow = FClock.LocalNow();
-    const int64_t now = DateTimeToMs(localNow);
+    const TDateTime utcNow = FClock.UtcNow();
+    const int64_t now = DateTimeToMs(UTCToLocal(utcNow));
     if (now >= FStartTime) {
       // Jump straight to the first schedule point after now.
       FStartTime += ((now - FStartTime) / step + 1) * step;
+    } else if (ACyclePlayed) {
+      // The cycle just played was this point's, even when the wall clock reads
+      // a little short of it (the wait and the wall clock are two clocks read
+      // at different moments, and the system time may be stepped back): a
+      // point is played once.
+      FStartTime += step;
     }
     LogDebug("Will send next Batch at %s", DateTimeText(FStartTime));
     // Schedule points are wall-clock times; the wait is the real time to the
     // next one, so a change to or from summer time between now and then does
     // not move the cycle by an hour.
-    const int64_t wait =
-        DateTimeToMs(LocalToUTC(MsToDateTime(FStartTime))) - DateTimeToMs(LocalToUTC(localNow));
+    const int64_t wait = DateTimeToMs(LocalToUTC(MsToDateTime(FStartTime))) - DateTimeToMs(utcNow);
     return wait > 0 ? wait : 0;
   }
   if (FBatchInterval < 0)
@@ -226,7 +231,7 @@ bool TBatchPlayer::Execute() {
 void TBatchPlayer::Play(TEvent &AStop) {
   const std::string name = BatchName();
   int64_t cycleStart = FClock.SteadyMilliseconds();
-  int64_t delay = FHasStartTime ? NextBatchDelay() : 0;
+  int64_t delay = FHasStartTime ? NextBatchDelay(false) : 0;
   int64_t cycles = 0;
   int64_t position = -1;
   size_t sent = 0;
@@ -296,9 +301,9 @@ void TBatchPlayer::Play(TEvent &AStop) {
       if (FHasStartTime) {
         // Measured from now to the next schedule point: the cycle just played is
         // already behind us and must not shorten the wait a second time.
-        delay = NextBatchDelay();
+        delay = NextBatchDelay(true);
       } else {
-        delay = NextBatchDelay() - (FClock.SteadyMilliseconds() - cycleStart);
+        delay = NextBatchDelay(true) - (FClock.SteadyMilliseconds() - cycleStart);
         if (delay < 0)
           delay = 0;
       }

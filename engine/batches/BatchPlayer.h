@@ -43,7 +43,8 @@ protected:
   bool Execute() override;
 
 private:
-  int64_t NextBatchDelay();
+  // ACyclePlayed: a cycle has just been played for the current schedule point.
+  int64_t NextBatchDelay(bool ACyclePlayed);
   int64_t NextMessageDelay();
   int64_t NextMessageIndex(int64_t AIndex);
   TSysLogMessageList BuildSendList();

@@ -318,7 +318,10 @@ TEST_F(BatchPlayerTest, StopBeforeTheFirstCycleSendsNothing) {
   ASSERT_TRUE(player.ThreadStart());
   EXPECT_TRUE(player.ThreadStop(true, INFINITE_WAIT));
   EXPECT_EQ(sink->Count(), 0u);
-  EXPECT_TRUE(FLog.Has("Batch thread for Later shutting down"));
+  // The wait that would have begun the cycle announces it before the shut-down.
+  const int commence = FLog.IndexOf("Commence sending batch Later");
+  ASSERT_GE(commence, 0);
+  EXPECT_GT(FLog.IndexOf("Batch thread for Later shutting down"), commence);
 }
 
 TEST_F(BatchPlayerTest, PlaysIntoTheEngineQueue) {
@@ -340,4 +343,59 @@ TEST_F(BatchPlayerTest, PlaysIntoTheEngineQueue) {
   EXPECT_EQ(all[0]->DestinationHost(), "10.0.0.1");
   EXPECT_EQ(all[1]->DestinationHost(), "10.0.0.2");
   EXPECT_EQ(all[5]->MessageContent(), "m2");
+}
+
+namespace {
+// A wall clock that reads a millisecond behind the steady clock once the
+// first wait is over, as rounding of two clocks read at different moments (or
+// a small step of the system time) can leave it.
+class TLaggingWallClock : public TFakeBatchClock {
+public:
+  using TFakeBatchClock::TFakeBatchClock;
+  TDateTime UtcNow() override {
+    const TDateTime now = TFakeBatchClock::UtcNow();
+    return SteadyMilliseconds() > 0 ? IncMilliSecond(now, -1) : now;
+  }
+};
+} // namespace
+
+TEST_F(BatchPlayerTest, ScheduledCycleIsPlayedOnceWhenTheWallClockLagsTheWait) {
+  TReplayBatch batch = MakeBatch("Lagging", 1, 1);
+  batch.Settings().SetBatchStartTime(EncodeDateTime(2024, 6, 1, 12, 10, 0, 0));
+  batch.Settings().SetBatchRepeatUnit(1);
+  batch.Settings().SetBatchRepeatInterval(1);
+  batch.Settings().SetBatchRepeatCount(3);
+  TLaggingWallClock clock(Start());
+  auto sink = std::make_shared<TRecordingSink>(clock);
+  TBatchPlayer player(batch, sink, &FCommands, clock);
+  TEvent stop;
+  player.Play(stop);
+  const int64_t minute = 60 * 1000, hour = 60 * minute;
+  EXPECT_EQ(clock.Waits(), (std::vector<int64_t>{10 * minute, hour + 1, hour}));
+  const auto items = sink->Items();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[1].At - items[0].At, hour + 1) << "the 12:10 point is not played a second time";
+  EXPECT_EQ(FLog.Count("Will send next Batch at 2024-06-01 12:10:00"), 1u);
+}
+
+TEST_F(BatchPlayerTest, HourlyBatchInTheRepeatedHourWaitsTheRealTimeToItsNextPoint) {
+  // Clocks in Berlin go back on 27 October 2024 at 03:00 to 02:00. At 02:40
+  // summer time (00:40 UTC) the next hourly point is 03:30 winter time
+  // (02:30 UTC), 110 real minutes away; each point is played once.
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  TReplayBatch batch = MakeBatch("Hourly", 1, 1);
+  batch.Settings().SetBatchStartTime(EncodeDateTime(2024, 10, 26, 20, 30, 0, 0));
+  batch.Settings().SetBatchRepeatUnit(1);
+  batch.Settings().SetBatchRepeatInterval(1);
+  batch.Settings().SetBatchRepeatCount(3);
+  FClock = TFakeBatchClock::AtUtc(EncodeDateTime(2024, 10, 27, 0, 40, 0, 0));
+  FSink = std::make_shared<TRecordingSink>(*FClock);
+  TBatchPlayer player(batch, FSink, &FCommands, *FClock);
+  TEvent stop;
+  player.Play(stop);
+  const int64_t minute = 60 * 1000;
+  EXPECT_EQ(FClock->Waits(), (std::vector<int64_t>{110 * minute, 60 * minute, 60 * minute}));
+  for (const char *point : {"03:30:00", "04:30:00", "05:30:00"})
+    EXPECT_EQ(FLog.Count(std::string("Will send next Batch at 2024-10-27 ") + point), 1u) << point;
 }

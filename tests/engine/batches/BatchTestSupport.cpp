@@ -72,10 +72,16 @@ int64_t TFakeBatchClock::SteadyMilliseconds() {
   return FNow;
 }
 
-TDateTime TFakeBatchClock::LocalNow() {
+std::unique_ptr<TFakeBatchClock> TFakeBatchClock::AtUtc(TDateTime AUtcStart, int AWaitBudget) {
+  auto clock = std::make_unique<TFakeBatchClock>(0.0, AWaitBudget);
+  clock->FUtcStart = AUtcStart;
+  return clock;
+}
+
+TDateTime TFakeBatchClock::UtcNow() {
   std::lock_guard<std::mutex> guard(FLock);
-  // Real time runs evenly in UTC; the wall clock follows the zone (TZ).
-  return UTCToLocal(MSecsToDateTime(DateTimeToMSecs(LocalToUTC(FLocalStart)) + FNow));
+  // Real time runs evenly in UTC; the wall clock follows from it by the zone (TZ).
+  return MSecsToDateTime(DateTimeToMSecs(FUtcStart) + FNow);
 }
 
 TBatchWaitResult TFakeBatchClock::WaitUntil(int64_t deadlineMs, TEvent &stop) {

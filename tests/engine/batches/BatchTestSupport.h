@@ -33,10 +33,14 @@ public:
 // then it reports the stop (so an unlimited batch still ends).
 class TFakeBatchClock : public TBatchClock {
 public:
+  // Starts at the local time ALocalStart (read by the zone of TZ as it is now).
   explicit TFakeBatchClock(TDateTime ALocalStart, int AWaitBudget = 1000)
-      : FLocalStart(ALocalStart), FWaitBudget(AWaitBudget) {}
+      : FUtcStart(LocalToUTC(ALocalStart)), FWaitBudget(AWaitBudget) {}
+  // Starts at the UTC time AUtcStart: the way to start inside the local hour
+  // that repeats when summer time ends.
+  static std::unique_ptr<TFakeBatchClock> AtUtc(TDateTime AUtcStart, int AWaitBudget = 1000);
   int64_t SteadyMilliseconds() override;
-  TDateTime LocalNow() override;
+  TDateTime UtcNow() override;
   TBatchWaitResult WaitUntil(int64_t deadlineMs, TEvent &stop) override;
 
   int64_t Elapsed();
@@ -44,7 +48,7 @@ public:
 
 private:
   std::mutex FLock;
-  TDateTime FLocalStart;
+  TDateTime FUtcStart;
   int64_t FNow = 0;
   int FWaitBudget;
   std::vector<int64_t> FWaits;
