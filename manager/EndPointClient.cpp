@@ -87,15 +87,22 @@ template <class Cancel>
 void RunWithDeadline(asio::io_context &ioc, std::chrono::milliseconds limit, Cancel cancel, bool &timedOut) {
   asio::steady_timer timer(ioc, limit);
   timedOut = false;
+  bool finished = false;
   timer.async_wait([&](const beast::error_code &ec) {
-    if (!ec) {
+    if (!ec && !finished) {
       timedOut = true;
       cancel();
     }
   });
   ioc.restart();
-  // The operation's handler cancels the timer, so run() returns when both are done.
+  // The operation's handler stops the context, so run() returns once it is done.
   ioc.run();
+  // The timer may have expired at the same moment; its handler must run now,
+  // while what it refers to still exists, and not in the next step's run().
+  finished = true;
+  timer.cancel();
+  ioc.restart();
+  ioc.poll();
 }
 
 // The body as text: a declared Latin character set is converted, anything else
@@ -332,6 +339,10 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
     FResponseCode = static_cast<int32_t>(response.result_int());
     FResponseText = Format("HTTP/%d.%d %d %s", response.version() / 10, response.version() % 10, FResponseCode,
                            std::string(response.reason()));
+    // An error status is a failed request like any other: GET gives its status
+    // line, the other verbs nothing.
+    if (FResponseCode < 200 || FResponseCode > 299)
+      return failureAsBody ? FResponseText : std::string();
     return BodyText(response);
   } catch (const std::exception &e) {
     FResponseCode = -1;

@@ -26,7 +26,9 @@ public:
   TEndpointClient(const std::string &endpoint, const std::string &userName, const std::string &password,
                   const std::string &resource);
 
-  // GET: the response body; after a failure without an answer, its text.
+  // A request fails when no answer comes or the answer's status is not 2xx.
+  // GET: the response body; after a failure, its text (the status line when
+  // the server answered with an error status).
   std::string Get();
   // PUT: the response body is discarded.
   void Put(const std::string &contents);

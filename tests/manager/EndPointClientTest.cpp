@@ -96,12 +96,19 @@ TEST(EndpointClient, ErrorStatusesAndFailuresNeverRaise) {
     TFakeResponse response;
     response.Status = 500;
     response.Reason = "PUT Config failed: bad document";
+    response.Body = "an error page";
     return response;
   });
   TEndpointClient client("http://127.0.0.1", server.Port(), "", "", "Config");
   EXPECT_NO_THROW(client.Put("{}"));
   EXPECT_EQ(client.ResponseCode(), 500);
   EXPECT_EQ(client.ResponseText(), "HTTP/1.1 500 PUT Config failed: bad document");
+  // An error status is a failure: GET gives the failure's text, the others nothing.
+  EXPECT_EQ(client.Get(), "HTTP/1.1 500 PUT Config failed: bad document");
+  EXPECT_EQ(client.ResponseCode(), 500);
+  EXPECT_EQ(client.Post("{}"), "");
+  EXPECT_EQ(client.Delete(), "");
+  EXPECT_EQ(client.ResponseCode(), 500);
 
   // Nothing listens: no answer at all.
   int port = testsupport::FreeTcpPort();
