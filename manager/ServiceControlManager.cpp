@@ -118,7 +118,7 @@ bool TServiceControlManager::Ask(IServiceStateQuery::TAnswer &answer, bool logMi
   }
   if (answer.LoadState == "not-found") {
     if (logMissing)
-      LogError("OpenService failed. Error Code %d. %s", ENOENT, Format("Unit %s not found.", unit));
+      LogError("OpenService failed. Error Code %d. %s", ENOENT, std::string(std::strerror(ENOENT)));
     return false;
   }
   return true;

@@ -189,8 +189,7 @@ void TfmBaseModalForm::KeepEnterIn(QWidget *memo) {
 }
 
 bool TfmBaseModalForm::FormKeyDown(QKeyEvent *event) {
-  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-    return false;
+  // The key decides, whatever Shift, Ctrl or Alt is held with it.
   switch (event->key()) {
   case Qt::Key_Return:
   case Qt::Key_Enter: {

@@ -131,6 +131,28 @@ TEST_F(BaseModalFormTest, EnterOnAFocusedButtonStillMeansOk) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+TEST_F(BaseModalFormTest, EnterAndEscapeActWhateverModifierIsHeld) {
+  for (Qt::KeyboardModifiers modifiers :
+       {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier),
+        Qt::KeyboardModifiers(Qt::AltModifier)}) {
+    SCOPED_TRACE(static_cast<int>(modifiers));
+    TTestDialog ok(0, TfmBaseModalForm::TEmptyRow::Keep);
+    ok.ebHost->setText("host");
+    Show(ok);
+    ok.ebHost->setFocus();
+    QTest::keyClick(ok.ebHost, Qt::Key_Return, modifiers);
+    EXPECT_EQ(ok.Validations, 1);
+    EXPECT_EQ(ok.result(), QDialog::Accepted);
+
+    TTestDialog cancel(0, TfmBaseModalForm::TEmptyRow::Keep);
+    Show(cancel);
+    cancel.ebHost->setFocus();
+    QTest::keyClick(cancel.ebHost, Qt::Key_Escape, modifiers);
+    EXPECT_EQ(cancel.Validations, 0);
+    EXPECT_FALSE(cancel.isVisible());
+  }
+}
+
 TEST_F(BaseModalFormTest, EscapeCancelsWithoutValidating) {
   TTestDialog dialog(0, TfmBaseModalForm::TEmptyRow::Keep);
   Show(dialog);
