@@ -209,8 +209,10 @@ void TEndPoint::GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEn
       return;
     }
     std::string text = ReadTextLinesCrLf(page);
+    // Only the quoted scheme on its own ("http://" with both marks) names the
+    // scheme the page should use; addresses written out in full stay as they are.
     if (IsHttps())
-      text = ReplaceAll(std::move(text), "\"http://", "\"https://");
+      text = ReplaceAll(std::move(text), "\"http://\"", "\"https://\"");
     AResponse.ContentType = "text/html";
     AResponse.CharSet = "utf-8";
     AResponse.SetText(std::move(text));

@@ -22,8 +22,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -77,10 +79,17 @@ TEndPointLimits TEndPointLimits::FromEnvironment() {
     const char *v = std::getenv(name);
     if (!v || !*v)
       return;
+    using TField = std::remove_reference_t<decltype(field)>;
+    if (*v < '0' || *v > '9')
+      return;
     char *end = nullptr;
+    errno = 0;
     unsigned long long n = std::strtoull(v, &end, 10);
-    if (end && *end == '\0' && n > 0)
-      field = static_cast<std::remove_reference_t<decltype(field)>>(n);
+    // A number the field cannot hold would wrap (an idle time-out turned
+    // negative cuts every connection at once): keep the default instead.
+    if (errno == 0 && end && *end == '\0' && n > 0 &&
+        n <= static_cast<unsigned long long>(std::numeric_limits<TField>::max()))
+      field = static_cast<TField>(n);
   };
   read("QUENDREL_HTTP_MAX_HEADER_BYTES", l.MaxHeaderBytes);
   read("QUENDREL_HTTP_MAX_BODY_BYTES", l.MaxBodyBytes);

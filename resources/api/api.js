@@ -6,4 +6,8 @@
   for (var i = 0; i < nodes.length; i++) {
     nodes[i].textContent = nodes[i].textContent.split("http://127.0.0.1:7200").join(base);
   }
+  var links = document.querySelectorAll("a.base");
+  for (var j = 0; j < links.length; j++) {
+    links[j].textContent = base + "/";
+  }
 })();

@@ -245,6 +245,34 @@ TEST_F(EndPointBaseHttp, PortInUseFailsStartWithTheFatalLine) {
   EXPECT_THROW(httptest::Send(Port, "GET", "/x"), std::runtime_error);
 }
 
+TEST(EndPointLimits, EnvironmentOverridesOnlyWithUsableNumbers) {
+  struct Case {
+    const char *Value;
+    int Idle;            // QUENDREL_HTTP_IDLE_SECONDS as read
+    uint64_t MaxBody;    // QUENDREL_HTTP_MAX_BODY_BYTES as read
+  } cases[] = {
+      {"5", 5, 5},
+      {"0", 60, 512ull * 1024 * 1024},
+      {"-5", 60, 512ull * 1024 * 1024},
+      {"12abc", 60, 512ull * 1024 * 1024},
+      {" 7", 60, 512ull * 1024 * 1024},
+      // Too large for the idle time-out's field: the default stays rather than a wrapped value.
+      {"4294967297", 60, 4294967297ull},
+      {"99999999999999999999999", 60, 512ull * 1024 * 1024},
+  };
+  for (const auto &c : cases) {
+    ScopedEnv idle("QUENDREL_HTTP_IDLE_SECONDS", std::string(c.Value));
+    ScopedEnv body("QUENDREL_HTTP_MAX_BODY_BYTES", std::string(c.Value));
+    ScopedEnv header("QUENDREL_HTTP_MAX_HEADER_BYTES", std::nullopt);
+    ScopedEnv conns("QUENDREL_HTTP_MAX_CONNECTIONS", std::string(""));
+    TEndPointLimits l = TEndPointLimits::FromEnvironment();
+    EXPECT_EQ(l.IdleTimeoutSeconds, c.Idle) << c.Value;
+    EXPECT_EQ(l.MaxBodyBytes, c.MaxBody) << c.Value;
+    EXPECT_EQ(l.MaxHeaderBytes, 64u * 1024) << c.Value;
+    EXPECT_EQ(l.MaxConnections, 128) << c.Value;
+  }
+}
+
 TEST(EndPointBaseCerts, ResolveCertPathLooksBesideTheProgramThenInCertsThenAsGiven) {
   TempDir app, elsewhere;
   fs::create_directories(app / "Certs" / "sub");
@@ -320,6 +348,40 @@ TEST_F(EndPointBaseHttps, OnlyTls12IsSpoken) {
   // Plain HTTP on the TLS port gets nothing useful, and the endpoint keeps serving.
   EXPECT_NE(httptest::Send(Port, "GET", "/x").Status, 200);
   EXPECT_EQ(httptest::Parse(Curl("-u 'Admin:s3cret:x'")).Status, 200);
+}
+
+TEST(EndPointBaseTls, EmptyConfiguredCredentialsMustStillBeSent) {
+  logcapture::Install();
+  TempDir dir;
+  // "HTTP " is not HTTPS: no check at all. "https" in any case checks, even for an
+  // empty user name and password.
+  struct Case {
+    std::string Protocol;
+    bool Sent;
+    std::string User;
+    bool Passes;
+  } cases[] = {
+      {"HTTP ", false, "", true},
+      {"https", false, "", false},
+      {"https", true, "", true},
+      {"Https", true, "x", false},
+  };
+  for (const auto &c : cases) {
+    TEchoEndPoint ep("127.0.0.1", 1, c.Protocol, "", "", "", "", "", dir.str());
+    TEndPointRequest q;
+    q.Verb = "GET";
+    q.Path = q.RawPath = "/x";
+    q.RemoteAddress = "127.0.0.1";
+    q.HasCredentials = c.Sent;
+    q.UserName = c.User;
+    TEndPointResponse r;
+    ep.DispatchRequest(q, r);
+    EXPECT_EQ(r.AuthRealm.empty(), c.Passes) << c.Protocol << " " << c.Sent << " " << c.User;
+    EXPECT_EQ(r.HasText(), c.Passes) << c.Protocol << " " << c.Sent << " " << c.User;
+    if (!c.Passes) {
+      EXPECT_EQ(r.AuthRealm, "Enter User name and Password");
+    }
+  }
 }
 
 TEST(EndPointBaseTls, MissingCertificateFailsStart) {

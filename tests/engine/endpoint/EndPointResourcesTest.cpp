@@ -120,7 +120,11 @@ TEST_F(EndPointResources, GetResourcesByPath) {
 }
 
 TEST_F(EndPointResources, ApiFolderServesPlainNamesOnly) {
-  WriteFileBytes(Dir / "app" / "api" / "index.html", "<a href=\"http://x/\">http://y</a>");
+  // Under HTTPS only the quoted scheme alone, "http://" with both marks, becomes
+  // "https://"; a quoted full address and unquoted text stay as written.
+  const std::string page = "<script>var scheme = \"http://\";</script>\n"
+                           "<a href=\"http://x/\">http://y</a> \"http://\"\"http://\"";
+  WriteFileBytes(Dir / "app" / "api" / "index.html", page);
   WriteFileBytes(Dir / "app" / "api" / "STYLE.CSS", "b{}");
   WriteFileBytes(Dir / "app" / "api" / "s.css", "b{}");
   WriteFileBytes(Dir / "app" / "secret.txt", "secret");
@@ -129,7 +133,8 @@ TEST_F(EndPointResources, ApiFolderServesPlainNamesOnly) {
   auto api = Call("GET", "/doc/api");
   EXPECT_EQ(api.ContentType, "text/html");
   EXPECT_EQ(api.CharSet, "utf-8");
-  EXPECT_EQ(api.Body(), "<a href=\"http://x/\">http://y</a>\r\n");
+  EXPECT_EQ(api.Body(), "<script>var scheme = \"http://\";</script>\r\n"
+                        "<a href=\"http://x/\">http://y</a> \"http://\"\"http://\"\r\n");
   EndPoint = Make("HTTPS");
   TEndPointRequest q;
   q.Verb = "GET";
@@ -137,7 +142,8 @@ TEST_F(EndPointResources, ApiFolderServesPlainNamesOnly) {
   q.HasCredentials = true;
   TEndPointResponse r;
   EndPoint->DispatchRequest(q, r);
-  EXPECT_EQ(r.Body(), "<a href=\"https://x/\">http://y</a>\r\n");
+  EXPECT_EQ(r.Body(), "<script>var scheme = \"https://\";</script>\r\n"
+                      "<a href=\"http://x/\">http://y</a> \"https://\"\"https://\"\r\n");
   EndPoint = Make("HTTP");
 
   auto upper = Call("GET", "/doc/STYLE.CSS");
