@@ -399,3 +399,41 @@ TEST_F(BatchPlayerTest, HourlyBatchInTheRepeatedHourWaitsTheRealTimeToItsNextPoi
   for (const char *point : {"03:30:00", "04:30:00", "05:30:00"})
     EXPECT_EQ(FLog.Count(std::string("Will send next Batch at 2024-10-27 ") + point), 1u) << point;
 }
+
+TEST_F(BatchPlayerTest, RandomIntervalsAreDrawnBelowTheirSettingAndCountFromTheCycleStart) {
+  // Pauses between messages are drawn from 0 to 1999 ms, between cycle starts
+  // from 0 to 9999 ms, in the order the player needs them; a pause below 2 ms
+  // waits 1 ms, and a cycle longer than its drawn pause is followed at once.
+  TReplayBatch batch = MakeBatch("Jitter", 3, 1);
+  batch.Settings().SetMessageInterval(2);
+  batch.Settings().SetRandomizeMessageInterval(true);
+  batch.Settings().SetBatchRepeatInterval(10);
+  batch.Settings().SetRandomizeBatchRepeatInterval(true);
+  batch.Settings().SetBatchRepeatCount(20);
+  const auto items = Play(batch);
+  ASSERT_EQ(items.size(), 60u);
+
+  TEngineRandom::Seed(1234);
+  auto waitOf = [](int64_t ADelay) { return ADelay < 2 ? int64_t{1} : ADelay; };
+  std::vector<int64_t> expected{1};
+  std::set<int64_t> messagePauses, cyclePauses;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    int64_t cycleLength = 0;
+    for (int message = 1; message < 3; ++message) {
+      const int64_t pause = TEngineRandom::RandomRange(0, 2000);
+      messagePauses.insert(pause);
+      expected.push_back(waitOf(pause));
+      cycleLength += waitOf(pause);
+    }
+    if (cycle == 19)
+      break;
+    const int64_t pause = TEngineRandom::RandomRange(0, 10000);
+    cyclePauses.insert(pause);
+    expected.push_back(waitOf(pause > cycleLength ? pause - cycleLength : 0));
+  }
+  EXPECT_EQ(FClock->Waits(), expected);
+  EXPECT_GT(messagePauses.size(), 10u) << "pauses vary";
+  EXPECT_GT(cyclePauses.size(), 10u) << "pauses vary";
+  EXPECT_TRUE(FLog.Has("  RandomizeBatchInterval = True"));
+  EXPECT_TRUE(FLog.Has("  RandomizeMessageSendInterval = True"));
+}
