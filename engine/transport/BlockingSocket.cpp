@@ -583,10 +583,14 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
   sent = 0;
   if (frames.Count() == 0)
     return true;
-  size_t written = WriteAll(frames.Bytes.data(), frames.Bytes.size(), error);
+  std::string reason;
+  size_t written = WriteAll(frames.Bytes.data(), frames.Bytes.size(), reason);
   sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) - frames.Ends.begin());
   if (written == frames.Bytes.size())
     return true;
+  // The error line names a TLS write failure as such; the cause goes to the debug log.
+  LogDebug(Format("TLS write to %s:%d failed: %s", FHost, int(FPort), reason));
+  error = "Socket Error sending message";
   DisconnectSocket();
   return false;
 }

@@ -65,7 +65,9 @@ TSysLogSender::TSysLogSender(const std::string &AHost, uint16_t APort, TSysLogTr
                              const TSyslogSenderOptions &ASenderOptions)
     : FName(ASenderName), FHost(AHost), FPort(APort), FTransport(ATransport), FDelimiter(ADelimiter),
       FSenderOptions(ASenderOptions) {
-  if (!FSenderOptions.ForwardHeader.empty())
+  // A blank header is no header: blanks in front of the PRI would leave the
+  // message unreadable to every receiver.
+  if (!TUtilities::IsBlank(FSenderOptions.ForwardHeader))
     FForwardPrefix = NarrowToWire(Format("%s %s ", FSenderOptions.ForwardHeader, FSenderOptions.ForwardIPList));
   if (FSenderOptions.Persistent && FTransport != TSysLogTransport::sltUDP) {
     LogInfo(Format("Creating Persistent Client Connection to %s:%d", FHost, int(FPort)));

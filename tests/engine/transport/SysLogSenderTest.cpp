@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 
 #include "LogCapture.h"
@@ -64,6 +65,9 @@ std::vector<TFramingCase> FramingCases() {
        {"a\r\nb\r\nc\r\n"}},
       {"NarrowingCountsBytesOnTheWire", sltTCP, sdlNone, false, false, "",
        {{"caf\xC3\xA9 \xE2\x82\xAC", ""}, {"x\xF0\x9F\x98\x80", ""}}, {"6 caf\xE9 ?3 x??"}},
+      // A blank header is no header: nothing goes in front of the message.
+      {"BlankForwardHeaderIsNone", sltTCP, sdlNone, false, false, "  ", {{BSD55, ""}}, {"55 " + BSD55}},
+      {"UdpBlankForwardHeaderIsNone", sltUDP, sdlNone, false, false, " \t", {{"<13>hello", ""}}, {"<13>hello"}},
       {"TextOnlyGoesOutUnchanged", sltTCP, sdlLineFeed, false, false, "", {{"raw text", "", true}}, {"raw text\n"}},
   };
 }
@@ -120,6 +124,69 @@ TEST_P(SenderFraming, BytesOnTheWire) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SenderFraming, ::testing::ValuesIn(FramingCases()),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+namespace {
+
+// Messages of the model itself: a text-only message puts its text on the wire as
+// it stands, any other its encoded form (PRI, header, structured data, text).
+struct TModelCase {
+  const char *Name;
+  bool Ietf;
+  bool TextOnly;
+  TSysLogTransport Transport;
+  TSyslogDelimiter Delimiter;
+  std::string Expected;
+};
+
+const std::string Ietf5424 = "<165>1 2003-10-11T22:14:15.003Z host1 app1 - ID47 - An application event";
+
+class SenderModelMessages : public ::testing::TestWithParam<TModelCase> {};
+
+} // namespace
+
+TEST_P(SenderModelMessages, EncodedOrTextOnly) {
+  const TModelCase &c = GetParam();
+  testsupport::ScopedEnv tz("TZ", std::string("UTC"));
+  ::tzset();
+  std::unique_ptr<TBaseSysLogMessage> message;
+  if (c.Ietf)
+    message = std::make_unique<TIETFSysLogMessage>();
+  else
+    message = std::make_unique<TBSDSysLogMessage>();
+  message->SetEncodedMessage(c.Ietf ? Ietf5424 : BSD55);
+  message->SetSendMessageOnly(c.TextOnly);
+  TSysLogSender::TMessageList batch;
+  batch.push_back(std::move(message));
+  std::string got;
+  if (c.Transport == sltUDP) {
+    TUdpSink sink;
+    TSysLogSender sender("127.0.0.1", sink.Port(), c.Transport, c.Delimiter, "udp", {});
+    sender.AddMessageBatch(batch);
+    sender.Flush();
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 1; }));
+    got = sink.Datagrams()[0];
+  } else {
+    TTcpSink sink;
+    {
+      TSysLogSender sender("127.0.0.1", sink.Port(), c.Transport, c.Delimiter, "tcp", {});
+      sender.AddMessageBatch(batch);
+      sender.Flush();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 1; }));
+    got = sink.All();
+  }
+  EXPECT_EQ(got, c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SenderModelMessages,
+    ::testing::Values(TModelCase{"BsdEncodedOctetCounted", false, false, sltTCP, sdlNone, "55 " + BSD55},
+                      TModelCase{"BsdTextOnlyOctetCounted", false, true, sltTCP, sdlNone, "12 test message"},
+                      TModelCase{"IetfEncodedLineFeed", true, false, sltTCP, sdlLineFeed, Ietf5424 + "\n"},
+                      TModelCase{"IetfTextOnlyLineFeed", true, true, sltTCP, sdlLineFeed, "An application event\n"},
+                      TModelCase{"BsdEncodedDatagram", false, false, sltUDP, sdlNone, BSD55},
+                      TModelCase{"IetfTextOnlyDatagram", true, true, sltUDP, sdlNone, "An application event"}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 namespace {
 

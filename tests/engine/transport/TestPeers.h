@@ -142,6 +142,9 @@ public:
     FUdpPort = testsupport::FreeUdpPort();
     std::ostringstream conf;
     conf << "global(workDirectory=\"" << h << "/work\" maxMessageSize=\"64k\" net.enableDNS=\"off\")\n"
+         // One worker on the main queue: with more, rsyslog writes batches of one
+         // connection out of order.
+         << "main_queue(queue.workerThreads=\"1\")\n"
          << "module(load=\"imudp\")\nmodule(load=\"imtcp\")\n"
          << "input(type=\"imudp\" name=\"udp\" address=\"127.0.0.1\" port=\"" << FUdpPort << "\" ruleset=\"store\")\n"
          << "input(type=\"imtcp\" name=\"tcp\" address=\"127.0.0.1\" port=\"0\" listenPortFileName=\"" << h

@@ -1,9 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include "LogCapture.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "engine/transport/BlockingSocket.h"
+#include "engine/transport/SysLogSender.h"
+#include "TestMessage.h"
 
 namespace {
 
@@ -92,6 +104,8 @@ TEST_F(TlsSocket, UntrustedCertificateIsRefusedAndLogged) {
 TEST_F(TlsSocket, CertificateForAnotherHostIsRefused) {
   ASSERT_TRUE(peers::MakeCertificateForName(FCerts.path(), "other-", "elsewhere.test"));
   peers::TOpenSslServer server(FCerts.path(), "-tls1_2", "other-");
+  auto &log = TLogCapture::Instance();
+  log.Clear();
   testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (FCerts / "ca.pem").string());
   for (const char *host : {"localhost", "127.0.0.1"}) {
     TSecureBlockingSocket socket(host, server.Port(), 0x0102);
@@ -102,6 +116,12 @@ TEST_F(TlsSocket, CertificateForAnotherHostIsRefused) {
       EXPECT_NE(std::string(e.what()).find("mismatch"), std::string::npos) << e.what();
     }
   }
+  EXPECT_TRUE(log.WaitFor(" ERROR - TLS Connect to localhost:" + std::to_string(server.Port()) +
+                          " failed: certificate verify failed: hostname mismatch"))
+      << log.Dump();
+  EXPECT_TRUE(log.WaitFor(" ERROR - TLS Connect to 127.0.0.1:" + std::to_string(server.Port()) +
+                          " failed: certificate verify failed: IP address mismatch"))
+      << log.Dump();
   EXPECT_EQ(server.Received(), "");
 }
 
@@ -111,4 +131,95 @@ TEST_F(TlsSocket, RefusedConnectRaises) {
   TSecureBlockingSocket socket("127.0.0.1", static_cast<uint16_t>(testsupport::FreeTcpPort()), 0x0102);
   EXPECT_THROW(socket.ConnectSocket(), std::runtime_error);
   EXPECT_TRUE(log.WaitFor("Connect Failed. Error Code: 111. Connection refused"));
+}
+
+namespace {
+
+// A TLS receiver that completes the handshake and then never reads again, so
+// that a sender's writes fill the socket buffers and stall.
+class TStalledTlsReceiver {
+public:
+  explicit TStalledTlsReceiver(const std::filesystem::path &certs) {
+    FContext = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_chain_file(FContext, (certs / "server.pem").c_str());
+    SSL_CTX_use_PrivateKey_file(FContext, (certs / "server.key").c_str(), SSL_FILETYPE_PEM);
+    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = 4096;
+    ::setsockopt(FListen, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    ::listen(FListen, 4);
+    socklen_t len = sizeof addr;
+    ::getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len);
+    FPort = ntohs(addr.sin_port);
+    FThread = std::thread([this] {
+      pollfd p{FListen, POLLIN, 0};
+      while (!FStop && ::poll(&p, 1, 20) <= 0) {
+      }
+      if (FStop)
+        return;
+      FConnection = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+      FSsl = SSL_new(FContext);
+      SSL_set_fd(FSsl, FConnection);
+      FHandshook = SSL_accept(FSsl) == 1;
+    });
+  }
+  ~TStalledTlsReceiver() {
+    FStop = true;
+    FThread.join();
+    if (FSsl != nullptr)
+      SSL_free(FSsl);
+    if (FConnection >= 0)
+      ::close(FConnection);
+    ::close(FListen);
+    SSL_CTX_free(FContext);
+  }
+  uint16_t Port() const { return FPort; }
+  bool Handshook() const { return FHandshook; }
+
+private:
+  SSL_CTX *FContext = nullptr;
+  SSL *FSsl = nullptr;
+  int FListen = -1;
+  int FConnection = -1;
+  uint16_t FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::atomic<bool> FHandshook{false};
+  std::thread FThread;
+};
+
+} // namespace
+
+// A TLS receiver that stops reading: the write gives up after the send time-out,
+// the error line names it a socket error, and only whole messages are counted.
+TEST_F(TlsSocket, StalledReceiverEndsTheFlushWithASocketError) {
+  auto &log = TLogCapture::Instance();
+  log.Clear();
+  TStalledTlsReceiver receiver(FCerts.path());
+  testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (FCerts / "ca.pem").string());
+  TSyslogSenderOptions options;
+  options.SendTimeoutMs = 300;
+  TSysLogSender sender("localhost", receiver.Port(), sltTLSv1_2, sdlLineFeed, "tls", options);
+  const int total = 20000;
+  TSysLogSender::TMessageList batch;
+  for (int i = 0; i < total; ++i)
+    batch.push_back(Msg(std::string(1000, 'x'), "", "localhost", receiver.Port()));
+  sender.AddMessageBatch(batch);
+  sender.Flush();
+  EXPECT_TRUE(receiver.Handshook());
+  EXPECT_TRUE(log.WaitFor(" ERROR - Error sending message to host localhost: Socket Error sending message"))
+      << log.Dump();
+  EXPECT_TRUE(log.WaitFor("TLS write to localhost:" + std::to_string(receiver.Port()) +
+                          " failed: Connection timed out"));
+  int sent = -1;
+  for (const auto &line : log.Lines()) {
+    auto at = line.find("[Senders] Sent ");
+    if (at != std::string::npos)
+      sent = std::stoi(line.substr(at + 15));
+  }
+  EXPECT_GE(sent, 0);
+  EXPECT_LT(sent, total);
+  EXPECT_TRUE(log.WaitFor(" of 20000 messages to host localhost in "));
 }
