@@ -437,3 +437,52 @@ TEST_F(BatchPlayerTest, RandomIntervalsAreDrawnBelowTheirSettingAndCountFromTheC
   EXPECT_TRUE(FLog.Has("  RandomizeBatchInterval = True"));
   EXPECT_TRUE(FLog.Has("  RandomizeMessageSendInterval = True"));
 }
+
+TEST_F(BatchPlayerTest, StartUpLinesNameTheUnitCountIntervalAndPattern) {
+  struct TCase {
+    bool StartTime;
+    int32_t Unit, Interval, Count, MessageInterval, Pattern;
+    bool RandomBatch, RandomMessage;
+    std::vector<std::string> Lines; // in order, after "Initating Batch"
+    std::vector<std::string> Absent;
+  } cases[] = {
+      {true, 0, 15, 4, 5, 1, false, true,
+       {"  BatchStartTime = 2024-06-01 12:00:00", "  BatchRepeatInterval = 15 minutes", "  RepeatCount = 4",
+        "  MessageSendInterval = 5000 msec", "  RandomizeMessageSendInterval = True",
+        "  RandomizeMessageOrder = False", "  ReceiverSendPattern = RANDOM"},
+       {"  RandomizeBatchInterval = False", "  RandomizeBatchInterval = True"}},
+      {true, 7, 2, 0, 0, 2, false, false,
+       {"  BatchStartTime = 2024-06-01 12:00:00", "  BatchRepeatInterval = 2 days", "  RepeatCount = Unlimited",
+        "  MessageSendInterval = 0 msec", "  RandomizeMessageSendInterval = False", "  ReceiverSendPattern = ALL"},
+       {}},
+      {false, 1, 30, -2, 1, 0, true, false,
+       {"  BatchRepeatInterval = 30 seconds", "  RandomizeBatchInterval = True", "  RepeatCount = Unlimited",
+        "  MessageSendInterval = 1000 msec", "  ReceiverSendPattern = SEQUNETIAL"},
+       {"  BatchRepeatInterval = 30 hours"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Lines[0]);
+    FLog.Clear();
+    TReplayBatch batch = MakeBatch("Lines", 1, 1);
+    if (c.StartTime)
+      batch.Settings().SetBatchStartTime(Start());
+    batch.Settings().SetBatchRepeatUnit(c.Unit);
+    batch.Settings().SetBatchRepeatInterval(c.Interval);
+    batch.Settings().SetBatchRepeatCount(c.Count);
+    batch.Settings().SetMessageInterval(c.MessageInterval);
+    batch.Settings().SetReceiverSendPattern(c.Pattern);
+    batch.Settings().SetRandomizeBatchRepeatInterval(c.RandomBatch);
+    batch.Settings().SetRandomizeMessageInterval(c.RandomMessage);
+    TFakeBatchClock clock(Start());
+    TBatchPlayer player(batch, std::make_shared<TRecordingSink>(clock), &FCommands, clock);
+    int at = FLog.IndexOf("Initating Batch");
+    ASSERT_GE(at, 0);
+    for (const auto &line : c.Lines) {
+      const int next = FLog.IndexOf(line, at + 1);
+      ASSERT_GT(next, at) << line;
+      at = next;
+    }
+    for (const auto &line : c.Absent)
+      EXPECT_FALSE(FLog.Has(line)) << line;
+  }
+}

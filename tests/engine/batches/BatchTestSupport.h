@@ -30,7 +30,8 @@ public:
 
 // A clock that only moves when a wait lets it: WaitUntil jumps straight to the
 // deadline and returns a time-out, until the test's budget of waits is used up;
-// then it reports the stop (so an unlimited batch still ends).
+// then it waits for the stop event, as a long wait would (so a batch played on
+// the test's own thread needs a repeat count).
 class TFakeBatchClock : public TBatchClock {
 public:
   // Starts at the local time ALocalStart (read by the zone of TZ as it is now).
