@@ -6,6 +6,29 @@
 #include "foundation/FileLogger.h"
 #include "model/BatchSettings.h"
 
+namespace {
+
+// A batch name comes from a client (a DELETE path, a batch body): written raw, a
+// CR or LF in it would forge log lines, so control characters appear as \xNN.
+std::string NameForLog(const std::string &AName) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : AName) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+} // namespace
+
 TReplayBatchList::TReplayBatchList() { TEngineRandom::SeedFromClock(); }
 
 TReplayBatchList::~TReplayBatchList() { ClearAll(); }
@@ -15,7 +38,7 @@ void TReplayBatchList::StopAndRelease(std::unique_ptr<TBatchPlayer> APlayer, con
     APlayer->ThreadStop(true, INFINITE_WAIT);
     APlayer.reset();
   } catch (const std::exception &e) {
-    LogError("Exception removing batch %s: %s", AName, std::string(e.what()));
+    LogError("Exception removing batch %s: %s", NameForLog(AName), std::string(e.what()));
   }
 }
 
@@ -53,14 +76,14 @@ bool TReplayBatchList::RemoveIfExists(const std::string &AName) {
     }
   }
   if (!found) {
-    LogError("Batch %s not found", AName);
+    LogError("Batch %s not found", NameForLog(AName));
     return false;
   }
   try {
     found->ThreadStop(true, INFINITE_WAIT);
     found.reset();
   } catch (const std::exception &e) {
-    LogError("Exception removing batch %s: %s", AName, std::string(e.what()));
+    LogError("Exception removing batch %s: %s", NameForLog(AName), std::string(e.what()));
     return false;
   }
   return true;

@@ -296,6 +296,14 @@ TEST_F(EndPointResources, BatchesRunListAndEnd) {
   EXPECT_EQ(BatchList.Count(), 1u);
   EXPECT_EQ(Call("DELETE", "/Batch/a%2Fb").Status, 200);
   EXPECT_EQ(BatchList.Count(), 0u);
+
+  // A name with a line break cannot forge log lines, neither the endpoint's nor the list's.
+  auto forged = Call("DELETE", "/Batch/x%0D%0AFAKE%20LINE");
+  EXPECT_EQ(forged.Status, 500);
+  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Got Delete command for Batch x\\x0D\\x0AFAKE LINE"));
+  EXPECT_TRUE(logcapture::WaitFor("Batch x\\x0D\\x0AFAKE LINE not found"));
+  for (const auto &line : logcapture::Lines())
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
 }
 
 TEST_F(EndPointResources, OverTheWireWithCurl) {
