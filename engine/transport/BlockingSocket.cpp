@@ -45,6 +45,8 @@ constexpr size_t DatagramBatch = 1024;
 constexpr size_t MaxSegments = 64;
 constexpr size_t MaxSegmentBytes = 1400;
 constexpr size_t MaxSegmentedSend = 60000;
+// How long a send may go without progress once a stop was requested.
+constexpr uint32_t CancelGraceMs = 1000;
 
 } // namespace
 
@@ -55,13 +57,26 @@ TBlockingSocket::TBlockingSocket(const std::string &host, uint16_t port) : FHost
 
 TBlockingSocket::~TBlockingSocket() = default;
 
-int TBlockingSocket::WaitSocket(int fd, short events, uint32_t timeoutMs) const {
+int TBlockingSocket::WaitSocket(int fd, short events, uint32_t timeoutMs, bool finishOnCancel) const {
+  // After a stop request a send that still moves goes on, so that the flush in
+  // progress completes and no message is cut in half; one that makes no
+  // progress for CancelGraceMs gives up.
+  auto waitAlone = [fd, events](uint32_t ms) {
+    pollfd p{fd, events, 0};
+    for (;;) {
+      int rc = ::poll(&p, 1, static_cast<int>(ms));
+      if (rc < 0 && errno == EINTR)
+        continue;
+      return rc > 0 ? 1 : -1;
+    }
+  };
+  const uint32_t graceMs = std::min(timeoutMs, CancelGraceMs);
   pollfd fds[2];
   fds[0] = {fd, events, 0};
   nfds_t count = 1;
   if (FCancel != nullptr) {
     if (FCancel->IsSet())
-      return -1;
+      return finishOnCancel ? waitAlone(graceMs) : -1;
     fds[1] = {FCancel->Handle(), POLLIN, 0};
     count = 2;
   }
@@ -73,8 +88,10 @@ int TBlockingSocket::WaitSocket(int fd, short events, uint32_t timeoutMs) const 
       return 0;
     if (rc == 0)
       return 0;
+    if (finishOnCancel && fds[0].revents != 0)
+      return 1;
     if (count == 2 && (fds[1].revents & POLLIN) != 0)
-      return -1;
+      return finishOnCancel ? waitAlone(graceMs) : -1;
     return 1;
   }
 }
@@ -220,7 +237,7 @@ size_t TRawBlockingSocket::WriteAll(const char *data, size_t length) {
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.SendMs);
+      int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.SendMs, true);
       if (ready == 1)
         continue;
       errno = ready == 0 ? ETIMEDOUT : ECANCELED;
@@ -305,7 +322,7 @@ bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent,
       continue;
     }
     if (code == EAGAIN || code == EWOULDBLOCK) {
-      int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.SendMs);
+      int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.SendMs, true);
       if (ready == 1)
         continue;
       code = ready == 0 ? ETIMEDOUT : ECANCELED;
@@ -557,7 +574,7 @@ size_t TSecureBlockingSocket::WriteAll(const char *data, size_t length, std::str
     }
     int err = SSL_get_error(FSsl, rc);
     if (err == SSL_ERROR_WANT_WRITE || err == SSL_ERROR_WANT_READ) {
-      int ready = WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.SendMs);
+      int ready = WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.SendMs, true);
       if (ready == 1)
         continue;
       error = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);

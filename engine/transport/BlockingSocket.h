@@ -1,8 +1,9 @@
 #pragma once
 // The three ways the engine reaches a syslog receiver: plain UDP, plain TCP and
 // TCP with TLS. Every call blocks the calling sender thread, but never for ever:
-// connects and sends give up after their time-out, and a set cancel event ends
-// any wait at once. A socket object belongs to one sender thread.
+// connects and sends give up after their time-out; a set cancel event ends a
+// connect at once and a send once it stops making progress. A socket object
+// belongs to one sender thread.
 #include <netinet/in.h>
 
 #include <cstddef>
@@ -63,12 +64,15 @@ public:
 
   void SetTimeouts(const TSocketTimeouts &timeouts) { FTimeouts = timeouts; }
   const TSocketTimeouts &Timeouts() const { return FTimeouts; }
-  // The event (not owned) whose setting ends every wait of this socket.
+  // The event (not owned) whose setting ends a connect at once and a send once
+  // it stops making progress.
   void SetCancelEvent(TEvent *cancel) { FCancel = cancel; }
 
 protected:
   // Waits until fd reports one of events. 1: ready; 0: timed out; -1: cancelled.
-  int WaitSocket(int fd, short events, uint32_t timeoutMs) const;
+  // finishOnCancel (sends): after the cancel event, the wait goes on for a short
+  // grace, so that a send that still moves completes and only a stalled one ends.
+  int WaitSocket(int fd, short events, uint32_t timeoutMs, bool finishOnCancel = false) const;
 
   std::string FHost;
   uint16_t FPort;

@@ -130,7 +130,8 @@ int64_t TSysLogSender::RemainingWait(int64_t AElapsedMs) {
 }
 
 bool TSysLogSender::BeforeThreadStop(bool AWaitTillFinished) {
-  // A send blocked on a receiver that stopped reading gives up at once.
+  // A send blocked on a receiver that stopped reading gives up; one that still
+  // moves completes its flush first.
   FCancelEvent.Set();
   return TCustomThread::BeforeThreadStop(AWaitTillFinished);
 }

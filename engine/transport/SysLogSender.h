@@ -96,7 +96,8 @@ private:
   TSyslogDelimiter FDelimiter;
   TSyslogSenderOptions FSenderOptions;
   std::unique_ptr<TBlockingSocket> FBlockingSocket;
-  // Set by a stop request: ends a connect or send that waits on the receiver.
+  // Set by a stop request: ends a connect that waits on the receiver, and a send
+  // that no longer makes progress.
   TEvent FCancelEvent;
   // The narrowed forward prefix, made once.
   std::string FForwardPrefix;

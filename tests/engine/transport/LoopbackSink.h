@@ -68,6 +68,8 @@ public:
   size_t ClosedCount() { return FClosed.load(); }
   // Closes the connections held open (NeverRead); new ones are read normally.
   void CloseHeld() { FCloseHeld = true; }
+  // Starts reading the connections held open (NeverRead).
+  void ResumeReading() { FResume = true; }
 
 private:
   void Run() {
@@ -77,7 +79,7 @@ private:
       std::vector<pollfd> polls;
       polls.push_back({FListen, POLLIN, 0});
       for (int fd : fds)
-        polls.push_back({fd, static_cast<short>(FMode == TMode::NeverRead && !FCloseHeld ? 0 : POLLIN), 0});
+        polls.push_back({fd, static_cast<short>(FMode == TMode::NeverRead && !FCloseHeld && !FResume ? 0 : POLLIN), 0});
       ::poll(polls.data(), polls.size(), 20);
       if (FMode == TMode::NeverRead && FCloseHeld) {
         for (int fd : fds)
@@ -138,6 +140,7 @@ private:
   std::thread FThread;
   std::atomic<bool> FStop{false};
   std::atomic<bool> FCloseHeld{false};
+  std::atomic<bool> FResume{false};
   std::atomic<size_t> FTotal{0};
   std::atomic<size_t> FClosed{0};
   std::mutex FMutex;

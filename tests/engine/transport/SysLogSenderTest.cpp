@@ -364,6 +364,24 @@ TEST_F(Sender, StopEndsASendBlockedOnTheReceiver) {
   sink.CloseHeld();
 }
 
+// A stop request does not cut a flush that still moves: it completes, every
+// message whole, and only then does the thread end.
+TEST_F(Sender, StopLetsAFlushThatStillMovesComplete) {
+  TTcpSink sink(TTcpSink::TMode::NeverRead);
+  TSysLogSender sender("127.0.0.1", sink.Port(), sltTCP, sdlLineFeed, "r", {});
+  ASSERT_TRUE(sender.ThreadStart());
+  const int total = 20000; // far more than the socket buffers hold
+  sender.AddMessageBatch(Numbered(0, total, 1000));
+  ASSERT_TRUE(WaitUntil([&] { return sink.ConnectionCount() == 1 && sender.QueuedCount() == 0; }));
+  sender.ThreadStop(false, 0);
+  sink.ResumeReading();
+  EXPECT_TRUE(sender.ThreadStop(true, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 1; }));
+  EXPECT_TRUE(sink.All() == NumberedBytes(0, total, 1000)) << sink.TotalBytes() << " bytes arrived";
+  EXPECT_TRUE(Log().WaitFor("[Senders] Sent 20000 of 20000 messages")) << Log().Dump();
+  EXPECT_EQ(Log().CountContaining("Error sending message"), 0u);
+}
+
 TEST_F(Sender, SentTextsAreAppendedToTheFile) {
   testsupport::TempDir dir;
   TUdpSink sink;
