@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -28,6 +29,10 @@ std::string ReadFile(const std::string &AFileName)
   std::ifstream in(AFileName, std::ios::binary);
   if (!in)
     throw std::runtime_error(Format("Cannot open file \"%s\". %s", AFileName, std::string(strerror(errno))));
+  // A folder opens like a file here but reads as nothing; it is no message file.
+  std::error_code ec;
+  if (std::filesystem::is_directory(AFileName, ec))
+    throw std::runtime_error(Format("Cannot open file \"%s\". %s", AFileName, std::string(strerror(EISDIR))));
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (in.bad())
@@ -137,6 +142,13 @@ void WriteBSDElement(const TBaseSysLogMessage &AMessage, pugi::xml_node ANode)
   xmlsupport::SetText(ANode, AMessage.MessageContent());
 }
 
+// A facility or severity code beyond 16 bits counts as out of range rather
+// than wrapping round to a small code.
+uint16_t CodeOf(int32_t AValue)
+{
+  return AValue < 0 || AValue > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(AValue);
+}
+
 // Attributes both kinds read alike.
 void ReadCommonAttributes(pugi::xml_node ANode, TBaseSysLogMessage &AMessage)
 {
@@ -149,9 +161,9 @@ void ReadCommonAttributes(pugi::xml_node ANode, TBaseSysLogMessage &AMessage)
   if (pugi::xml_attribute a = ANode.attribute("ProcessID"))
     AMessage.SetProcessID(StrToIntDef(a.value(), 514));
   if (pugi::xml_attribute a = ANode.attribute("Facility"))
-    AMessage.SetFacility(IntToFacility(static_cast<uint16_t>(StrToIntDef(a.value(), 0))));
+    AMessage.SetFacility(IntToFacility(CodeOf(StrToIntDef(a.value(), 0))));
   if (pugi::xml_attribute a = ANode.attribute("Severity"))
-    AMessage.SetSeverity(IntToSeverity(static_cast<uint16_t>(StrToIntDef(a.value(), 0))));
+    AMessage.SetSeverity(IntToSeverity(CodeOf(StrToIntDef(a.value(), 0))));
 }
 
 std::unique_ptr<TBaseSysLogMessage> ReadIETFElement(pugi::xml_node ANode)

@@ -10,8 +10,17 @@ namespace xmlsupport {
 
 namespace {
 
-std::string Escape(std::string_view AValue, bool AAttribute)
+// XML has no way to carry a NUL character, and a reader would cut the value
+// short at it: such a value is refused instead of being written truncated.
+[[noreturn]] void RaiseNul(const char *AWhere)
 {
+  throw std::runtime_error(Format("\"%s\" holds a NUL character, which an XML file cannot carry", AWhere));
+}
+
+std::string Escape(std::string_view AValue, bool AAttribute, const char *AWhere)
+{
+  if (AValue.find('\0') != std::string_view::npos)
+    RaiseNul(AWhere);
   std::string out;
   out.reserve(AValue.size() + 8);
   for (char c : AValue) {
@@ -50,7 +59,7 @@ void AddDeclaration(pugi::xml_document &ADoc)
 
 void SetAttribute(pugi::xml_node ANode, const char *AName, std::string_view AValue)
 {
-  const std::string escaped = Escape(AValue, true);
+  const std::string escaped = Escape(AValue, true, AName);
   ANode.append_attribute(AName).set_value(escaped.c_str());
 }
 
@@ -58,7 +67,7 @@ void SetText(pugi::xml_node ANode, std::string_view AValue)
 {
   if (AValue.empty())
     return;
-  const std::string escaped = Escape(AValue, false);
+  const std::string escaped = Escape(AValue, false, ANode.name());
   ANode.append_child(pugi::node_pcdata).set_value(escaped.c_str());
 }
 

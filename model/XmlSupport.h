@@ -15,7 +15,8 @@ namespace xmlsupport {
 void AddDeclaration(pugi::xml_document &ADoc);
 
 // Sets an attribute or the text of an element. The document is saved without
-// pugixml's own escaping, so every value goes in through these two.
+// pugixml's own escaping, so every value goes in through these two. A value
+// holding a NUL character raises: XML cannot carry it.
 void SetAttribute(pugi::xml_node ANode, const char *AName, std::string_view AValue);
 void SetText(pugi::xml_node ANode, std::string_view AValue);
 

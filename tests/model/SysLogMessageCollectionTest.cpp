@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -139,6 +140,56 @@ TEST_F(CollectionTest, XmlReaderRules)
   EXPECT_EQ(messages[3].TimeStamp(), EncodeDateTime(leapYear, 2, 29, 1, 2, 3, 0));
   EXPECT_LT(messages[4].TimeStamp(), 0);
   EXPECT_LT(messages[5].TimeStamp(), 0);
+}
+
+TEST_F(CollectionTest, XmlFacilityAndSeverityCodes)
+{
+  // Codes outside the tables read as the last entry, also beyond 16 bits,
+  // where they must not wrap round to a small code.
+  const struct {
+    const char *Code;
+    TSyslogFacility Facility;
+    TSyslogSeverity Severity;
+  } cases[] = {
+      {"4", sfSecurityOne, slWarning},     {"0", sfKernel, slEmergency},     {"x", sfKernel, slEmergency},
+      {"24", sfLocalUseSeven, slDebug},    {"65536", sfLocalUseSeven, slDebug}, {"65537", sfLocalUseSeven, slDebug},
+      {"-1", sfLocalUseSeven, slDebug},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Code);
+    const std::string attributes = std::string("Facility=\"") + c.Code + "\" Severity=\"" + c.Code + "\"";
+    TSysLogMessageCollection messages;
+    messages.LoadFromXMLText("<M><Message " + attributes + "/><Message MsgType=\"IETF\" " + attributes +
+                             " TimeStamp=\"2023-01-10T12:00:00Z\"/></M>");
+    ASSERT_EQ(messages.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(messages[i].Facility(), c.Facility);
+      EXPECT_EQ(messages[i].Severity(), c.Severity);
+    }
+  }
+}
+
+TEST_F(CollectionTest, NulCharacterIsRefusedNotTruncated)
+{
+  // XML cannot carry a NUL; a reader would cut the text short at it, so the
+  // writer refuses and leaves the file as it was.
+  testsupport::WriteFileBytes(FDir.path() / "keep.xml", "before");
+  for (int field = 0; field < 3; ++field) {
+    SCOPED_TRACE(field);
+    TSysLogMessageCollection messages;
+    auto message = std::make_unique<TBSDSysLogMessage>();
+    const std::string withNul("a\0b", 3);
+    if (field == 0)
+      message->SetMessageContent(withNul);
+    else if (field == 1)
+      message->SetHost(withNul);
+    else
+      message->SetCategory(withNul);
+    messages.Add(std::move(message));
+    EXPECT_ANY_THROW(messages.ToXmlText());
+    EXPECT_ANY_THROW(messages.SaveToFile(Path("keep.xml")));
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("keep.xml")), "before");
+  }
 }
 
 TEST_F(CollectionTest, XmlReaderStopsButKeepsEarlierMessages)
@@ -283,6 +334,9 @@ TEST_F(CollectionTest, EmptyFilesAppendingAndMissingFiles)
   EXPECT_EQ(messages.Count(), 6);
   EXPECT_ANY_THROW(messages.LoadFromFile(Path("missing.xml"), false));
   EXPECT_ANY_THROW(messages.LoadFromFile(Path("missing.txt"), false));
+  // A folder is no file: it raises instead of reading as an empty file.
+  std::filesystem::create_directory(FDir.path() / "folder.txt");
+  EXPECT_ANY_THROW(messages.LoadFromFile(Path("folder.txt"), false));
   EXPECT_EQ(messages.Count(), 6);
   EXPECT_ANY_THROW(messages.SaveToFile(Path("no/such/folder/x.xml")));
 

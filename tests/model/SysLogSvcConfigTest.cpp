@@ -294,6 +294,27 @@ TEST_F(SvcConfigTest, AttributeTextWithTabsAndLineBreaksSurvives)
   EXPECT_EQ(back.Receivers()[0].ForwardIPList(), std::vector<std::string>{"1.1.1.1\t"});
 }
 
+TEST_F(SvcConfigTest, NulCharacterIsRefusedAndFileKept)
+{
+  // A NUL would read back as the end of the value: Save raises instead, and
+  // the configuration already on disk stays as it was.
+  const std::string file = (FDir.path() / "SvcConfig.xml").string();
+  TSysLogSvcConfig good(file);
+  good.SetUserName("admin");
+  good.Save();
+  const std::string before = testsupport::ReadFileBytes(file);
+
+  TSysLogSvcConfig bad(file);
+  bad.SetUserName(std::string("adm\0in", 6));
+  EXPECT_ANY_THROW(bad.Save());
+  TSysLogSvcConfig badReceiver(file);
+  auto r = std::make_unique<TSyslogReceiver>();
+  r->SetHost(std::string("h\0", 2));
+  badReceiver.AddReceiver(std::move(r));
+  EXPECT_ANY_THROW(badReceiver.Save());
+  EXPECT_EQ(testsupport::ReadFileBytes(file), before);
+}
+
 TEST_F(SvcConfigTest, SaveIsPrivateAndCreatesFolder)
 {
   const std::string file = (FDir.path() / "Velquist" / "Quendrel" / "Svc" / "SvcConfig.xml").string();
