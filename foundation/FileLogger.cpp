@@ -71,6 +71,10 @@ void WriteAll(int fd, const std::string &bytes) {
 
 std::string Utf16Line(const std::string &line) { return Utf8ToUtf16LEBytes(line + "\r\n", false); }
 
+void ReportFlushFailure(const char *what) {
+  std::fprintf(stderr, "%s\n", Format("Exception In Log processing: %s", std::string(what)).c_str());
+}
+
 TDateTime FileTimeToLocal(const struct stat &st) {
   const int64_t unixMs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   return UTCToLocal(UnixMsToDateTime(unixMs));
@@ -90,11 +94,7 @@ TFileLogger::~TFileLogger() {
   // Stop here, while the queue and callback still exist; the body's last flush
   // drains the queue, and lines queued after it are written here.
   ThreadStop(true, INFINITE_WAIT);
-  try {
-    Flush();
-  } catch (const std::exception &e) {
-    std::fprintf(stderr, "Exception In Log processing: %s\n", e.what());
-  }
+  FlushReportingFailure();
 }
 
 // ---------------------------------------------------------------- global
@@ -224,19 +224,23 @@ bool TFileLogger::Execute() {
     }
     if (which == 1) {
       FLogEvent.Reset();
-      try {
-        Flush();
-      } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", Format("Exception In Log processing: %s", std::string(e.what())).c_str());
-      }
+      FlushReportingFailure();
     }
   }
+  FlushReportingFailure();
+  return true;
+}
+
+// Whatever a flush raises (the file, or a callback that throws anything at all)
+// costs only the lines of that flush: the logger thread goes on waiting.
+void TFileLogger::FlushReportingFailure() {
   try {
     Flush();
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "%s\n", Format("Exception In Log processing: %s", std::string(e.what())).c_str());
+    ReportFlushFailure(e.what());
+  } catch (...) {
+    ReportFlushFailure("unknown exception");
   }
-  return true;
 }
 
 void TFileLogger::Flush() {

@@ -94,6 +94,7 @@ private:
     bool AgedOut = false;
   };
   TRollOver RollOverIfDue();
+  void FlushReportingFailure();
   void WriteLines(const std::deque<std::string> &lines);
 
   std::deque<std::string> FLogMessageQueue;

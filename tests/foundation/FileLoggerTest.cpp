@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -115,10 +116,41 @@ TEST(FileLoggerTest, CallbackModeFiltersByLevelAndDeliversLinesOnTheLoggerThread
   for (const auto &l : lines)
     bodies.push_back(Body(l));
   EXPECT_EQ(bodies, (std::vector<std::string>{"WARN  - warn at 3", "ERROR - error at 3", "DEBUG - debug at 5"}));
-  for (const auto &l : lines)
-    EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos);
+  // The whole line: local time stamp, the id of the thread that logged (not the
+  // logger thread's), the tag and the text; no line end.
+  const std::regex shape(R"(\d{4}-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-\d{2} )"
+                         R"(\d{2}:\d{2}:\d{2}\.\d{3} \[0x[0-9A-F]{8}\] (WARN |ERROR|DEBUG) - .*)");
+  const std::string caller = Format("[0x%.8X]", TFileLogger::CurrentThreadId());
+  for (const auto &l : lines) {
+    EXPECT_TRUE(std::regex_match(l, shape)) << l;
+    EXPECT_EQ(l.find(caller), 25u) << l;
+  }
   for (uint32_t id : threads)
     EXPECT_NE(id, TFileLogger::CurrentThreadId());
+}
+
+TEST(FileLoggerTest, ACallbackThatThrowsCostsOnlyItsOwnFlush) {
+  std::mutex m;
+  std::vector<std::string> lines;
+  TEvent failed;
+  TFileLogger logger([&](const std::string &line) {
+    if (line.find("poison") != std::string::npos) {
+      failed.Set();
+      throw 42; // not even a std::exception
+    }
+    std::lock_guard<std::mutex> g(m);
+    lines.push_back(Body(line));
+  });
+  logger.SetLoglevel(LOG_INFO);
+  ASSERT_TRUE(logger.ThreadStart(false, INFINITE_WAIT));
+  logger.Queue(LOG_INFO, "poison");
+  ASSERT_TRUE(failed.Wait(INFINITE_WAIT));
+  // The logger thread is still there to deliver what comes next.
+  logger.Queue(LOG_INFO, "after the failure");
+  EXPECT_TRUE(logger.ThreadStop(true, INFINITE_WAIT));
+  std::lock_guard<std::mutex> g(m);
+  DropStopLine(lines);
+  EXPECT_EQ(lines, std::vector<std::string>{"INFO  - after the failure"});
 }
 
 TEST(FileLoggerTest, FileModeWritesUtf16LEWithBomAndCrLf) {
