@@ -8,6 +8,7 @@ QUENDREL_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   rsyslog rsyslog-openssl curl netcat-openbsd groff-base ghostscript
+  tzdata
 )
 
 quendrel_install_deps() {
@@ -30,8 +31,12 @@ quendrel_install_deps() {
     $sudo chmod +x "$policy"
     created_policy=1
   fi
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  local rc=$?
-  [ $created_policy -eq 1 ] && $sudo rm -f "$policy"
+  # Under "set -e" a failing install would leave before the clean-up below, and a
+  # policy left behind would keep every later package from starting its service.
+  local rc=0
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" || rc=$?
+  if [ $created_policy -eq 1 ]; then
+    $sudo rm -f "$policy"
+  fi
   return $rc
 }
