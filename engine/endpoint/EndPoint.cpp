@@ -9,6 +9,7 @@
 #include "engine/transport/StopWatch.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/platform/TextCodec.h"
 #include "model/BatchSettings.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
@@ -63,6 +64,18 @@ bool InsideFolder(const std::string &folder, const std::string &file) {
   if (ec)
     return false;
   return realFile.parent_path() == realFolder && fs::is_regular_file(realFile, ec);
+}
+
+// A request body is text in the system code page: a byte-order mark decides its
+// encoding, else it is UTF-8 when it is valid UTF-8 and Windows-1252 when not.
+// The common case (plain ASCII or UTF-8) is handed on without a copy.
+const std::string &BodyText(TEndPointRequest &ARequest) {
+  const std::string &body = ARequest.Body;
+  bool bom = (body.size() >= 3 && body.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
+             (body.size() >= 2 && (body.compare(0, 2, "\xFF\xFE") == 0 || body.compare(0, 2, "\xFE\xFF") == 0));
+  if (bom || !IsValidUtf8(body))
+    ARequest.Body = DecodeTextFile(body);
+  return ARequest.Body;
 }
 
 bool IsIPAddress(const std::string &text) {
@@ -247,13 +260,13 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   if (!ARequest.HasBody)
     throw std::runtime_error("No request body");
   if (resource == "CONFIG") {
-    SetConfig(ARequest.Body);
+    SetConfig(BodyText(ARequest));
     PostReconfigure();
     return;
   }
   TStopWatch watch = TStopWatch::StartNew();
   TReplayBatch batch;
-  batch.SetAsJSONString(ARequest.Body);
+  batch.SetAsJSONString(BodyText(ARequest));
   auto player = std::make_unique<TBatchPlayer>(batch, FQueue, FControlWindow);
   FBatchList.Add(std::move(player));
   watch.Stop();
@@ -276,10 +289,11 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
       LogDebug("Got PostStream on Request");
       try {
         std::string reason;
-        auto value = TJSONValue::ParseJSONValue(ARequest.Body, &reason);
+        const std::string &text = BodyText(ARequest);
+        auto value = TJSONValue::ParseJSONValue(text, &reason);
         if (!value || !value->IsObject()) {
           LogError("Unable to crerate MessageSet from Request String");
-          LogDebug(EscapeForLog(ARequest.Body));
+          LogDebug(EscapeForLog(text));
           throw std::runtime_error(value ? std::string("the body is not a JSON object")
                                          : "the body is not JSON" + (reason.empty() ? "" : ": " + reason));
         }

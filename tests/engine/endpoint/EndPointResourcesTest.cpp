@@ -193,6 +193,41 @@ TEST_F(EndPointResources, MessageSetIsGroupedByDestinationAndQueuedWhole) {
   EXPECT_EQ(got[0]->Kind(), TSysLogMessageKind::BSD);
 }
 
+TEST_F(EndPointResources, BodiesAreReadAsTextInTheSystemCodePage) {
+  auto set = [](const std::string &text) {
+    return R"({"messageSet":[{"type":"BSD","text":")" + text + R"(","sendTo":[{"host":"h","port":1}]}]})";
+  };
+  auto utf16le = [](const std::string &ascii, const std::string &tail) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii)
+      out += std::string(1, c) + '\0';
+    return out + tail;
+  };
+  struct Case {
+    std::string Name, Body;
+  } cases[] = {
+      {"UTF-8", set("caf\xC3\xA9")},
+      {"Windows-1252 (not valid UTF-8)", set("caf\xE9")},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + set("caf\xC3\xA9")},
+      {"UTF-16LE with a byte-order mark",
+       utf16le(R"({"messageSet":[{"type":"BSD","text":"caf)", std::string("\xE9\0", 2)) +
+           utf16le(R"(","sendTo":[{"host":"h","port":1}]}]})", "").substr(2)},
+  };
+  for (const auto &c : cases) {
+    auto r = Call("POST", "/MessageSet", c.Body);
+    EXPECT_EQ(r.Status, 200) << c.Name << ": " << r.StatusText;
+    auto got = Drain();
+    ASSERT_EQ(got.size(), 1u) << c.Name;
+    EXPECT_EQ(got[0]->MessageContent(), "caf\xC3\xA9") << c.Name;
+  }
+  // A configuration body in Windows-1252 reaches the configuration as UTF-8 too.
+  std::string config = std::string(R"({"receivers":[{"name":"r)") + "\xE9" + R"(","host":"127.0.0.1","port":5514}]})";
+  auto put = Call("PUT", "/Config", config);
+  ASSERT_EQ(put.Status, 200) << put.StatusText;
+  ASSERT_EQ(Holder.Get()->Receivers().Count(), 1);
+  EXPECT_EQ(Holder.Get()->Receivers()[0].Name(), "r\xC3\xA9");
+}
+
 TEST_F(EndPointResources, BadMessageSetsQueueNothing) {
   struct Case {
     std::string Body;
