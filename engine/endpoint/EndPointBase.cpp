@@ -367,7 +367,7 @@ struct TEndPointBase::TServer {
 
       TEndPointRequest request;
       request.Verb = std::string(req.method_string());
-      std::string target(req.target());
+      std::string target = OriginForm(std::string(req.target()));
       size_t q = target.find('?');
       request.RawPath = target.substr(0, q);
       request.Path = PercentDecode(request.RawPath);
@@ -413,6 +413,20 @@ struct TEndPointBase::TServer {
       if (ec || !keepAlive || Stopping)
         return;
     }
+  }
+
+  // A request may name its target in absolute form ("http://host:port/path?query",
+  // as proxies send it); the resources see only the path and the query.
+  static std::string OriginForm(const std::string &target) {
+    if (target.empty() || target.front() == '/')
+      return target;
+    size_t scheme = target.find("://");
+    if (scheme == std::string::npos)
+      return target;
+    size_t cut = target.find_first_of("/?", scheme + 3);
+    if (cut == std::string::npos)
+      return "/";
+    return target[cut] == '?' ? "/" + target.substr(cut) : target.substr(cut);
   }
 
   static std::vector<std::string> SplitSegmentsAt(const std::string &text, char sep) {

@@ -117,6 +117,18 @@ TEST_F(EndPointBaseHttp, VerbsDispatchAndAnswer) {
     EXPECT_EQ(r.Body, c.Body);
     EXPECT_EQ(r.Header("set-cookie"), "");
   }
+  // A target in absolute form reaches the handler as its path and query.
+  struct Absolute {
+    std::string Target, Body;
+  } absolute[] = {
+      {"http://127.0.0.1/a%20b?x=1", "GET /a b body= hasBody=0 q=x=1"},
+      {"HTTP://h:1?x=1", "GET / body= hasBody=0 q=x=1"},
+      {"https://h:1", "GET / body= hasBody=0"},
+  };
+  for (const auto &a : absolute) {
+    auto r = httptest::Exchange(Port, "GET " + a.Target + " HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(r.Body, a.Body) << a.Target;
+  }
   EXPECT_TRUE(logcapture::WaitFor("Got PATCH Command [/thing]"));
   EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Got new PATCH command /thing from 127.0.0.1"));
   EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Got GET command /a b from 127.0.0.1"));
