@@ -301,7 +301,7 @@ TEST_F(EndPointResources, PutConfigReplacesOnlyWhenTheBodyIsGood) {
 TEST_F(EndPointResources, BatchesRunListAndEnd) {
   EXPECT_EQ(Call("GET", "/Batch").Body(), R"({"batches":[]})");
   EXPECT_EQ(Call("PUT", "/Batch", BatchJson("Nightly")).Status, 200);
-  EXPECT_EQ(Call("PUT", "/Batch", BatchJson("Nightly")).Status, 200);
+  EXPECT_EQ(Call("PUT", "/Batch", BatchJson("Nightly", 7200)).Status, 200);
   EXPECT_EQ(Call("PUT", "/Batch", BatchJson("nightly")).Status, 200);
   EXPECT_EQ(BatchList.Count(), 2u);
 
@@ -310,6 +310,16 @@ TEST_F(EndPointResources, BatchesRunListAndEnd) {
   ASSERT_NE(batches, nullptr);
   ASSERT_EQ(batches->Count(), 2u);
   EXPECT_EQ(batches->Items(0).AsObject().Count(), 15u);
+  // The second batch named Nightly replaced the first.
+  int nightly = 0;
+  for (size_t i = 0; i < batches->Count(); ++i) {
+    const TJSONObject &b = batches->Items(i).AsObject();
+    if (b.GetValueText("name").value_or("") == "Nightly") {
+      ++nightly;
+      EXPECT_EQ(b.GetValueText("repeatInterval").value_or(""), "7200");
+    }
+  }
+  EXPECT_EQ(nightly, 1);
 
   auto bad = Call("PUT", "/Batch", std::string("{\"settings\":"));
   EXPECT_EQ(bad.Status, 500);
