@@ -235,7 +235,7 @@ TEST(EngineEndToEnd, HttpsRequiresCredentialsAndTls12) {
 
 TEST(EngineEndToEnd, LogsTheConfigurationAtStartUpWithoutThePassword) {
   TEngine engine;
-  TTcpSink tcp;
+  TTcpSink tcp, crlf;
   TUdpSink udp;
   auto config = engine.NewConfig();
   config.SetUserName("operator");
@@ -245,12 +245,17 @@ TEST(EngineEndToEnd, LogsTheConfigurationAtStartUpWithoutThePassword) {
   counted->SetForwardHeader("FWD");
   counted->ForwardIPList() = {"10.1.1.1", "10.1.1.2"};
   config.AddReceiver(std::move(counted));
+  auto lines3 = Receiver("c", crlf.Port(), sltTCP, sdlNewLine);
+  lines3->SetPersistentConnection(true);
+  lines3->SetNoDelimOnLast(true);
+  lines3->SetForwardHeader("  ");
+  config.AddReceiver(std::move(lines3));
   engine.WriteConfig(config);
   engine.Start();
   ASSERT_TRUE(engine.WaitListening());
   ASSERT_TRUE(engine.LogHas("SysLog player started"));
   auto lines = engine.LogLines();
-  std::string u = std::to_string(udp.Port()), t = std::to_string(tcp.Port());
+  std::string u = std::to_string(udp.Port()), t = std::to_string(tcp.Port()), c = std::to_string(crlf.Port());
   std::vector<std::string> expected = {
       "REST Endpoint: 127.0.0.1:" + std::to_string(engine.Port),
       "REST Protocol: HTTP",
@@ -259,7 +264,7 @@ TEST(EngineEndToEnd, LogsTheConfigurationAtStartUpWithoutThePassword) {
       "Cert File: ",
       "Key File: ",
       "Root Cert File: ",
-      "Receiver Count: 2",
+      "Receiver Count: 3",
       "  Receiver[0] Name = u",
       "  Receiver[0] Host = 127.0.0.1",
       "  Receiver[0] Port = " + u,
@@ -273,6 +278,14 @@ TEST(EngineEndToEnd, LogsTheConfigurationAtStartUpWithoutThePassword) {
       "  Receiver[1] NoDelimOnLast = False",
       "  Receiver[1] ForwardedHeader = FWD",
       "  Receiver[1] ForwardIPList = 10.1.1.1, 10.1.1.2",
+      "  Receiver[2] Name = c",
+      "  Receiver[2] Host = 127.0.0.1",
+      "  Receiver[2] Port = " + c,
+      "  Receiver[2] Transport = TCP",
+      "  Receiver[2] TCPDelimiter = \\r\\n",
+      "  Receiver[2] Persistent TCP Connection = True",
+      "  Receiver[2] NoDelimOnLast = True",
+      "  Receiver[2] ForwardedHeader = None",
       "Re-init Senders",
   };
   int at = TEngine::Find(lines, "REST Endpoint: ");
