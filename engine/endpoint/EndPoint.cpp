@@ -71,6 +71,12 @@ bool InsideFolder(const std::string &folder, const std::string &file) {
 // The common case (plain ASCII or UTF-8) is handed on without a copy.
 const std::string &BodyText(TEndPointRequest &ARequest) {
   const std::string &body = ARequest.Body;
+  // The JSON of this system is plain ASCII: one quick pass settles it.
+  unsigned char high = 0;
+  for (char c : body)
+    high |= static_cast<unsigned char>(c);
+  if (high < 0x80)
+    return body;
   bool bom = (body.size() >= 3 && body.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
              (body.size() >= 2 && (body.compare(0, 2, "\xFF\xFE") == 0 || body.compare(0, 2, "\xFE\xFF") == 0));
   if (bom || !IsValidUtf8(body))
