@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -14,18 +15,43 @@
 namespace testsupport {
 
 namespace {
-int FreePort(int type) {
-  int fd = ::socket(AF_INET, type, 0);
-  if (fd < 0)
-    throw std::runtime_error("socket() failed");
+bool CanBind(int fd, int port) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  return ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+}
+
+// Ports are drawn at random below the kernel's ephemeral range (32768 and up by
+// default), so that outgoing connections of tests running in parallel never take a
+// port between the moment it is chosen and the moment the test binds it.
+int FreePort(int type) {
+  static std::mutex lock;
+  static std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+  std::uniform_int_distribution<int> pick(20000, 32000);
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    int fd = ::socket(AF_INET, type, 0);
+    if (fd < 0)
+      throw std::runtime_error("socket() failed");
+    int port;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      port = pick(rng);
+    }
+    bool free = CanBind(fd, port);
+    ::close(fd);
+    if (free)
+      return port;
+  }
+  int fd = ::socket(AF_INET, type, 0);
+  if (fd < 0)
+    throw std::runtime_error("socket() failed");
+  if (!CanBind(fd, 0)) {
     ::close(fd);
     throw std::runtime_error("bind() failed");
   }
+  sockaddr_in addr{};
   socklen_t len = sizeof addr;
   ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
   ::close(fd);
