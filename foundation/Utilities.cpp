@@ -235,20 +235,7 @@ std::string TUtilities::LowerCase(std::string_view text) {
   return out;
 }
 
-bool TUtilities::SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z')
-      x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z')
-      y = static_cast<char>(y - 'a' + 'A');
-    if (x != y)
-      return false;
-  }
-  return true;
-}
+bool TUtilities::SameText(std::string_view a, std::string_view b) { return AsciiSameText(a, b); }
 
 // ------------------------------------------------------------------ date and time texts
 

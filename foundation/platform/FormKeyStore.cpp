@@ -1,6 +1,7 @@
 #include "foundation/platform/FormKeyStore.h"
 
 #include "foundation/Format.h"
+#include "foundation/platform/TextCodec.h"
 
 #include <unistd.h>
 
@@ -28,20 +29,7 @@ struct TSection {
   std::vector<TValue> Values;
 };
 
-bool SameName(const std::string &a, const std::string &b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z')
-      x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z')
-      y = static_cast<char>(y - 'a' + 'A');
-    if (x != y)
-      return false;
-  }
-  return true;
-}
+bool SameName(const std::string &a, const std::string &b) { return AsciiSameText(a, b); }
 
 // Names and values may hold any byte; those that would break the line format are
 // written as \xHH.
