@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -71,16 +72,6 @@ std::vector<std::string> SplitLines(const std::string &AText)
   if (start < AText.size())
     lines.push_back(AText.substr(start));
   return lines;
-}
-
-std::string JoinLines(const std::vector<std::string> &ALines)
-{
-  std::string text;
-  for (const std::string &line : ALines) {
-    text += line;
-    text += "\r\n";
-  }
-  return EncodeTextFile(text);
 }
 
 std::string ExtensionOf(const std::string &AFileName)
@@ -431,37 +422,55 @@ void TSysLogMessageCollection::LoadFromTxtFile(const std::string &AFileName)
   LoadFromTxtText(ReadFile(AFileName));
 }
 
+namespace {
+// One line per message that APick gives a text for, CR LF after each.
+template <class TCollection, class TPick>
+std::string MessageLines(const TCollection &ACollection, TPick APick)
+{
+  std::string text;
+  for (const auto &message : ACollection) {
+    if (auto line = APick(*message)) {
+      text += *line;
+      text += "\r\n";
+    }
+  }
+  return EncodeTextFile(text);
+}
+
+std::optional<std::string> EncodedIf(const TBaseSysLogMessage &AMessage, TSysLogMessageKind AKind)
+{
+  if (AMessage.Kind() != AKind)
+    return std::nullopt;
+  return AMessage.EncodedMessage();
+}
+} // namespace
+
 void TSysLogMessageCollection::SaveToBSDFile(const std::string &AFileName) const
 {
-  std::vector<std::string> lines;
-  for (const auto &message : FCollection)
-    if (message->Kind() == TSysLogMessageKind::BSD)
-      lines.push_back(message->EncodedMessage());
-  WriteFile(AFileName, JoinLines(lines));
+  WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) {
+              return EncodedIf(m, TSysLogMessageKind::BSD);
+            }));
 }
 
 void TSysLogMessageCollection::SaveToIETFFile(const std::string &AFileName) const
 {
-  std::vector<std::string> lines;
-  for (const auto &message : FCollection)
-    if (message->Kind() == TSysLogMessageKind::IETF)
-      lines.push_back(message->EncodedMessage());
-  WriteFile(AFileName, JoinLines(lines));
+  WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) {
+              return EncodedIf(m, TSysLogMessageKind::IETF);
+            }));
 }
 
 void TSysLogMessageCollection::SaveToJSONFile(const std::string &AFileName) const
 {
-  std::vector<std::string> lines;
-  for (const auto &message : FCollection)
-    lines.push_back(message->AsJSONFileString());
-  WriteFile(AFileName, JoinLines(lines));
+  WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) {
+              return std::optional<std::string>(m.AsJSONFileString());
+            }));
 }
 
 void TSysLogMessageCollection::SaveToTxtFile(const std::string &AFileName) const
 {
-  std::vector<std::string> lines;
-  for (const auto &message : FCollection)
-    if (message->Kind() == TSysLogMessageKind::BSD)
-      lines.push_back(message->MessageContent());
-  WriteFile(AFileName, JoinLines(lines));
+  WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) -> std::optional<std::string> {
+              if (m.Kind() != TSysLogMessageKind::BSD)
+                return std::nullopt;
+              return m.MessageContent();
+            }));
 }
