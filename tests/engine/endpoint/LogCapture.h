@@ -17,9 +17,10 @@ struct TStore {
   std::vector<std::string> Lines;
 };
 
+// Never destroyed: the logger thread may still deliver lines while the process exits.
 inline TStore &Store() {
-  static TStore s;
-  return s;
+  static TStore *s = new TStore;
+  return *s;
 }
 
 inline void Install() {
