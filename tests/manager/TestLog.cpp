@@ -9,14 +9,15 @@
 namespace testlog {
 namespace {
 
+// Never destroyed: the logger thread may still deliver lines while the process exits.
 std::mutex &Lock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex *lock = new std::mutex;
+  return *lock;
 }
 
 std::vector<std::string> &Buffer() {
-  static std::vector<std::string> buffer;
-  return buffer;
+  static auto *buffer = new std::vector<std::string>;
+  return *buffer;
 }
 
 } // namespace
