@@ -4,6 +4,7 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace {
@@ -22,15 +23,50 @@ void AddNumberOrString(TJSONObject &AObject, const char *AKey, const std::string
     AObject.AddPair(AKey, AText);
 }
 
-// Applies the value text of AKey through ASet when the key is present.
-template <class F> void IfPresent(const TJSONObject &AObject, std::string_view AKey, F &&ASet) {
-  if (const TJSONValue *value = AObject.GetValue(AKey))
-    ASet(value->ValueRef());
+// Applies the value text through ASet when the member was present.
+template <class F> void IfPresent(const TJSONValue *AValue, F &&ASet) {
+  if (AValue)
+    ASet(AValue->ValueRef());
+}
+
+// The value of the first member named by each of AKeys (nullptr when absent),
+// found in one pass over the members: a message set holds thousands of objects,
+// and looking every key up on its own scans each object a dozen times. The
+// objects this program writes hold their keys in the order of AKeys, so the key
+// after the last one found is tried first.
+template <size_t N>
+std::array<const TJSONValue *, N> FindMembers(const TJSONObject &AObject, const std::array<std::string_view, N> &AKeys) {
+  std::array<const TJSONValue *, N> found{};
+  size_t missing = N;
+  size_t expected = 0;
+  for (const auto &pair : AObject) {
+    size_t hit = N;
+    if (expected < N && !found[expected] && pair.Key == AKeys[expected]) {
+      hit = expected;
+    } else {
+      for (size_t k = 0; k < N; ++k)
+        if (!found[k] && pair.Key == AKeys[k]) {
+          hit = k;
+          break;
+        }
+    }
+    if (hit == N)
+      continue;
+    found[hit] = pair.JsonValue.get();
+    expected = hit + 1;
+    if (--missing == 0)
+      break;
+  }
+  return found;
+}
+
+void ReadFacilitySeverity(const TJSONValue *AFacility, const TJSONValue *ASeverity, TPriority &APriority) {
+  IfPresent(AFacility, [&](const std::string &v) { APriority.SetFacility(StringToFacility(v)); });
+  IfPresent(ASeverity, [&](const std::string &v) { APriority.SetSeverity(StringToSeverity(v)); });
 }
 
 void ReadFacilitySeverity(const TJSONObject &AObject, TPriority &APriority) {
-  IfPresent(AObject, "facility", [&](const std::string &v) { APriority.SetFacility(StringToFacility(v)); });
-  IfPresent(AObject, "severity", [&](const std::string &v) { APriority.SetSeverity(StringToSeverity(v)); });
+  ReadFacilitySeverity(AObject.GetValue("facility"), AObject.GetValue("severity"), APriority);
 }
 
 // The UTC instant of an ISO 8601 text; nothing when the text is not one.
@@ -42,12 +78,22 @@ std::optional<TDateTime> TryISOToUTC(const std::string &AText) {
   }
 }
 
-void CheckIETFType(const TJSONObject &AObject) {
-  if (const TJSONValue *type = AObject.GetValue("type")) {
-    const std::string text = type->Value();
-    if (text != "IETF")
-      throw ESyslogParseError(Format("Invalid Message Type %s", text));
-  }
+// Empties ASendTo, then appends a destination for every element of the "sendTo"
+// array AValue (nothing more when it is absent). A value that is not an array,
+// or an element that is not an object, is an invalid cast; what was appended
+// before it stays.
+void ReadDestinations(const TJSONValue *AValue, std::vector<std::unique_ptr<TDestinationHost>> &ASendTo) {
+  ASendTo.clear();
+  if (!AValue)
+    return;
+  const TJSONArray &sendTo = AValue->AsArray();
+  for (size_t i = 0; i < sendTo.Count(); ++i)
+    ASendTo.push_back(TDestinationHost::GetFromJSONObject(sendTo.Items(i).AsObject()));
+}
+
+void CheckIETFType(const TJSONValue *AType) {
+  if (AType && AType->ValueRef() != "IETF")
+    throw ESyslogParseError(Format("Invalid Message Type %s", AType->ValueRef()));
 }
 
 } // namespace
@@ -61,10 +107,12 @@ TJSONObject TDestinationHost::ToJSONObject() const {
 }
 
 void TDestinationHost::FromJSONObject(const TJSONObject &AValue) {
-  IfPresent(AValue, "name", [&](const std::string &v) { FName = v; });
-  IfPresent(AValue, "host", [&](const std::string &v) { FHost = v; });
+  static constexpr std::array<std::string_view, 3> keys = {"name", "host", "port"};
+  const auto [name, host, port] = FindMembers(AValue, keys);
+  IfPresent(name, [&](const std::string &v) { FName = v; });
+  IfPresent(host, [&](const std::string &v) { FHost = v; });
   // A port keeps its low 16 bits, as the receivers' port does.
-  IfPresent(AValue, "port", [&](const std::string &v) { FPort = static_cast<uint16_t>(IntOrDefault(v, 0)); });
+  IfPresent(port, [&](const std::string &v) { FPort = static_cast<uint16_t>(IntOrDefault(v, 0)); });
 }
 
 std::unique_ptr<TDestinationHost> TDestinationHost::GetFromJSONObject(const TJSONObject &AValue) {
@@ -102,14 +150,7 @@ void TBaseSysLogMessage::WriteSendTo(TJSONObject &AObject) const {
   AObject.AddPair("sendTo", std::move(sendTo));
 }
 
-void TBaseSysLogMessage::ReadSendTo(const TJSONObject &AObject) {
-  FSendTo.clear();
-  const TJSONArray *sendTo = AObject.GetArray("sendTo");
-  if (!sendTo)
-    return;
-  for (size_t i = 0; i < sendTo->Count(); ++i)
-    FSendTo.push_back(TDestinationHost::GetFromJSONObject(sendTo->Items(i).AsObject()));
-}
+void TBaseSysLogMessage::ReadSendTo(const TJSONObject &AObject) { ReadDestinations(AObject.GetValue("sendTo"), FSendTo); }
 
 std::string TBaseSysLogMessage::AsJSONString() const { return ToJSONObject().ToJSON(); }
 
@@ -165,33 +206,40 @@ TJSONObject TBSDSysLogMessage::ToJSONFileObject() const {
 }
 
 void TBSDSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
+  static constexpr std::array<std::string_view, 10> keys = {"type",    "facility",  "severity", "timeStamp", "host",
+                                                             "process", "processId", "text",     "framing",   "sendTo"};
+  const auto [type, facility, severity, timeStamp, host, process, processId, text, framing, sendTo] =
+      FindMembers(AValue, keys);
   FSendMessageOnly = false;
-  IfPresent(AValue, "type", [&](const std::string &v) { FSendMessageOnly = v == "TXT"; });
-  ReadFacilitySeverity(AValue, FPriority);
-  IfPresent(AValue, "timeStamp", [&](const std::string &v) {
+  IfPresent(type, [&](const std::string &v) { FSendMessageOnly = v == "TXT"; });
+  ReadFacilitySeverity(facility, severity, FPriority);
+  IfPresent(timeStamp, [&](const std::string &v) {
     if (auto local = RecordStringToDateTime(v))
       SetTimeStamp(*local);
   });
-  IfPresent(AValue, "host", [&](const std::string &v) { FHeader.SetHost(v); });
-  IfPresent(AValue, "process", [&](const std::string &v) { FProcess = v; });
-  IfPresent(AValue, "processId", [&](const std::string &v) { FProcessID = IntOrDefault(v, 0); });
-  IfPresent(AValue, "text", [&](const std::string &v) { FText = v; });
-  IfPresent(AValue, "framing", [&](const std::string &v) { FFraming = v; });
-  ReadSendTo(AValue);
+  IfPresent(host, [&](const std::string &v) { FHeader.SetHost(v); });
+  IfPresent(process, [&](const std::string &v) { FProcess = v; });
+  IfPresent(processId, [&](const std::string &v) { FProcessID = IntOrDefault(v, 0); });
+  IfPresent(text, [&](const std::string &v) { FText = v; });
+  IfPresent(framing, [&](const std::string &v) { FFraming = v; });
+  ReadDestinations(sendTo, FSendTo);
 }
 
 void TBSDSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {
+  static constexpr std::array<std::string_view, 8> keys = {"type", "facility", "severity",  "timeStamp",
+                                                            "host", "process",  "processId", "text"};
+  const auto [type, facility, severity, timeStamp, host, process, processId, text] = FindMembers(AValue, keys);
   FSendMessageOnly = false;
-  IfPresent(AValue, "type", [&](const std::string &v) { FSendMessageOnly = v == "TXT"; });
-  ReadFacilitySeverity(AValue, FPriority);
-  IfPresent(AValue, "timeStamp", [&](const std::string &v) {
+  IfPresent(type, [&](const std::string &v) { FSendMessageOnly = v == "TXT"; });
+  ReadFacilitySeverity(facility, severity, FPriority);
+  IfPresent(timeStamp, [&](const std::string &v) {
     if (auto utc = TryISOToUTC(v))
       FHeader.SetUTCTimeStamp(*utc);
   });
-  IfPresent(AValue, "host", [&](const std::string &v) { FHeader.SetHost(v); });
-  IfPresent(AValue, "process", [&](const std::string &v) { FProcess = v; });
-  IfPresent(AValue, "processId", [&](const std::string &v) { FProcessID = IntOrDefault(v, 0); });
-  IfPresent(AValue, "text", [&](const std::string &v) { FText = v; });
+  IfPresent(host, [&](const std::string &v) { FHeader.SetHost(v); });
+  IfPresent(process, [&](const std::string &v) { FProcess = v; });
+  IfPresent(processId, [&](const std::string &v) { FProcessID = IntOrDefault(v, 0); });
+  IfPresent(text, [&](const std::string &v) { FText = v; });
 }
 
 // ---- TIETFSysLogMessage ----
@@ -237,20 +285,25 @@ TJSONObject TIETFSysLogMessage::ToJSONFileObject() const {
 }
 
 void TIETFSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
-  CheckIETFType(AValue);
-  ReadFacilitySeverity(AValue, FPriority);
-  IfPresent(AValue, "version", [&](const std::string &v) { FHeader.SetVersion(v); });
-  IfPresent(AValue, "messageId", [&](const std::string &v) { FHeader.SetMessageID(v); });
-  if (const TJSONValue *stamp = AValue.GetValue("timeStamp")) {
-    if (auto utc = RecordStringToDateTime(stamp->ValueRef()))
+  static constexpr std::array<std::string_view, 15> keys = {
+      "type",       "facility",  "severity", "version", "messageId",      "timeStamp", "offsetHour", "offsetMin",
+      "host",       "process",   "processId", "structuredData", "text", "framing",   "sendTo"};
+  const auto [type, facility, severity, version, messageId, timeStamp, offsetHourValue, offsetMinValue, host, process,
+              processId, structuredData, text, framing, sendTo] = FindMembers(AValue, keys);
+  CheckIETFType(type);
+  ReadFacilitySeverity(facility, severity, FPriority);
+  IfPresent(version, [&](const std::string &v) { FHeader.SetVersion(v); });
+  IfPresent(messageId, [&](const std::string &v) { FHeader.SetMessageID(v); });
+  if (timeStamp) {
+    if (auto utc = RecordStringToDateTime(timeStamp->ValueRef()))
       FHeader.SetUTCTimeStamp(*utc);
   } else {
     FHeader.SetUTCTimeStamp(NowUTC());
   }
   int32_t offsetHour = 0;
   int32_t offsetMin = 0;
-  IfPresent(AValue, "offsetHour", [&](const std::string &v) { offsetHour = IntOrDefault(v, 0); });
-  IfPresent(AValue, "offsetMin", [&](const std::string &v) { offsetMin = IntOrDefault(v, 0); });
+  IfPresent(offsetHourValue, [&](const std::string &v) { offsetHour = IntOrDefault(v, 0); });
+  IfPresent(offsetMinValue, [&](const std::string &v) { offsetMin = IntOrDefault(v, 0); });
   if (offsetHour != 0 || offsetMin != 0) {
     // The minutes take the sign of the hours; with no hours they keep their own.
     const int64_t minutes = std::llabs(static_cast<int64_t>(offsetMin));
@@ -261,29 +314,34 @@ void TIETFSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
       total = static_cast<int64_t>(offsetHour) * 60 - minutes;
     FHeader.SetUTCOffset(TTimeSpan::FromMinutes(total));
   }
-  IfPresent(AValue, "host", [&](const std::string &v) { FHeader.SetHost(v); });
-  IfPresent(AValue, "process", [&](const std::string &v) { FHeader.SetApplication(v); });
-  IfPresent(AValue, "processId", [&](const std::string &v) { FHeader.SetProcessID(v); });
-  IfPresent(AValue, "text", [&](const std::string &v) { FText = v; });
-  IfPresent(AValue, "framing", [&](const std::string &v) { FFraming = v; });
-  IfPresent(AValue, "structuredData", [&](const std::string &v) { FStructuredData.SetEncodedData(v); });
-  ReadSendTo(AValue);
+  IfPresent(host, [&](const std::string &v) { FHeader.SetHost(v); });
+  IfPresent(process, [&](const std::string &v) { FHeader.SetApplication(v); });
+  IfPresent(processId, [&](const std::string &v) { FHeader.SetProcessID(v); });
+  IfPresent(text, [&](const std::string &v) { FText = v; });
+  IfPresent(framing, [&](const std::string &v) { FFraming = v; });
+  IfPresent(structuredData, [&](const std::string &v) { FStructuredData.SetEncodedData(v); });
+  ReadDestinations(sendTo, FSendTo);
 }
 
 void TIETFSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {
-  CheckIETFType(AValue);
-  ReadFacilitySeverity(AValue, FPriority);
-  IfPresent(AValue, "version", [&](const std::string &v) { FHeader.SetVersion(v); });
-  IfPresent(AValue, "messageId", [&](const std::string &v) { FHeader.SetMessageID(v); });
-  if (const TJSONValue *stamp = AValue.GetValue("timeStamp")) {
-    if (auto utc = TryISOToUTC(stamp->ValueRef()))
+  static constexpr std::array<std::string_view, 11> keys = {"type",      "facility", "severity", "version",
+                                                             "messageId", "timeStamp", "host",    "process",
+                                                             "processId", "structuredData", "text"};
+  const auto [type, facility, severity, version, messageId, timeStamp, host, process, processId, structuredData, text] =
+      FindMembers(AValue, keys);
+  CheckIETFType(type);
+  ReadFacilitySeverity(facility, severity, FPriority);
+  IfPresent(version, [&](const std::string &v) { FHeader.SetVersion(v); });
+  IfPresent(messageId, [&](const std::string &v) { FHeader.SetMessageID(v); });
+  if (timeStamp) {
+    if (auto utc = TryISOToUTC(timeStamp->ValueRef()))
       FHeader.SetUTCTimeStamp(*utc);
   } else {
     FHeader.SetUTCTimeStamp(NowUTC());
   }
-  IfPresent(AValue, "host", [&](const std::string &v) { FHeader.SetHost(v); });
-  IfPresent(AValue, "process", [&](const std::string &v) { FHeader.SetApplication(v); });
-  IfPresent(AValue, "processId", [&](const std::string &v) { FHeader.SetProcessID(v); });
-  IfPresent(AValue, "structuredData", [&](const std::string &v) { FStructuredData.SetEncodedData(v); });
-  IfPresent(AValue, "text", [&](const std::string &v) { FText = v; });
+  IfPresent(host, [&](const std::string &v) { FHeader.SetHost(v); });
+  IfPresent(process, [&](const std::string &v) { FHeader.SetApplication(v); });
+  IfPresent(processId, [&](const std::string &v) { FHeader.SetProcessID(v); });
+  IfPresent(structuredData, [&](const std::string &v) { FStructuredData.SetEncodedData(v); });
+  IfPresent(text, [&](const std::string &v) { FText = v; });
 }

@@ -18,12 +18,11 @@ int32_t IntOrDefault(std::string_view AText, int32_t ADefault) {
   return TUtilities::TryStrToInt(AText, value) ? value : ADefault;
 }
 
-// The items of an SD-ELEMENT between its brackets. Items are separated by
-// blanks as in the header, except that a parameter value in quotes runs to its
-// first double quote not escaped by a backslash, so a value may hold blanks.
-std::vector<std::string_view> SplitElementItems(std::string_view AText, bool AEscapes) {
-  std::vector<std::string_view> items;
-  items.reserve(8);
+// The items of an SD-ELEMENT between its brackets, handed to AVisit in order.
+// Items are separated by blanks as in the header, except that a parameter value
+// in quotes runs to its first double quote not escaped by a backslash, so a
+// value may hold blanks.
+template <class F> void ForEachElementItem(std::string_view AText, bool AEscapes, F &&AVisit) {
   size_t p = 0;
   const size_t n = AText.size();
   while (p < n) {
@@ -46,13 +45,19 @@ std::vector<std::string_view> SplitElementItems(std::string_view AText, bool AEs
       }
       ++p;
     }
-    items.push_back(AText.substr(start, p - start));
+    AVisit(AText.substr(start, p - start));
     if (p < n && AText[p] == ' ') {
       if (p + 1 == n)
-        items.push_back(std::string_view());
+        AVisit(std::string_view());
       ++p;
     }
   }
+}
+
+std::vector<std::string_view> SplitElementItems(std::string_view AText, bool AEscapes) {
+  std::vector<std::string_view> items;
+  items.reserve(8);
+  ForEachElementItem(AText, AEscapes, [&](std::string_view AItem) { items.push_back(AItem); });
   return items;
 }
 
@@ -116,10 +121,23 @@ std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
     size_t First;
     size_t Count;
   } fields[7] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}, {20, 3}};
+  // These texts are ASCII as a rule; where the 23 characters read are single
+  // bytes, character positions are byte positions and need no counting.
+  bool ascii = true;
+  for (size_t i = 0; i < AText.size() && i < 23; ++i)
+    if (static_cast<unsigned char>(AText[i]) >= 0x80) {
+      ascii = false;
+      break;
+    }
   int values[7];
   for (int i = 0; i < 7; ++i) {
+    std::string_view field;
+    if (!ascii)
+      field = CharSlice(AText, 0, fields[i].First, fields[i].Count);
+    else if (fields[i].First < AText.size())
+      field = AText.substr(fields[i].First, fields[i].Count);
     int32_t v = 0;
-    if (!TUtilities::TryStrToInt(CharSlice(AText, 0, fields[i].First, fields[i].Count), v))
+    if (!TUtilities::TryStrToInt(field, v))
       return std::nullopt;
     values[i] = v;
   }
@@ -400,8 +418,7 @@ void TStructuredData::SetEncodedValue(std::string_view AValue) {
   const std::string_view inner = text.substr(1, text.size() - 2);
   const size_t idEnd = inner.find(' ');
   const std::string_view id = inner.substr(0, idEnd);
-  const auto items = idEnd == std::string_view::npos ? std::vector<std::string_view>()
-                                                      : SplitElementItems(inner.substr(idEnd + 1), true);
+  const std::string_view params = idEnd == std::string_view::npos ? std::string_view() : inner.substr(idEnd + 1);
   const size_t at = id.find('@');
   if (at == std::string_view::npos) {
     FName = std::string(TrimView(id));
@@ -409,20 +426,24 @@ void TStructuredData::SetEncodedValue(std::string_view AValue) {
     FName = std::string(TrimView(id.substr(0, at)));
     FEnterpriseNumber = IntOrDefault(TrimView(id.substr(at + 1)), -1);
   }
-  FParamNames.reserve(items.size());
-  FParamValues.reserve(items.size());
-  for (const std::string_view item : items) {
-    const size_t eq = item.find('=');
+  // The items are walked twice, counting and then reading, so that the lists are
+  // allocated once and no list of items is built for every element read.
+  size_t count = 0;
+  ForEachElementItem(params, true, [&](std::string_view) { ++count; });
+  FParamNames.reserve(count);
+  FParamValues.reserve(count);
+  ForEachElementItem(params, true, [&](std::string_view AItem) {
+    const size_t eq = AItem.find('=');
     if (eq == std::string_view::npos)
-      continue;
-    const std::string_view name = TrimView(item.substr(0, eq));
-    const std::string_view value = TrimView(item.substr(eq + 1));
+      return;
+    const std::string_view name = TrimView(AItem.substr(0, eq));
+    const std::string_view value = TrimView(AItem.substr(eq + 1));
     if (value.empty() || value.front() != '"' || value.back() != '"')
-      continue;
-    const std::string_view inner = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string_view();
+      return;
+    const std::string_view quoted = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string_view();
     FParamNames.emplace_back(name);
-    FParamValues.push_back(UnescapeValue(inner));
-  }
+    FParamValues.push_back(UnescapeValue(quoted));
+  });
 }
 
 std::string TStructuredData::NameValueList() const {

@@ -192,6 +192,31 @@ TEST_F(SysLogMessageJSONTest, WireFormReadRules) {
   EXPECT_EQ(ietf.Host(), "keep");
 }
 
+TEST_F(SysLogMessageJSONTest, ReadersTakeTheFirstOfTwoEqualKeysInAnyOrder) {
+  // Keys in another order than written, each given twice: the first counts.
+  auto bsd = TBSDSysLogMessage::GetFromJSONObject(TJSONObject::ParseJSONObject(
+      R"({"sendTo":[{"port":1,"name":"n1","port":2}],"text":"t1","host":"h1","type":"TXT","host":"h2",)"
+      R"("text":"t2","processId":7,"type":"BSD","processId":8,"sendTo":[]})"));
+  EXPECT_TRUE(bsd->SendMessageOnly());
+  EXPECT_EQ(bsd->Host(), "h1");
+  EXPECT_EQ(bsd->MessageContent(), "t1");
+  EXPECT_EQ(bsd->ProcessID(), 7);
+  ASSERT_EQ(bsd->SendToCount(), 1);
+  EXPECT_EQ(bsd->GetSendTo(0).Port(), 1);
+  EXPECT_EQ(bsd->GetSendTo(0).Name(), "n1");
+
+  TIETFSysLogMessage ietf;
+  ietf.SetAsJSONString(R"({"offsetMin":15,"offsetHour":2,"type":"IETF","offsetHour":-9,"structuredData":"[a x=\"1\"]",)"
+                       R"("structuredData":"-","version":"2","version":"3"})");
+  EXPECT_EQ(ietf.UTCOffset().TotalMinutes(), 135);
+  EXPECT_EQ(ietf.StructuredData().Count(), 1);
+  EXPECT_EQ(ietf.Header().Version(), "2");
+  // A wrong "type" after a right one does not count; a wrong one first does.
+  EXPECT_NO_THROW(ietf.SetAsJSONFileString(R"({"type":"IETF","type":"BSD"})"));
+  EXPECT_THROW(ietf.SetAsJSONFileString(R"({"host":"x","type":"BSD","type":"IETF"})"), ESyslogParseError);
+  EXPECT_EQ(ietf.Host(), "-");
+}
+
 TEST_F(SysLogMessageJSONTest, WireFormFailures) {
   TBSDSysLogMessage m;
   m.SetHost("keep");

@@ -289,6 +289,10 @@ TEST_F(SyslogPartsTest, RecordTimeStampTexts) {
   } cases[] = {
       {"2023-02-10 09:05:07.042", true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
       {"2023/02/10T09-05-07,042", true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
+      // Positions count characters: a two-byte separator moves no field.
+      {"2023\xC3\xA9" "02\xC3\xA9" "10 09:05:07.042", true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
+      {"2023-02-10 09:05:07\xC3\xA9" "042", true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
+      {"2023-02-10 09:05:07.04\xC3\xA9", false, 0},
       {"1899-12-28 00:00:00.000", true, -2.0},
       {"2023-13-10 09:05:07.042", true, NotSetTimeStamp},
       {"2023-02-10 09:05:07", false, 0},
