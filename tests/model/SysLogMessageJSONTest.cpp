@@ -139,6 +139,13 @@ TEST_F(SysLogMessageJSONTest, IETFOffsetsThroughTheWireForm) {
   EXPECT_EQ(keep.UTCOffset().TotalMinutes(), 120);
   keep.SetAsJSONString(R"({"offsetHour":-3,"offsetMin":-30})");
   EXPECT_EQ(keep.UTCOffset().TotalMinutes(), -210);
+  // An offset the wire text cannot hold is refused, not wrapped.
+  for (const char *bad : {R"({"offsetHour":-311111111})", R"({"offsetHour":100})", R"({"offsetMin":2147483647})"}) {
+    TIETFSysLogMessage refused;
+    EXPECT_THROW(refused.SetAsJSONString(bad), ESyslogParseError) << bad;
+  }
+  keep.SetAsJSONString(R"({"offsetHour":99,"offsetMin":59})");
+  EXPECT_EQ(keep.UTCOffset().TotalMinutes(), 99 * 60 + 59);
 }
 
 TEST_F(SysLogMessageJSONTest, WireFormReadRules) {
