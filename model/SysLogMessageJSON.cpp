@@ -312,9 +312,9 @@ void TIETFSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
       total = static_cast<int64_t>(offsetHour) * 60 + minutes;
     else if (offsetHour < 0)
       total = static_cast<int64_t>(offsetHour) * 60 - minutes;
-    // The wire text has room for two hour digits; anything larger is not an offset
-    // and would overflow the tick count.
-    if (std::llabs(total) > 99 * 60 + 59)
+    // A time stamp text carries at most two digits of hours and two of minutes;
+    // anything larger is not an offset and would overflow the tick count.
+    if (std::llabs(total) > 99 * 60 + 99)
       throw ESyslogParseError(Format("Invalid UTC offset: %d hours %d minutes", offsetHour, offsetMin));
     FHeader.SetUTCOffset(TTimeSpan::FromMinutes(total));
   }

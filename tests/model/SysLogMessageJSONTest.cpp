@@ -140,12 +140,13 @@ TEST_F(SysLogMessageJSONTest, IETFOffsetsThroughTheWireForm) {
   keep.SetAsJSONString(R"({"offsetHour":-3,"offsetMin":-30})");
   EXPECT_EQ(keep.UTCOffset().TotalMinutes(), -210);
   // An offset the wire text cannot hold is refused, not wrapped.
-  for (const char *bad : {R"({"offsetHour":-311111111})", R"({"offsetHour":100})", R"({"offsetMin":2147483647})"}) {
+  for (const char *bad : {R"({"offsetHour":-311111111})", R"({"offsetHour":101})", R"({"offsetMin":2147483647})"}) {
     TIETFSysLogMessage refused;
     EXPECT_THROW(refused.SetAsJSONString(bad), ESyslogParseError) << bad;
   }
-  keep.SetAsJSONString(R"({"offsetHour":99,"offsetMin":59})");
-  EXPECT_EQ(keep.UTCOffset().TotalMinutes(), 99 * 60 + 59);
+  // The largest offset a time stamp text can carry ("+99:99") goes through.
+  keep.SetAsJSONString(R"({"offsetHour":100,"offsetMin":39})");
+  EXPECT_EQ(keep.UTCOffset().TotalMinutes(), 99 * 60 + 99);
 }
 
 TEST_F(SysLogMessageJSONTest, WireFormReadRules) {
