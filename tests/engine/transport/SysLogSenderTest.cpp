@@ -359,6 +359,9 @@ TEST_F(Sender, StopEndsASendBlockedOnTheReceiver) {
   ASSERT_TRUE(sender.ThreadStart());
   sender.AddMessageBatch(Numbered(0, 100000, 1000));
   ASSERT_TRUE(WaitUntil([&] { return sink.ConnectionCount() == 1 && sender.QueuedCount() == 0; }));
+  // The sink counts the connection when it accepts it, which can be a moment before
+  // the sender's connect returns; stop only once the sender is writing.
+  ASSERT_TRUE(Log().WaitFor("Flushing Messagees")) << Log().Dump();
   EXPECT_TRUE(sender.ThreadStop(true, 20000));
   EXPECT_TRUE(Log().WaitFor("Error sending message to host 127.0.0.1: Operation canceled")) << Log().Dump();
   sink.CloseHeld();
