@@ -361,6 +361,9 @@ TEST(EngineEndToEnd, StopDuringReconfigurationShutsDownOnce) {
     } catch (const std::exception &) {
     }
   }
+  // A stop that comes before the service thread takes the first command ignores it;
+  // this test is about a stop that meets a reconfiguration under way.
+  ASSERT_TRUE(engine.LogHas("Shutting down for reconfigure"));
   EXPECT_EQ(engine.Stop(SIGINT), 0);
   auto lines = engine.LogLines();
   ASSERT_FALSE(lines.empty());
