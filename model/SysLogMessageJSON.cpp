@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -29,6 +30,13 @@ template <class F> void IfPresent(const TJSONValue *AValue, F &&ASet) {
     ASet(AValue->ValueRef());
 }
 
+// Keys differ mostly in length or first letter; testing those first saves
+// most calls of memcmp.
+inline bool SameKey(const std::string &AKey, std::string_view AWanted) {
+  return AKey.size() == AWanted.size() && (AWanted.empty() || AKey[0] == AWanted[0]) &&
+         std::memcmp(AKey.data(), AWanted.data(), AWanted.size()) == 0;
+}
+
 // The value of the first member named by each of AKeys (nullptr when absent),
 // found in one pass over the members: a message set holds thousands of objects,
 // and looking every key up on its own scans each object a dozen times. The
@@ -41,11 +49,11 @@ std::array<const TJSONValue *, N> FindMembers(const TJSONObject &AObject, const 
   size_t expected = 0;
   for (const auto &pair : AObject) {
     size_t hit = N;
-    if (expected < N && !found[expected] && pair.Key == AKeys[expected]) {
+    if (expected < N && !found[expected] && SameKey(pair.Key, AKeys[expected])) {
       hit = expected;
     } else {
       for (size_t k = 0; k < N; ++k)
-        if (!found[k] && pair.Key == AKeys[k]) {
+        if (!found[k] && SameKey(pair.Key, AKeys[k])) {
           hit = k;
           break;
         }

@@ -121,8 +121,10 @@ public:
   bool string(json::string_t &AValue) { return Add(std::make_unique<TJSONString>(std::string(AValue))); }
   bool binary(json::binary_t &) { return false; }
   bool start_object(std::size_t) { return Open(std::make_unique<TJSONObject>()); }
+  // The member is opened with its key here, so the key is copied once; the
+  // value that follows fills it in (see Add).
   bool key(json::string_t &AKey) {
-    FFrames[FDepth - 1].Key.assign(AKey);
+    FFrames[FDepth - 1].Pairs.push_back(TJSONPair{std::string(AKey), nullptr});
     return true;
   }
   bool end_object() {
@@ -155,7 +157,6 @@ public:
 private:
   struct TFrame {
     std::unique_ptr<TJSONValue> Container;
-    std::string Key;
     std::vector<TJSONPair> Pairs;
     std::vector<std::unique_ptr<TJSONValue>> Items;
   };
@@ -178,7 +179,7 @@ private:
     }
     TFrame &frame = FFrames[FDepth - 1];
     if (frame.Container->IsObject())
-      frame.Pairs.push_back(TJSONPair{frame.Key, std::move(AValue)});
+      frame.Pairs.back().JsonValue = std::move(AValue);
     else
       frame.Items.push_back(std::move(AValue));
     return true;
@@ -189,6 +190,17 @@ private:
   size_t FDepth = 0;
   std::string FError;
 };
+
+// The lexer calls its character and buffer helpers once per input byte from
+// some hundred places; left to itself the compiler calls them out of line, which
+// costs more than the lexing. Flattening the parse inlines them into one loop
+// (in optimised builds only: it slows compiling and gains nothing without).
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__OPTIMIZE__)
+[[gnu::flatten]]
+#endif
+bool SaxParse(std::string_view AText, TJSONTreeBuilder &ABuilder) {
+  return nlohmann::json::sax_parse(AText.begin(), AText.end(), &ABuilder);
+}
 
 } // namespace
 
@@ -308,7 +320,7 @@ std::unique_ptr<TJSONValue> TJSONValue::ParseJSONValue(std::string_view AText, s
   TJSONTreeBuilder builder;
   bool ok = false;
   try {
-    ok = nlohmann::json::sax_parse(AText.begin(), AText.end(), &builder);
+    ok = SaxParse(AText, builder);
   } catch (const std::exception &e) {
     if (AError)
       *AError = e.what();
