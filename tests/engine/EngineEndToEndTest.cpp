@@ -1,5 +1,6 @@
 // The real QuendrelSvc driven over HTTP and HTTPS, delivering to loopback
 // receivers and to a real rsyslog.
+#include "tests/engine/endpoint/Inflate.h"
 #include "tests/engine/EngineProcess.h"
 
 #include "model/SysLogSvcConfig.h"
@@ -7,7 +8,6 @@
 #include "model/json/Json.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fstream>
 
@@ -55,19 +55,6 @@ std::string MessageSet(const std::vector<std::string> &messages) {
   return out + "]}";
 }
 
-std::string Inflate(const std::string &gz) {
-  z_stream zs{};
-  inflateInit2(&zs, 31);
-  std::string out(1 << 22, '\0');
-  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gz.data()));
-  zs.avail_in = static_cast<uInt>(gz.size());
-  zs.next_out = reinterpret_cast<Bytef *>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  int rc = inflate(&zs, Z_FINISH);
-  inflateEnd(&zs);
-  out.resize(rc == Z_STREAM_END ? zs.total_out : 0);
-  return out;
-}
 
 std::string BatchJson(const std::string &name, int port, int interval) {
   return R"({"settings":{"name":")" + name + R"(","startTime":"","repeatInterval":)" + std::to_string(interval) +
@@ -185,7 +172,7 @@ TEST(EngineEndToEnd, BatchesLogAndStaticFiles) {
   std::string bin = fs::path(QUENDREL_SVC_PATH).parent_path().string();
   auto js = engine.Send("GET", "/Doc/api.js");
   EXPECT_EQ(js.Header("content-encoding"), "gzip");
-  EXPECT_EQ(Inflate(js.Body), ReadFileBytes(bin + "/api/api.js"));
+  EXPECT_EQ(httptest::Inflate(js.Body), ReadFileBytes(bin + "/api/api.js"));
   auto api = engine.Send("GET", "/doc/api");
   EXPECT_EQ(api.Header("content-type"), "text/html; charset=utf-8");
   EXPECT_NE(api.Body.find("POST /MessageSet"), std::string::npos);

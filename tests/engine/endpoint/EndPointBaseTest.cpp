@@ -1,3 +1,4 @@
+#include "tests/engine/endpoint/Inflate.h"
 #include "engine/endpoint/EndPointBase.h"
 #include "engine/endpoint/RequestText.h"
 #include "tests/engine/endpoint/HttpTestClient.h"
@@ -6,7 +7,6 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -56,21 +56,6 @@ private:
   }
 };
 
-std::string Inflate(const std::string &gz) {
-  z_stream zs{};
-  inflateInit2(&zs, 31);
-  std::string out(1 << 20, '\0');
-  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gz.data()));
-  zs.avail_in = static_cast<uInt>(gz.size());
-  zs.next_out = reinterpret_cast<Bytef *>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  int rc = inflate(&zs, Z_FINISH);
-  inflateEnd(&zs);
-  if (rc != Z_STREAM_END)
-    throw std::runtime_error("not a complete gzip stream");
-  out.resize(zs.total_out);
-  return out;
-}
 
 class EndPointBaseHttp : public ::testing::Test {
 protected:
@@ -229,7 +214,7 @@ TEST_F(EndPointBaseHttp, StaticFileSenders) {
   auto r = httptest::Send(Port, "GET", "/file/app.js");
   EXPECT_EQ(r.Header("content-encoding"), "gzip");
   EXPECT_EQ(r.Header("content-type"), "application/javascript");
-  EXPECT_EQ(Inflate(r.Body), js);
+  EXPECT_EQ(httptest::Inflate(r.Body), js);
   // curl agrees that it is a gzip body of the file's bytes.
   std::string viaCurl = httptest::Capture("curl -s --compressed http://127.0.0.1:" + std::to_string(Port) + "/file/app.js");
   EXPECT_EQ(viaCurl, js);
