@@ -146,8 +146,10 @@ public:
   explicit THttpClient(int port) : FPort(port) { Connect(); }
   ~THttpClient() { ::close(FFd); }
   int Post(const std::string &path, const std::string &body) {
-    std::string req = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    std::string req = "POST " + path +
+                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                      "Content-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n";
     SendAll(req);
     SendAll(body);
     std::string head;
@@ -202,9 +204,10 @@ int FreePort() {
 }
 
 std::string MessageSet(int port) {
-  std::string one = R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
-                    R"("host":"web01","process":"app","processId":42,"text":")" +
-                    KText + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) + "}]}";
+  std::string one =
+      R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
+      R"("host":"web01","process":"app","processId":42,"text":")" +
+      KText + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) + "}]}";
   std::string out = R"({"messageSet":[)";
   out.reserve((one.size() + 1) * KSetSize + 32);
   for (int i = 0; i < KSetSize; ++i) {
@@ -236,14 +239,15 @@ struct TRig {
     char tmpl[] = "/tmp/quendrel-bench-XXXXXX";
     Dir = ::mkdtemp(tmpl);
     std::string d = Dir.string();
-    std::string certs = "cd " + d +
-                        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
-                        "-subj /CN=BenchCA >/dev/null 2>&1"
-                        " && openssl req -new -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
-                        "-subj /CN=localhost >/dev/null 2>&1"
-                        " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > ext"
-                        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
-                        "-out server.pem -days 2 -extfile ext >/dev/null 2>&1";
+    std::string certs =
+        "cd " + d +
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
+        "-subj /CN=BenchCA >/dev/null 2>&1"
+        " && openssl req -new -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
+        "-subj /CN=localhost >/dev/null 2>&1"
+        " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > ext"
+        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+        "-out server.pem -days 2 -extfile ext >/dev/null 2>&1";
     if (std::system(certs.c_str()) != 0)
       throw std::runtime_error("openssl could not make the certificates");
     Tls = SSL_CTX_new(TLS_server_method());
@@ -262,14 +266,15 @@ struct TRig {
         key.put(static_cast<char>(i));
     }
     auto receiver = [](const char *name, int port, const char *transport) {
-      return std::string("<SysLogSender Name=\"") + name + "\" Host=\"127.0.0.1\" Port=\"" + std::to_string(port) +
-             "\" Transport=\"" + transport +
+      return std::string("<SysLogSender Name=\"") + name + "\" Host=\"127.0.0.1\" Port=\"" +
+             std::to_string(port) + "\" Transport=\"" + transport +
              "\" TCPDelimiter=\"\" NoDelimOnLast=\"False\" SaveToFile=\"False\" StripNewLine=\"False\" "
              "NewLineToSpace=\"False\" StripTab=\"False\" TabToSpace=\"False\" PersistentConnection=\"True\" "
              "ForwardHeader=\"\"/>\n";
     };
     std::ofstream(Dir / "data/Velquist/Quendrel/Svc/SvcConfig.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuendrelConfig>\n<Quendrel LogLevel=\"2\" IP=\"127.0.0.1\" "
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuendrelConfig>\n<Quendrel LogLevel=\"2\" "
+           "IP=\"127.0.0.1\" "
            "Port=\""
         << EnginePort
         << "\" Protocol=\"HTTP\" OutboundQueueCountThreshold=\"0\" OutboundQueueSecondsThreshold=\"0\"/>\n"

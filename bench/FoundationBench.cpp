@@ -20,7 +20,10 @@ std::filesystem::path ScratchDir() {
     auto d = std::filesystem::temp_directory_path() / ("quendrel-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
     static const auto *kept = new std::filesystem::path(d); // outlives static destruction
-    std::atexit([] { std::error_code ec; std::filesystem::remove_all(*kept, ec); });
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(*kept, ec);
+    });
     return d;
   }();
   return dir;
@@ -52,7 +55,8 @@ void BM_Format(benchmark::State &state) {
 BENCHMARK(BM_Format);
 
 void BM_NarrowToWire(benchmark::State &state) {
-  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln \xE2\x82\xAC 100 - a syslog message body of typical length";
+  const std::string text = "Gr\xC3\xBC\xC3\x9F"
+                           "e aus K\xC3\xB6ln \xE2\x82\xAC 100 - a syslog message body of typical length";
   for (auto _ : state)
     benchmark::DoNotOptimize(NarrowToWire(text));
 }

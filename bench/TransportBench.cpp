@@ -1,9 +1,8 @@
 // How fast the engine's transport moves messages: 1,000,000 messages of 200
-// bytes (or 150 to 250 in the mixed rows) go through the shared queue, the distributor and one sender thread to a
-// sink on the loopback interface (UDP, TCP with octet counting, TLS 1.2). Beside
-// each, a plain loop of one send (or SSL_write) per message to the same kind of
-// sink. Every row reports messages per second and the bytes the sink counted
-// against the bytes the framing rules call for.
+// bytes (or 150 to 250 in the mixed rows) go through the shared queue, the distributor and one sender thread
+// to a sink on the loopback interface (UDP, TCP with octet counting, TLS 1.2). Beside each, a plain loop of
+// one send (or SSL_write) per message to the same kind of sink. Every row reports messages per second and the
+// bytes the sink counted against the bytes the framing rules call for.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -36,7 +35,8 @@ enum TKind { kUdp = 0, kTcp = 1, kTls = 2, kTcpEncoded = 3, kUdpMixed = 4 };
 
 std::filesystem::path ScratchDir() {
   static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("quendrel-bench-transport-" + std::to_string(::getpid()));
+    auto d =
+        std::filesystem::temp_directory_path() / ("quendrel-bench-transport-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
     static const auto *kept = new std::filesystem::path(d);
     std::atexit([] {
@@ -54,13 +54,14 @@ const std::filesystem::path &Certificates() {
     auto d = ScratchDir() / "certs";
     std::filesystem::create_directories(d);
     const std::string s = d.string();
-    std::string cmd = "cd '" + s +
-                      "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Bench CA' -keyout ca.key "
-                      "-out ca.pem 2>/dev/null && openssl req -new -newkey rsa:2048 -nodes -subj '/CN=localhost' "
-                      "-keyout server.key -out server.csr 2>/dev/null && printf "
-                      "'subjectAltName=DNS:localhost,IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > ext.cnf && "
-                      "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile "
-                      "ext.cnf -out server.pem 2>/dev/null";
+    std::string cmd =
+        "cd '" + s +
+        "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Bench CA' -keyout ca.key "
+        "-out ca.pem 2>/dev/null && openssl req -new -newkey rsa:2048 -nodes -subj '/CN=localhost' "
+        "-keyout server.key -out server.csr 2>/dev/null && printf "
+        "'subjectAltName=DNS:localhost,IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > ext.cnf && "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile "
+        "ext.cnf -out server.pem 2>/dev/null";
     if (std::system(cmd.c_str()) != 0)
       std::abort();
     ::setenv("QUENDREL_CA_FILE", (d / "ca.pem").c_str(), 1);
@@ -156,7 +157,8 @@ private:
             break;
           continue;
         }
-        long n = ssl ? SSL_read(ssl, buffer.data(), int(buffer.size())) : ::recv(fd, buffer.data(), buffer.size(), 0);
+        long n = ssl ? SSL_read(ssl, buffer.data(), int(buffer.size()))
+                     : ::recv(fd, buffer.data(), buffer.size(), 0);
         if (n <= 0)
           break;
         FBytes += uint64_t(n);
@@ -206,7 +208,8 @@ bool WaitForBytes(const TSink &sink, uint64_t expected) {
 
 void Report(benchmark::State &state, double seconds, uint64_t expected, uint64_t got) {
   state.SetIterationTime(seconds);
-  state.counters["msgs_per_s"] = benchmark::Counter(double(MessageCount), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["msgs_per_s"] =
+      benchmark::Counter(double(MessageCount), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["sink_bytes"] = double(got);
   state.counters["expected_bytes"] = double(expected);
   state.counters["missing_bytes"] = double(int64_t(expected) - int64_t(got));
@@ -227,7 +230,8 @@ void BM_Engine(benchmark::State &state) {
     options.Persistent = !udp;
     const TSysLogTransport transport = udp ? sltUDP : kind == kTls ? sltTLSv1_2 : sltTCP;
     const std::string host = kind == kTls ? "localhost" : "127.0.0.1";
-    distributor.AddSender(std::make_unique<TSysLogSender>(host, sink.Port(), transport, sdlNone, "bench", options));
+    distributor.AddSender(
+        std::make_unique<TSysLogSender>(host, sink.Port(), transport, sdlNone, "bench", options));
 
     std::vector<std::vector<std::unique_ptr<TBaseSysLogMessage>>> batches;
     uint64_t expected = 0;
@@ -326,17 +330,38 @@ void BM_PlainLoop(benchmark::State &state) {
 }
 
 void Kinds(benchmark::internal::Benchmark *b) {
-  b->ArgName("udp0_tcp1_tls2")->Arg(kUdp)->Arg(kTcp)->Arg(kTls)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  b->ArgName("udp0_tcp1_tls2")
+      ->Arg(kUdp)
+      ->Arg(kTcp)
+      ->Arg(kTls)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
 BENCHMARK(BM_Engine)->Apply(Kinds);
 // UDP with lengths from 150 to 250 bytes, so that runs of equal lengths are rare.
-BENCHMARK(BM_Engine)->Name("BM_Engine_MixedLengths/udp")->Arg(kUdpMixed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLoop)->Name("BM_PlainLoop_MixedLengths/udp")->Arg(kUdpMixed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine)
+    ->Name("BM_Engine_MixedLengths/udp")
+    ->Arg(kUdpMixed)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoop)
+    ->Name("BM_PlainLoop_MixedLengths/udp")
+    ->Arg(kUdpMixed)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 // TCP with real BSD messages whose wire text is built per message.
-BENCHMARK(BM_Engine)->Name("BM_Engine_BsdEncoded/tcp")->Arg(kTcpEncoded)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine)
+    ->Name("BM_Engine_BsdEncoded/tcp")
+    ->Arg(kTcpEncoded)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLoop)->Apply(Kinds);
 
 BENCHMARK_MAIN();

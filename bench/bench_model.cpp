@@ -90,8 +90,8 @@ void BM_ReadJSONMessageSet(benchmark::State &state) {
     benchmark::DoNotOptimize(messages.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-  state.counters["messages/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 10000,
-                                                    benchmark::Counter::kIsRate);
+  state.counters["messages/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 10000, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadJSONMessageSet)->Unit(benchmark::kMillisecond);
 

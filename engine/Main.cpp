@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -48,7 +48,8 @@ constexpr int KFailSignal = SIGUSR2;
 
 } // namespace
 
-std::string TsvcSysLogSender::UnitFileText(const std::string &AExecutable, const std::string &AKeepDescription) {
+std::string TsvcSysLogSender::UnitFileText(const std::string &AExecutable,
+                                           const std::string &AKeepDescription) {
   std::string description =
       AKeepDescription.empty() ? std::string(DisplayName) + ": " + Description : AKeepDescription;
   std::ostringstream out;

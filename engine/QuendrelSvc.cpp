@@ -1,3 +1,5 @@
 #include "engine/Main.h"
 
-int main(int argc, char **argv) { return TsvcSysLogSender::Main(std::vector<std::string>(argv, argv + argc)); }
+int main(int argc, char **argv) {
+  return TsvcSysLogSender::Main(std::vector<std::string>(argv, argv + argc));
+}

@@ -34,21 +34,31 @@ std::string JoinForwardList(const std::vector<std::string> &list) {
 
 const char *TransportText(TSysLogTransport t) {
   switch (t) {
-  case sltUDP: return "UDP";
-  case sltTCP: return "TCP";
-  case sltTLSv1: return "TLS 1.0";
-  case sltTLSv1_1: return "TLS 1.1";
-  default: return "TLS 1.2";
+  case sltUDP:
+    return "UDP";
+  case sltTCP:
+    return "TCP";
+  case sltTLSv1:
+    return "TLS 1.0";
+  case sltTLSv1_1:
+    return "TLS 1.1";
+  default:
+    return "TLS 1.2";
   }
 }
 
 const char *DelimiterText(TSyslogDelimiter d) {
   switch (d) {
-  case sdlNewLine: return "\\r\\n";
-  case sdlNull: return "\\0";
-  case sdlCarriageReturn: return "\\r";
-  case sdlLineFeed: return "\\n";
-  default: return nullptr;
+  case sdlNewLine:
+    return "\\r\\n";
+  case sdlNull:
+    return "\\0";
+  case sdlCarriageReturn:
+    return "\\r";
+  case sdlLineFeed:
+    return "\\n";
+  default:
+    return nullptr;
   }
 }
 
@@ -159,8 +169,8 @@ bool TSysLogPlayer::StartUp() {
   }
   try {
     FEndPoint = std::make_unique<TEndPoint>(ip, port, protocol, &FCommands, FMessageQueue, *FReplayBatchList,
-                                            FCronThread.get(), FServiceConfig, user, password, cert, key, root,
-                                            FAppDir);
+                                            FCronThread.get(), FServiceConfig, user, password, cert, key,
+                                            root, FAppDir);
     FEndPoint->SetLimits(TEndPointLimits::FromEnvironment());
     if (!FEndPoint->Start())
       LogFatal("Error starting REST EndPoint listener thread");
@@ -193,15 +203,16 @@ void TSysLogPlayer::InitSenders() {
       options.ApplyTimeoutSettings();
       options.NoDelimOnLast = r.NoDelimOnLast();
       options.ForwardHeader = r.ForwardHeader();
-      options.ForwardIPList = TUtilities::IsBlank(r.ForwardHeader()) ? std::string() : JoinForwardList(r.ForwardIPList());
+      options.ForwardIPList =
+          TUtilities::IsBlank(r.ForwardHeader()) ? std::string() : JoinForwardList(r.ForwardIPList());
       options.Persistent = r.PersistentConnection();
       options.QueueCountThreshold = snapshot->OutboundQueueCountThreshold();
       options.QueueSecondsThreshold = snapshot->OutboundQueueSecondsThreshold();
       // One receiver that cannot be served (a duplicate host and port, a
       // persistent connection that fails) must not keep the others from running.
       try {
-        auto sender = std::make_unique<TSysLogSender>(r.Host(), r.Port(), r.Transport(), r.TCPDelimiter(), r.Name(),
-                                                      options);
+        auto sender = std::make_unique<TSysLogSender>(r.Host(), r.Port(), r.Transport(), r.TCPDelimiter(),
+                                                      r.Name(), options);
         FDistributor->AddSender(std::move(sender));
       } catch (const std::exception &e) {
         LogError(Format("Receiver %s (%s:%d) not started: %s", r.Name(), r.Host(), static_cast<int>(r.Port()),

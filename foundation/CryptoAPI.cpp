@@ -48,7 +48,8 @@ int Crypt(bool encrypt, const std::string &input, std::string &output) {
   if (int rc = DeriveKey(key))
     return rc;
   TCipherCtx ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.Bytes, ZeroIv, encrypt ? 1 : 0) != 1)
+  if (!ctx ||
+      EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.Bytes, ZeroIv, encrypt ? 1 : 0) != 1)
     return TCryptoAPI::ErrorCrypto;
   std::string out(input.size() + 32, '\0');
   int len1 = 0, len2 = 0;
@@ -80,8 +81,9 @@ std::string TCryptoAPI::KeyMaterialFile() {
 
 std::string TCryptoAPI::Base64Encode(const std::string &bytes) {
   std::string plain(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(plain.data()),
-                                reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()));
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char *>(plain.data()),
+                      reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()));
   plain.resize(static_cast<size_t>(n));
   // CR LF after every 76 characters, the last full line included.
   std::string out;
@@ -106,8 +108,9 @@ std::string TCryptoAPI::Base64Decode(const std::string &text) {
   while (padding < 2 && clean[clean.size() - 1 - padding] == '=')
     ++padding;
   std::string out(clean.size() / 4 * 3, '\0');
-  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(out.data()),
-                                reinterpret_cast<const unsigned char *>(clean.data()), static_cast<int>(clean.size()));
+  const int n =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char *>(out.data()),
+                      reinterpret_cast<const unsigned char *>(clean.data()), static_cast<int>(clean.size()));
   if (n < 0 || static_cast<size_t>(n) < padding)
     return std::string();
   out.resize(static_cast<size_t>(n) - padding);

@@ -82,7 +82,8 @@ TDateTime FileTimeToLocal(const struct stat &st) {
 
 } // namespace
 
-TFileLogger::TFileLogger(TMessageProc messageProc, std::string logFile) : FMessageProc(std::move(messageProc)) {
+TFileLogger::TFileLogger(TMessageProc messageProc, std::string logFile)
+    : FMessageProc(std::move(messageProc)) {
   if (FMessageProc)
     return;
   FLogFile = logFile.empty() ? DefaultLogFile() : std::move(logFile);
@@ -106,7 +107,9 @@ void TFileLogger::SetFileLogLevel(int level, TMessageProc messageProc) {
 
 TFileLogger &TFileLogger::Global() { return *GetLogger(true); }
 
-bool TFileLogger::LevelEnabled(int level) { return level >= LOG_FATAL && GetLogger(true)->Loglevel() >= level; }
+bool TFileLogger::LevelEnabled(int level) {
+  return level >= LOG_FATAL && GetLogger(true)->Loglevel() >= level;
+}
 
 void TFileLogger::Fatal(const std::string &text) { GetLogger(true)->Queue(LOG_FATAL, text); }
 void TFileLogger::Error(const std::string &text) { GetLogger(true)->Queue(LOG_ERROR, text); }
@@ -115,7 +118,8 @@ void TFileLogger::Info(const std::string &text) { GetLogger(true)->Queue(LOG_INF
 void TFileLogger::Debug(const std::string &text) { GetLogger(true)->Queue(LOG_DEBUG, text); }
 
 std::string TFileLogger::LogLevelToString(int level) {
-  static const char *const names[] = {"LOG_NONE", "LOG_FATAL", "LOG_ERROR", "LOG_WARN", "LOG_INFO", "LOG_DEBUG"};
+  static const char *const names[] = {"LOG_NONE", "LOG_FATAL", "LOG_ERROR",
+                                      "LOG_WARN", "LOG_INFO",  "LOG_DEBUG"};
   return level >= 0 && level <= 5 ? names[level] : "INVALID";
 }
 

@@ -48,7 +48,7 @@ public:
   static void Debug(const std::string &text);
   // True when the global logger lets lines of this level through (creates it).
   static bool LevelEnabled(int level);
-  static std::string LogLevelString();         // "UNKNOWN" outside 0..5
+  static std::string LogLevelString();            // "UNKNOWN" outside 0..5
   static std::string LogLevelToString(int level); // "INVALID" outside 0..5
   // Lines of the current log file (file mode); throws when it cannot be read.
   static std::vector<std::string> CurrentLogFileContents();

@@ -52,7 +52,8 @@ int32_t TUtilities::GetIntegerFormKey(const std::string &formName, const std::st
   return TFormKeyStore().ReadInteger(formName, valueName).value_or(0);
 }
 
-bool TUtilities::SetFormKey(const std::string &formName, const std::string &valueName, const std::string &value) {
+bool TUtilities::SetFormKey(const std::string &formName, const std::string &valueName,
+                            const std::string &value) {
   std::lock_guard<std::mutex> guard(FormKeyMutex());
   return TFormKeyStore().WriteText(formName, valueName, value);
 }
@@ -155,8 +156,9 @@ bool TUtilities::TryDottedQuadToUInt32(const std::string &dottedQuad, uint32_t &
 }
 
 std::string TUtilities::UInt32ToDottedQuad(uint32_t address) {
-  return Format("%d.%d.%d.%d", static_cast<int>((address >> 24) & 0xFF), static_cast<int>((address >> 16) & 0xFF),
-                static_cast<int>((address >> 8) & 0xFF), static_cast<int>(address & 0xFF));
+  return Format("%d.%d.%d.%d", static_cast<int>((address >> 24) & 0xFF),
+                static_cast<int>((address >> 16) & 0xFF), static_cast<int>((address >> 8) & 0xFF),
+                static_cast<int>(address & 0xFF));
 }
 
 // ------------------------------------------------------------------ integers and text
@@ -318,8 +320,8 @@ std::string TUtilities::DateTimeToISOTimestampString(TDateTime value, TTimeSpan 
     return out + "Z";
   const int64_t minutes = offset.TotalMinutes();
   const int64_t absMinutes = minutes < 0 ? -minutes : minutes;
-  return out + Format("%s%.2d:%.2d", std::string(offset.Ticks < 0 ? "-" : "+"), static_cast<int>(absMinutes / 60),
-                      static_cast<int>(absMinutes % 60));
+  return out + Format("%s%.2d:%.2d", std::string(offset.Ticks < 0 ? "-" : "+"),
+                      static_cast<int>(absMinutes / 60), static_cast<int>(absMinutes % 60));
 }
 
 std::string TUtilities::FormatLogTimestamp(TDateTime value) {
@@ -330,7 +332,9 @@ std::string TUtilities::FormatLogTimestamp(TDateTime value) {
 
 // ------------------------------------------------------------------ characters
 
-bool TUtilities::IsAlpha(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'-'; }
+bool TUtilities::IsAlpha(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'-';
+}
 
 bool TUtilities::IsNumeric(char32_t c) { return c >= U'0' && c <= U'9'; }
 

@@ -54,8 +54,8 @@ public:
   // Strips characters up to U+0020 at both ends; blank = empty after trimming.
   static std::string Trim(std::string_view text);
   static bool IsBlank(std::string_view text);
-  static std::string UpperCase(std::string_view text); // ASCII letters only
-  static std::string LowerCase(std::string_view text); // ASCII letters only
+  static std::string UpperCase(std::string_view text);          // ASCII letters only
+  static std::string LowerCase(std::string_view text);          // ASCII letters only
   static bool SameText(std::string_view a, std::string_view b); // ASCII case-insensitive
 
   // ---- date and time texts ----

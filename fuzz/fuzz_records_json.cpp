@@ -11,8 +11,7 @@
 
 namespace {
 
-template <class T> void RoundTrip(const std::string &AText)
-{
+template <class T> void RoundTrip(const std::string &AText) {
   // A value the form cannot carry back (a negative threshold read into an
   // unsigned field) settles after one write; from then on nothing changes.
   T first;
@@ -28,16 +27,21 @@ template <class T> void RoundTrip(const std::string &AText)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1)
     return 0;
   const std::string input(reinterpret_cast<const char *>(data + 1), size - 1);
   try {
     switch (data[0] % 5) {
-    case 0: RoundTrip<TSyslogReceiver>(input); break;
-    case 1: RoundTrip<TSysLogSvcConfig>(input); break;
-    case 2: RoundTrip<TBatchSettings>(input); break;
+    case 0:
+      RoundTrip<TSyslogReceiver>(input);
+      break;
+    case 1:
+      RoundTrip<TSysLogSvcConfig>(input);
+      break;
+    case 2:
+      RoundTrip<TBatchSettings>(input);
+      break;
     case 3: {
       TReplayBatch batch;
       batch.SetAsJSONString(input);
@@ -45,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       (void)copy.AsJSONString();
       break;
     }
-    default: RoundTrip<TBatchSettingsList>(input); break;
+    default:
+      RoundTrip<TBatchSettingsList>(input);
+      break;
     }
   } catch (const std::exception &) {
   }

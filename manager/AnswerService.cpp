@@ -12,7 +12,9 @@ std::unique_ptr<TAnswerService> &Installed() {
   return service;
 }
 
-QString Q(const std::string &text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Q(const std::string &text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QMessageBox::StandardButton Box(QWidget *parent, QMessageBox::Icon icon, const std::string &text,
                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def) {

@@ -16,10 +16,10 @@ class QWidget;
 
 struct TFileChoice {
   std::string Title;
-  std::string InitialDir;  // empty: the chooser's own default
-  std::string DefaultExt;  // without the dot, e.g. "json"
-  std::string Filter;      // "Json Files (*.json)|*.json|All Files (*.*)|*.*"
-  std::string FileName;    // proposed name
+  std::string InitialDir; // empty: the chooser's own default
+  std::string DefaultExt; // without the dot, e.g. "json"
+  std::string Filter;     // "Json Files (*.json)|*.json|All Files (*.*)|*.*"
+  std::string FileName;   // proposed name
 };
 
 class TAnswerService {
@@ -63,8 +63,8 @@ public:
   enum class TKind { Error, Information, Confirmation, OpenFile, SaveFile, Modal };
   struct TAsked {
     TKind Kind;
-    std::string Text;     // box text, or the chooser's title, or the dialog's object name
-    TFileChoice Choice;   // for the choosers
+    std::string Text;   // box text, or the chooser's title, or the dialog's object name
+    TFileChoice Choice; // for the choosers
   };
 
   void ShowError(QWidget *parent, const std::string &text) override;

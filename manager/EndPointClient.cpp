@@ -31,7 +31,8 @@ using tcp = boost::asio::ip::tcp;
 namespace {
 
 bool StartsWithNoCase(const std::string &text, std::string_view prefix) {
-  return text.size() >= prefix.size() && TUtilities::SameText(std::string_view(text).substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() &&
+         TUtilities::SameText(std::string_view(text).substr(0, prefix.size()), prefix);
 }
 
 struct TTarget {
@@ -75,8 +76,9 @@ TTarget SplitURL(const std::string &url, bool tls) {
 
 std::string Base64(const std::string &bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()),
-                          reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()));
+  int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()),
+                      reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()));
   out.resize(n < 0 ? 0 : static_cast<size_t>(n));
   return out;
 }
@@ -144,7 +146,8 @@ TEndpointClient::TEndpointClient(const std::string &endpoint, int32_t port, cons
   Init(endpoint, Format("%s:%d", endpoint, port), resource);
 }
 
-TEndpointClient::TEndpointClient(const std::string &endpoint, const std::string &token, const std::string &resource) {
+TEndpointClient::TEndpointClient(const std::string &endpoint, const std::string &token,
+                                 const std::string &resource) {
   FToken = token;
   Init(endpoint, endpoint, resource);
 }
@@ -163,7 +166,8 @@ TEndpointClient::TEndpointClient(const std::string &endpoint, const std::string 
   Init(endpoint, endpoint, resource);
 }
 
-void TEndpointClient::Init(const std::string &endpoint, const std::string &endpointURL, const std::string &resource) {
+void TEndpointClient::Init(const std::string &endpoint, const std::string &endpointURL,
+                           const std::string &resource) {
   FUseTLS = !StartsWithNoCase(endpoint, "http://");
   // The engine checks credentials only under HTTPS; over plain HTTP none are sent.
   if (FUseTLS) {
@@ -177,7 +181,8 @@ void TEndpointClient::Init(const std::string &endpoint, const std::string &endpo
   FFullURL = Format("%s/%s", FEndpointURL, resource);
 }
 
-void TEndpointClient::SetTimeouts(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds readTimeout) {
+void TEndpointClient::SetTimeouts(std::chrono::milliseconds connectTimeout,
+                                  std::chrono::milliseconds readTimeout) {
   FConnectTimeout = connectTimeout;
   FReadTimeout = readTimeout;
 }
@@ -202,7 +207,9 @@ std::string TEndpointClient::Get() { return Perform(TVerb::Get, std::string(), t
 
 void TEndpointClient::Put(const std::string &contents) { Perform(TVerb::Put, contents, false); }
 
-std::string TEndpointClient::Post(const std::string &contents) { return Perform(TVerb::Post, contents, false); }
+std::string TEndpointClient::Post(const std::string &contents) {
+  return Perform(TVerb::Post, contents, false);
+}
 
 std::string TEndpointClient::Delete() { return Perform(TVerb::Delete, std::string(), false); }
 
@@ -223,15 +230,24 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
                              endpoints = std::move(results);
                              ioc.stop();
                            });
-    RunWithDeadline(ioc, FConnectTimeout, [&] { resolver.cancel(); }, timedOut);
+    RunWithDeadline(
+        ioc, FConnectTimeout, [&] { resolver.cancel(); }, timedOut);
     Check(ec, timedOut, "Name look-up");
 
     http::request<http::string_body> request;
     switch (verb) {
-    case TVerb::Get: request.method(http::verb::get); break;
-    case TVerb::Put: request.method(http::verb::put); break;
-    case TVerb::Post: request.method(http::verb::post); break;
-    case TVerb::Delete: request.method(http::verb::delete_); break;
+    case TVerb::Get:
+      request.method(http::verb::get);
+      break;
+    case TVerb::Put:
+      request.method(http::verb::put);
+      break;
+    case TVerb::Post:
+      request.method(http::verb::post);
+      break;
+    case TVerb::Delete:
+      request.method(http::verb::delete_);
+      break;
     }
     request.target(target.Target);
     request.version(11);
@@ -268,7 +284,13 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
           ioc.stop();
         });
       });
-      RunWithDeadline(ioc, FReadTimeout, [&] { beast::error_code ignored; lowest.socket().close(ignored); }, timedOut);
+      RunWithDeadline(
+          ioc, FReadTimeout,
+          [&] {
+            beast::error_code ignored;
+            lowest.socket().close(ignored);
+          },
+          timedOut);
       Check(ec, timedOut, "Reading the answer");
     };
 
@@ -278,8 +300,13 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
         ec = e;
         ioc.stop();
       });
-      RunWithDeadline(ioc, FConnectTimeout, [&] { beast::error_code ignored; stream.socket().close(ignored); },
-                      timedOut);
+      RunWithDeadline(
+          ioc, FConnectTimeout,
+          [&] {
+            beast::error_code ignored;
+            stream.socket().close(ignored);
+          },
+          timedOut);
       Check(ec, timedOut, "Connecting");
       exchange(stream, stream);
       beast::error_code ignored;
@@ -313,32 +340,48 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
         ec = e;
         ioc.stop();
       });
-      RunWithDeadline(ioc, FConnectTimeout, [&] { beast::error_code ignored; lowest.socket().close(ignored); },
-                      timedOut);
+      RunWithDeadline(
+          ioc, FConnectTimeout,
+          [&] {
+            beast::error_code ignored;
+            lowest.socket().close(ignored);
+          },
+          timedOut);
       Check(ec, timedOut, "Connecting");
 
       stream.async_handshake(ssl::stream_base::client, [&](const beast::error_code &e) {
         ec = e;
         ioc.stop();
       });
-      RunWithDeadline(ioc, FConnectTimeout, [&] { beast::error_code ignored; lowest.socket().close(ignored); },
-                      timedOut);
+      RunWithDeadline(
+          ioc, FConnectTimeout,
+          [&] {
+            beast::error_code ignored;
+            lowest.socket().close(ignored);
+          },
+          timedOut);
       if (ec && SSL_get_verify_result(handle) != X509_V_OK)
-        throw TRequestFailed(Format("TLS handshake failed: certificate verify failed (%s)",
-                                    std::string(X509_verify_cert_error_string(SSL_get_verify_result(handle)))));
+        throw TRequestFailed(
+            Format("TLS handshake failed: certificate verify failed (%s)",
+                   std::string(X509_verify_cert_error_string(SSL_get_verify_result(handle)))));
       Check(ec, timedOut, "TLS handshake");
 
       exchange(stream, lowest);
       // A polite close; the answer is complete whatever the server does now.
       stream.async_shutdown([&](const beast::error_code &) { ioc.stop(); });
-      RunWithDeadline(ioc, std::chrono::milliseconds(1000), [&] { beast::error_code ignored; lowest.socket().close(ignored); },
-                      timedOut);
+      RunWithDeadline(
+          ioc, std::chrono::milliseconds(1000),
+          [&] {
+            beast::error_code ignored;
+            lowest.socket().close(ignored);
+          },
+          timedOut);
     }
 
     const auto &response = parser.get();
     FResponseCode = static_cast<int32_t>(response.result_int());
-    FResponseText = Format("HTTP/%d.%d %d %s", response.version() / 10, response.version() % 10, FResponseCode,
-                           std::string(response.reason()));
+    FResponseText = Format("HTTP/%d.%d %d %s", response.version() / 10, response.version() % 10,
+                           FResponseCode, std::string(response.reason()));
     // An error status is a failed request like any other: GET gives its status
     // line, the other verbs nothing.
     if (FResponseCode < 200 || FResponseCode > 299)

@@ -19,10 +19,11 @@ public:
   // The resource is a path relative to the endpoint ("Config", "MessageSet",
   // "doc/log?textOnly", "Batch/" + EncodePathSegment(name)); FullURL is
   // endpoint[:port] + "/" + resource.
-  TEndpointClient(const std::string &endpoint, int32_t port, const std::string &token, const std::string &resource);
-  TEndpointClient(const std::string &endpoint, const std::string &token, const std::string &resource);
-  TEndpointClient(const std::string &endpoint, int32_t port, const std::string &userName, const std::string &password,
+  TEndpointClient(const std::string &endpoint, int32_t port, const std::string &token,
                   const std::string &resource);
+  TEndpointClient(const std::string &endpoint, const std::string &token, const std::string &resource);
+  TEndpointClient(const std::string &endpoint, int32_t port, const std::string &userName,
+                  const std::string &password, const std::string &resource);
   TEndpointClient(const std::string &endpoint, const std::string &userName, const std::string &password,
                   const std::string &resource);
 

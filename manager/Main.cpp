@@ -13,8 +13,8 @@
 #include <QPointer>
 #include <QScreen>
 
-#include <cstdio>
 #include <QShowEvent>
+#include <cstdio>
 
 TfmMain::TfmMain(QWidget *owner) : QMainWindow(owner) {
   setObjectName(QStringLiteral("fmMain"));
@@ -22,9 +22,8 @@ TfmMain::TfmMain(QWidget *owner) : QMainWindow(owner) {
   resize(1234, 788);
   // The manager writes no log file: every line goes to a callback. Until the
   // log pane lands the lines go to the standard error stream.
-  TFileLogger::SetFileLogLevel(ConfigLogLevel(), [](const std::string &line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-  });
+  TFileLogger::SetFileLogLevel(ConfigLogLevel(),
+                               [](const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); });
 }
 
 int TfmMain::ConfigLogLevel() {

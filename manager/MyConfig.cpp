@@ -84,12 +84,15 @@ void SetConfigFilePath(const std::string &path) {
   PathValue() = path;
 }
 
-std::string TQuestroConfig::ConfigFolder() { return TUtilities::CommonAppDataDir() + "/Velquist/Quendrel/Manager"; }
+std::string TQuestroConfig::ConfigFolder() {
+  return TUtilities::CommonAppDataDir() + "/Velquist/Quendrel/Manager";
+}
 
 void TQuestroConfig::LoadConfig() {
   const std::string fileName = ConfigFilePath();
   pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_file(fileName.c_str(), pugi::parse_default | pugi::parse_declaration);
+  pugi::xml_parse_result parsed =
+      doc.load_file(fileName.c_str(), pugi::parse_default | pugi::parse_declaration);
   if (!parsed)
     throw std::runtime_error(Format("Cannot load %s: %s", fileName, std::string(parsed.description())));
   pugi::xml_node root = doc.document_element();

@@ -35,8 +35,8 @@ bool ValidUnitName(const std::string &name) {
   if (name.empty() || name.front() == '-')
     return false;
   for (char c : name)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '@' || c == '.' || c == '_' || c == '-' || c == ':' ||
-          c == '\\'))
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '@' || c == '.' || c == '_' || c == '-' ||
+          c == ':' || c == '\\'))
       return false;
   return true;
 }
@@ -95,7 +95,8 @@ IServiceStateQuery::TAnswer TSystemctlQuery::Query(const std::string &unitName) 
   return answer;
 }
 
-TServiceControlManager::TServiceControlManager(std::string serviceName, std::shared_ptr<IServiceStateQuery> query)
+TServiceControlManager::TServiceControlManager(std::string serviceName,
+                                               std::shared_ptr<IServiceStateQuery> query)
     : FServiceName(std::move(serviceName)), FQuery(query ? std::move(query) : DefaultQuery()) {}
 
 std::shared_ptr<IServiceStateQuery> TServiceControlManager::DefaultQuery() {

@@ -41,8 +41,8 @@ std::map<int, std::string> TStringTable::Parse(std::string_view text) {
     };
     if (line.front() == '[') {
       size_t close = line.find(']');
-      if (close == std::string_view::npos || !ParseNumber(line.substr(1, close - 1), language) || language < 1 ||
-          language > 9)
+      if (close == std::string_view::npos || !ParseNumber(line.substr(1, close - 1), language) ||
+          language < 1 || language > 9)
         fail("bad language header");
       continue;
     }

@@ -15,15 +15,13 @@ namespace atomicfile {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string &AFileName, int AErr)
-{
+[[noreturn]] void Fail(const std::string &AFileName, int AErr) {
   throw std::runtime_error(Format("Cannot write file \"%s\": %s", AFileName, std::string(strerror(AErr))));
 }
 
 } // namespace
 
-void WriteFileAtomically(const std::string &AFileName, std::string_view ABytes, mode_t AMode)
-{
+void WriteFileAtomically(const std::string &AFileName, std::string_view ABytes, mode_t AMode) {
   const std::filesystem::path target(AFileName);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty())

@@ -12,19 +12,16 @@ using namespace recordtext;
 
 namespace {
 
-[[noreturn]] void RaiseOutOfRange(int AIndex)
-{
+[[noreturn]] void RaiseOutOfRange(int AIndex) {
   throw EArgumentOutOfRangeException(Format("Argument out of range (index %d)", AIndex));
 }
 
-template <class T> void CheckIndex(const std::vector<T> &AList, int AIndex)
-{
+template <class T> void CheckIndex(const std::vector<T> &AList, int AIndex) {
   if (AIndex < 0 || static_cast<size_t>(AIndex) >= AList.size())
     RaiseOutOfRange(AIndex);
 }
 
-int StrictField(const std::string &AText, size_t AFirst, size_t ACount)
-{
+int StrictField(const std::string &AText, size_t AFirst, size_t ACount) {
   const std::string field = Chars(AText, AFirst, ACount);
   if (auto value = ParseInt32(field))
     return *value;
@@ -39,25 +36,23 @@ TBatchSettings::TBatchSettings(const TBatchSettings &ASource)
     : FBatchName(ASource.FBatchName), FBatchRepeatInterval(ASource.FBatchRepeatInterval),
       FBatchRepeatCount(ASource.FBatchRepeatCount), FBatchRepeatUnit(ASource.FBatchRepeatUnit),
       FRandomizeBatchRepeatInterval(ASource.FRandomizeBatchRepeatInterval),
-      FMessageInterval(ASource.FMessageInterval), FRandomizeMessageInterval(ASource.FRandomizeMessageInterval),
+      FMessageInterval(ASource.FMessageInterval),
+      FRandomizeMessageInterval(ASource.FRandomizeMessageInterval),
       FRandomizeMessageOrder(ASource.FRandomizeMessageOrder), FCronJob(ASource.FCronJob),
-      FReceiverSendPattern(ASource.FReceiverSendPattern), FFraming(ASource.FFraming), FCreated(ASource.FCreated),
-      FMsgCount(ASource.FMsgCount)
-{
+      FReceiverSendPattern(ASource.FReceiverSendPattern), FFraming(ASource.FFraming),
+      FCreated(ASource.FCreated), FMsgCount(ASource.FMsgCount) {
   for (const auto &receiver : ASource.FReceivers)
     FReceivers.push_back(std::make_unique<TDestinationHost>(receiver.get()));
   if (ASource.HasStartTime())
     SetBatchStartTime(ASource.BatchStartTime());
 }
 
-TBatchSettings::TBatchSettings(const TBatchSettings *ASource)
-{
+TBatchSettings::TBatchSettings(const TBatchSettings *ASource) {
   if (ASource)
     *this = *ASource;
 }
 
-TBatchSettings &TBatchSettings::operator=(const TBatchSettings &ASource)
-{
+TBatchSettings &TBatchSettings::operator=(const TBatchSettings &ASource) {
   if (this != &ASource) {
     TBatchSettings copy(ASource);
     std::swap(FReceivers, copy.FReceivers);
@@ -79,8 +74,7 @@ TBatchSettings &TBatchSettings::operator=(const TBatchSettings &ASource)
   return *this;
 }
 
-TDateTime TBatchSettings::BatchStartTime() const
-{
+TDateTime TBatchSettings::BatchStartTime() const {
   const int year = StrictField(FBatchStartTime, 1, 4);
   const int month = StrictField(FBatchStartTime, 5, 2);
   const int day = StrictField(FBatchStartTime, 7, 2);
@@ -90,38 +84,32 @@ TDateTime TBatchSettings::BatchStartTime() const
   return EncodeDateTime(year, month, day, hour, minute, second, 0);
 }
 
-void TBatchSettings::SetBatchStartTime(TDateTime AValue)
-{
+void TBatchSettings::SetBatchStartTime(TDateTime AValue) {
   int year, month, day, hour, minute, second, ms;
   DecodeDateTime(AValue, year, month, day, hour, minute, second, ms);
   FBatchStartTime = Format("%.4d%.2d%.2d%.2d%.2d%.2d", year, month, day, hour, minute, second);
 }
 
-TDestinationHost &TBatchSettings::GetReceiver(int AIndex)
-{
+TDestinationHost &TBatchSettings::GetReceiver(int AIndex) {
   CheckIndex(FReceivers, AIndex);
   return *FReceivers[static_cast<size_t>(AIndex)];
 }
 
-const TDestinationHost &TBatchSettings::GetReceiver(int AIndex) const
-{
+const TDestinationHost &TBatchSettings::GetReceiver(int AIndex) const {
   CheckIndex(FReceivers, AIndex);
   return *FReceivers[static_cast<size_t>(AIndex)];
 }
 
-void TBatchSettings::SetReceiver(int AIndex, std::unique_ptr<TDestinationHost> AValue)
-{
+void TBatchSettings::SetReceiver(int AIndex, std::unique_ptr<TDestinationHost> AValue) {
   CheckIndex(FReceivers, AIndex);
   FReceivers[static_cast<size_t>(AIndex)] = std::move(AValue);
 }
 
-void TBatchSettings::AddReceiver(std::unique_ptr<TDestinationHost> AValue)
-{
+void TBatchSettings::AddReceiver(std::unique_ptr<TDestinationHost> AValue) {
   FReceivers.push_back(std::move(AValue));
 }
 
-TDateTime TBatchSettings::GetNextRun(TDateTime AFromDate) const
-{
+TDateTime TBatchSettings::GetNextRun(TDateTime AFromDate) const {
   if (!HasStartTime())
     return 0;
   const int64_t interval = FBatchRepeatInterval < 1 ? 1 : FBatchRepeatInterval;
@@ -142,15 +130,11 @@ TDateTime TBatchSettings::GetNextRun(TDateTime AFromDate) const
 
 namespace {
 
-bool JsonFlag(const std::string &AText)
-{
-  return UpperAscii(AText) == "TRUE";
-}
+bool JsonFlag(const std::string &AText) { return UpperAscii(AText) == "TRUE"; }
 
 } // namespace
 
-TJSONObject TBatchSettings::ToJSONObject() const
-{
+TJSONObject TBatchSettings::ToJSONObject() const {
   TJSONObject obj;
   obj.AddPair("name", FBatchName);
   obj.AddPair("startTime", FBatchStartTime);
@@ -175,8 +159,7 @@ TJSONObject TBatchSettings::ToJSONObject() const
   return obj;
 }
 
-void TBatchSettings::FromJSONObject(const TJSONObject &AValue)
-{
+void TBatchSettings::FromJSONObject(const TJSONObject &AValue) {
   if (auto text = AValue.GetValueText("name"))
     FBatchName = *text;
   if (auto text = AValue.GetValueText("startTime"))
@@ -219,33 +202,26 @@ void TBatchSettings::FromJSONObject(const TJSONObject &AValue)
     }
 }
 
-std::string TBatchSettings::AsJSONString() const
-{
-  return ToJSONObject().ToJSON();
-}
+std::string TBatchSettings::AsJSONString() const { return ToJSONObject().ToJSON(); }
 
-void TBatchSettings::SetAsJSONString(const std::string &AValue)
-{
+void TBatchSettings::SetAsJSONString(const std::string &AValue) {
   const TJSONObject obj = TJSONObject::ParseJSONObject(AValue);
   FromJSONObject(obj);
 }
 
 // ---- TReplayBatch ------------------------------------------------------
 
-TReplayBatch::TReplayBatch(const TReplayBatch &ASource) : FSettings(ASource.FSettings)
-{
+TReplayBatch::TReplayBatch(const TReplayBatch &ASource) : FSettings(ASource.FSettings) {
   for (const auto &message : ASource.FMessages)
     FMessages.push_back(message->Clone());
 }
 
-TReplayBatch::TReplayBatch(const TReplayBatch *ASource)
-{
+TReplayBatch::TReplayBatch(const TReplayBatch *ASource) {
   if (ASource)
     *this = *ASource;
 }
 
-TReplayBatch &TReplayBatch::operator=(const TReplayBatch &ASource)
-{
+TReplayBatch &TReplayBatch::operator=(const TReplayBatch &ASource) {
   if (this != &ASource) {
     TReplayBatch copy(ASource);
     FSettings = std::move(copy.FSettings);
@@ -254,31 +230,26 @@ TReplayBatch &TReplayBatch::operator=(const TReplayBatch &ASource)
   return *this;
 }
 
-TBaseSysLogMessage &TReplayBatch::GetMessage(int AIndex)
-{
+TBaseSysLogMessage &TReplayBatch::GetMessage(int AIndex) {
   CheckIndex(FMessages, AIndex);
   return *FMessages[static_cast<size_t>(AIndex)];
 }
 
-const TBaseSysLogMessage &TReplayBatch::GetMessage(int AIndex) const
-{
+const TBaseSysLogMessage &TReplayBatch::GetMessage(int AIndex) const {
   CheckIndex(FMessages, AIndex);
   return *FMessages[static_cast<size_t>(AIndex)];
 }
 
-void TReplayBatch::SetMessage(int AIndex, std::unique_ptr<TBaseSysLogMessage> AValue)
-{
+void TReplayBatch::SetMessage(int AIndex, std::unique_ptr<TBaseSysLogMessage> AValue) {
   CheckIndex(FMessages, AIndex);
   FMessages[static_cast<size_t>(AIndex)] = std::move(AValue);
 }
 
-void TReplayBatch::AddMessage(std::unique_ptr<TBaseSysLogMessage> AValue)
-{
+void TReplayBatch::AddMessage(std::unique_ptr<TBaseSysLogMessage> AValue) {
   FMessages.push_back(std::move(AValue));
 }
 
-TJSONObject TReplayBatch::ToJSONObject() const
-{
+TJSONObject TReplayBatch::ToJSONObject() const {
   TJSONObject obj;
   obj.AddPair("settings", FSettings.ToJSONObject());
   TJSONArray messages;
@@ -288,8 +259,7 @@ TJSONObject TReplayBatch::ToJSONObject() const
   return obj;
 }
 
-void TReplayBatch::FromJSONObject(const TJSONObject &AValue)
-{
+void TReplayBatch::FromJSONObject(const TJSONObject &AValue) {
   if (const TJSONObject *settings = AValue.GetObject("settings"))
     FSettings.FromJSONObject(*settings);
   FMessages.clear();
@@ -309,33 +279,26 @@ void TReplayBatch::FromJSONObject(const TJSONObject &AValue)
     }
 }
 
-std::string TReplayBatch::AsJSONString() const
-{
-  return ToJSONObject().ToJSON();
-}
+std::string TReplayBatch::AsJSONString() const { return ToJSONObject().ToJSON(); }
 
-void TReplayBatch::SetAsJSONString(const std::string &AValue)
-{
+void TReplayBatch::SetAsJSONString(const std::string &AValue) {
   const TJSONObject obj = TJSONObject::ParseJSONObject(AValue);
   FromJSONObject(obj);
 }
 
 // ---- TBatchSettingsList ------------------------------------------------
 
-TBatchSettingsList::TBatchSettingsList(const TBatchSettingsList &ASource)
-{
+TBatchSettingsList::TBatchSettingsList(const TBatchSettingsList &ASource) {
   for (const auto &settings : ASource.FList)
     FList.push_back(std::make_unique<TBatchSettings>(*settings));
 }
 
-TBatchSettingsList::TBatchSettingsList(const TBatchSettingsList *ASource)
-{
+TBatchSettingsList::TBatchSettingsList(const TBatchSettingsList *ASource) {
   if (ASource)
     *this = *ASource;
 }
 
-TBatchSettingsList &TBatchSettingsList::operator=(const TBatchSettingsList &ASource)
-{
+TBatchSettingsList &TBatchSettingsList::operator=(const TBatchSettingsList &ASource) {
   if (this != &ASource) {
     TBatchSettingsList copy(ASource);
     FList = std::move(copy.FList);
@@ -343,37 +306,31 @@ TBatchSettingsList &TBatchSettingsList::operator=(const TBatchSettingsList &ASou
   return *this;
 }
 
-TBatchSettings &TBatchSettingsList::GetSettings(int AIndex)
-{
+TBatchSettings &TBatchSettingsList::GetSettings(int AIndex) {
   CheckIndex(FList, AIndex);
   return *FList[static_cast<size_t>(AIndex)];
 }
 
-const TBatchSettings &TBatchSettingsList::GetSettings(int AIndex) const
-{
+const TBatchSettings &TBatchSettingsList::GetSettings(int AIndex) const {
   CheckIndex(FList, AIndex);
   return *FList[static_cast<size_t>(AIndex)];
 }
 
-void TBatchSettingsList::SetSettings(int AIndex, std::unique_ptr<TBatchSettings> AValue)
-{
+void TBatchSettingsList::SetSettings(int AIndex, std::unique_ptr<TBatchSettings> AValue) {
   CheckIndex(FList, AIndex);
   FList[static_cast<size_t>(AIndex)] = std::move(AValue);
 }
 
-void TBatchSettingsList::AddSettings(std::unique_ptr<TBatchSettings> AValue)
-{
+void TBatchSettingsList::AddSettings(std::unique_ptr<TBatchSettings> AValue) {
   FList.push_back(std::move(AValue));
 }
 
-void TBatchSettingsList::DeleteSettings(int AIndex)
-{
+void TBatchSettingsList::DeleteSettings(int AIndex) {
   CheckIndex(FList, AIndex);
   FList.erase(FList.begin() + AIndex);
 }
 
-TJSONObject TBatchSettingsList::ToJSONObject() const
-{
+TJSONObject TBatchSettingsList::ToJSONObject() const {
   TJSONObject obj;
   TJSONArray batches;
   for (const auto &settings : FList)
@@ -382,8 +339,7 @@ TJSONObject TBatchSettingsList::ToJSONObject() const
   return obj;
 }
 
-void TBatchSettingsList::FromJSONObject(const TJSONObject &AValue)
-{
+void TBatchSettingsList::FromJSONObject(const TJSONObject &AValue) {
   if (const TJSONArray *batches = AValue.GetArray("batches"))
     for (size_t i = 0; i < batches->Count(); ++i) {
       auto settings = std::make_unique<TBatchSettings>();
@@ -392,13 +348,9 @@ void TBatchSettingsList::FromJSONObject(const TJSONObject &AValue)
     }
 }
 
-std::string TBatchSettingsList::AsJSONString() const
-{
-  return ToJSONObject().ToJSON();
-}
+std::string TBatchSettingsList::AsJSONString() const { return ToJSONObject().ToJSON(); }
 
-void TBatchSettingsList::SetAsJSONString(const std::string &AValue)
-{
+void TBatchSettingsList::SetAsJSONString(const std::string &AValue) {
   const TJSONObject obj = TJSONObject::ParseJSONObject(AValue);
   FromJSONObject(obj);
 }

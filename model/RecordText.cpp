@@ -4,16 +4,14 @@
 
 namespace recordtext {
 
-std::optional<int32_t> ParseInt32(std::string_view AText)
-{
+std::optional<int32_t> ParseInt32(std::string_view AText) {
   int32_t value = 0;
   if (!TUtilities::TryStrToInt(AText, value))
     return std::nullopt;
   return value;
 }
 
-int32_t StrToIntDef(std::string_view AText, int32_t ADefault)
-{
+int32_t StrToIntDef(std::string_view AText, int32_t ADefault) {
   return TUtilities::StrToIntDef(AText, ADefault);
 }
 
@@ -23,16 +21,14 @@ bool IsBlank(std::string_view AText) { return TUtilities::IsBlank(AText); }
 
 std::string UpperAscii(std::string_view AText) { return TUtilities::UpperCase(AText); }
 
-bool ReadXmlFlag(std::string_view AText)
-{
+bool ReadXmlFlag(std::string_view AText) {
   const std::string upper = UpperAscii(AText);
   return upper == "T" || upper == "TRUE" || upper == "1";
 }
 
 namespace {
 // Byte offset of the character with the given 0-based index, or the text's size.
-size_t CharOffset(std::string_view AText, size_t AIndex)
-{
+size_t CharOffset(std::string_view AText, size_t AIndex) {
   size_t pos = 0;
   while (pos < AText.size() && AIndex > 0) {
     ++pos;
@@ -44,8 +40,7 @@ size_t CharOffset(std::string_view AText, size_t AIndex)
 }
 } // namespace
 
-std::string Chars(std::string_view AText, size_t AFirst, size_t ACount)
-{
+std::string Chars(std::string_view AText, size_t AFirst, size_t ACount) {
   if (AFirst == 0)
     return {};
   const size_t begin = CharOffset(AText, AFirst - 1);

@@ -71,7 +71,9 @@ private:
 
 // A code outside 16 bits counts as out of range instead of wrapping around
 // (65536 would otherwise read as code 0).
-uint16_t CodeOf(int32_t AValue) { return AValue < 0 || AValue > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(AValue); }
+uint16_t CodeOf(int32_t AValue) {
+  return AValue < 0 || AValue > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(AValue);
+}
 
 void ReadCommonRecordItems(const TRecordItems &AItems, TBaseSysLogMessage &AMessage) {
   AMessage.SetDestinationHost(UnescapeSyslogText(AItems.Value("DestinationHost")));
@@ -314,7 +316,8 @@ void TIETFSysLogMessage::SetEncodedMessage(const std::string &AValue) {
   }
   const size_t sixthEnd = text.find(' ', headerEnd);
   const std::string_view header = text.substr(0, sixthEnd);
-  const std::string_view rest = sixthEnd == std::string_view::npos ? std::string_view() : text.substr(sixthEnd + 1);
+  const std::string_view rest =
+      sixthEnd == std::string_view::npos ? std::string_view() : text.substr(sixthEnd + 1);
 
   if (!rest.empty() && rest.front() == '-') {
     FText = std::string(TrimView(rest.substr(1)));

@@ -20,13 +20,11 @@ using namespace recordtext;
 
 namespace {
 
-[[noreturn]] void RaiseOutOfRange(int AIndex)
-{
+[[noreturn]] void RaiseOutOfRange(int AIndex) {
   throw EArgumentOutOfRangeException(Format("Argument out of range (index %d)", AIndex));
 }
 
-std::string ReadFile(const std::string &AFileName)
-{
+std::string ReadFile(const std::string &AFileName) {
   std::ifstream in(AFileName, std::ios::binary);
   if (!in)
     throw std::runtime_error(Format("Cannot open file \"%s\". %s", AFileName, std::string(strerror(errno))));
@@ -41,11 +39,11 @@ std::string ReadFile(const std::string &AFileName)
   return bytes.str();
 }
 
-void WriteFile(const std::string &AFileName, const std::string &ABytes)
-{
+void WriteFile(const std::string &AFileName, const std::string &ABytes) {
   std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
   if (!out)
-    throw std::runtime_error(Format("Cannot create file \"%s\". %s", AFileName, std::string(strerror(errno))));
+    throw std::runtime_error(
+        Format("Cannot create file \"%s\". %s", AFileName, std::string(strerror(errno))));
   out.write(ABytes.data(), static_cast<std::streamsize>(ABytes.size()));
   out.close();
   if (!out)
@@ -54,8 +52,7 @@ void WriteFile(const std::string &AFileName, const std::string &ABytes)
 
 // A text file's lines: a line ends at CR LF, LF or CR; a break at the very
 // end does not start another line.
-std::vector<std::string> SplitLines(const std::string &AText)
-{
+std::vector<std::string> SplitLines(const std::string &AText) {
   std::vector<std::string> lines;
   size_t start = 0;
   size_t pos = 0;
@@ -74,8 +71,7 @@ std::vector<std::string> SplitLines(const std::string &AText)
   return lines;
 }
 
-std::string ExtensionOf(const std::string &AFileName)
-{
+std::string ExtensionOf(const std::string &AFileName) {
   const size_t slash = AFileName.find_last_of('/');
   const size_t dot = AFileName.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
@@ -87,8 +83,7 @@ std::string ExtensionOf(const std::string &AFileName)
   return ext;
 }
 
-void WriteIETFElement(const TIETFSysLogMessage &AMessage, pugi::xml_node ANode)
-{
+void WriteIETFElement(const TIETFSysLogMessage &AMessage, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
   SetAttribute(ANode, "MsgType", "IETF");
   SetAttribute(ANode, "Category", AMessage.Category());
@@ -109,8 +104,7 @@ void WriteIETFElement(const TIETFSysLogMessage &AMessage, pugi::xml_node ANode)
   }
 }
 
-void WriteBSDElement(const TBaseSysLogMessage &AMessage, pugi::xml_node ANode)
-{
+void WriteBSDElement(const TBaseSysLogMessage &AMessage, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
   SetAttribute(ANode, "MsgType", "BSD");
   SetAttribute(ANode, "Category", AMessage.Category());
@@ -135,14 +129,12 @@ void WriteBSDElement(const TBaseSysLogMessage &AMessage, pugi::xml_node ANode)
 
 // A facility or severity code beyond 16 bits counts as out of range rather
 // than wrapping round to a small code.
-uint16_t CodeOf(int32_t AValue)
-{
+uint16_t CodeOf(int32_t AValue) {
   return AValue < 0 || AValue > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(AValue);
 }
 
 // Attributes both kinds read alike.
-void ReadCommonAttributes(pugi::xml_node ANode, TBaseSysLogMessage &AMessage)
-{
+void ReadCommonAttributes(pugi::xml_node ANode, TBaseSysLogMessage &AMessage) {
   if (pugi::xml_attribute a = ANode.attribute("Category"))
     AMessage.SetCategory(a.value());
   if (pugi::xml_attribute a = ANode.attribute("Host"))
@@ -157,8 +149,7 @@ void ReadCommonAttributes(pugi::xml_node ANode, TBaseSysLogMessage &AMessage)
     AMessage.SetSeverity(IntToSeverity(CodeOf(StrToIntDef(a.value(), 0))));
 }
 
-std::unique_ptr<TBaseSysLogMessage> ReadIETFElement(pugi::xml_node ANode)
-{
+std::unique_ptr<TBaseSysLogMessage> ReadIETFElement(pugi::xml_node ANode) {
   auto message = std::make_unique<TIETFSysLogMessage>();
   ReadCommonAttributes(ANode, *message);
   if (pugi::xml_attribute a = ANode.attribute("MsgID"))
@@ -190,8 +181,7 @@ std::unique_ptr<TBaseSysLogMessage> ReadIETFElement(pugi::xml_node ANode)
   return message;
 }
 
-std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode)
-{
+std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode) {
   auto message = std::make_unique<TBSDSysLogMessage>();
   ReadCommonAttributes(ANode, *message);
   if (pugi::xml_attribute a = ANode.attribute("SendMsgOnly")) {
@@ -225,21 +215,18 @@ std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode)
 
 // ---- list --------------------------------------------------------------
 
-TSysLogMessageCollection::TSysLogMessageCollection(const TSysLogMessageCollection &ASource)
-{
+TSysLogMessageCollection::TSysLogMessageCollection(const TSysLogMessageCollection &ASource) {
   FCollection.reserve(ASource.FCollection.size());
   for (const auto &message : ASource.FCollection)
     FCollection.push_back(message->Clone());
 }
 
-TSysLogMessageCollection::TSysLogMessageCollection(const TSysLogMessageCollection *ASource)
-{
+TSysLogMessageCollection::TSysLogMessageCollection(const TSysLogMessageCollection *ASource) {
   if (ASource)
     *this = *ASource;
 }
 
-TSysLogMessageCollection &TSysLogMessageCollection::operator=(const TSysLogMessageCollection &ASource)
-{
+TSysLogMessageCollection &TSysLogMessageCollection::operator=(const TSysLogMessageCollection &ASource) {
   if (this != &ASource) {
     TSysLogMessageCollection copy(ASource);
     FCollection = std::move(copy.FCollection);
@@ -247,36 +234,31 @@ TSysLogMessageCollection &TSysLogMessageCollection::operator=(const TSysLogMessa
   return *this;
 }
 
-TBaseSysLogMessage &TSysLogMessageCollection::GetMessage(int AIndex)
-{
+TBaseSysLogMessage &TSysLogMessageCollection::GetMessage(int AIndex) {
   if (AIndex < 0 || AIndex >= Count())
     RaiseOutOfRange(AIndex);
   return *FCollection[static_cast<size_t>(AIndex)];
 }
 
-const TBaseSysLogMessage &TSysLogMessageCollection::GetMessage(int AIndex) const
-{
+const TBaseSysLogMessage &TSysLogMessageCollection::GetMessage(int AIndex) const {
   if (AIndex < 0 || AIndex >= Count())
     RaiseOutOfRange(AIndex);
   return *FCollection[static_cast<size_t>(AIndex)];
 }
 
-void TSysLogMessageCollection::SetMessage(int AIndex, std::unique_ptr<TBaseSysLogMessage> AValue)
-{
+void TSysLogMessageCollection::SetMessage(int AIndex, std::unique_ptr<TBaseSysLogMessage> AValue) {
   if (AIndex < 0 || AIndex >= Count())
     RaiseOutOfRange(AIndex);
   FCollection[static_cast<size_t>(AIndex)] = std::move(AValue);
 }
 
-void TSysLogMessageCollection::Add(std::unique_ptr<TBaseSysLogMessage> ASysLogMessage)
-{
+void TSysLogMessageCollection::Add(std::unique_ptr<TBaseSysLogMessage> ASysLogMessage) {
   FCollection.push_back(std::move(ASysLogMessage));
 }
 
 // ---- choice by extension -------------------------------------------------
 
-void TSysLogMessageCollection::LoadFromFile(const std::string &AFileName, bool APreserveNewLines)
-{
+void TSysLogMessageCollection::LoadFromFile(const std::string &AFileName, bool APreserveNewLines) {
   const std::string ext = ExtensionOf(AFileName);
   if (ext == ".json")
     LoadFromTxtFile(AFileName); // there is no JSON reader: the lines are text
@@ -290,8 +272,7 @@ void TSysLogMessageCollection::LoadFromFile(const std::string &AFileName, bool A
     LoadFromTxtFile(AFileName);
 }
 
-void TSysLogMessageCollection::SaveToFile(const std::string &AFileName) const
-{
+void TSysLogMessageCollection::SaveToFile(const std::string &AFileName) const {
   const std::string ext = ExtensionOf(AFileName);
   if (ext == ".json")
     SaveToJSONFile(AFileName);
@@ -307,8 +288,7 @@ void TSysLogMessageCollection::SaveToFile(const std::string &AFileName) const
 
 // ---- XML -----------------------------------------------------------------
 
-std::string TSysLogMessageCollection::ToXmlText() const
-{
+std::string TSysLogMessageCollection::ToXmlText() const {
   pugi::xml_document doc;
   xmlsupport::AddDeclaration(doc);
   pugi::xml_node root = doc.append_child("Messages");
@@ -322,8 +302,7 @@ std::string TSysLogMessageCollection::ToXmlText() const
   return xmlsupport::SaveToString(doc);
 }
 
-void TSysLogMessageCollection::LoadFromXMLText(std::string_view ABytes)
-{
+void TSysLogMessageCollection::LoadFromXMLText(std::string_view ABytes) {
   pugi::xml_document doc;
   xmlsupport::Load(doc, ABytes);
   for (pugi::xml_node child : xmlsupport::DocumentElement(doc).children()) {
@@ -337,13 +316,11 @@ void TSysLogMessageCollection::LoadFromXMLText(std::string_view ABytes)
   }
 }
 
-void TSysLogMessageCollection::LoadFromXMLFile(const std::string &AFileName)
-{
+void TSysLogMessageCollection::LoadFromXMLFile(const std::string &AFileName) {
   LoadFromXMLText(ReadFile(AFileName));
 }
 
-void TSysLogMessageCollection::SaveToXmlFile(const std::string &AFileName) const
-{
+void TSysLogMessageCollection::SaveToXmlFile(const std::string &AFileName) const {
   WriteFile(AFileName, ToXmlText());
 }
 
@@ -353,8 +330,7 @@ namespace {
 
 template <class TMessage>
 void ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection, std::string_view ABytes,
-                   bool APreserveNewLines)
-{
+                   bool APreserveNewLines) {
   const std::vector<std::string> lines = SplitLines(DecodeTextFile(ABytes));
   std::string pending;
   auto parsePending = [&]() {
@@ -387,18 +363,15 @@ void ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection
 
 } // namespace
 
-void TSysLogMessageCollection::LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines)
-{
+void TSysLogMessageCollection::LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines) {
   ReadWireLines<TBSDSysLogMessage>(FCollection, ABytes, APreserveNewLines);
 }
 
-void TSysLogMessageCollection::LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines)
-{
+void TSysLogMessageCollection::LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines) {
   ReadWireLines<TIETFSysLogMessage>(FCollection, ABytes, APreserveNewLines);
 }
 
-void TSysLogMessageCollection::LoadFromTxtText(std::string_view ABytes)
-{
+void TSysLogMessageCollection::LoadFromTxtText(std::string_view ABytes) {
   for (const std::string &line : SplitLines(DecodeTextFile(ABytes))) {
     auto message = std::make_unique<TBSDSysLogMessage>();
     message->SetMessageContent(line);
@@ -407,26 +380,22 @@ void TSysLogMessageCollection::LoadFromTxtText(std::string_view ABytes)
   }
 }
 
-void TSysLogMessageCollection::LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines)
-{
+void TSysLogMessageCollection::LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines) {
   LoadFromBSDText(ReadFile(AFileName), APreserveNewLines);
 }
 
-void TSysLogMessageCollection::LoadFromIETFFile(const std::string &AFileName, bool APreserveNewLines)
-{
+void TSysLogMessageCollection::LoadFromIETFFile(const std::string &AFileName, bool APreserveNewLines) {
   LoadFromIETFText(ReadFile(AFileName), APreserveNewLines);
 }
 
-void TSysLogMessageCollection::LoadFromTxtFile(const std::string &AFileName)
-{
+void TSysLogMessageCollection::LoadFromTxtFile(const std::string &AFileName) {
   LoadFromTxtText(ReadFile(AFileName));
 }
 
 namespace {
 // One line per message that APick gives a text for, CR LF after each.
 template <class TCollection, class TPick>
-std::string MessageLines(const TCollection &ACollection, TPick APick)
-{
+std::string MessageLines(const TCollection &ACollection, TPick APick) {
   std::string text;
   for (const auto &message : ACollection) {
     if (auto line = APick(*message)) {
@@ -437,38 +406,34 @@ std::string MessageLines(const TCollection &ACollection, TPick APick)
   return EncodeTextFile(text);
 }
 
-std::optional<std::string> EncodedIf(const TBaseSysLogMessage &AMessage, TSysLogMessageKind AKind)
-{
+std::optional<std::string> EncodedIf(const TBaseSysLogMessage &AMessage, TSysLogMessageKind AKind) {
   if (AMessage.Kind() != AKind)
     return std::nullopt;
   return AMessage.EncodedMessage();
 }
 } // namespace
 
-void TSysLogMessageCollection::SaveToBSDFile(const std::string &AFileName) const
-{
+void TSysLogMessageCollection::SaveToBSDFile(const std::string &AFileName) const {
   WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) {
               return EncodedIf(m, TSysLogMessageKind::BSD);
             }));
 }
 
-void TSysLogMessageCollection::SaveToIETFFile(const std::string &AFileName) const
-{
+void TSysLogMessageCollection::SaveToIETFFile(const std::string &AFileName) const {
   WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) {
               return EncodedIf(m, TSysLogMessageKind::IETF);
             }));
 }
 
-void TSysLogMessageCollection::SaveToJSONFile(const std::string &AFileName) const
-{
+void TSysLogMessageCollection::SaveToJSONFile(const std::string &AFileName) const {
   WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) {
               return std::optional<std::string>(m.AsJSONFileString());
             }));
 }
 
-void TSysLogMessageCollection::SaveToTxtFile(const std::string &AFileName) const
-{
-  WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) -> std::optional<std::string> {
+void TSysLogMessageCollection::SaveToTxtFile(const std::string &AFileName) const {
+  WriteFile(AFileName,
+            MessageLines(FCollection, [](const TBaseSysLogMessage &m) -> std::optional<std::string> {
               if (m.Kind() != TSysLogMessageKind::BSD)
                 return std::nullopt;
               return m.MessageContent();

@@ -43,7 +43,8 @@ inline bool SameKey(const std::string &AKey, std::string_view AWanted) {
 // objects this program writes hold their keys in the order of AKeys, so the key
 // after the last one found is tried first.
 template <size_t N>
-std::array<const TJSONValue *, N> FindMembers(const TJSONObject &AObject, const std::array<std::string_view, N> &AKeys) {
+std::array<const TJSONValue *, N> FindMembers(const TJSONObject &AObject,
+                                              const std::array<std::string_view, N> &AKeys) {
   std::array<const TJSONValue *, N> found{};
   size_t missing = N;
   size_t expected = 0;
@@ -158,11 +159,15 @@ void TBaseSysLogMessage::WriteSendTo(TJSONObject &AObject) const {
   AObject.AddPair("sendTo", std::move(sendTo));
 }
 
-void TBaseSysLogMessage::ReadSendTo(const TJSONObject &AObject) { ReadDestinations(AObject.GetValue("sendTo"), FSendTo); }
+void TBaseSysLogMessage::ReadSendTo(const TJSONObject &AObject) {
+  ReadDestinations(AObject.GetValue("sendTo"), FSendTo);
+}
 
 std::string TBaseSysLogMessage::AsJSONString() const { return ToJSONObject().ToJSON(); }
 
-void TBaseSysLogMessage::SetAsJSONString(const std::string &AValue) { FromJSONObject(TJSONObject::ParseJSONObject(AValue)); }
+void TBaseSysLogMessage::SetAsJSONString(const std::string &AValue) {
+  FromJSONObject(TJSONObject::ParseJSONObject(AValue));
+}
 
 std::string TBaseSysLogMessage::AsJSONFileString() const { return ToJSONFileObject().ToJSON(); }
 
@@ -214,8 +219,9 @@ TJSONObject TBSDSysLogMessage::ToJSONFileObject() const {
 }
 
 void TBSDSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
-  static constexpr std::array<std::string_view, 10> keys = {"type",    "facility",  "severity", "timeStamp", "host",
-                                                             "process", "processId", "text",     "framing",   "sendTo"};
+  static constexpr std::array<std::string_view, 10> keys = {"type",    "facility", "severity",  "timeStamp",
+                                                            "host",    "process",  "processId", "text",
+                                                            "framing", "sendTo"};
   const auto [type, facility, severity, timeStamp, host, process, processId, text, framing, sendTo] =
       FindMembers(AValue, keys);
   FSendMessageOnly = false;
@@ -235,8 +241,9 @@ void TBSDSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
 
 void TBSDSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {
   static constexpr std::array<std::string_view, 8> keys = {"type", "facility", "severity",  "timeStamp",
-                                                            "host", "process",  "processId", "text"};
-  const auto [type, facility, severity, timeStamp, host, process, processId, text] = FindMembers(AValue, keys);
+                                                           "host", "process",  "processId", "text"};
+  const auto [type, facility, severity, timeStamp, host, process, processId, text] =
+      FindMembers(AValue, keys);
   FSendMessageOnly = false;
   IfPresent(type, [&](const std::string &v) { FSendMessageOnly = v == "TXT"; });
   ReadFacilitySeverity(facility, severity, FPriority);
@@ -274,7 +281,9 @@ TJSONObject TIETFSysLogMessage::ToJSONObject() const {
       .AddPair("host", FHeader.Host())
       .AddPair("process", FHeader.Application());
   AddNumberOrString(object, "processId", FHeader.ProcessID());
-  object.AddPair("structuredData", FStructuredData.EncodedData()).AddPair("text", FText).AddPair("framing", FFraming);
+  object.AddPair("structuredData", FStructuredData.EncodedData())
+      .AddPair("text", FText)
+      .AddPair("framing", FFraming);
   WriteSendTo(object);
   return object;
 }
@@ -294,10 +303,10 @@ TJSONObject TIETFSysLogMessage::ToJSONFileObject() const {
 
 void TIETFSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
   static constexpr std::array<std::string_view, 15> keys = {
-      "type",       "facility",  "severity", "version", "messageId",      "timeStamp", "offsetHour", "offsetMin",
-      "host",       "process",   "processId", "structuredData", "text", "framing",   "sendTo"};
-  const auto [type, facility, severity, version, messageId, timeStamp, offsetHourValue, offsetMinValue, host, process,
-              processId, structuredData, text, framing, sendTo] = FindMembers(AValue, keys);
+      "type", "facility", "severity",  "version",        "messageId", "timeStamp", "offsetHour", "offsetMin",
+      "host", "process",  "processId", "structuredData", "text",      "framing",   "sendTo"};
+  const auto [type, facility, severity, version, messageId, timeStamp, offsetHourValue, offsetMinValue, host,
+              process, processId, structuredData, text, framing, sendTo] = FindMembers(AValue, keys);
   CheckIETFType(type);
   ReadFacilitySeverity(facility, severity, FPriority);
   IfPresent(version, [&](const std::string &v) { FHeader.SetVersion(v); });
@@ -336,11 +345,11 @@ void TIETFSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
 }
 
 void TIETFSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {
-  static constexpr std::array<std::string_view, 11> keys = {"type",      "facility", "severity", "version",
-                                                             "messageId", "timeStamp", "host",    "process",
-                                                             "processId", "structuredData", "text"};
-  const auto [type, facility, severity, version, messageId, timeStamp, host, process, processId, structuredData, text] =
-      FindMembers(AValue, keys);
+  static constexpr std::array<std::string_view, 11> keys = {
+      "type", "facility", "severity",  "version",        "messageId", "timeStamp",
+      "host", "process",  "processId", "structuredData", "text"};
+  const auto [type, facility, severity, version, messageId, timeStamp, host, process, processId,
+              structuredData, text] = FindMembers(AValue, keys);
   CheckIETFType(type);
   ReadFacilitySeverity(facility, severity, FPriority);
   IfPresent(version, [&](const std::string &v) { FHeader.SetVersion(v); });

@@ -23,8 +23,7 @@ namespace {
 
 // A blank password is stored as the empty text. A failed encryption still
 // stores the empty text, but never without a word in the log.
-std::string EncryptPassword(const std::string &APassword)
-{
+std::string EncryptPassword(const std::string &APassword) {
   if (IsBlank(APassword))
     return {};
   std::string cipher;
@@ -36,8 +35,7 @@ std::string EncryptPassword(const std::string &APassword)
   return cipher;
 }
 
-std::string DecryptPassword(const std::string &ACipher)
-{
+std::string DecryptPassword(const std::string &ACipher) {
   if (ACipher.empty())
     return {};
   std::string plain;
@@ -49,19 +47,22 @@ std::string DecryptPassword(const std::string &ACipher)
   return plain;
 }
 
-const char *TransportToXml(TSysLogTransport ATransport)
-{
+const char *TransportToXml(TSysLogTransport ATransport) {
   switch (ATransport) {
-  case TSysLogTransport::sltTCP: return "TCP";
-  case TSysLogTransport::sltTLSv1: return "TLSv1.0";
-  case TSysLogTransport::sltTLSv1_1: return "TLSv1.1";
-  case TSysLogTransport::sltTLSv1_2: return "TLSv1.2";
-  default: return "UDP";
+  case TSysLogTransport::sltTCP:
+    return "TCP";
+  case TSysLogTransport::sltTLSv1:
+    return "TLSv1.0";
+  case TSysLogTransport::sltTLSv1_1:
+    return "TLSv1.1";
+  case TSysLogTransport::sltTLSv1_2:
+    return "TLSv1.2";
+  default:
+    return "UDP";
   }
 }
 
-TSysLogTransport TransportFromXml(std::string_view AText)
-{
+TSysLogTransport TransportFromXml(std::string_view AText) {
   const std::string upper = UpperAscii(AText);
   if (upper == "TCP")
     return TSysLogTransport::sltTCP;
@@ -76,19 +77,22 @@ TSysLogTransport TransportFromXml(std::string_view AText)
 
 // The file spells delimiters with literal backslashes, as the engine's
 // display texts do.
-const char *DelimiterToXml(TSyslogDelimiter ADelimiter)
-{
+const char *DelimiterToXml(TSyslogDelimiter ADelimiter) {
   switch (ADelimiter) {
-  case TSyslogDelimiter::sdlNewLine: return "\\r\\n";
-  case TSyslogDelimiter::sdlNull: return "\\0";
-  case TSyslogDelimiter::sdlCarriageReturn: return "\\r";
-  case TSyslogDelimiter::sdlLineFeed: return "\\n";
-  default: return "";
+  case TSyslogDelimiter::sdlNewLine:
+    return "\\r\\n";
+  case TSyslogDelimiter::sdlNull:
+    return "\\0";
+  case TSyslogDelimiter::sdlCarriageReturn:
+    return "\\r";
+  case TSyslogDelimiter::sdlLineFeed:
+    return "\\n";
+  default:
+    return "";
   }
 }
 
-TSyslogDelimiter DelimiterFromXml(std::string_view AText)
-{
+TSyslogDelimiter DelimiterFromXml(std::string_view AText) {
   const std::string text = Trim(AText);
   if (text == "\\0")
     return TSyslogDelimiter::sdlNull;
@@ -101,16 +105,14 @@ TSyslogDelimiter DelimiterFromXml(std::string_view AText)
   return TSyslogDelimiter::sdlNone;
 }
 
-pugi::xml_node FirstChildElement(pugi::xml_node AParent, std::string_view AName)
-{
+pugi::xml_node FirstChildElement(pugi::xml_node AParent, std::string_view AName) {
   for (pugi::xml_node child : AParent.children())
     if (child.type() == pugi::node_element && AName == child.name())
       return child;
   return {};
 }
 
-void BuildDocument(const TSysLogSvcConfig &AConfig, pugi::xml_document &ADoc)
-{
+void BuildDocument(const TSysLogSvcConfig &AConfig, pugi::xml_document &ADoc) {
   using xmlsupport::SetAttribute;
   xmlsupport::AddDeclaration(ADoc);
   pugi::xml_node root = ADoc.append_child("QuendrelConfig");
@@ -152,8 +154,7 @@ void BuildDocument(const TSysLogSvcConfig &AConfig, pugi::xml_document &ADoc)
   }
 }
 
-std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode)
-{
+std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode) {
   auto r = std::make_unique<TSyslogReceiver>();
   if (pugi::xml_attribute a = ANode.attribute("Name"))
     r->SetName(a.value());
@@ -189,8 +190,7 @@ std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode)
   return r;
 }
 
-void ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &ADoc)
-{
+void ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &ADoc) {
   const pugi::xml_node root = xmlsupport::DocumentElement(ADoc);
   const pugi::xml_node svc = FirstChildElement(root, "Quendrel");
   if (!svc)
@@ -236,18 +236,13 @@ void ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &ADoc)
 
 TSysLogSvcConfig::TSysLogSvcConfig(const std::string &AFileName) : FConfigFile(AFileName) {}
 
-void TSysLogSvcConfig::AddReceiver(std::unique_ptr<TSyslogReceiver> AReceiver)
-{
+void TSysLogSvcConfig::AddReceiver(std::unique_ptr<TSyslogReceiver> AReceiver) {
   FReceivers.Add(std::move(AReceiver));
 }
 
-void TSysLogSvcConfig::DeleteReceiver(int AIndex)
-{
-  FReceivers.Delete(AIndex);
-}
+void TSysLogSvcConfig::DeleteReceiver(int AIndex) { FReceivers.Delete(AIndex); }
 
-void TSysLogSvcConfig::ResetCredentials()
-{
+void TSysLogSvcConfig::ResetCredentials() {
   FProtocol = "HTTP";
   FUserName.clear();
   FPassword.clear();
@@ -256,19 +251,18 @@ void TSysLogSvcConfig::ResetCredentials()
   FRootCertFile.clear();
 }
 
-void TSysLogSvcConfig::Load()
-{
+void TSysLogSvcConfig::Load() {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(FConfigFile, ec))
     throw std::runtime_error(Format("Config File %s not found", FConfigFile));
   std::ifstream in(FConfigFile, std::ios::binary);
   if (!in)
-    throw std::runtime_error(Format("Cannot open file \"%s\". %s", FConfigFile, std::string(strerror(errno))));
+    throw std::runtime_error(
+        Format("Cannot open file \"%s\". %s", FConfigFile, std::string(strerror(errno))));
   LoadFromStream(in);
 }
 
-void TSysLogSvcConfig::Save() const
-{
+void TSysLogSvcConfig::Save() const {
   const std::filesystem::path folder = std::filesystem::path(FConfigFile).parent_path();
   if (!folder.empty()) {
     std::error_code ec;
@@ -280,36 +274,31 @@ void TSysLogSvcConfig::Save() const
   atomicfile::WriteFileAtomically(FConfigFile, ToXMLString(), 0600);
 }
 
-void TSysLogSvcConfig::LoadFromStream(std::istream &AStream)
-{
+void TSysLogSvcConfig::LoadFromStream(std::istream &AStream) {
   pugi::xml_document doc;
   xmlsupport::Load(doc, AStream);
   ApplyDocument(*this, doc);
 }
 
-void TSysLogSvcConfig::SaveToStream(std::ostream &AStream) const
-{
+void TSysLogSvcConfig::SaveToStream(std::ostream &AStream) const {
   pugi::xml_document doc;
   BuildDocument(*this, doc);
   xmlsupport::Save(doc, AStream);
 }
 
-std::string TSysLogSvcConfig::ToXMLString() const
-{
+std::string TSysLogSvcConfig::ToXMLString() const {
   pugi::xml_document doc;
   BuildDocument(*this, doc);
   return xmlsupport::SaveToString(doc);
 }
 
-void TSysLogSvcConfig::FromXMLString(const std::string &AText)
-{
+void TSysLogSvcConfig::FromXMLString(const std::string &AText) {
   pugi::xml_document doc;
   xmlsupport::Load(doc, AText);
   ApplyDocument(*this, doc);
 }
 
-TJSONObject TSysLogSvcConfig::ToJSONObject() const
-{
+TJSONObject TSysLogSvcConfig::ToJSONObject() const {
   TJSONObject obj;
   obj.AddNumber("logLevel", FLogLevel);
   obj.AddPair("ip", FIP);
@@ -326,8 +315,7 @@ TJSONObject TSysLogSvcConfig::ToJSONObject() const
   return obj;
 }
 
-void TSysLogSvcConfig::FromJSONObject(const TJSONObject &AValue)
-{
+void TSysLogSvcConfig::FromJSONObject(const TJSONObject &AValue) {
   ResetCredentials();
   if (auto text = AValue.GetValueText("logLevel"))
     FLogLevel = StrToIntDef(*text, 0);
@@ -361,19 +349,14 @@ void TSysLogSvcConfig::FromJSONObject(const TJSONObject &AValue)
   }
 }
 
-std::string TSysLogSvcConfig::AsJSONString() const
-{
-  return ToJSONObject().ToJSON();
-}
+std::string TSysLogSvcConfig::AsJSONString() const { return ToJSONObject().ToJSON(); }
 
-void TSysLogSvcConfig::SetAsJSONString(const std::string &AValue)
-{
+void TSysLogSvcConfig::SetAsJSONString(const std::string &AValue) {
   const TJSONObject obj = TJSONObject::ParseJSONObject(AValue);
   FromJSONObject(obj);
 }
 
-std::unique_ptr<TSysLogSvcConfig> TSysLogSvcConfig::GetFromJSONString(const std::string &AJSONString)
-{
+std::unique_ptr<TSysLogSvcConfig> TSysLogSvcConfig::GetFromJSONString(const std::string &AJSONString) {
   auto config = std::make_unique<TSysLogSvcConfig>(std::string());
   config->SetAsJSONString(AJSONString);
   return config;

@@ -60,10 +60,10 @@ inline constexpr TSyslogPRI SyslogPRIMax = 191;
 
 // Names of the facilities and severities, indexed by code.
 inline constexpr std::array<std::string_view, 24> SyslogFacilityNames = {
-    "Kernel",        "UserLevel",     "MailSystem",     "SystemDaemon",   "SecurityOne",  "SysLogInternal",
-    "LPR",           "NNTP",          "UUCP",           "ClockDaemonOne", "SecurityTwo",  "FTPDaemon",
-    "NTP",           "LogAudit",      "LogAlert",       "ClockDaemonTwo", "LocalUseZero", "LocalUseOne",
-    "LocalUseTwo",   "LocalUseThree", "LocalUseFour",   "LocalUseFive",   "LocalUseSix",  "LocalUseSeven"};
+    "Kernel",      "UserLevel",     "MailSystem",   "SystemDaemon",   "SecurityOne",  "SysLogInternal",
+    "LPR",         "NNTP",          "UUCP",         "ClockDaemonOne", "SecurityTwo",  "FTPDaemon",
+    "NTP",         "LogAudit",      "LogAlert",     "ClockDaemonTwo", "LocalUseZero", "LocalUseOne",
+    "LocalUseTwo", "LocalUseThree", "LocalUseFour", "LocalUseFive",   "LocalUseSix",  "LocalUseSeven"};
 inline constexpr std::array<std::string_view, 8> SyslogSeverityNames = {
     "Emergency", "Alert", "Critical", "Error", "Warning", "Notice", "Informational", "Debug"};
 

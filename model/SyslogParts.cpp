@@ -11,7 +11,9 @@ using syslogtext::TrimView;
 
 namespace {
 
-[[noreturn]] void ThrowListIndex(int AIndex) { throw EListError(Format("List index out of bounds (%d)", AIndex)); }
+[[noreturn]] void ThrowListIndex(int AIndex) {
+  throw EListError(Format("List index out of bounds (%d)", AIndex));
+}
 
 int32_t IntOrDefault(std::string_view AText, int32_t ADefault) {
   int32_t value = 0;
@@ -147,7 +149,9 @@ std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
   return result;
 }
 
-std::string DateTimeToISOUTCString(TDateTime AUTCValue) { return TUtilities::DateTimeToISOTimestampString(AUTCValue); }
+std::string DateTimeToISOUTCString(TDateTime AUTCValue) {
+  return TUtilities::DateTimeToISOTimestampString(AUTCValue);
+}
 
 TDateTime ISOTimestampStringToUTC(const std::string &AText) {
   const TDateTime wallClock = TUtilities::ISOTimestampStringToDateTime(AText);
@@ -174,7 +178,8 @@ TPriority::TPriority(const TPriority *APriority) {
 
 TPriority::TPriority(TSyslogPRI APriority) { SetPriority(APriority); }
 
-TPriority::TPriority(TSyslogFacility AFacility, TSyslogSeverity ASeverity) : FFacility(AFacility), FSeverity(ASeverity) {}
+TPriority::TPriority(TSyslogFacility AFacility, TSyslogSeverity ASeverity)
+    : FFacility(AFacility), FSeverity(ASeverity) {}
 
 void TPriority::SetPriority(int AValue) {
   if (AValue < 0 || AValue > SyslogPRIMax)
@@ -301,7 +306,8 @@ void TIETFSyslogHeader::SetEncodedValue(std::string_view AValue) {
     for (;;) {
       const size_t blank = AValue.find(' ', pos);
       if (count < 6)
-        items[count] = AValue.substr(pos, blank == std::string_view::npos ? std::string_view::npos : blank - pos);
+        items[count] =
+            AValue.substr(pos, blank == std::string_view::npos ? std::string_view::npos : blank - pos);
       ++count;
       if (blank == std::string_view::npos)
         break;
@@ -418,7 +424,8 @@ void TStructuredData::SetEncodedValue(std::string_view AValue) {
   const std::string_view inner = text.substr(1, text.size() - 2);
   const size_t idEnd = inner.find(' ');
   const std::string_view id = inner.substr(0, idEnd);
-  const std::string_view params = idEnd == std::string_view::npos ? std::string_view() : inner.substr(idEnd + 1);
+  const std::string_view params =
+      idEnd == std::string_view::npos ? std::string_view() : inner.substr(idEnd + 1);
   const size_t at = id.find('@');
   if (at == std::string_view::npos) {
     FName = std::string(TrimView(id));
@@ -440,7 +447,8 @@ void TStructuredData::SetEncodedValue(std::string_view AValue) {
     const std::string_view value = TrimView(AItem.substr(eq + 1));
     if (value.empty() || value.front() != '"' || value.back() != '"')
       return;
-    const std::string_view quoted = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string_view();
+    const std::string_view quoted =
+        value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string_view();
     FParamNames.emplace_back(name);
     FParamValues.push_back(UnescapeValue(quoted));
   });

@@ -9,19 +9,22 @@ using namespace recordtext;
 
 namespace {
 
-const char *TransportToJson(TSysLogTransport ATransport)
-{
+const char *TransportToJson(TSysLogTransport ATransport) {
   switch (ATransport) {
-  case TSysLogTransport::sltTCP: return "TCP";
-  case TSysLogTransport::sltTLSv1: return "TLS1.0";
-  case TSysLogTransport::sltTLSv1_1: return "TLS1.1";
-  case TSysLogTransport::sltTLSv1_2: return "TLS1.2";
-  default: return "UDP";
+  case TSysLogTransport::sltTCP:
+    return "TCP";
+  case TSysLogTransport::sltTLSv1:
+    return "TLS1.0";
+  case TSysLogTransport::sltTLSv1_1:
+    return "TLS1.1";
+  case TSysLogTransport::sltTLSv1_2:
+    return "TLS1.2";
+  default:
+    return "UDP";
   }
 }
 
-TSysLogTransport TransportFromJson(const std::string &AText)
-{
+TSysLogTransport TransportFromJson(const std::string &AText) {
   if (AText == "TCP")
     return TSysLogTransport::sltTCP;
   if (AText == "TLS1.0")
@@ -34,19 +37,22 @@ TSysLogTransport TransportFromJson(const std::string &AText)
 }
 
 // Receiver JSON has its own delimiter spellings: "\n" stands for CR LF here.
-const char *DelimiterToJson(TSyslogDelimiter ADelimiter)
-{
+const char *DelimiterToJson(TSyslogDelimiter ADelimiter) {
   switch (ADelimiter) {
-  case TSyslogDelimiter::sdlNewLine: return "\\n";
-  case TSyslogDelimiter::sdlNull: return "\\0";
-  case TSyslogDelimiter::sdlCarriageReturn: return "\\CR";
-  case TSyslogDelimiter::sdlLineFeed: return "\\LF";
-  default: return "";
+  case TSyslogDelimiter::sdlNewLine:
+    return "\\n";
+  case TSyslogDelimiter::sdlNull:
+    return "\\0";
+  case TSyslogDelimiter::sdlCarriageReturn:
+    return "\\CR";
+  case TSyslogDelimiter::sdlLineFeed:
+    return "\\LF";
+  default:
+    return "";
   }
 }
 
-TSyslogDelimiter DelimiterFromJson(const std::string &AText)
-{
+TSyslogDelimiter DelimiterFromJson(const std::string &AText) {
   if (IsBlank(AText))
     return TSyslogDelimiter::sdlNone;
   if (AText == "\\0")
@@ -58,13 +64,9 @@ TSyslogDelimiter DelimiterFromJson(const std::string &AText)
   return TSyslogDelimiter::sdlNewLine;
 }
 
-bool JsonFlag(const std::string &AText)
-{
-  return UpperAscii(AText) == "TRUE";
-}
+bool JsonFlag(const std::string &AText) { return UpperAscii(AText) == "TRUE"; }
 
-[[noreturn]] void RaiseOutOfRange(int AIndex)
-{
+[[noreturn]] void RaiseOutOfRange(int AIndex) {
   throw EArgumentOutOfRangeException(Format("Argument out of range (index %d)", AIndex));
 }
 
@@ -72,14 +74,12 @@ bool JsonFlag(const std::string &AText)
 
 // ---- TSyslogReceiver ---------------------------------------------------
 
-TSyslogReceiver::TSyslogReceiver(const TSyslogReceiver *ASource)
-{
+TSyslogReceiver::TSyslogReceiver(const TSyslogReceiver *ASource) {
   if (ASource)
     *this = *ASource;
 }
 
-TJSONObject TSyslogReceiver::ToJSONObject() const
-{
+TJSONObject TSyslogReceiver::ToJSONObject() const {
   TJSONObject obj;
   obj.AddNumber("syslogReceiverId", FSyslogReceiverID);
   obj.AddPair("name", FName);
@@ -105,8 +105,7 @@ TJSONObject TSyslogReceiver::ToJSONObject() const
   return obj;
 }
 
-void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue)
-{
+void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue) {
   if (auto text = AValue.GetValueText("syslogReceiverId"))
     FSyslogReceiverID = StrToIntDef(*text, -1);
   if (auto text = AValue.GetValueText("name"))
@@ -144,46 +143,39 @@ void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue)
   }
 }
 
-std::string TSyslogReceiver::AsJSONString() const
-{
-  return ToJSONObject().ToJSON();
-}
+std::string TSyslogReceiver::AsJSONString() const { return ToJSONObject().ToJSON(); }
 
-void TSyslogReceiver::SetAsJSONString(const std::string &AValue)
-{
+void TSyslogReceiver::SetAsJSONString(const std::string &AValue) {
   const TJSONObject obj = TJSONObject::ParseJSONObject(AValue);
   FromJSONObject(obj);
 }
 
-std::unique_ptr<TSyslogReceiver> TSyslogReceiver::GetFromJSONString(const std::string &AJSONString)
-{
+std::unique_ptr<TSyslogReceiver> TSyslogReceiver::GetFromJSONString(const std::string &AJSONString) {
   auto receiver = std::make_unique<TSyslogReceiver>();
   receiver->SetAsJSONString(AJSONString);
   return receiver;
 }
 
-bool TSyslogReceiver::AreEqual(const TSyslogReceiver &AReceiver1, const TSyslogReceiver &AReceiver2)
-{
-  return AReceiver1.FSyslogReceiverID == AReceiver2.FSyslogReceiverID && AReceiver1.FName == AReceiver2.FName &&
-         AReceiver1.FHost == AReceiver2.FHost && AReceiver1.FPort == AReceiver2.FPort &&
-         AReceiver1.FTCPDelimiter == AReceiver2.FTCPDelimiter && AReceiver1.FTransport == AReceiver2.FTransport &&
+bool TSyslogReceiver::AreEqual(const TSyslogReceiver &AReceiver1, const TSyslogReceiver &AReceiver2) {
+  return AReceiver1.FSyslogReceiverID == AReceiver2.FSyslogReceiverID &&
+         AReceiver1.FName == AReceiver2.FName && AReceiver1.FHost == AReceiver2.FHost &&
+         AReceiver1.FPort == AReceiver2.FPort && AReceiver1.FTCPDelimiter == AReceiver2.FTCPDelimiter &&
+         AReceiver1.FTransport == AReceiver2.FTransport &&
          AReceiver1.FStripNewLine == AReceiver2.FStripNewLine &&
-         AReceiver1.FNewLineToSpace == AReceiver2.FNewLineToSpace && AReceiver1.FStripTab == AReceiver2.FStripTab &&
-         AReceiver1.FTabToSpace == AReceiver2.FTabToSpace &&
+         AReceiver1.FNewLineToSpace == AReceiver2.FNewLineToSpace &&
+         AReceiver1.FStripTab == AReceiver2.FStripTab && AReceiver1.FTabToSpace == AReceiver2.FTabToSpace &&
          AReceiver1.FPersistentConnection == AReceiver2.FPersistentConnection &&
          AReceiver1.FSaveToFile == AReceiver2.FSaveToFile;
 }
 
 // ---- TSyslogReceiverList -----------------------------------------------
 
-TSyslogReceiverList::TSyslogReceiverList(const TSyslogReceiverList &ASource)
-{
+TSyslogReceiverList::TSyslogReceiverList(const TSyslogReceiverList &ASource) {
   for (const auto &receiver : ASource.FList)
     FList.push_back(std::make_unique<TSyslogReceiver>(*receiver));
 }
 
-TSyslogReceiverList &TSyslogReceiverList::operator=(const TSyslogReceiverList &ASource)
-{
+TSyslogReceiverList &TSyslogReceiverList::operator=(const TSyslogReceiverList &ASource) {
   if (this != &ASource) {
     TSyslogReceiverList copy(ASource);
     FList = std::move(copy.FList);
@@ -191,51 +183,41 @@ TSyslogReceiverList &TSyslogReceiverList::operator=(const TSyslogReceiverList &A
   return *this;
 }
 
-void TSyslogReceiverList::CheckIndex(int AIndex) const
-{
+void TSyslogReceiverList::CheckIndex(int AIndex) const {
   if (AIndex < 0 || static_cast<size_t>(AIndex) >= FList.size())
     RaiseOutOfRange(AIndex);
 }
 
-TSyslogReceiver &TSyslogReceiverList::GetListItem(int AIndex)
-{
+TSyslogReceiver &TSyslogReceiverList::GetListItem(int AIndex) {
   CheckIndex(AIndex);
   return *FList[static_cast<size_t>(AIndex)];
 }
 
-const TSyslogReceiver &TSyslogReceiverList::GetListItem(int AIndex) const
-{
+const TSyslogReceiver &TSyslogReceiverList::GetListItem(int AIndex) const {
   CheckIndex(AIndex);
   return *FList[static_cast<size_t>(AIndex)];
 }
 
-void TSyslogReceiverList::SetListItem(int AIndex, std::unique_ptr<TSyslogReceiver> AValue)
-{
+void TSyslogReceiverList::SetListItem(int AIndex, std::unique_ptr<TSyslogReceiver> AValue) {
   CheckIndex(AIndex);
   FList[static_cast<size_t>(AIndex)] = std::move(AValue);
 }
 
-void TSyslogReceiverList::Add(std::unique_ptr<TSyslogReceiver> AValue)
-{
-  FList.push_back(std::move(AValue));
-}
+void TSyslogReceiverList::Add(std::unique_ptr<TSyslogReceiver> AValue) { FList.push_back(std::move(AValue)); }
 
-void TSyslogReceiverList::Delete(int AIndex)
-{
+void TSyslogReceiverList::Delete(int AIndex) {
   CheckIndex(AIndex);
   FList.erase(FList.begin() + AIndex);
 }
 
-TJSONArray TSyslogReceiverList::ToJSONArray() const
-{
+TJSONArray TSyslogReceiverList::ToJSONArray() const {
   TJSONArray array;
   for (const auto &receiver : FList)
     array.Add(receiver->ToJSONObject());
   return array;
 }
 
-void TSyslogReceiverList::FromJSONArray(const TJSONArray &AValue)
-{
+void TSyslogReceiverList::FromJSONArray(const TJSONArray &AValue) {
   FList.clear();
   for (size_t i = 0; i < AValue.Count(); ++i) {
     auto receiver = std::make_unique<TSyslogReceiver>();
@@ -244,59 +226,47 @@ void TSyslogReceiverList::FromJSONArray(const TJSONArray &AValue)
   }
 }
 
-std::string TSyslogReceiverList::AsJSONArrayString() const
-{
-  return ToJSONArray().ToJSON();
-}
+std::string TSyslogReceiverList::AsJSONArrayString() const { return ToJSONArray().ToJSON(); }
 
-void TSyslogReceiverList::SetAsJSONArrayString(const std::string &AValue)
-{
+void TSyslogReceiverList::SetAsJSONArrayString(const std::string &AValue) {
   const TJSONArray array = TJSONArray::ParseJSONArray(AValue);
   FromJSONArray(array);
 }
 
-std::unique_ptr<TSyslogReceiverList> TSyslogReceiverList::GetFromJSONArrayString(const std::string &AJSONString)
-{
+std::unique_ptr<TSyslogReceiverList>
+TSyslogReceiverList::GetFromJSONArrayString(const std::string &AJSONString) {
   auto list = std::make_unique<TSyslogReceiverList>();
   list->SetAsJSONArrayString(AJSONString);
   return list;
 }
 
-TJSONObject TSyslogReceiverList::ToJSONObject() const
-{
+TJSONObject TSyslogReceiverList::ToJSONObject() const {
   TJSONObject obj;
   obj.AddPair("receivers", ToJSONArray());
   return obj;
 }
 
-void TSyslogReceiverList::FromJSONObject(const TJSONObject &AValue)
-{
+void TSyslogReceiverList::FromJSONObject(const TJSONObject &AValue) {
   if (const TJSONArray *array = AValue.GetArray("receivers"))
     FromJSONArray(*array);
   else
     FList.clear();
 }
 
-std::string TSyslogReceiverList::AsJSONString() const
-{
-  return ToJSONObject().ToJSON();
-}
+std::string TSyslogReceiverList::AsJSONString() const { return ToJSONObject().ToJSON(); }
 
-void TSyslogReceiverList::SetAsJSONString(const std::string &AValue)
-{
+void TSyslogReceiverList::SetAsJSONString(const std::string &AValue) {
   const TJSONObject obj = TJSONObject::ParseJSONObject(AValue);
   FromJSONObject(obj);
 }
 
-std::unique_ptr<TSyslogReceiverList> TSyslogReceiverList::GetFromJSONString(const std::string &AJSONString)
-{
+std::unique_ptr<TSyslogReceiverList> TSyslogReceiverList::GetFromJSONString(const std::string &AJSONString) {
   auto list = std::make_unique<TSyslogReceiverList>();
   list->SetAsJSONString(AJSONString);
   return list;
 }
 
-bool TSyslogReceiverList::AreEqual(const TSyslogReceiverList &AList1, const TSyslogReceiverList &AList2)
-{
+bool TSyslogReceiverList::AreEqual(const TSyslogReceiverList &AList1, const TSyslogReceiverList &AList2) {
   if (AList1.Count() != AList2.Count())
     return false;
   for (int i = 0; i < AList1.Count(); ++i)

@@ -12,13 +12,11 @@ namespace {
 
 // XML has no way to carry a NUL character, and a reader would cut the value
 // short at it: such a value is refused instead of being written truncated.
-[[noreturn]] void RaiseNul(const char *AWhere)
-{
+[[noreturn]] void RaiseNul(const char *AWhere) {
   throw std::runtime_error(Format("\"%s\" holds a NUL character, which an XML file cannot carry", AWhere));
 }
 
-std::string Escape(std::string_view AValue, bool AAttribute, const char *AWhere)
-{
+std::string Escape(std::string_view AValue, bool AAttribute, const char *AWhere) {
   if (AValue.find('\0') != std::string_view::npos)
     RaiseNul(AWhere);
   std::string out;
@@ -26,9 +24,15 @@ std::string Escape(std::string_view AValue, bool AAttribute, const char *AWhere)
   for (char c : AValue) {
     const auto u = static_cast<unsigned char>(c);
     switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
     case '"':
       if (AAttribute)
         out += "&quot;";
@@ -50,48 +54,43 @@ std::string Escape(std::string_view AValue, bool AAttribute, const char *AWhere)
 
 } // namespace
 
-void AddDeclaration(pugi::xml_document &ADoc)
-{
+void AddDeclaration(pugi::xml_document &ADoc) {
   pugi::xml_node decl = ADoc.append_child(pugi::node_declaration);
   decl.append_attribute("version") = "1.0";
   decl.append_attribute("encoding") = "utf-8";
 }
 
-void SetAttribute(pugi::xml_node ANode, const char *AName, std::string_view AValue)
-{
+void SetAttribute(pugi::xml_node ANode, const char *AName, std::string_view AValue) {
   const std::string escaped = Escape(AValue, true, AName);
   ANode.append_attribute(AName).set_value(escaped.c_str());
 }
 
-void SetText(pugi::xml_node ANode, std::string_view AValue)
-{
+void SetText(pugi::xml_node ANode, std::string_view AValue) {
   if (AValue.empty())
     return;
   const std::string escaped = Escape(AValue, false, ANode.name());
   ANode.append_child(pugi::node_pcdata).set_value(escaped.c_str());
 }
 
-void Save(const pugi::xml_document &ADoc, std::ostream &AStream)
-{
+void Save(const pugi::xml_document &ADoc, std::ostream &AStream) {
   ADoc.save(AStream, "  ", pugi::format_indent | pugi::format_no_escapes, pugi::encoding_utf8);
 }
 
-std::string SaveToString(const pugi::xml_document &ADoc)
-{
+std::string SaveToString(const pugi::xml_document &ADoc) {
   std::ostringstream out;
   Save(ADoc, out);
   return out.str();
 }
 
-void Load(pugi::xml_document &ADoc, std::string_view ABytes)
-{
+void Load(pugi::xml_document &ADoc, std::string_view ABytes) {
   // Whitespace-only text is kept when it is an element's only content, so a
   // message text of blanks survives; indentation between elements is dropped.
   const unsigned int options = pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single;
-  const pugi::xml_parse_result result = ADoc.load_buffer(ABytes.data(), ABytes.size(), options, pugi::encoding_auto);
+  const pugi::xml_parse_result result =
+      ADoc.load_buffer(ABytes.data(), ABytes.size(), options, pugi::encoding_auto);
   if (!result)
-    throw std::runtime_error(Format("XML parse error: %s at offset %d", result.description(),
-                                    static_cast<int>(result.offset)));
+    throw std::runtime_error(
+        Format("XML parse error: %s at offset %d", result.description(), static_cast<int>(result.offset)));
   for (pugi::xml_node child : ADoc.children())
     if (child.type() == pugi::node_doctype) {
       ADoc.reset();
@@ -99,19 +98,14 @@ void Load(pugi::xml_document &ADoc, std::string_view ABytes)
     }
 }
 
-void Load(pugi::xml_document &ADoc, std::istream &AStream)
-{
+void Load(pugi::xml_document &ADoc, std::istream &AStream) {
   const std::string bytes((std::istreambuf_iterator<char>(AStream)), std::istreambuf_iterator<char>());
   Load(ADoc, bytes);
 }
 
-pugi::xml_node DocumentElement(const pugi::xml_document &ADoc)
-{
-  return ADoc.document_element();
-}
+pugi::xml_node DocumentElement(const pugi::xml_document &ADoc) { return ADoc.document_element(); }
 
-std::string ElementText(pugi::xml_node ANode)
-{
+std::string ElementText(pugi::xml_node ANode) {
   std::string text;
   for (pugi::xml_node child : ANode.children()) {
     switch (child.type()) {
@@ -120,8 +114,8 @@ std::string ElementText(pugi::xml_node ANode)
       text += child.value();
       break;
     case pugi::node_element:
-      throw std::runtime_error(Format("The element \"%s\" holds child elements where text was expected",
-                                      ANode.name()));
+      throw std::runtime_error(
+          Format("The element \"%s\" holds child elements where text was expected", ANode.name()));
     default:
       break;
     }

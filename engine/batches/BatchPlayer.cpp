@@ -113,10 +113,17 @@ void TBatchPlayer::LogSettings() {
   LogInfo(std::string("  RandomizeMessageSendInterval = ") + BoolText(FRandomizeMessageInterval));
   LogInfo(std::string("  RandomizeMessageOrder = ") + BoolText(FRandomizeMessages));
   switch (FReceiverSendPattern) {
-  case 0: LogInfo("  ReceiverSendPattern = SEQUNETIAL"); break;
-  case 1: LogInfo("  ReceiverSendPattern = RANDOM"); break;
-  case 2: LogInfo("  ReceiverSendPattern = ALL"); break;
-  default: break;
+  case 0:
+    LogInfo("  ReceiverSendPattern = SEQUNETIAL");
+    break;
+  case 1:
+    LogInfo("  ReceiverSendPattern = RANDOM");
+    break;
+  case 2:
+    LogInfo("  ReceiverSendPattern = ALL");
+    break;
+  default:
+    break;
   }
 }
 

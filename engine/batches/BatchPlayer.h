@@ -25,8 +25,8 @@ public:
   // ACommands may be null (nothing is posted then).
   TBatchPlayer(const TReplayBatch &ABatch, TSignalledQueue<TBaseSysLogMessage> &AQueue,
                TEngineCommandQueue *ACommands);
-  TBatchPlayer(const TReplayBatch &ABatch, std::shared_ptr<TBatchSink> ASink,
-               TEngineCommandQueue *ACommands, TBatchClock &AClock = TSystemBatchClock::Instance());
+  TBatchPlayer(const TReplayBatch &ABatch, std::shared_ptr<TBatchSink> ASink, TEngineCommandQueue *ACommands,
+               TBatchClock &AClock = TSystemBatchClock::Instance());
   ~TBatchPlayer() override;
 
   std::string BatchName();

@@ -120,8 +120,8 @@ std::string TCronJobList::ToXMLText() const {
 
 void TCronJobList::FromXMLText(const std::string &AText) {
   pugi::xml_document doc;
-  const pugi::xml_parse_result parsed =
-      doc.load_buffer(AText.data(), AText.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_auto);
+  const pugi::xml_parse_result parsed = doc.load_buffer(
+      AText.data(), AText.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_auto);
   if (!parsed)
     throw std::runtime_error(
         Format("XML parse error at offset %d: %s", static_cast<int>(parsed.offset), parsed.description()));

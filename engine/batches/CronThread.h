@@ -27,5 +27,6 @@ private:
   std::string FIndexFileName;
 };
 
-// Where the engine keeps the index: <common application-data folder>/Velquist/Quendrel/Svc/Cron/CronIndex.xml.
+// Where the engine keeps the index: <common application-data
+// folder>/Velquist/Quendrel/Svc/Cron/CronIndex.xml.
 std::string DefaultCronIndexFileName();

@@ -77,8 +77,9 @@ const std::string &BodyText(TEndPointRequest &ARequest) {
     high |= static_cast<unsigned char>(c);
   if (high < 0x80)
     return body;
-  bool bom = (body.size() >= 3 && body.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
-             (body.size() >= 2 && (body.compare(0, 2, "\xFF\xFE") == 0 || body.compare(0, 2, "\xFE\xFF") == 0));
+  bool bom =
+      (body.size() >= 3 && body.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
+      (body.size() >= 2 && (body.compare(0, 2, "\xFF\xFE") == 0 || body.compare(0, 2, "\xFE\xFF") == 0));
   if (bom || !IsValidUtf8(body))
     ARequest.Body = DecodeTextFile(body);
   return ARequest.Body;
@@ -95,7 +96,8 @@ TEndPoint::TEndPoint(const std::string &AIP, uint16_t APort, const std::string &
                      TEngineCommandQueue *AControl, TSignalledQueue<TBaseSysLogMessage> &AQueue,
                      TReplayBatchList &ABatchList, TCronThread *ACronThread, TServiceConfigHolder &AConfig,
                      const std::string &AUserName, const std::string &APassword, const std::string &ACertFile,
-                     const std::string &AKeyFile, const std::string &ARootCertFile, const std::string &AAppDir)
+                     const std::string &AKeyFile, const std::string &ARootCertFile,
+                     const std::string &AAppDir)
     : TEndPointBase(AIP, APort, AProtocol, ACertFile, AKeyFile, ARootCertFile, AUserName, APassword, AAppDir),
       FControlWindow(AControl), FQueue(AQueue), FBatchList(ABatchList), FCronThread(ACronThread),
       FConfig(AConfig) {}
@@ -114,7 +116,8 @@ void TEndPoint::SetConfig(const std::string &AJSON) {
   TSysLogSvcConfig *live = FConfig.Get();
   // The new configuration is built beside the live one: a body that does not
   // parse, or a file that cannot be written, leaves both memory and disk as they were.
-  auto next = live ? std::make_unique<TSysLogSvcConfig>(*live) : std::make_unique<TSysLogSvcConfig>(FConfig.ConfigFileName);
+  auto next = live ? std::make_unique<TSysLogSvcConfig>(*live)
+                   : std::make_unique<TSysLogSvcConfig>(FConfig.ConfigFileName);
   next->Receivers().Clear();
   next->SetAsJSONString(AJSON);
   // An address the endpoint cannot listen on would leave the engine unreachable.

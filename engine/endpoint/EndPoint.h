@@ -20,11 +20,11 @@ public:
   // AControl receives WM_RECONFIGURE and is handed to batch players for
   // WM_REMOVEBATCH; it may be null (nothing is posted then). ACronThread is kept
   // for the resources and may be null.
-  TEndPoint(const std::string &AIP, uint16_t APort, const std::string &AProtocol, TEngineCommandQueue *AControl,
-            TSignalledQueue<TBaseSysLogMessage> &AQueue, TReplayBatchList &ABatchList, TCronThread *ACronThread,
-            TServiceConfigHolder &AConfig, const std::string &AUserName, const std::string &APassword,
-            const std::string &ACertFile, const std::string &AKeyFile, const std::string &ARootCertFile,
-            const std::string &AAppDir = {});
+  TEndPoint(const std::string &AIP, uint16_t APort, const std::string &AProtocol,
+            TEngineCommandQueue *AControl, TSignalledQueue<TBaseSysLogMessage> &AQueue,
+            TReplayBatchList &ABatchList, TCronThread *ACronThread, TServiceConfigHolder &AConfig,
+            const std::string &AUserName, const std::string &APassword, const std::string &ACertFile,
+            const std::string &AKeyFile, const std::string &ARootCertFile, const std::string &AAppDir = {});
   // Stops the server while the resource handlers still exist.
   ~TEndPoint() override;
 

@@ -20,9 +20,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -140,8 +140,10 @@ bool DecodeBase64(const std::string &in, std::string &out) {
   if (n < 0)
     return false;
   size_t pad = 0;
-  if (s.size() >= 1 && s[s.size() - 1] == '=') ++pad;
-  if (s.size() >= 2 && s[s.size() - 2] == '=') ++pad;
+  if (s.size() >= 1 && s[s.size() - 1] == '=')
+    ++pad;
+  if (s.size() >= 2 && s[s.size() - 2] == '=')
+    ++pad;
   buf.resize(static_cast<size_t>(n) - pad);
   out = buf;
   return true;
@@ -245,7 +247,8 @@ struct TEndPointBase::TServer {
   static void RefuseBusy(tcp::socket &sock) {
     boost::system::error_code ec;
     sock.non_blocking(true, ec);
-    static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    static const char busy[] =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     ::send(sock.native_handle(), busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     sock.shutdown(tcp::socket::shutdown_both, ec);
     sock.close(ec);
@@ -324,8 +327,7 @@ struct TEndPointBase::TServer {
     Disarm(conn);
   }
 
-  template <class Stream>
-  void Session(TConnection &conn, Stream &stream, const std::string &remote) {
+  template <class Stream> void Session(TConnection &conn, Stream &stream, const std::string &remote) {
     beast::flat_buffer buffer;
     for (;;) {
       http::request_parser<http::string_body> parser;
@@ -350,7 +352,8 @@ struct TEndPointBase::TServer {
           http::read(stream, buffer, parser, ec);
       }
       BeginWork(conn);
-      if (ec == http::error::body_limit || ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+      if (ec == http::error::body_limit || ec == http::error::header_limit ||
+          ec == http::error::buffer_overflow) {
         LogError(Format("[EndPoint] Request from %s refused: %s", remote, ec.message()));
         WriteSimple(conn, stream, http::status::payload_too_large, 11);
         return;
@@ -443,8 +446,8 @@ struct TEndPointBase::TServer {
     }
   }
 
-  static http::response<http::string_body> BuildResponse(const TEndPointRequest &request, TEndPointResponse &r,
-                                                         unsigned version, bool keepAlive) {
+  static http::response<http::string_body>
+  BuildResponse(const TEndPointRequest &request, TEndPointResponse &r, unsigned version, bool keepAlive) {
     http::response<http::string_body> res;
     res.version(version);
     std::string body;
@@ -566,9 +569,10 @@ bool TEndPointBase::Start() {
     server->Acceptor.bind(ep);
     server->Acceptor.listen(asio::socket_base::max_listen_connections);
     if (!FCheckCredentials && !IsLoopbackAddress(FIP))
-      LogWarn(Format("[EndPoint] Listening over plain HTTP on %s:%d: requests are accepted without credentials; "
-                     "use HTTPS to require them",
-                     FIP, static_cast<int>(FPort)));
+      LogWarn(
+          Format("[EndPoint] Listening over plain HTTP on %s:%d: requests are accepted without credentials; "
+                 "use HTTPS to require them",
+                 FIP, static_cast<int>(FPort)));
     server->Active = true;
     TServer *s = server.get();
     server->Watchdog = std::thread([s] { s->WatchdogLoop(); });

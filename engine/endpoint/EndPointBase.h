@@ -15,9 +15,9 @@ struct TEndPointRequest {
   std::string RawPath;                 // as sent, without the query; split this before decoding
   std::vector<std::string> QueryItems; // the query split at "&", each item percent-decoded
   std::string Body;
-  bool HasBody = false;                // a Content-Length or a chunked body was announced
+  bool HasBody = false; // a Content-Length or a chunked body was announced
   std::string RemoteAddress;
-  std::string UserName;                // Basic credentials, when sent
+  std::string UserName; // Basic credentials, when sent
   std::string Password;
   bool HasCredentials = false;
 };
@@ -32,9 +32,18 @@ struct TEndPointResponse {
   std::string AuthRealm; // set: 401 with a Basic challenge
   // A text body is sent in its character set (ISO-8859-1 unless the handler names
   // utf-8); a stream body goes out byte for byte.
-  void SetText(std::string text) { FBody = std::move(text); FKind = Text; }
-  void SetStream(std::string bytes) { FBody = std::move(bytes); FKind = Stream; }
-  void ClearBody() { FBody.clear(); FKind = None; }
+  void SetText(std::string text) {
+    FBody = std::move(text);
+    FKind = Text;
+  }
+  void SetStream(std::string bytes) {
+    FBody = std::move(bytes);
+    FKind = Stream;
+  }
+  void ClearBody() {
+    FBody.clear();
+    FKind = None;
+  }
   bool HasText() const { return FKind == Text; }
   bool HasStream() const { return FKind == Stream; }
   const std::string &Body() const { return FBody; }
@@ -62,9 +71,8 @@ public:
   // AAppDir: the folder the certificate files and the shipped pages are looked
   // for in; empty means the executable's folder.
   TEndPointBase(const std::string &AIP, uint16_t APort, const std::string &AProtocol,
-                const std::string &ACertFile, const std::string &AKeyFile,
-                const std::string &ARootCertFile, const std::string &AUserName,
-                const std::string &APassword, const std::string &AAppDir = {});
+                const std::string &ACertFile, const std::string &AKeyFile, const std::string &ARootCertFile,
+                const std::string &AUserName, const std::string &APassword, const std::string &AAppDir = {});
   virtual ~TEndPointBase();
   TEndPointBase(const TEndPointBase &) = delete;
   TEndPointBase &operator=(const TEndPointBase &) = delete;

@@ -97,7 +97,8 @@ int TBlockingSocket::WaitSocket(int fd, short events, uint32_t timeoutMs, bool f
 }
 
 // ---------------------------------------------------------------------------
-TRawBlockingSocket::TRawBlockingSocket(const std::string &host, uint16_t port) : TBlockingSocket(host, port) {}
+TRawBlockingSocket::TRawBlockingSocket(const std::string &host, uint16_t port)
+    : TBlockingSocket(host, port) {}
 
 TRawBlockingSocket::~TRawBlockingSocket() {
   // Owners disconnect first; this only makes sure no descriptor is left behind.
@@ -349,18 +350,21 @@ bool TRawBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent, st
   if (FType == SOCK_DGRAM)
     return SendDatagrams(frames, sent, error);
   size_t written = WriteAll(frames.Bytes.data(), frames.Bytes.size());
-  sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) - frames.Ends.begin());
+  sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) -
+                             frames.Ends.begin());
   if (written == frames.Bytes.size())
     return true;
   error = ErrorText(errno);
   return false;
 }
 
-TBlockingTCPSocket::TBlockingTCPSocket(const std::string &host, uint16_t port) : TRawBlockingSocket(host, port) {
+TBlockingTCPSocket::TBlockingTCPSocket(const std::string &host, uint16_t port)
+    : TRawBlockingSocket(host, port) {
   InitSocket(IPPROTO_TCP, SOCK_STREAM);
 }
 
-TBlockingUDPSocket::TBlockingUDPSocket(const std::string &host, uint16_t port) : TRawBlockingSocket(host, port) {
+TBlockingUDPSocket::TBlockingUDPSocket(const std::string &host, uint16_t port)
+    : TRawBlockingSocket(host, port) {
   InitSocket(IPPROTO_UDP, SOCK_DGRAM);
 }
 
@@ -435,9 +439,15 @@ bool TSecureBlockingSocket::InitSocket(int, int) {
     return true;
   int version = TLS1_2_VERSION;
   switch (FTlsVersion) {
-  case 0x0100: version = TLS1_VERSION; break;
-  case 0x0101: version = TLS1_1_VERSION; break;
-  default: version = TLS1_2_VERSION; break;
+  case 0x0100:
+    version = TLS1_VERSION;
+    break;
+  case 0x0101:
+    version = TLS1_1_VERSION;
+    break;
+  default:
+    version = TLS1_2_VERSION;
+    break;
   }
   const char *caFile = std::getenv("QUENDREL_CA_FILE");
   FContext = AcquireClientContext(version, caFile != nullptr ? caFile : "");
@@ -498,7 +508,8 @@ bool TSecureBlockingSocket::ConnectSocket() {
       break;
     int err = SSL_get_error(FSsl, rc);
     if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-      int ready = WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.ConnectMs);
+      int ready =
+          WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.ConnectMs);
       if (ready == 1)
         continue;
       reason = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
@@ -574,7 +585,8 @@ size_t TSecureBlockingSocket::WriteAll(const char *data, size_t length, std::str
     }
     int err = SSL_get_error(FSsl, rc);
     if (err == SSL_ERROR_WANT_WRITE || err == SSL_ERROR_WANT_READ) {
-      int ready = WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.SendMs, true);
+      int ready =
+          WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.SendMs, true);
       if (ready == 1)
         continue;
       error = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
@@ -602,7 +614,8 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
     return true;
   std::string reason;
   size_t written = WriteAll(frames.Bytes.data(), frames.Bytes.size(), reason);
-  sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) - frames.Ends.begin());
+  sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) -
+                             frames.Ends.begin());
   if (written == frames.Bytes.size())
     return true;
   // The error line names a TLS write failure as such; the cause goes to the debug log.

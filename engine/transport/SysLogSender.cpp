@@ -20,7 +20,8 @@ namespace {
 constexpr size_t SendChunkBytes = 1024 * 1024;
 
 int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -50,11 +51,16 @@ TSyslogDelimiter EffectiveDelimiter(TSyslogDelimiter receiver, std::string_view 
 
 const char *TransportName(TSysLogTransport transport) {
   switch (transport) {
-  case TSysLogTransport::sltTCP: return "TCP";
-  case TSysLogTransport::sltTLSv1: return "TLS 1.0";
-  case TSysLogTransport::sltTLSv1_1: return "TLS 1.1";
-  case TSysLogTransport::sltTLSv1_2: return "TLS 1.2";
-  default: return "UDP";
+  case TSysLogTransport::sltTCP:
+    return "TCP";
+  case TSysLogTransport::sltTLSv1:
+    return "TLS 1.0";
+  case TSysLogTransport::sltTLSv1_1:
+    return "TLS 1.1";
+  case TSysLogTransport::sltTLSv1_2:
+    return "TLS 1.2";
+  default:
+    return "UDP";
   }
 }
 
@@ -68,7 +74,8 @@ TSysLogSender::TSysLogSender(const std::string &AHost, uint16_t APort, TSysLogTr
   // A blank header is no header: blanks in front of the PRI would leave the
   // message unreadable to every receiver.
   if (!TUtilities::IsBlank(FSenderOptions.ForwardHeader))
-    FForwardPrefix = NarrowToWire(Format("%s %s ", FSenderOptions.ForwardHeader, FSenderOptions.ForwardIPList));
+    FForwardPrefix =
+        NarrowToWire(Format("%s %s ", FSenderOptions.ForwardHeader, FSenderOptions.ForwardIPList));
   if (FSenderOptions.Persistent && FTransport != TSysLogTransport::sltUDP) {
     LogInfo(Format("Creating Persistent Client Connection to %s:%d", FHost, int(FPort)));
     // An unreachable receiver must not keep the engine from starting: the next
@@ -80,7 +87,8 @@ TSysLogSender::TSysLogSender(const std::string &AHost, uint16_t APort, TSysLogTr
         DropSocket();
       }
     } catch (const std::exception &e) {
-      LogError(Format("Persistent Client Connection to %s:%d Failed. %s", FHost, int(FPort), std::string(e.what())));
+      LogError(Format("Persistent Client Connection to %s:%d Failed. %s", FHost, int(FPort),
+                      std::string(e.what())));
       DropSocket();
     }
   }
@@ -219,11 +227,20 @@ void TSysLogSender::FormatForSend(TFrameBuffer &frames, std::string_view text, b
   out.append(wire);
   if (!(isLast && FSenderOptions.NoDelimOnLast && !FSenderOptions.Persistent)) {
     switch (delimiter) {
-    case TSyslogDelimiter::sdlNewLine: out.append("\r\n", 2); break;
-    case TSyslogDelimiter::sdlNull: out.push_back('\0'); break;
-    case TSyslogDelimiter::sdlCarriageReturn: out.push_back('\r'); break;
-    case TSyslogDelimiter::sdlLineFeed: out.push_back('\n'); break;
-    default: break;
+    case TSyslogDelimiter::sdlNewLine:
+      out.append("\r\n", 2);
+      break;
+    case TSyslogDelimiter::sdlNull:
+      out.push_back('\0');
+      break;
+    case TSyslogDelimiter::sdlCarriageReturn:
+      out.push_back('\r');
+      break;
+    case TSyslogDelimiter::sdlLineFeed:
+      out.push_back('\n');
+      break;
+    default:
+      break;
     }
   }
   frames.EndFrame();
@@ -380,8 +397,8 @@ void TSysLogSender::Flush() {
   if (!FSenderOptions.Persistent)
     DropSocket();
   watch.Stop();
-  LogDebug(Format("[Senders] Sent %d of %d messages to host %s in %.3f  millisconds using %s", int(sent), int(total),
-                  FHost, watch.ElapsedMilliseconds(), std::string(TransportName(FTransport))));
+  LogDebug(Format("[Senders] Sent %d of %d messages to host %s in %.3f  millisconds using %s", int(sent),
+                  int(total), FHost, watch.ElapsedMilliseconds(), std::string(TransportName(FTransport))));
   queue.clear();
   if (keepTexts)
     AppendToFile(texts, sent);

@@ -69,7 +69,8 @@ public:
   // Appends the wire bytes of one message to frames and ends its frame: the
   // system's syslog framing. text is UTF-8; framing is the message's own framing
   // text, which may override the receiver's delimiter.
-  void FormatForSend(TFrameBuffer &frames, std::string_view text, bool isLast, std::string_view framing) const;
+  void FormatForSend(TFrameBuffer &frames, std::string_view text, bool isLast,
+                     std::string_view framing) const;
 
   // Sends what is queued now, on the calling thread (the thread body does this
   // on every wake-up).

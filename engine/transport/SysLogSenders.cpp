@@ -107,7 +107,8 @@ bool TSysLogSenders::BeforeThreadStop(bool AWaitTillFinished) {
   return result;
 }
 
-bool TSysLogSenders::SendMessage(std::unique_ptr<TBaseSysLogMessage> AMessage, const std::string &ASenderName) {
+bool TSysLogSenders::SendMessage(std::unique_ptr<TBaseSysLogMessage> AMessage,
+                                 const std::string &ASenderName) {
   TReadGuard guard(FMulitReadWriteLock);
   auto found = FSenderDict.find(ASenderName);
   if (found == FSenderDict.end()) {
@@ -203,8 +204,8 @@ void TSysLogSenders::Distribute() {
         found->second->AddMessageBatch(group.Messages);
         queued += count;
       } else {
-        LogError(Format("[SysLogSenders] %s Not in syslog sender list. Dropping batch of %d messages", group.Key,
-                        int(count)));
+        LogError(Format("[SysLogSenders] %s Not in syslog sender list. Dropping batch of %d messages",
+                        group.Key, int(count)));
         group.Messages.clear();
       }
     }

@@ -42,7 +42,8 @@ void CivilFromDays(int64_t z, int &year, int &month, int &day) {
 }
 
 TDateTime FromFields(int year, int month, int day, int hour, int minute, int second, int ms) {
-  int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + UnixEpochDays;
+  int64_t days =
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + UnixEpochDays;
   int64_t msecs = days * MSecsPerDay + ((hour * 60LL + minute) * 60LL + second) * 1000LL + ms;
   return MSecsToDateTime(msecs);
 }
@@ -66,9 +67,9 @@ int DaysInMonth(int year, int month) {
 }
 
 bool IsValidDateTime(int year, int month, int day, int hour, int minute, int second, int ms) {
-  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month) &&
-         hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && ms >= 0 &&
-         ms <= 999;
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+         day <= DaysInMonth(year, month) && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 &&
+         second >= 0 && second <= 59 && ms >= 0 && ms <= 999;
 }
 
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms,
@@ -91,7 +92,9 @@ TDateTime EncodeDate(int year, int month, int day) { return EncodeDateTime(year,
 
 int64_t DateTimeToMSecs(TDateTime value) { return std::llround(value * static_cast<double>(MSecsPerDay)); }
 
-TDateTime MSecsToDateTime(int64_t msecs) { return static_cast<double>(msecs) / static_cast<double>(MSecsPerDay); }
+TDateTime MSecsToDateTime(int64_t msecs) {
+  return static_cast<double>(msecs) / static_cast<double>(MSecsPerDay);
+}
 
 TDateTime IncMilliSecond(TDateTime value, int64_t ms) { return MSecsToDateTime(DateTimeToMSecs(value) + ms); }
 

@@ -47,7 +47,8 @@ std::string Escape(const std::string &text) {
 std::string Unescape(const std::string &text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
         std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
       out.push_back(static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16)));
       i += 3;
@@ -107,7 +108,8 @@ bool Save(const std::string &folder, const std::string &fileName, const std::vec
   return true;
 }
 
-const TValue *Find(const std::vector<TSection> &sections, const std::string &section, const std::string &name) {
+const TValue *Find(const std::vector<TSection> &sections, const std::string &section,
+                   const std::string &name) {
   for (const auto &s : sections)
     if (SameName(s.Name, section))
       for (const auto &v : s.Values)

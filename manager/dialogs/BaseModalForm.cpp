@@ -18,7 +18,9 @@
 
 namespace {
 
-QString Q(const std::string &text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Q(const std::string &text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A page of a tab widget carries its caption in the tab bar.
 QTabWidget *TabOwner(const QWidget *page, int &index) {
@@ -181,7 +183,9 @@ void TfmBaseModalForm::InformationText(const std::string &text) {
   TAnswerService::Current().ShowInformation(this, text);
 }
 
-bool TfmBaseModalForm::ConfirmText(const std::string &text) { return TAnswerService::Current().Confirm(this, text); }
+bool TfmBaseModalForm::ConfirmText(const std::string &text) {
+  return TAnswerService::Current().Confirm(this, text);
+}
 
 void TfmBaseModalForm::KeepEnterIn(QWidget *memo) {
   if (memo)

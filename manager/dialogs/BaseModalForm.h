@@ -34,9 +34,9 @@ public:
 
   // What an empty row does to a control's caption.
   enum class TEmptyRow {
-    Plain,    // the control gets the empty text
-    Keep,     // the control keeps its built-in text
-    Fallback  // the control gets the fallback text
+    Plain,   // the control gets the empty text
+    Keep,    // the control keeps its built-in text
+    Fallback // the control gets the fallback text
   };
 
   QGroupBox *gbModal() const { return FgbModal; }

@@ -15,8 +15,12 @@ constexpr size_t MaxJSONDepth = 512;
 const char HexDigits[] = "0123456789ABCDEF";
 
 void AppendU16Escape(std::string &AOut, uint32_t AUnit) {
-  char buf[6] = {'\\', 'u', HexDigits[(AUnit >> 12) & 0xF], HexDigits[(AUnit >> 8) & 0xF],
-                 HexDigits[(AUnit >> 4) & 0xF], HexDigits[AUnit & 0xF]};
+  char buf[6] = {'\\',
+                 'u',
+                 HexDigits[(AUnit >> 12) & 0xF],
+                 HexDigits[(AUnit >> 8) & 0xF],
+                 HexDigits[(AUnit >> 4) & 0xF],
+                 HexDigits[AUnit & 0xF]};
   AOut.append(buf, 6);
 }
 
@@ -28,11 +32,17 @@ size_t DecodeUtf8(std::string_view AText, size_t APos, uint32_t &ACode) {
   uint32_t code;
   uint32_t min;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2; code = b0 & 0x1F; min = 0x80;
+    len = 2;
+    code = b0 & 0x1F;
+    min = 0x80;
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3; code = b0 & 0x0F; min = 0x800;
+    len = 3;
+    code = b0 & 0x0F;
+    min = 0x800;
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4; code = b0 & 0x07; min = 0x10000;
+    len = 4;
+    code = b0 & 0x07;
+    min = 0x10000;
   } else {
     return 0;
   }
@@ -59,11 +69,21 @@ void NewLine(std::string &AOut, int AIndent, int ALevel) {
 
 void WriteValue(std::string &AOut, const TJSONValue &AValue, int AIndent, int ALevel) {
   switch (AValue.Kind()) {
-  case TJSONValueKind::Null: AOut += "null"; break;
-  case TJSONValueKind::True: AOut += "true"; break;
-  case TJSONValueKind::False: AOut += "false"; break;
-  case TJSONValueKind::Number: AOut += static_cast<const TJSONNumber &>(AValue).Text(); break;
-  case TJSONValueKind::String: AppendJSONString(AOut, static_cast<const TJSONString &>(AValue).Str()); break;
+  case TJSONValueKind::Null:
+    AOut += "null";
+    break;
+  case TJSONValueKind::True:
+    AOut += "true";
+    break;
+  case TJSONValueKind::False:
+    AOut += "false";
+    break;
+  case TJSONValueKind::Number:
+    AOut += static_cast<const TJSONNumber &>(AValue).Text();
+    break;
+  case TJSONValueKind::String:
+    AppendJSONString(AOut, static_cast<const TJSONString &>(AValue).Str());
+    break;
   case TJSONValueKind::Array: {
     const auto &array = static_cast<const TJSONArray &>(AValue);
     AOut.push_back('[');
@@ -257,11 +277,16 @@ const std::string &TJSONValue::ValueRef() const {
   static const std::string falseText("false");
   static const std::string emptyText;
   switch (FKind) {
-  case TJSONValueKind::True: return trueText;
-  case TJSONValueKind::False: return falseText;
-  case TJSONValueKind::Number: return static_cast<const TJSONNumber *>(this)->Text();
-  case TJSONValueKind::String: return static_cast<const TJSONString *>(this)->Str();
-  default: return emptyText;
+  case TJSONValueKind::True:
+    return trueText;
+  case TJSONValueKind::False:
+    return falseText;
+  case TJSONValueKind::Number:
+    return static_cast<const TJSONNumber *>(this)->Text();
+  case TJSONValueKind::String:
+    return static_cast<const TJSONString *>(this)->Str();
+  default:
+    return emptyText;
   }
 }
 
@@ -281,13 +306,20 @@ std::string TJSONValue::Format(int AIndentation) const {
 
 std::unique_ptr<TJSONValue> TJSONValue::Clone() const {
   switch (FKind) {
-  case TJSONValueKind::Null: return std::make_unique<TJSONNull>();
-  case TJSONValueKind::True: return std::make_unique<TJSONBool>(true);
-  case TJSONValueKind::False: return std::make_unique<TJSONBool>(false);
-  case TJSONValueKind::Number: return std::make_unique<TJSONNumber>(*static_cast<const TJSONNumber *>(this));
-  case TJSONValueKind::String: return std::make_unique<TJSONString>(*static_cast<const TJSONString *>(this));
-  case TJSONValueKind::Array: return std::make_unique<TJSONArray>(*static_cast<const TJSONArray *>(this));
-  case TJSONValueKind::Object: return std::make_unique<TJSONObject>(*static_cast<const TJSONObject *>(this));
+  case TJSONValueKind::Null:
+    return std::make_unique<TJSONNull>();
+  case TJSONValueKind::True:
+    return std::make_unique<TJSONBool>(true);
+  case TJSONValueKind::False:
+    return std::make_unique<TJSONBool>(false);
+  case TJSONValueKind::Number:
+    return std::make_unique<TJSONNumber>(*static_cast<const TJSONNumber *>(this));
+  case TJSONValueKind::String:
+    return std::make_unique<TJSONString>(*static_cast<const TJSONString *>(this));
+  case TJSONValueKind::Array:
+    return std::make_unique<TJSONArray>(*static_cast<const TJSONArray *>(this));
+  case TJSONValueKind::Object:
+    return std::make_unique<TJSONObject>(*static_cast<const TJSONObject *>(this));
   }
   return std::make_unique<TJSONNull>();
 }
@@ -561,7 +593,9 @@ TJSONArray &TJSONArray::Add(std::string AValue) {
   return Add(std::unique_ptr<TJSONValue>(new TJSONString(std::move(AValue))));
 }
 
-TJSONArray &TJSONArray::AddBool(bool AValue) { return Add(std::unique_ptr<TJSONValue>(new TJSONBool(AValue))); }
+TJSONArray &TJSONArray::AddBool(bool AValue) {
+  return Add(std::unique_ptr<TJSONValue>(new TJSONBool(AValue)));
+}
 
 TJSONArray TJSONArray::ParseJSONArray(std::string_view AText) {
   std::string error;

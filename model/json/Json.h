@@ -111,8 +111,8 @@ private:
 class TJSONNumber final : public TJSONValue {
 public:
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  explicit TJSONNumber(T AValue) : TJSONValue(TJSONValueKind::Number), FText(std::to_string(AValue)) {}
+  requires(!std::same_as<T, bool>) explicit TJSONNumber(T AValue)
+      : TJSONValue(TJSONValueKind::Number), FText(std::to_string(AValue)) {}
   // Shortest text that reads back as the same double.
   explicit TJSONNumber(double AValue);
   // A number written with exactly this text. Raises EJSONParseError when the
@@ -170,12 +170,15 @@ public:
   }
   // A string member.
   TJSONObject &AddPair(std::string AKey, std::string AValue);
-  TJSONObject &AddPair(std::string AKey, std::string_view AValue) { return AddPair(std::move(AKey), std::string(AValue)); }
-  TJSONObject &AddPair(std::string AKey, const char *AValue) { return AddPair(std::move(AKey), std::string(AValue ? AValue : "")); }
+  TJSONObject &AddPair(std::string AKey, std::string_view AValue) {
+    return AddPair(std::move(AKey), std::string(AValue));
+  }
+  TJSONObject &AddPair(std::string AKey, const char *AValue) {
+    return AddPair(std::move(AKey), std::string(AValue ? AValue : ""));
+  }
   // Number, Boolean and null members.
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  TJSONObject &AddNumber(std::string AKey, T AValue) {
+  requires(!std::same_as<T, bool>) TJSONObject &AddNumber(std::string AKey, T AValue) {
     return AddPair(std::move(AKey), std::unique_ptr<TJSONValue>(new TJSONNumber(AValue)));
   }
   TJSONObject &AddNumber(std::string AKey, double AValue);
@@ -215,8 +218,7 @@ public:
   TJSONArray &Add(std::string AValue);
   TJSONArray &Add(const char *AValue) { return Add(std::string(AValue ? AValue : "")); }
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  TJSONArray &AddNumber(T AValue) {
+  requires(!std::same_as<T, bool>) TJSONArray &AddNumber(T AValue) {
     return Add(std::unique_ptr<TJSONValue>(new TJSONNumber(AValue)));
   }
   TJSONArray &AddBool(bool AValue);

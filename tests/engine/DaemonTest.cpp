@@ -22,14 +22,16 @@ TEST(Daemon, InstallWritesTheUnitAndUninstallRemovesIt) {
   std::string out = httptest::Capture(svc + " --install --unit-dir=" + unitDir, &rc);
   EXPECT_EQ(rc, 0) << out;
   std::string text = ReadFileBytes(unit);
-  EXPECT_NE(text.find("Description=Zantir Quendrel: REST Endpoint For Syslog Message Distribution\n"), std::string::npos);
+  EXPECT_NE(text.find("Description=Zantir Quendrel: REST Endpoint For Syslog Message Distribution\n"),
+            std::string::npos);
   EXPECT_NE(text.find("ExecStart=" + fs::canonical(svc).string() + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find("WantedBy=multi-user.target"), std::string::npos);
   EXPECT_EQ(text.find("Type=forking"), std::string::npos);
 
   // An operator's description survives a second install.
   std::string changed = text;
-  changed.replace(changed.find("Description="), text.find('\n', text.find("Description=")) - text.find("Description="),
+  changed.replace(changed.find("Description="),
+                  text.find('\n', text.find("Description=")) - text.find("Description="),
                   "Description=Lab sender");
   WriteFileBytes(unit, changed);
   EXPECT_EQ(RunCommand(svc + " --install --unit-dir=" + unitDir + " >/dev/null"), 0);

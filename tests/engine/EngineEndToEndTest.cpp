@@ -1,7 +1,7 @@
 // The real QuendrelSvc driven over HTTP and HTTPS, delivering to loopback
 // receivers and to a real rsyslog.
-#include "tests/engine/endpoint/Inflate.h"
 #include "tests/engine/EngineProcess.h"
+#include "tests/engine/endpoint/Inflate.h"
 
 #include "model/SysLogSvcConfig.h"
 #include "model/SyslogReceiver.h"
@@ -55,9 +55,9 @@ std::string MessageSet(const std::vector<std::string> &messages) {
   return out + "]}";
 }
 
-
 std::string BatchJson(const std::string &name, int port, int interval) {
-  return R"({"settings":{"name":")" + name + R"(","startTime":"","repeatInterval":)" + std::to_string(interval) +
+  return R"({"settings":{"name":")" + name + R"(","startTime":"","repeatInterval":)" +
+         std::to_string(interval) +
          R"(,"repeatCount":0,"repeatUnit":2,"randomizeRepeatInterval":false,"messageInterval":0,)"
          R"("randomizeMessageInterval":false,"randomizeMessageOrder":false,"cronJob":false,"receiverSendPattern":2,)"
          R"("framing":0,"receivers":[{"name":"r","host":"127.0.0.1","port":)" +
@@ -79,8 +79,9 @@ TEST(EngineEndToEnd, MessageSetArrivesAtEveryReceiverWithTheExactBytes) {
   ASSERT_TRUE(engine.WaitListening());
 
   std::vector<int> all = {lf.Port(), counted.Port(), udp.Port()};
-  auto r = engine.Send("POST", "/MessageSet",
-                       MessageSet({BsdMessage("first \\u00e9", all), BsdMessage("second", {lf.Port(), udp.Port()})}));
+  auto r = engine.Send(
+      "POST", "/MessageSet",
+      MessageSet({BsdMessage("first \\u00e9", all), BsdMessage("second", {lf.Port(), udp.Port()})}));
   EXPECT_EQ(r.Status, 200);
 
   std::string first = BsdWire("first \xE9"), second = BsdWire("second");
@@ -121,8 +122,8 @@ TEST(EngineEndToEnd, PutConfigAddsAReceiverThroughAReconfiguration) {
   int d = TEngine::Find(lines, "Reload Config", c);
   int e = TEngine::Find(lines, "Starting up for reconfigure", d);
   int f = TEngine::Find(lines, "Receiver Count: 2", e);
-  EXPECT_TRUE(a >= 0 && b > a && c > b && d > c && e > d && f > e) << a << " " << b << " " << c << " " << d << " "
-                                                                     << e << " " << f;
+  EXPECT_TRUE(a >= 0 && b > a && c > b && d > c && e > d && f > e)
+      << a << " " << b << " " << c << " " << d << " " << e << " " << f;
   ASSERT_TRUE(engine.WaitListening());
   // The reconfiguration ended every batch.
   EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
@@ -197,8 +198,8 @@ TEST(EngineEndToEnd, HttpsRequiresCredentialsAndTls12) {
   engine.Start();
   ASSERT_TRUE(engine.WaitListening());
 
-  std::string curl = "curl -s -i --cacert " + (engine.Dir / "ca.pem").string() + " https://localhost:" +
-                     std::to_string(engine.Port) + "/Config";
+  std::string curl = "curl -s -i --cacert " + (engine.Dir / "ca.pem").string() +
+                     " https://localhost:" + std::to_string(engine.Port) + "/Config";
   auto none = httptest::Parse(httptest::Capture(curl));
   EXPECT_EQ(none.Status, 401);
   EXPECT_EQ(none.Header("www-authenticate"), "Basic realm=\"Enter User name and Password\"");
@@ -303,7 +304,8 @@ TEST(EngineEndToEnd, StopsCleanlyAndFailsWithoutConfiguration) {
     EXPECT_FALSE(PortAccepts(engine.Port));
     auto lines = engine.LogLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find("So long... and thanks for all the fish!"), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find("So long... and thanks for all the fish!"), std::string::npos)
+        << lines.back();
     int stopping = TEngine::Find(lines, "Service Stopping");
     EXPECT_GE(stopping, 0);
     EXPECT_GT(TEngine::Find(lines, "Stopping REST EndPoint", stopping), stopping);
@@ -389,14 +391,17 @@ TEST(EngineEndToEnd, MalformedRequestsAreRefusedAndChangeNothing) {
     std::string Name, Raw;
   } cases[] = {
       {"broken config JSON", WithBody("PUT", "/Config", std::string("{\"ip\":"))},
-      {"config receivers of the wrong type", WithBody("PUT", "/Config", std::string("{\"receivers\":\"x\"}"))},
+      {"config receivers of the wrong type",
+       WithBody("PUT", "/Config", std::string("{\"receivers\":\"x\"}"))},
       {"config element of the wrong type", WithBody("PUT", "/Config", std::string("{\"receivers\":[true]}"))},
       {"config port zero", WithBody("PUT", "/Config", std::string("{\"port\":0}"))},
       {"config without a body", httptest::Request("PUT", "/Config")},
       {"huge config", WithBody("PUT", "/Config", std::string(200000, ' '))},
       {"broken message set", WithBody("POST", "/MessageSet", std::string("{\"messageSet\":[{]}"))},
-      {"message set of the wrong type", WithBody("POST", "/MessageSet", std::string("{\"messageSet\":\"x\"}"))},
-      {"message set element of the wrong type", WithBody("POST", "/MessageSet", std::string("{\"messageSet\":[1]}"))},
+      {"message set of the wrong type",
+       WithBody("POST", "/MessageSet", std::string("{\"messageSet\":\"x\"}"))},
+      {"message set element of the wrong type",
+       WithBody("POST", "/MessageSet", std::string("{\"messageSet\":[1]}"))},
       {"broken batch", WithBody("PUT", "/Batch", std::string("{\"settings\":{\"startTime\":\"x\"}}"))},
       {"odd path", httptest::Request("GET", "/Doc/..%2F..%2Fetc%2Fpasswd")},
       {"NUL in path", httptest::Request("GET", "/Doc/a%00b")},
@@ -418,7 +423,8 @@ TEST(EngineEndToEnd, MalformedRequestsAreRefusedAndChangeNothing) {
 
   EXPECT_EQ(engine.Send("GET", "/Config").Body, liveBefore);
   EXPECT_EQ(ReadFileBytes(engine.ConfigFile), configBefore);
-  EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("still here", {sink.Port()})})).Status, 200);
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("still here", {sink.Port()})})).Status,
+            200);
   std::string expect = BsdWire("still here") + "\n";
   ASSERT_TRUE(sink.WaitForSize(expect.size()));
   EXPECT_EQ(sink.Bytes(), expect);
@@ -474,9 +480,11 @@ TEST(EngineEndToEnd, RsyslogReceivesAMessageSet) {
   engine.Start();
   ASSERT_TRUE(engine.WaitListening());
   EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("to rsyslog", {port})})).Status, 200);
-  bool got = WaitUntil([&] { return ReadFileBytes(h / "received.log").find("msg= to rsyslog") != std::string::npos; });
+  bool got = WaitUntil(
+      [&] { return ReadFileBytes(h / "received.log").find("msg= to rsyslog") != std::string::npos; });
   RunCommand("kill $(cat " + H + "/rsyslogd.pid) 2>/dev/null");
   ASSERT_TRUE(got) << ReadFileBytes(h / "received.log");
-  EXPECT_NE(ReadFileBytes(h / "received.log").find("host=web01 app=app pid=42 msg= to rsyslog\n"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(h / "received.log").find("host=web01 app=app pid=42 msg= to rsyslog\n"),
+            std::string::npos);
   EXPECT_EQ(engine.Stop(), 0);
 }

@@ -187,8 +187,8 @@ public:
   // Starts the engine; extra environment entries as NAME=VALUE.
   void Start(const std::vector<std::string> &extraEnv = {}) {
     std::vector<std::string> env = {"QUENDREL_DATA_DIR=" + (Dir / "data").string(),
-                                    "QUENDREL_LOG_DIR=" + (Dir / "log").string(), "QUENDREL_KEY_FILE=" + KeyFile,
-                                    "PATH=/usr/bin:/bin", "TZ=UTC"};
+                                    "QUENDREL_LOG_DIR=" + (Dir / "log").string(),
+                                    "QUENDREL_KEY_FILE=" + KeyFile, "PATH=/usr/bin:/bin", "TZ=UTC"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::string errFile = (Dir / "stderr.txt").string();
     Pid = ::fork();
@@ -265,7 +265,9 @@ public:
     return -1;
   }
 
-  httptest::TReply Send(const std::string &verb, const std::string &path) { return httptest::Send(Port, verb, path); }
+  httptest::TReply Send(const std::string &verb, const std::string &path) {
+    return httptest::Send(Port, verb, path);
+  }
   httptest::TReply Send(const std::string &verb, const std::string &path, const std::string &body) {
     return httptest::Send(Port, verb, path, body);
   }

@@ -46,7 +46,8 @@ TEST_F(CryptoAPITest, CipherTextLengthsAndLineBreaks) {
   struct {
     size_t plainBytes;
     size_t base64Chars;
-  } cases[] = {{1, 24}, {15, 24}, {16, 44}, {31, 44}, {32, 64}, {47, 64}, {48, 88}, {911, 1216}, {1000, 1344}};
+  } cases[] = {{1, 24},  {15, 24}, {16, 44},    {31, 44},    {32, 64},
+               {47, 64}, {48, 88}, {911, 1216}, {1000, 1344}};
   for (const auto &c : cases) {
     const std::string plain(c.plainBytes, 'p');
     std::string cipher;
@@ -85,8 +86,8 @@ TEST_F(CryptoAPITest, FailuresReturnNonZeroAndLeaveTheOutput) {
       "undSSy4Y/jqZacBSPHSkUg==", // last block changed
       "undSSy4Y/jqZacBSPHSjUg",   // cut
       "yvKayq7Rpx74UHbZ",         // 12 bytes: not a whole block
-      "",                          // nothing
-      "!!!!",                      // nothing in the alphabet
+      "",                         // nothing
+      "!!!!",                     // nothing in the alphabet
   };
   for (const char *cipher : damaged) {
     std::string plain = "kept";
@@ -123,8 +124,8 @@ TEST_F(CryptoAPITest, ConcurrentCallsAgree) {
       for (int i = 0; i < 50; ++i) {
         const std::string plain = "pw-" + std::to_string(t) + "-" + std::to_string(i);
         std::string cipher, back;
-        if (TCryptoAPI::aesEncryptString(plain, cipher) != 0 || TCryptoAPI::aesDecryptString(cipher, back) != 0 ||
-            back != plain)
+        if (TCryptoAPI::aesEncryptString(plain, cipher) != 0 ||
+            TCryptoAPI::aesDecryptString(cipher, back) != 0 || back != plain)
           ++wrong;
       }
     });

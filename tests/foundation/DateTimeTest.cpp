@@ -1,6 +1,6 @@
-#include "foundation/Utilities.h"
 #include "foundation/platform/DateTime.h"
 #include "TestSupport.h"
+#include "foundation/Utilities.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +45,10 @@ TEST(DateTimeTest, EncodeDecodeTable) {
     TDateTime value;
     TFields fields;
   } cases[] = {
-      {0.0, {1899, 12, 30, 0, 0, 0, 0}},
-      {0.5, {1899, 12, 30, 12, 0, 0, 0}},
-      {1.0, {1899, 12, 31, 0, 0, 0, 0}},
-      {-2.0, {1899, 12, 28, 0, 0, 0, 0}}, // the editors' "not set"
-      {-1.5, {1899, 12, 28, 12, 0, 0, 0}},  // floor: the day before, plus half a day
-      {25569.0, {1970, 1, 1, 0, 0, 0, 0}},
-      {44967.5 + 1.0 / 86400000 * 123, {2023, 2, 10, 12, 0, 0, 123}},
+      {0.0, {1899, 12, 30, 0, 0, 0, 0}},    {0.5, {1899, 12, 30, 12, 0, 0, 0}},
+      {1.0, {1899, 12, 31, 0, 0, 0, 0}},    {-2.0, {1899, 12, 28, 0, 0, 0, 0}}, // the editors' "not set"
+      {-1.5, {1899, 12, 28, 12, 0, 0, 0}}, // floor: the day before, plus half a day
+      {25569.0, {1970, 1, 1, 0, 0, 0, 0}},  {44967.5 + 1.0 / 86400000 * 123, {2023, 2, 10, 12, 0, 0, 123}},
       {36585.0, {2000, 2, 29, 0, 0, 0, 0}},
   };
   for (const auto &c : cases) {
@@ -65,9 +62,9 @@ TEST(DateTimeTest, EncodeDecodeTable) {
 }
 
 TEST(DateTimeTest, InvalidFieldsAreRejected) {
-  const TFields bad[] = {{0, 1, 1, 0, 0, 0, 0},     {10000, 1, 1, 0, 0, 0, 0}, {2023, 0, 1, 0, 0, 0, 0},
-                         {2023, 13, 1, 0, 0, 0, 0}, {2023, 4, 31, 0, 0, 0, 0}, {2023, 2, 29, 0, 0, 0, 0},
-                         {2023, 1, 1, 24, 0, 0, 0}, {2023, 1, 1, 0, 60, 0, 0}, {2023, 1, 1, 0, 0, 60, 0},
+  const TFields bad[] = {{0, 1, 1, 0, 0, 0, 0},      {10000, 1, 1, 0, 0, 0, 0}, {2023, 0, 1, 0, 0, 0, 0},
+                         {2023, 13, 1, 0, 0, 0, 0},  {2023, 4, 31, 0, 0, 0, 0}, {2023, 2, 29, 0, 0, 0, 0},
+                         {2023, 1, 1, 24, 0, 0, 0},  {2023, 1, 1, 0, 60, 0, 0}, {2023, 1, 1, 0, 0, 60, 0},
                          {2023, 1, 1, 0, 0, 0, 1000}};
   for (const auto &f : bad) {
     TDateTime out = 7.0;
@@ -99,7 +96,9 @@ TEST(DateTimeTest, LocalAndUtcUnderFixedZones) {
       {Berlin, {2023, 1, 15, 12, 0, 0, 250}, {2023, 1, 15, 11, 0, 0, 250}},
       {Berlin, {2023, 7, 1, 12, 0, 0, 0}, {2023, 7, 1, 10, 0, 0, 0}},
       {Berlin, {2023, 10, 29, 2, 30, 0, 0}, {2023, 10, 29, 1, 30, 0, 0}}, // ambiguous: standard time
-      {Berlin, {2023, 3, 26, 2, 30, 0, 0}, {2023, 3, 26, 1, 30, 0, 0}},   // does not exist: kept, standard offset
+      {Berlin,
+       {2023, 3, 26, 2, 30, 0, 0},
+       {2023, 3, 26, 1, 30, 0, 0}}, // does not exist: kept, standard offset
       {StJohns, {2023, 1, 15, 12, 0, 0, 0}, {2023, 1, 15, 15, 30, 0, 0}},
       {StJohns, {2023, 7, 1, 23, 45, 0, 0}, {2023, 7, 2, 2, 15, 0, 0}},
       {"UTC0", {2023, 7, 1, 12, 0, 0, 0}, {2023, 7, 1, 12, 0, 0, 0}},
@@ -207,24 +206,27 @@ TEST(DateTimeTextTest, IsoTimestampOffset) {
     const char *text;
     int64_t minutes;
   } cases[] = {
-      {"2023-02-10T12:34:56.123+01:00", 60},   {"2023-02-10T12:34:56-05:30", -330},
-      {"2023-02-10T12:34:56.000Z", 0},         {"2023-02-10T12:34:56.123+05:45", 345},
-      {"2023-02-10T12:34:56-00:30", -30},      {"2023-02-10T12:34:56+14:00", 840},
+      {"2023-02-10T12:34:56.123+01:00", 60}, {"2023-02-10T12:34:56-05:30", -330},
+      {"2023-02-10T12:34:56.000Z", 0},       {"2023-02-10T12:34:56.123+05:45", 345},
+      {"2023-02-10T12:34:56-00:30", -30},    {"2023-02-10T12:34:56+14:00", 840},
       {"2023-02-10T12:34:56.5-12:00", -720},
   };
   for (const auto &c : cases) {
     const TTimeSpan span = TUtilities::ISOTimestampStringToOffset(c.text);
     EXPECT_EQ(span.Ticks, c.minutes * TTimeSpan::TicksPerMinute) << c.text;
   }
-  for (const char *bad : {"2023-02-10T12:34:56.123z", "2023-02-10T12:34:56.123", "", "2023-02-10T12:34:56+0x:00"})
+  for (const char *bad :
+       {"2023-02-10T12:34:56.123z", "2023-02-10T12:34:56.123", "", "2023-02-10T12:34:56+0x:00"})
     EXPECT_THROW(TUtilities::ISOTimestampStringToOffset(bad), EConvertError) << bad;
 }
 
 TEST(DateTimeTextTest, IsoTimestampWriting) {
   const TDateTime t = EncodeDateTime(2023, 2, 10, 12, 34, 56, 78);
   EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t), "2023-02-10T12:34:56.078Z");
-  EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t, TTimeSpan::FromMinutes(345)), "2023-02-10T12:34:56.078+05:45");
-  EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t, TTimeSpan::FromMinutes(-30)), "2023-02-10T12:34:56.078-00:30");
+  EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t, TTimeSpan::FromMinutes(345)),
+            "2023-02-10T12:34:56.078+05:45");
+  EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t, TTimeSpan::FromMinutes(-30)),
+            "2023-02-10T12:34:56.078-00:30");
   EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t, TTimeSpan{0}), "2023-02-10T12:34:56.078Z");
   // What is written reads back to the same wall clock and offset.
   const std::string text = TUtilities::DateTimeToISOTimestampString(t, TTimeSpan::FromMinutes(-330));

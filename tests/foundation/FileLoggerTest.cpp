@@ -1,8 +1,8 @@
 #include "foundation/FileLogger.h"
+#include "TestSupport.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/DateTime.h"
 #include "foundation/platform/TextCodec.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ std::vector<std::string> FileLines(const fs::path &file) {
 
 // The stop line comes only when the thread saw the stop event before the flag.
 template <class V> void DropStopLine(V &lines) {
-  if (!lines.empty() && lines.back().find("Queue Processor Received Should Finish Event") != std::string::npos)
+  if (!lines.empty() &&
+      lines.back().find("Queue Processor Received Should Finish Event") != std::string::npos)
     lines.pop_back();
 }
 
@@ -65,7 +66,8 @@ void SetMTime(const fs::path &file, TDateTime local) {
 
 TEST(FileLoggerFormatTest, LineShape) {
   const TDateTime t = EncodeDateTime(2023, 2, 10, 14, 5, 9, 7);
-  EXPECT_EQ(TFileLogger::FormatLine(t, 6699, LOG_INFO, "hello"), "2023-Feb-10 14:05:09.007 [0x00001A2B] INFO  - hello");
+  EXPECT_EQ(TFileLogger::FormatLine(t, 6699, LOG_INFO, "hello"),
+            "2023-Feb-10 14:05:09.007 [0x00001A2B] INFO  - hello");
   struct {
     int level;
     const char *tag;
@@ -115,7 +117,8 @@ TEST(FileLoggerTest, CallbackModeFiltersByLevelAndDeliversLinesOnTheLoggerThread
   std::vector<std::string> bodies;
   for (const auto &l : lines)
     bodies.push_back(Body(l));
-  EXPECT_EQ(bodies, (std::vector<std::string>{"WARN  - warn at 3", "ERROR - error at 3", "DEBUG - debug at 5"}));
+  EXPECT_EQ(bodies,
+            (std::vector<std::string>{"WARN  - warn at 3", "ERROR - error at 3", "DEBUG - debug at 5"}));
   // The whole line: local time stamp, the id of the thread that logged (not the
   // logger thread's), the tag and the text; no line end.
   const std::regex shape(R"(\d{4}-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-\d{2} )"
@@ -234,11 +237,11 @@ TEST(FileLoggerTest, RollOverAgesOutOldLogFilesOnly) {
     TDateTime mtime;
     bool kept;
   } cases[] = {
-      {"ninthEarly.log", today - 9 + 0.01, false},  // any hour of the ninth day before today
+      {"ninthEarly.log", today - 9 + 0.01, false}, // any hour of the ninth day before today
       {"ninthLate.log", today - 8 - 0.01, false},
-      {"eighthNoon.log", today - 7.5, true},        // 7.5 days before today's midnight
+      {"eighthNoon.log", today - 7.5, true}, // 7.5 days before today's midnight
       {"recent.log", today, true},
-      {"old.txt", today - 30, true},                 // not a log file
+      {"old.txt", today - 30, true}, // not a log file
       {"old.LOGX", today - 30, true},
   };
   for (const auto &c : cases) {

@@ -8,11 +8,11 @@ TEST(TextCodecTest, NarrowingToTheWire) {
     std::string out;
   } cases[] = {
       {"plain", "plain"},
-      {"caf\xC3\xA9", std::string("caf\xE9")},           // U+00E9 -> one byte
-      {"\xC3\xBF", std::string("\xFF")},                 // U+00FF, the last kept
-      {"\xE2\x82\xAC", "?"},                             // € (BMP) -> ?
-      {"a\xF0\x9F\x98\x80z", "a??z"},                    // beyond the BMP -> ??
-      {"\xC3", "?"},                                     // broken sequence -> U+FFFD -> ?
+      {"caf\xC3\xA9", std::string("caf\xE9")}, // U+00E9 -> one byte
+      {"\xC3\xBF", std::string("\xFF")},       // U+00FF, the last kept
+      {"\xE2\x82\xAC", "?"},                   // € (BMP) -> ?
+      {"a\xF0\x9F\x98\x80z", "a??z"},          // beyond the BMP -> ??
+      {"\xC3", "?"},                           // broken sequence -> U+FFFD -> ?
   };
   for (const auto &c : cases)
     EXPECT_EQ(NarrowToWire(c.in), c.out) << c.in;
@@ -37,7 +37,9 @@ TEST(TextCodecTest, RoundTripsAndCharacterCounts) {
 }
 
 TEST(TextCodecTest, Utf16LEWithBom) {
-  EXPECT_EQ(Utf8ToUtf16LEBytes("A\xE2\x82\xAC", true), std::string("\xFF\xFE" "A\0\xAC\x20", 6));
+  EXPECT_EQ(Utf8ToUtf16LEBytes("A\xE2\x82\xAC", true), std::string("\xFF\xFE"
+                                                                   "A\0\xAC\x20",
+                                                                   6));
   EXPECT_EQ(Utf8ToUtf16LEBytes("\xF0\x9F\x98\x80", false), std::string("\x3D\xD8\x00\xDE", 4));
 }
 
@@ -46,14 +48,29 @@ TEST(TextCodecTest, ReadingTextFilesInTheSystemCodePage) {
     std::string bytes;
     const char *utf8;
   } cases[] = {
-      {"\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},        // UTF-8 BOM dropped
-      {std::string("\xFF\xFE" "A\0\xAC\x20", 6), "A\xE2\x82\xAC"},          // UTF-16LE
-      {std::string("\xFE\xFF\0A\x20\xAC", 6), "A\xE2\x82\xAC"},             // UTF-16BE
-      {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},                 // valid UTF-8
-      {"Gr\xFC\xDF" "e \x80 \x93x\x94", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"}, // Windows-1252
+      {"\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+       "e",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"}, // UTF-8 BOM dropped
+      {std::string("\xFF\xFE"
+                   "A\0\xAC\x20",
+                   6),
+       "A\xE2\x82\xAC"},                                        // UTF-16LE
+      {std::string("\xFE\xFF\0A\x20\xAC", 6), "A\xE2\x82\xAC"}, // UTF-16BE
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"}, // valid UTF-8
+      {"Gr\xFC\xDF"
+       "e \x80 \x93x\x94",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"}, // Windows-1252
       {"", ""},
   };
   for (const auto &c : cases)
     EXPECT_EQ(DecodeTextFile(c.bytes), c.utf8);
-  EXPECT_EQ(EncodeTextFile("Gr\xC3\xBC\xC3\x9F" "e"), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(EncodeTextFile("Gr\xC3\xBC\xC3\x9F"
+                           "e"),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
 }

@@ -1,6 +1,6 @@
+#include "TestSupport.h"
 #include "foundation/CustomThread.h"
 #include "foundation/FileLogger.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

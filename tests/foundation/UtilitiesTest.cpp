@@ -1,7 +1,7 @@
 #include "foundation/Utilities.h"
-#include "foundation/platform/FormKeyStore.h"
 #include "QuendrelVersion.h"
 #include "TestSupport.h"
+#include "foundation/platform/FormKeyStore.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST(DottedQuadTest, StrictAndLenientConversions) {
     bool tryOk;
     uint32_t value; // of the try form when tryOk, of the strict form otherwise
   } cases[] = {
-      {"10.1.2.3", true, 167838211},      {"0.0.0.0", true, 0},       {"255.255.255.255", true, 0xFFFFFFFF},
+      {"10.1.2.3", true, 167838211},      {"0.0.0.0", true, 0},        {"255.255.255.255", true, 0xFFFFFFFF},
       {"192.168.0.1", true, 3232235521u}, {"256.1.1.1", false, 65793}, {"-1.0.0.1", false, 0xFF000001},
   };
   for (const auto &c : cases) {
@@ -60,10 +60,11 @@ TEST(IntegerTextTest, DecimalDigitsWithOptionalSignOnly) {
     const char *text;
     bool ok;
     int32_t value;
-  } cases[] = {{"0", true, 0},          {"-17", true, -17},       {"+17", true, 17},     {"2147483647", true, 2147483647},
-               {"2147483648", false, 0}, {"", false, 0},           {" 1", false, 0},      {"1 ", false, 0},
-               {"0x10", false, 0},       {"$10", false, 0},        {"+-1", false, 0},     {"-", false, 0},
-               {"+", false, 0},          {"1.0", false, 0}};
+  } cases[] = {
+      {"0", true, 0},           {"-17", true, -17}, {"+17", true, 17}, {"2147483647", true, 2147483647},
+      {"2147483648", false, 0}, {"", false, 0},     {" 1", false, 0},  {"1 ", false, 0},
+      {"0x10", false, 0},       {"$10", false, 0},  {"+-1", false, 0}, {"-", false, 0},
+      {"+", false, 0},          {"1.0", false, 0}};
   for (const auto &c : cases) {
     int32_t v = -99;
     EXPECT_EQ(TUtilities::TryStrToInt(c.text, v), c.ok) << c.text;

@@ -130,7 +130,8 @@ TEST(EndpointClient, ErrorStatusesAndFailuresNeverRaise) {
 TEST(EndpointClient, DeclaredLatinCharsetBecomesUtf8) {
   TFakeHttpServer server([](const TFakeRequest &) {
     TFakeResponse response;
-    response.Body = "Gr\xF6\xDF" "e";
+    response.Body = "Gr\xF6\xDF"
+                    "e";
     response.ContentType = "text/plain; charset=ISO-8859-1";
     return response;
   });
@@ -148,13 +149,14 @@ protected:
     ASSERT_TRUE(testsupport::MakeTestCertificates(Dir->path(), "other"));
     // A certificate from the trusted CA, but for another host name.
     const std::string d = Dir->str();
-    ASSERT_EQ(testsupport::RunCommand(
-                  "bash -c \"set -e; cd '" + d +
-                  "'; openssl req -new -newkey rsa:2048 -nodes -subj '/CN=wronghost' -keyout wrong.key -out "
-                  "wrong.csr 2>/dev/null; printf 'subjectAltName=DNS:wronghost\\nextendedKeyUsage=serverAuth\\n' > "
-                  "wrong.cnf; openssl x509 -req -in wrong.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
-                  "-extfile wrong.cnf -out wrong.pem 2>/dev/null\""),
-              0);
+    ASSERT_EQ(
+        testsupport::RunCommand(
+            "bash -c \"set -e; cd '" + d +
+            "'; openssl req -new -newkey rsa:2048 -nodes -subj '/CN=wronghost' -keyout wrong.key -out "
+            "wrong.csr 2>/dev/null; printf 'subjectAltName=DNS:wronghost\\nextendedKeyUsage=serverAuth\\n' > "
+            "wrong.cnf; openssl x509 -req -in wrong.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
+            "-extfile wrong.cnf -out wrong.pem 2>/dev/null\""),
+        0);
   }
   static void TearDownTestSuite() { Dir.reset(); }
 
@@ -178,7 +180,8 @@ TEST_F(EndpointClientTls, HttpsSendsBasicCredentialsOrTheBearerToken) {
       {"https://127.0.0.1", true, "", "Basic YWRtaW46czNjcjN0IHc="},
       {"localhost", true, "", "Basic YWRtaW46czNjcjN0IHc="},
       {"https://localhost", false, "tok123", "Bearer tok123"},
-      {"https://localhost", false, "   ", "Basic Og=="}, // a blank token means Basic, here with no credentials
+      {"https://localhost", false, "   ",
+       "Basic Og=="}, // a blank token means Basic, here with no credentials
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.endpoint + " " + c.authorization);

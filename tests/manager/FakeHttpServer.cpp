@@ -112,7 +112,8 @@ void TFakeHttpServer::Handle(int fd) {
     }
   }
   auto receive = [&](char *buffer, int size) -> int {
-    return ssl ? SSL_read(ssl, buffer, size) : static_cast<int>(recv(fd, buffer, static_cast<size_t>(size), 0));
+    return ssl ? SSL_read(ssl, buffer, size)
+               : static_cast<int>(recv(fd, buffer, static_cast<size_t>(size), 0));
   };
   auto sendAll = [&](const std::string &data) {
     size_t done = 0;
@@ -170,9 +171,9 @@ void TFakeHttpServer::Handle(int fd) {
       std::lock_guard<std::mutex> guard(FLock);
       FRequests.push_back(request);
     }
-    sendAll("HTTP/1.1 " + std::to_string(response.Status) + " " + response.Reason +
-            "\r\nContent-Type: " + response.ContentType + "\r\nContent-Length: " +
-            std::to_string(response.Body.size()) + "\r\nConnection: close\r\n\r\n" + response.Body);
+    sendAll("HTTP/1.1 " + std::to_string(response.Status) + " " + response.Reason + "\r\nContent-Type: " +
+            response.ContentType + "\r\nContent-Length: " + std::to_string(response.Body.size()) +
+            "\r\nConnection: close\r\n\r\n" + response.Body);
   }
   if (ssl) {
     SSL_shutdown(ssl);

@@ -65,8 +65,8 @@ TEST(IndentedJson, EdgeCasesOfTheLayout) {
        {"{", "    \"a\" : [", "          [", "            1,", "            2", "          ],", "          [",
         "          ]", "      ]", "}"}},
       {R"({"text":"line1\r\nline2\u00e9","flag":true,"none":null,"n":-1.50})",
-       {"{", "    \"text\" : \"line1\\u000D\\u000Aline2\\u00E9\",", "    \"flag\" : true,", "    \"none\" : null,",
-        "    \"n\" : -1.50", "}"}},
+       {"{", "    \"text\" : \"line1\\u000D\\u000Aline2\\u00E9\",", "    \"flag\" : true,",
+        "    \"none\" : null,", "    \"n\" : -1.50", "}"}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.json);

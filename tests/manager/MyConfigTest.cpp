@@ -25,8 +25,9 @@ protected:
   }
 
   void WriteSettings(const std::string &attributes) {
-    testsupport::WriteFileBytes(File, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuestroConfig>\n  <Quendrel " +
-                                          attributes + "/>\n</QuestroConfig>\n");
+    testsupport::WriteFileBytes(File,
+                                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuestroConfig>\n  <Quendrel " +
+                                    attributes + "/>\n</QuestroConfig>\n");
   }
 
   std::string PasswordAttribute() {

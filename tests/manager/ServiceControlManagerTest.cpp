@@ -11,12 +11,12 @@
 namespace {
 
 // A stand-in for systemctl: prints what it is told, records its arguments.
-std::string FakeSystemctl(const testsupport::TempDir &dir, const std::string &name, const std::string &stdoutText,
-                          const std::string &stderrText, int exitCode) {
+std::string FakeSystemctl(const testsupport::TempDir &dir, const std::string &name,
+                          const std::string &stdoutText, const std::string &stderrText, int exitCode) {
   const std::string path = (dir / name).string();
-  testsupport::WriteFileBytes(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + path + ".args'\nprintf '" + stdoutText +
-                                        "'\nprintf '" + stderrText + "' >&2\nexit " + std::to_string(exitCode) +
-                                        "\n");
+  testsupport::WriteFileBytes(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + path + ".args'\nprintf '" +
+                                        stdoutText + "'\nprintf '" + stderrText + "' >&2\nexit " +
+                                        std::to_string(exitCode) + "\n");
   chmod(path.c_str(), 0755);
   return path;
 }
@@ -44,15 +44,13 @@ TEST(ServiceProbe, MapsTheUnitsStatesOntoInstalledStartedStopped) {
        false,
        {"OpenService failed. Error Code 2. No such file or directory",
         "OpenService failed. Error Code 2. No such file or directory"}},
-      {"no-systemd",
-       "",
-       "System has not been booted with systemd as init system (PID 1). Can'\\''t operate.\\nFailed to connect to bus\\n",
-       1,
-       false,
-       false,
-       false,
-       std::vector<std::string>(3, "OpenSCManager failed. Error Code 1. System has not been booted with systemd as "
-                                   "init system (PID 1). Can't operate.")},
+      {"no-systemd", "",
+       "System has not been booted with systemd as init system (PID 1). Can'\\''t operate.\\nFailed to "
+       "connect to bus\\n",
+       1, false, false, false,
+       std::vector<std::string>(
+           3, "OpenSCManager failed. Error Code 1. System has not been booted with systemd as "
+              "init system (PID 1). Can't operate.")},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,7 +73,8 @@ TEST(ServiceProbe, MapsTheUnitsStatesOntoInstalledStartedStopped) {
 
 TEST(ServiceProbe, AMissingSystemctlIsTheProbesFailure) {
   testsupport::TempDir dir;
-  TServiceControlManager probe("svcSysLogSender", std::make_shared<TSystemctlQuery>((dir / "no-such-program").string()));
+  TServiceControlManager probe("svcSysLogSender",
+                               std::make_shared<TSystemctlQuery>((dir / "no-such-program").string()));
   testlog::Clear();
   EXPECT_FALSE(probe.Installed());
   EXPECT_FALSE(probe.Started());

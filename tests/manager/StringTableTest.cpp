@@ -51,7 +51,9 @@ TEST(StringTable, FixedRowsStandAsGiven) {
   } cases[] = {
       {1, {"OK", "OK", "OK", "OK", "OK"}},
       {3, {"Cancel", "Abbrechen", "Annuler", "Annulla", "Annuleren"}},
-      {309, {"Invalid message!", "Ungültige Nachricht!", "Message invalide!", "Messaggio non valido", "Ongeldig bericht!"}},
+      {309,
+       {"Invalid message!", "Ungültige Nachricht!", "Message invalide!", "Messaggio non valido",
+        "Ongeldig bericht!"}},
       // The system's own spellings stay as they are.
       {265, {"BSD MEssage", nullptr, nullptr, nullptr, nullptr}},
       {287, {"Start value must at least 1.", nullptr, nullptr, nullptr, nullptr}},
@@ -79,11 +81,11 @@ TEST(StringTable, TheShippedFileIsTheCompiledTable) {
 
 TEST(StringTable, ParseRefusesMalformedData) {
   const char *bad[] = {
-      "1\tOK\n",                // row before a language header
-      "[1] English\n1 OK\n",    // no tab
-      "[1] English\n0\tX\n",    // row 0
+      "1\tOK\n",                   // row before a language header
+      "[1] English\n1 OK\n",       // no tab
+      "[1] English\n0\tX\n",       // row 0
       "[1] English\n1\tA\n1\tB\n", // twice
-      "[x] Odd\n",              // language header
+      "[x] Odd\n",                 // language header
   };
   for (const char *text : bad)
     EXPECT_THROW(TStringTable::Parse(text), std::runtime_error) << text;

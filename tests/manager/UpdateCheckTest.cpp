@@ -1,6 +1,6 @@
+#include "manager/UpdateCheck.h"
 #include "manager/BuildVersion.h"
 #include "manager/Main.h"
-#include "manager/UpdateCheck.h"
 
 #include "manager/AnswerService.h"
 #include "model/json/Json.h"
@@ -75,7 +75,8 @@ TEST_F(UpdateCheckTest, ReportsOnlyANewerVersionAndLogsEverythingElse) {
     std::string logLine;
   } cases[] = {
       {"newer", 200, R"({"major":1,"minor":1,"release":2,"build":46})", TBuildVersion{1, 1, 2, 46}, ""},
-      {"newer release", 200, R"({"major":1,"minor":1,"release":3,"build":40})", TBuildVersion{1, 1, 3, 40}, ""},
+      {"newer release", 200, R"({"major":1,"minor":1,"release":3,"build":40})", TBuildVersion{1, 1, 3, 40},
+       ""},
       {"equal", 200, R"({"major":1,"minor":1,"release":2,"build":45})", std::nullopt,
        " INFO  - Current version 1.1.2.45 is up to date"},
       {"older", 200, R"({"major":1,"minor":0,"release":9,"build":99})", std::nullopt,

@@ -13,8 +13,7 @@
 
 namespace {
 
-TEST(BatchSettingsJson, DefaultsWriteFifteenKeysInOrder)
-{
+TEST(BatchSettingsJson, DefaultsWriteFifteenKeysInOrder) {
   TBatchSettings settings;
   EXPECT_EQ(settings.AsJSONString(),
             "{\"name\":\"\",\"startTime\":\"\",\"repeatInterval\":0,\"repeatCount\":0,\"repeatUnit\":2,"
@@ -23,8 +22,7 @@ TEST(BatchSettingsJson, DefaultsWriteFifteenKeysInOrder)
             "\"created\":\"1899-DEC-30 00:00:00\",\"msgCount\":-1,\"receivers\":[]}");
 }
 
-TEST(BatchSettingsJson, FullSettingsRoundTrip)
-{
+TEST(BatchSettingsJson, FullSettingsRoundTrip) {
   TBatchSettings settings;
   settings.SetBatchName("quote\" back\\ slash/ é");
   settings.SetBatchStartTime(EncodeDateTime(2024, 3, 1, 8, 30, 0, 0));
@@ -63,8 +61,7 @@ TEST(BatchSettingsJson, FullSettingsRoundTrip)
   EXPECT_EQ(copy.AsJSONString(), json);
 }
 
-TEST(BatchSettingsJson, EmptyObjectKeepsAllButReceivers)
-{
+TEST(BatchSettingsJson, EmptyObjectKeepsAllButReceivers) {
   TBatchSettings settings;
   settings.SetBatchName("keep");
   settings.SetMsgCount(5);
@@ -81,8 +78,7 @@ struct TValueCase {
   int Expected;
 };
 
-TEST(BatchSettingsJson, ValueRules)
-{
+TEST(BatchSettingsJson, ValueRules) {
   auto repeatInterval = [](const TBatchSettings &s) { return s.BatchRepeatInterval(); };
   auto repeatCount = [](const TBatchSettings &s) { return s.BatchRepeatCount(); };
   auto repeatUnit = [](const TBatchSettings &s) { return s.BatchRepeatUnit(); };
@@ -120,8 +116,7 @@ TEST(BatchSettingsJson, ValueRules)
   }
 }
 
-TEST(BatchSettingsJson, CreatedAndStartTimeTexts)
-{
+TEST(BatchSettingsJson, CreatedAndStartTimeTexts) {
   TBatchSettings settings;
   settings.SetBatchCreated(1.5);
   settings.SetAsJSONString(R"({"created":"2023-feb-10 12:34:56","startTime":"not checked"})");
@@ -133,8 +128,7 @@ TEST(BatchSettingsJson, CreatedAndStartTimeTexts)
   EXPECT_EQ(settings.BatchCreated(), 0.0);
 }
 
-TEST(BatchSettingsJson, MalformedCollectionsRaise)
-{
+TEST(BatchSettingsJson, MalformedCollectionsRaise) {
   TBatchSettings settings;
   EXPECT_THROW(settings.SetAsJSONString(R"({"receivers":{}})"), EJSONInvalidCast);
   EXPECT_THROW(settings.SetAsJSONString(R"({"receivers":[{"name":"a"},"b"]})"), EJSONInvalidCast);
@@ -145,8 +139,7 @@ TEST(BatchSettingsJson, MalformedCollectionsRaise)
   EXPECT_EQ(settings.BatchName(), "keep");
 }
 
-TEST(BatchStartTime, WritesFourteenDigitsAndDropsMilliseconds)
-{
+TEST(BatchStartTime, WritesFourteenDigitsAndDropsMilliseconds) {
   TBatchSettings settings;
   EXPECT_FALSE(settings.HasStartTime());
   settings.SetBatchStartTime(EncodeDateTime(2024, 2, 29, 7, 5, 3, 900));
@@ -154,8 +147,7 @@ TEST(BatchStartTime, WritesFourteenDigitsAndDropsMilliseconds)
   EXPECT_EQ(settings.BatchStartTime(), EncodeDateTime(2024, 2, 29, 7, 5, 3, 0));
 }
 
-TEST(BatchStartTime, MalformedTextsRaise)
-{
+TEST(BatchStartTime, MalformedTextsRaise) {
   for (const char *text : {"", "2024", "2024022907050x", "20230229070503", "20241301000000", "2024 229070503",
                            "２０２４0229070503"}) {
     SCOPED_TRACE(text);
@@ -168,16 +160,14 @@ TEST(BatchStartTime, MalformedTextsRaise)
   EXPECT_THROW(TBatchSettings copy(malformed), EConvertError);
 }
 
-TEST(BatchStartTime, CopyNormalisesText)
-{
+TEST(BatchStartTime, CopyNormalisesText) {
   TBatchSettings settings;
   settings.SetBatchStartTimeText("20240229070503 trailing");
   TBatchSettings copy(settings);
   EXPECT_EQ(copy.BatchStartTimeText(), "20240229070503");
 }
 
-TEST(BatchSettings, NextRun)
-{
+TEST(BatchSettings, NextRun) {
   TBatchSettings settings;
   EXPECT_EQ(settings.GetNextRun(EncodeDateTime(2024, 1, 1, 0, 0, 0, 0)), 0.0);
   settings.SetBatchStartTime(EncodeDateTime(2024, 1, 1, 6, 0, 0, 0));
@@ -200,17 +190,16 @@ TEST(BatchSettings, NextRun)
   }
 }
 
-std::unique_ptr<TIETFSysLogMessage> MakeIETF()
-{
+std::unique_ptr<TIETFSysLogMessage> MakeIETF() {
   auto message = std::make_unique<TIETFSysLogMessage>();
-  message->SetEncodedMessage("<165>1 2003-10-11T22:14:15.003Z host1 app1 - ID47 [origin ip=\"1.2.3.4\"] event");
+  message->SetEncodedMessage(
+      "<165>1 2003-10-11T22:14:15.003Z host1 app1 - ID47 [origin ip=\"1.2.3.4\"] event");
   message->SetFraming("T");
   message->AddSendTo(std::make_unique<TDestinationHost>("r", "10.0.0.1", 514));
   return message;
 }
 
-TEST(ReplayBatch, KeepsClassesAndOrder)
-{
+TEST(ReplayBatch, KeepsClassesAndOrder) {
   TReplayBatch batch;
   batch.Settings().SetBatchName("nightly");
   batch.AddMessage(MakeIETF());
@@ -243,11 +232,11 @@ TEST(ReplayBatch, KeepsClassesAndOrder)
   EXPECT_THROW(copy.GetMessage(2), EArgumentOutOfRangeException);
 }
 
-TEST(ReplayBatch, TypeMustBeExactlyIETF)
-{
+TEST(ReplayBatch, TypeMustBeExactlyIETF) {
   TReplayBatch batch;
   batch.AddMessage(std::make_unique<TBSDSysLogMessage>());
-  batch.SetAsJSONString(R"({"messages":[{"type":"ietf","text":"a"},{"text":"b"},{"type":"IETF","text":"c"}]})");
+  batch.SetAsJSONString(
+      R"({"messages":[{"type":"ietf","text":"a"},{"text":"b"},{"type":"IETF","text":"c"}]})");
   ASSERT_EQ(batch.MessageCount(), 3);
   EXPECT_EQ(batch.GetMessage(0).Kind(), TSysLogMessageKind::BSD);
   EXPECT_EQ(batch.GetMessage(1).Kind(), TSysLogMessageKind::BSD);
@@ -260,8 +249,7 @@ TEST(ReplayBatch, TypeMustBeExactlyIETF)
   EXPECT_EQ(batch.MessageCount(), 1);
 }
 
-TEST(BatchSettingsList, ReadingAppendsAndIndexesAreChecked)
-{
+TEST(BatchSettingsList, ReadingAppendsAndIndexesAreChecked) {
   TBatchSettingsList list;
   auto first = std::make_unique<TBatchSettings>();
   first->SetBatchName("a");

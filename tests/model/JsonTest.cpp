@@ -111,8 +111,8 @@ TEST(Json, InvalidCastWhereAnObjectOrArrayWasExpected) {
 }
 
 TEST(Json, TextsThatAreNotTheExpectedDocument) {
-  for (const char *bad : {"", "   ", "{", "{\"a\":}", "{\"a\":1} x", "[1,2]", "\"s\"", "{'a':1}", "{\"a\":01}",
-                          "{\"a\":\"\xFF\"}"})
+  for (const char *bad : {"", "   ", "{", "{\"a\":}", "{\"a\":1} x", "[1,2]", "\"s\"", "{'a':1}",
+                          "{\"a\":01}", "{\"a\":\"\xFF\"}"})
     EXPECT_THROW(TJSONObject::ParseJSONObject(bad), EJSONParseError) << bad;
   EXPECT_EQ(TJSONValue::ParseJSONValue("nul"), nullptr);
   // Numbers beyond a double are refused; tiny ones read as written.

@@ -23,23 +23,20 @@ protected:
   std::string Path(const std::string &AName) const { return (FDir.path() / AName).string(); }
 };
 
-int CurrentYear()
-{
+int CurrentYear() {
   int year, month, day;
   DecodeDate(Now(), year, month, day);
   return year;
 }
 
-std::vector<std::string> Texts(const TSysLogMessageCollection &ACollection)
-{
+std::vector<std::string> Texts(const TSysLogMessageCollection &ACollection) {
   std::vector<std::string> texts;
   for (int i = 0; i < ACollection.Count(); ++i)
     texts.push_back(ACollection[i].MessageContent());
   return texts;
 }
 
-TEST_F(CollectionTest, XmlFixtureReadsAllThreeKinds)
-{
+TEST_F(CollectionTest, XmlFixtureReadsAllThreeKinds) {
   TSysLogMessageCollection messages;
   messages.LoadFromFile(FixtureDir + "/Messages.xml", false);
   ASSERT_EQ(messages.Count(), 3);
@@ -74,12 +71,12 @@ TEST_F(CollectionTest, XmlFixtureReadsAllThreeKinds)
   EXPECT_EQ(ietf.TimeStampString(), "2023-01-10T12:00:00.000-05:00");
   EXPECT_EQ(ietf.MessageContent(), "An application event");
   ASSERT_EQ(ietf.StructuredData().Count(), 2);
-  EXPECT_EQ(ietf.StructuredData()[0].EncodedValue(), "[exampleSDID@32473 iut=\"3\" eventSource=\"Application\"]");
+  EXPECT_EQ(ietf.StructuredData()[0].EncodedValue(),
+            "[exampleSDID@32473 iut=\"3\" eventSource=\"Application\"]");
   EXPECT_EQ(ietf.StructuredData()[1].EncodedValue(), "[origin ip=\"10.0.0.1\"]");
 }
 
-TEST_F(CollectionTest, XmlRoundTripIsStable)
-{
+TEST_F(CollectionTest, XmlRoundTripIsStable) {
   TSysLogMessageCollection messages;
   messages.LoadFromXMLFile(FixtureDir + "/Messages.xml");
   auto special = std::make_unique<TIETFSysLogMessage>();
@@ -94,11 +91,12 @@ TEST_F(CollectionTest, XmlRoundTripIsStable)
   // The extension is compared lower-cased.
   messages.SaveToFile(Path("Messages.XML"));
   const std::string written = testsupport::ReadFileBytes(Path("Messages.XML"));
-  EXPECT_EQ(written.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Messages>\n  <Message MsgType=\"BSD\" "
-                          "Category=\"Auth\" Facility=\"4\" Severity=\"5\" Host=\"10.0.0.99\" Process=\"sshd\" "
-                          "ProcessID=\"1234\" SendMsgOnly=\"F\" Date=\"0205\" Time=\"17:32:18\">",
-                          0),
-            0u);
+  EXPECT_EQ(
+      written.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Messages>\n  <Message MsgType=\"BSD\" "
+                    "Category=\"Auth\" Facility=\"4\" Severity=\"5\" Host=\"10.0.0.99\" Process=\"sshd\" "
+                    "ProcessID=\"1234\" SendMsgOnly=\"F\" Date=\"0205\" Time=\"17:32:18\">",
+                    0),
+      0u);
   EXPECT_NE(written.find("Date=\"\" Time=\"\""), std::string::npos);
   EXPECT_NE(written.find("TimeStamp=\"2023-01-10T12:00:00.000-05:00\""), std::string::npos);
 
@@ -112,8 +110,7 @@ TEST_F(CollectionTest, XmlRoundTripIsStable)
   EXPECT_EQ(back[4].ProcessID(), -1);
 }
 
-TEST_F(CollectionTest, XmlReaderRules)
-{
+TEST_F(CollectionTest, XmlReaderRules) {
   TSysLogMessageCollection messages;
   messages.LoadFromXMLText(R"(<Messages>
     <Message MsgType="ietf" TimeStamp="2023-02-10T12:00:00Z" ProcessID="x" Facility="x"/>
@@ -142,8 +139,7 @@ TEST_F(CollectionTest, XmlReaderRules)
   EXPECT_LT(messages[5].TimeStamp(), 0);
 }
 
-TEST_F(CollectionTest, XmlFacilityAndSeverityCodes)
-{
+TEST_F(CollectionTest, XmlFacilityAndSeverityCodes) {
   // Codes outside the tables read as the last entry, also beyond 16 bits,
   // where they must not wrap round to a small code.
   const struct {
@@ -151,8 +147,9 @@ TEST_F(CollectionTest, XmlFacilityAndSeverityCodes)
     TSyslogFacility Facility;
     TSyslogSeverity Severity;
   } cases[] = {
-      {"4", sfSecurityOne, slWarning},     {"0", sfKernel, slEmergency},     {"x", sfKernel, slEmergency},
-      {"24", sfLocalUseSeven, slDebug},    {"65536", sfLocalUseSeven, slDebug}, {"65537", sfLocalUseSeven, slDebug},
+      {"4", sfSecurityOne, slWarning},     {"0", sfKernel, slEmergency},
+      {"x", sfKernel, slEmergency},        {"24", sfLocalUseSeven, slDebug},
+      {"65536", sfLocalUseSeven, slDebug}, {"65537", sfLocalUseSeven, slDebug},
       {"-1", sfLocalUseSeven, slDebug},
   };
   for (const auto &c : cases) {
@@ -169,8 +166,7 @@ TEST_F(CollectionTest, XmlFacilityAndSeverityCodes)
   }
 }
 
-TEST_F(CollectionTest, NulCharacterIsRefusedNotTruncated)
-{
+TEST_F(CollectionTest, NulCharacterIsRefusedNotTruncated) {
   // XML cannot carry a NUL; a reader would cut the text short at it, so the
   // writer refuses and leaves the file as it was.
   testsupport::WriteFileBytes(FDir.path() / "keep.xml", "before");
@@ -192,8 +188,7 @@ TEST_F(CollectionTest, NulCharacterIsRefusedNotTruncated)
   }
 }
 
-TEST_F(CollectionTest, XmlReaderStopsButKeepsEarlierMessages)
-{
+TEST_F(CollectionTest, XmlReaderStopsButKeepsEarlierMessages) {
   const char *stopping[] = {
       R"(<M><Message>ok</Message><Message MsgType="IETF" TimeStamp=""/><Message>never</Message></M>)",
       R"(<M><Message>ok</Message><Message MsgType="IETF" TimeStamp="yesterday"/></M>)",
@@ -213,15 +208,14 @@ TEST_F(CollectionTest, XmlReaderStopsButKeepsEarlierMessages)
   EXPECT_EQ(messages.Count(), 0);
 }
 
-TEST_F(CollectionTest, BsdLinesWithContinuations)
-{
+TEST_F(CollectionTest, BsdLinesWithContinuations) {
   for (bool preserve : {true, false}) {
     SCOPED_TRACE(preserve);
     TSysLogMessageCollection messages;
     messages.LoadFromFile(FixtureDir + "/Continuation.bsd", preserve);
     ASSERT_EQ(messages.Count(), 2);
-    EXPECT_EQ(messages[0].MessageContent(), preserve ? "first line\r\nsecond line\r\nthird line"
-                                                     : "first line second line third line");
+    EXPECT_EQ(messages[0].MessageContent(),
+              preserve ? "first line\r\nsecond line\r\nthird line" : "first line second line third line");
     EXPECT_EQ(messages[0].Host(), "10.0.0.99");
     EXPECT_EQ(messages[0].ProcessID(), 1234);
     EXPECT_EQ(messages[1].Host(), "host2");
@@ -240,8 +234,7 @@ TEST_F(CollectionTest, BsdLinesWithContinuations)
   EXPECT_EQ(Texts(back), Texts(messages));
 }
 
-TEST_F(CollectionTest, LeadingContinuationsAreJoinedAndParsed)
-{
+TEST_F(CollectionTest, LeadingContinuationsAreJoinedAndParsed) {
   // Lines before the first "<" make one pending text that begins with the
   // separator and is parsed like any other: the parser skips its first
   // character as it would skip "<", so a single blank lets "13>..." read.
@@ -261,8 +254,7 @@ TEST_F(CollectionTest, LeadingContinuationsAreJoinedAndParsed)
   EXPECT_EQ(messages[0].MessageContent(), "t");
 }
 
-TEST_F(CollectionTest, IetfLinesIncludingStructuredDataAtLineEnd)
-{
+TEST_F(CollectionTest, IetfLinesIncludingStructuredDataAtLineEnd) {
   TSysLogMessageCollection messages;
   messages.LoadFromFile(FixtureDir + "/Messages.ietf", false);
   ASSERT_EQ(messages.Count(), 2);
@@ -270,7 +262,8 @@ TEST_F(CollectionTest, IetfLinesIncludingStructuredDataAtLineEnd)
   EXPECT_EQ(first.StructuredData().Count(), 1);
   EXPECT_EQ(first.MessageContent(), "");
   EXPECT_EQ(messages[1].MessageContent(), "An application event");
-  EXPECT_EQ(messages[1].EncodedMessage(), "<165>1 2003-10-11T22:14:15.003Z host1 app1 - ID47 - An application event");
+  EXPECT_EQ(messages[1].EncodedMessage(),
+            "<165>1 2003-10-11T22:14:15.003Z host1 app1 - ID47 - An application event");
 
   messages.SaveToFile(Path("out.ietf"));
   TSysLogMessageCollection back;
@@ -280,8 +273,7 @@ TEST_F(CollectionTest, IetfLinesIncludingStructuredDataAtLineEnd)
   EXPECT_EQ(back[1].EncodedMessage(), messages[1].EncodedMessage());
 }
 
-TEST_F(CollectionTest, PlainTextAndItsCodecs)
-{
+TEST_F(CollectionTest, PlainTextAndItsCodecs) {
   TSysLogMessageCollection messages;
   messages.LoadFromFile(FixtureDir + "/Plain.txt", false);
   EXPECT_EQ(Texts(messages), (std::vector<std::string>{"first", "", "third"}));
@@ -308,8 +300,7 @@ TEST_F(CollectionTest, PlainTextAndItsCodecs)
   EXPECT_EQ(Texts(back), expected);
 }
 
-TEST_F(CollectionTest, JsonLinesAreWrittenAndReadAsText)
-{
+TEST_F(CollectionTest, JsonLinesAreWrittenAndReadAsText) {
   TSysLogMessageCollection messages;
   messages.LoadFromXMLFile(FixtureDir + "/Messages.xml");
   messages.SaveToFile(Path("set.JSON"));
@@ -323,8 +314,7 @@ TEST_F(CollectionTest, JsonLinesAreWrittenAndReadAsText)
   EXPECT_EQ(back[2].MessageContent(), messages[2].AsJSONFileString());
 }
 
-TEST_F(CollectionTest, EmptyFilesAppendingAndMissingFiles)
-{
+TEST_F(CollectionTest, EmptyFilesAppendingAndMissingFiles) {
   testsupport::WriteFileBytes(FDir.path() / "empty.bsd", "");
   TSysLogMessageCollection messages;
   messages.LoadFromFile(Path("empty.bsd"), true);
@@ -348,8 +338,7 @@ TEST_F(CollectionTest, EmptyFilesAppendingAndMissingFiles)
   EXPECT_EQ(testsupport::ReadFileBytes(Path("only.txt")), "");
 }
 
-TEST_F(CollectionTest, OwnershipCopiesAndIndexes)
-{
+TEST_F(CollectionTest, OwnershipCopiesAndIndexes) {
   TSysLogMessageCollection messages;
   messages.LoadFromXMLFile(FixtureDir + "/Messages.xml");
   TSysLogMessageCollection copy(messages);

@@ -53,17 +53,20 @@ std::unique_ptr<TIETFSysLogMessage> SampleIETF() {
 
 TEST_F(SysLogMessageJSONTest, BSDWireForm) {
   auto m = SampleBSD();
-  EXPECT_EQ(m->AsJSONString(),
-            R"({"type":"BSD","facility":"UserLevel","severity":"Notice","timeStamp":"2023-02-05 17:32:18.250",)"
-            R"("host":"10.0.0.99","process":"myapp","processId":1234,"text":"caf\u00E9 \"quoted\"\u000A",)"
-            R"("framing":"\\r\\n","sendTo":[]})");
+  EXPECT_EQ(
+      m->AsJSONString(),
+      R"({"type":"BSD","facility":"UserLevel","severity":"Notice","timeStamp":"2023-02-05 17:32:18.250",)"
+      R"("host":"10.0.0.99","process":"myapp","processId":1234,"text":"caf\u00E9 \"quoted\"\u000A",)"
+      R"("framing":"\\r\\n","sendTo":[]})");
   m->SetSendMessageOnly(true);
   m->AddSendTo(std::make_unique<TDestinationHost>("a \"b\" / c\\", "h", 514));
   m->AddSendTo(std::make_unique<TDestinationHost>("n2", "h2", 1514));
   const std::string json = m->AsJSONString();
   EXPECT_NE(json.find(R"("type":"TXT")"), std::string::npos);
-  EXPECT_NE(json.find(R"("sendTo":[{"name":"a \"b\" / c\\","host":"h","port":514},{"name":"n2","host":"h2","port":1514}])"),
-            std::string::npos);
+  EXPECT_NE(
+      json.find(
+          R"("sendTo":[{"name":"a \"b\" / c\\","host":"h","port":514},{"name":"n2","host":"h2","port":1514}])"),
+      std::string::npos);
 
   TBSDSysLogMessage back;
   back.AddSendTo(std::make_unique<TDestinationHost>("old", "old", 1));
@@ -78,11 +81,12 @@ TEST_F(SysLogMessageJSONTest, BSDWireForm) {
 TEST_F(SysLogMessageJSONTest, IETFWireForm) {
   auto m = SampleIETF();
   const std::string json = m->AsJSONString();
-  EXPECT_EQ(json, R"({"type":"IETF","facility":"LocalUseFour","severity":"Notice","version":1,"messageId":"ID47",)"
-                  R"("timeStamp":"2003-10-11 22:14:15.003","offsetHour":5,"offsetMin":30,"host":"host1",)"
-                  R"("process":"app1","processId":"-",)"
-                  R"("structuredData":"[exampleSDID@32473 iut=\"3\" eventSource=\"Application\"]",)"
-                  R"("text":"An application event","framing":"T","sendTo":[]})");
+  EXPECT_EQ(json,
+            R"({"type":"IETF","facility":"LocalUseFour","severity":"Notice","version":1,"messageId":"ID47",)"
+            R"("timeStamp":"2003-10-11 22:14:15.003","offsetHour":5,"offsetMin":30,"host":"host1",)"
+            R"("process":"app1","processId":"-",)"
+            R"("structuredData":"[exampleSDID@32473 iut=\"3\" eventSource=\"Application\"]",)"
+            R"("text":"An application event","framing":"T","sendTo":[]})");
   TIETFSysLogMessage back;
   back.SetAsJSONString(json);
   EXPECT_EQ(back.Header().Version(), "1");
@@ -94,7 +98,14 @@ TEST_F(SysLogMessageJSONTest, IETFWireForm) {
     const char *Text;
     const char *Json;
   } cases[] = {
-      {"4711", "4711"}, {"1a", R"("1a")"}, {"", R"("")"}, {"-1", "-1"}, {"1.5", "1.5"}, {"007", R"("007")"}, {"-0", R"("-0")"}, {"-0.0", "-0.0"},
+      {"4711", "4711"},
+      {"1a", R"("1a")"},
+      {"", R"("")"},
+      {"-1", "-1"},
+      {"1.5", "1.5"},
+      {"007", R"("007")"},
+      {"-0", R"("-0")"},
+      {"-0.0", "-0.0"},
       // Too large for a JSON reader: written as a string so the document reads back.
       {"1E999", R"("1E999")"},
   };
@@ -116,12 +127,9 @@ TEST_F(SysLogMessageJSONTest, IETFOffsetsThroughTheWireForm) {
     int Minutes;
     const char *Pairs;
   } cases[] = {
-      {330, R"("offsetHour":5,"offsetMin":30)"},
-      {-210, R"("offsetHour":-3,"offsetMin":30)"},
-      {-30, R"("offsetHour":0,"offsetMin":-30)"},
-      {-59, R"("offsetHour":0,"offsetMin":-59)"},
-      {45, R"("offsetHour":0,"offsetMin":45)"},
-      {-60, R"("offsetHour":-1,"offsetMin":0)"},
+      {330, R"("offsetHour":5,"offsetMin":30)"},  {-210, R"("offsetHour":-3,"offsetMin":30)"},
+      {-30, R"("offsetHour":0,"offsetMin":-30)"}, {-59, R"("offsetHour":0,"offsetMin":-59)"},
+      {45, R"("offsetHour":0,"offsetMin":45)"},   {-60, R"("offsetHour":-1,"offsetMin":0)"},
   };
   for (const auto &c : cases) {
     auto m = SampleIETF();
@@ -140,7 +148,8 @@ TEST_F(SysLogMessageJSONTest, IETFOffsetsThroughTheWireForm) {
   keep.SetAsJSONString(R"({"offsetHour":-3,"offsetMin":-30})");
   EXPECT_EQ(keep.UTCOffset().TotalMinutes(), -210);
   // An offset the wire text cannot hold is refused, not wrapped.
-  for (const char *bad : {R"({"offsetHour":-311111111})", R"({"offsetHour":101})", R"({"offsetMin":2147483647})"}) {
+  for (const char *bad :
+       {R"({"offsetHour":-311111111})", R"({"offsetHour":101})", R"({"offsetMin":2147483647})"}) {
     TIETFSysLogMessage refused;
     EXPECT_THROW(refused.SetAsJSONString(bad), ESyslogParseError) << bad;
   }
@@ -163,7 +172,8 @@ TEST_F(SysLogMessageJSONTest, WireFormReadRules) {
       {R"({"type":"IETF","type":"BSD"})", TSysLogMessageKind::IETF},
   };
   for (const auto &c : kinds)
-    EXPECT_EQ(TBaseSysLogMessage::CreateFromJSONObject(TJSONObject::ParseJSONObject(c.Json))->Kind(), c.Kind) << c.Json;
+    EXPECT_EQ(TBaseSysLogMessage::CreateFromJSONObject(TJSONObject::ParseJSONObject(c.Json))->Kind(), c.Kind)
+        << c.Json;
 
   auto bsd = TBSDSysLogMessage::GetFromJSONObject(TJSONObject::ParseJSONObject(
       R"({"facility":"kernel","severity":"Bogus","processId":"12","host":7,"timeStamp":"not a time"})"));
@@ -214,8 +224,9 @@ TEST_F(SysLogMessageJSONTest, ReadersTakeTheFirstOfTwoEqualKeysInAnyOrder) {
   EXPECT_EQ(bsd->GetSendTo(0).Name(), "n1");
 
   TIETFSysLogMessage ietf;
-  ietf.SetAsJSONString(R"({"offsetMin":15,"offsetHour":2,"type":"IETF","offsetHour":-9,"structuredData":"[a x=\"1\"]",)"
-                       R"("structuredData":"-","version":"2","version":"3"})");
+  ietf.SetAsJSONString(
+      R"({"offsetMin":15,"offsetHour":2,"type":"IETF","offsetHour":-9,"structuredData":"[a x=\"1\"]",)"
+      R"("structuredData":"-","version":"2","version":"3"})");
   EXPECT_EQ(ietf.UTCOffset().TotalMinutes(), 135);
   EXPECT_EQ(ietf.StructuredData().Count(), 1);
   EXPECT_EQ(ietf.Header().Version(), "2");
@@ -247,8 +258,8 @@ TEST_F(SysLogMessageJSONTest, FileForms) {
   auto bsd = SampleBSD();
   bsd->SetSendMessageOnly(true);
   const TJSONObject bsdFile = bsd->ToJSONFileObject();
-  EXPECT_EQ(Keys(bsdFile), (std::vector<std::string>{"type", "facility", "severity", "timeStamp", "host", "process",
-                                                     "processId", "text"}));
+  EXPECT_EQ(Keys(bsdFile), (std::vector<std::string>{"type", "facility", "severity", "timeStamp", "host",
+                                                     "process", "processId", "text"}));
   // 17:32:18.250 in Berlin in February is 16:32:18.250 UTC.
   EXPECT_EQ(bsdFile.GetValueText("timeStamp"), "2023-02-05T16:32:18.250Z");
   TBSDSysLogMessage bsdBack;
@@ -260,9 +271,9 @@ TEST_F(SysLogMessageJSONTest, FileForms) {
   auto ietf = SampleIETF();
   ietf->SetTimeStamp(EncodeDateTime(2023, 2, 10, 12, 0, 0, 0));
   const TJSONObject ietfFile = ietf->ToJSONFileObject();
-  EXPECT_EQ(Keys(ietfFile), (std::vector<std::string>{"type", "facility", "severity", "version", "messageId",
-                                                      "timeStamp", "host", "process", "processId", "structuredData",
-                                                      "text"}));
+  EXPECT_EQ(Keys(ietfFile),
+            (std::vector<std::string>{"type", "facility", "severity", "version", "messageId", "timeStamp",
+                                      "host", "process", "processId", "structuredData", "text"}));
   EXPECT_EQ(ietfFile.GetValueText("timeStamp"), "2023-02-10T12:00:00.000Z");
   setenv("TZ", "America/New_York", 1);
   tzset();

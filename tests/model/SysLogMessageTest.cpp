@@ -83,18 +83,20 @@ TEST_F(SysLogMessageTest, BSDParse) {
     const char *Text;
     int Month, Day, Hour, Minute, Second;
   } cases[] = {
-      {"<13>Feb  5 17:32:18 10.0.0.99 myapp[1234]: test message", sfUserLevel, slNotice, "10.0.0.99", "myapp", 1234,
-       "test message", 2, 5, 17, 32, 18},
+      {"<13>Feb  5 17:32:18 10.0.0.99 myapp[1234]: test message", sfUserLevel, slNotice, "10.0.0.99", "myapp",
+       1234, "test message", 2, 5, 17, 32, 18},
       {"<13>Feb  5 17:32:18 su: hello", sfUserLevel, slNotice, "", "hello", -1, "", 2, 5, 17, 32, 18},
       {"<0>Dec 31 23:59:59 host my-app_1: text: with: colons ", sfKernel, slEmergency, "host", "my-app", -1,
        "text: with: colons", 12, 31, 23, 59, 59},
-      {"<191>Jan 10 01:02:03 h sshd[x]: bad pid", sfLocalUseSeven, slDebug, "h", "sshd", -1, "bad pid", 1, 10, 1, 2, 3},
-      {"<14>Jan 10 01:02:03 h proc 12]: odd", sfUserLevel, slInformational, "h", "proc", -1, "odd", 1, 10, 1, 2, 3},
+      {"<191>Jan 10 01:02:03 h sshd[x]: bad pid", sfLocalUseSeven, slDebug, "h", "sshd", -1, "bad pid", 1, 10,
+       1, 2, 3},
+      {"<14>Jan 10 01:02:03 h proc 12]: odd", sfUserLevel, slInformational, "h", "proc", -1, "odd", 1, 10, 1,
+       2, 3},
       {"<14>Jan 10 01:02:03 h]: 7]: x", sfUserLevel, slInformational, "", "7", -1, "x", 1, 10, 1, 2, 3},
       {"<14>Jan 10 01:02:03 onlyhost", sfUserLevel, slInformational, "onlyhost", "", -1, "", 1, 10, 1, 2, 3},
       {"<14>Jan 10 01:02:03", sfUserLevel, slInformational, "", "", -1, "", 1, 10, 1, 2, 3},
-      {"<+14>Jan 10 01:02:03 h p[5]: \xC3\xA9t\xC3\xA9", sfUserLevel, slInformational, "h", "p", 5, "\xC3\xA9t\xC3\xA9",
-       1, 10, 1, 2, 3},
+      {"<+14>Jan 10 01:02:03 h p[5]: \xC3\xA9t\xC3\xA9", sfUserLevel, slInformational, "h", "p", 5,
+       "\xC3\xA9t\xC3\xA9", 1, 10, 1, 2, 3},
   };
   for (const auto &c : cases) {
     TBSDSysLogMessage m;
@@ -106,7 +108,8 @@ TEST_F(SysLogMessageTest, BSDParse) {
     EXPECT_EQ(m.Process(), c.Process) << c.Wire;
     EXPECT_EQ(m.ProcessID(), c.ProcessID) << c.Wire;
     EXPECT_EQ(m.MessageContent(), c.Text) << c.Wire;
-    EXPECT_EQ(Ms(m.TimeStamp()), Ms(EncodeDateTime(CurrentYear(), c.Month, c.Day, c.Hour, c.Minute, c.Second, 0)))
+    EXPECT_EQ(Ms(m.TimeStamp()),
+              Ms(EncodeDateTime(CurrentYear(), c.Month, c.Day, c.Hour, c.Minute, c.Second, 0)))
         << c.Wire;
   }
 }
@@ -167,7 +170,8 @@ TEST_F(SysLogMessageTest, IETFWireTextAtOffsets) {
     const char *Wire;
     const char *Stamp;
   } cases[] = {
-      {0, "<165>1 2003-10-11T22:14:15.003Z host1 app1 - ID47 - An application event", "2003-10-11T22:14:15.003Z"},
+      {0, "<165>1 2003-10-11T22:14:15.003Z host1 app1 - ID47 - An application event",
+       "2003-10-11T22:14:15.003Z"},
       {60, "<165>1 2003-10-11T23:14:15.003+01:00 host1 app1 - ID47 - An application event",
        "2003-10-11T23:14:15.003+01:00"},
       {-210, "<165>1 2003-10-11T18:44:15.003-03:30 host1 app1 - ID47 - An application event",
@@ -238,9 +242,9 @@ TEST_F(SysLogMessageTest, IETFParseOfStructuredData) {
 
 TEST_F(SysLogMessageTest, IETFParseFailures) {
   const char *lines[] = {
-      "<165>1 2003-10-11T22:14:15.003Z h a 1",             // five items
-      "<165>1 2003-10-11T22:14:15.003Z h a 1 ID",          // header only
-      "<165>1 2003-10-11T22:14:15.003Z h a 1 ID text",     // text without structured data
+      "<165>1 2003-10-11T22:14:15.003Z h a 1",         // five items
+      "<165>1 2003-10-11T22:14:15.003Z h a 1 ID",      // header only
+      "<165>1 2003-10-11T22:14:15.003Z h a 1 ID text", // text without structured data
       "<165>1 2003-10-11T22:14:15.003Z h a 1 ID [a x=\"1\"]text",
       "<165>1 - h a 1 ID - text",                          // NILVALUE time stamp
       "<165>1 2003-10-11T22:14:15.003Z \"h a 1 ID - text", // quoted item swallows the rest
@@ -393,9 +397,10 @@ TEST_F(SysLogMessageTest, IETFTextRecord) {
   m.SetMessageContent("x=y");
   m.StructuredData().SetEncodedData(R"([a x="1|2"])");
   const std::string record = m.ToString();
-  EXPECT_EQ(record, "Type=IETF|DestinationHost=|DestinationPort=0|Host=h|Process=app|Text=x\\0x3Dy|ProcessID=42|"
-                    "Facility=23|Severity=7|TimeStamp=2023-02-10 12:00:00.000|Offset=-3:30|MessageID=ID7|Version=1|"
-                    "SD=[a x\\0x3D\"1\\0x7C2\"]");
+  EXPECT_EQ(record,
+            "Type=IETF|DestinationHost=|DestinationPort=0|Host=h|Process=app|Text=x\\0x3Dy|ProcessID=42|"
+            "Facility=23|Severity=7|TimeStamp=2023-02-10 12:00:00.000|Offset=-3:30|MessageID=ID7|Version=1|"
+            "SD=[a x\\0x3D\"1\\0x7C2\"]");
   TIETFSysLogMessage back(record);
   EXPECT_EQ(back.UTCOffset().Ticks, 0);
   EXPECT_EQ(Ms(back.TimeStamp()), Ms(m.TimeStamp()));

@@ -21,16 +21,14 @@ protected:
 };
 
 // The top-level keys of a JSON object, in order.
-std::vector<std::string> Keys(const TJSONObject &AObject)
-{
+std::vector<std::string> Keys(const TJSONObject &AObject) {
   std::vector<std::string> keys;
   for (const TJSONPair &pair : AObject)
     keys.push_back(pair.Key);
   return keys;
 }
 
-std::string Attribute(const std::string &AXml, const std::string &AName)
-{
+std::string Attribute(const std::string &AXml, const std::string &AName) {
   const std::string marker = " " + AName + "=\"";
   const size_t start = AXml.find(marker);
   if (start == std::string::npos)
@@ -39,8 +37,7 @@ std::string Attribute(const std::string &AXml, const std::string &AName)
   return AXml.substr(start + marker.size(), end - start - marker.size());
 }
 
-TEST_F(SvcConfigTest, FixtureLoads)
-{
+TEST_F(SvcConfigTest, FixtureLoads) {
   TSysLogSvcConfig config(FixtureDir + "/SvcConfig.xml");
   config.Load();
   EXPECT_EQ(config.LogLevel(), 5);
@@ -77,22 +74,31 @@ TEST_F(SvcConfigTest, FixtureLoads)
   EXPECT_EQ(tcp.ForwardIPList(), (std::vector<std::string>{"192.168.1.10", "192.168.1.11"}));
 }
 
-TEST_F(SvcConfigTest, JsonKeysInOrderAndStableThroughXml)
-{
+TEST_F(SvcConfigTest, JsonKeysInOrderAndStableThroughXml) {
   TSysLogSvcConfig config(FixtureDir + "/SvcConfig.xml");
   config.Load();
   const std::string json1 = config.AsJSONString();
   const TJSONObject obj = TJSONObject::ParseJSONObject(json1);
-  EXPECT_EQ(Keys(obj), (std::vector<std::string>{"logLevel", "ip", "port", "protocol", "userName", "password",
-                                                  "certFile", "keyFile", "rootCertFile",
-                                                  "outboundQueueCountThreshold", "outboundQueueSecondsThreshold",
-                                                  "receivers"}));
+  EXPECT_EQ(Keys(obj),
+            (std::vector<std::string>{"logLevel", "ip", "port", "protocol", "userName", "password",
+                                      "certFile", "keyFile", "rootCertFile", "outboundQueueCountThreshold",
+                                      "outboundQueueSecondsThreshold", "receivers"}));
   const TJSONArray *receivers = obj.GetArray("receivers");
   ASSERT_EQ(receivers->Count(), 2u);
-  const std::vector<std::string> receiverKeys{"syslogReceiverId", "name",         "host",           "port",
-                                              "saveToFile",       "transport",    "noDelimOnLast",  "tcpDelimiter",
-                                              "stripNewLine",     "newLineToSpace", "stripTab",     "tabToSpace",
-                                              "version",          "persistentConnection"};
+  const std::vector<std::string> receiverKeys{"syslogReceiverId",
+                                              "name",
+                                              "host",
+                                              "port",
+                                              "saveToFile",
+                                              "transport",
+                                              "noDelimOnLast",
+                                              "tcpDelimiter",
+                                              "stripNewLine",
+                                              "newLineToSpace",
+                                              "stripTab",
+                                              "tabToSpace",
+                                              "version",
+                                              "persistentConnection"};
   EXPECT_EQ(Keys(receivers->Items(0).AsObject()), receiverKeys);
   std::vector<std::string> withForward = receiverKeys;
   withForward.push_back("forwardHeader");
@@ -109,8 +115,7 @@ TEST_F(SvcConfigTest, JsonKeysInOrderAndStableThroughXml)
   EXPECT_EQ(fromXml.Password(), "S3cret pass");
 }
 
-TEST_F(SvcConfigTest, PasswordNeverPlainAndBlankIsEmpty)
-{
+TEST_F(SvcConfigTest, PasswordNeverPlainAndBlankIsEmpty) {
   TSysLogSvcConfig config;
   config.SetPassword("S3cret pass");
   const std::string xml = config.ToXMLString();
@@ -139,8 +144,7 @@ TEST_F(SvcConfigTest, PasswordNeverPlainAndBlankIsEmpty)
   EXPECT_EQ(longXml.Password(), std::string(60, 'p'));
 }
 
-TEST(SvcConfigPassword, FailedEncryptionIsLoggedAndStoredEmpty)
-{
+TEST(SvcConfigPassword, FailedEncryptionIsLoggedAndStoredEmpty) {
   static std::mutex linesLock;
   static std::vector<std::string> lines;
   // A logger made earlier in this process would ignore the callback.
@@ -163,8 +167,7 @@ TEST(SvcConfigPassword, FailedEncryptionIsLoggedAndStoredEmpty)
   EXPECT_TRUE(logged);
 }
 
-TEST_F(SvcConfigTest, DefaultsWithoutQuendrelElementOrAttributes)
-{
+TEST_F(SvcConfigTest, DefaultsWithoutQuendrelElementOrAttributes) {
   TSysLogSvcConfig config;
   config.FromXMLString(R"(<?xml version="1.0"?><QuendrelConfig><SysLogSenders><SysLogSender Host="h"/>)"
                        R"(</SysLogSenders></QuendrelConfig>)");
@@ -205,8 +208,7 @@ struct TAttrCase {
   uint16_t Port;
 };
 
-TEST_F(SvcConfigTest, ReceiverAttributeRules)
-{
+TEST_F(SvcConfigTest, ReceiverAttributeRules) {
   using T = TSysLogTransport;
   using D = TSyslogDelimiter;
   const TAttrCase cases[] = {
@@ -234,8 +236,7 @@ TEST_F(SvcConfigTest, ReceiverAttributeRules)
   }
 }
 
-TEST_F(SvcConfigTest, NumbersThatDoNotParse)
-{
+TEST_F(SvcConfigTest, NumbersThatDoNotParse) {
   TSysLogSvcConfig xml;
   xml.FromXMLString(R"(<C><Quendrel LogLevel="x" OutboundQueueCountThreshold="4294967295")"
                     R"( OutboundQueueSecondsThreshold="2147483647"/></C>)");
@@ -254,8 +255,7 @@ TEST_F(SvcConfigTest, NumbersThatDoNotParse)
   EXPECT_EQ(TSysLogSvcConfig::GetFromJSONString(big.AsJSONString())->OutboundQueueSecondsThreshold(), 0u);
 }
 
-TEST_F(SvcConfigTest, JsonReaderResetsCredentialsAndAppendsReceivers)
-{
+TEST_F(SvcConfigTest, JsonReaderResetsCredentialsAndAppendsReceivers) {
   TSysLogSvcConfig config;
   config.SetProtocol("HTTPS");
   config.SetCertFile("c");
@@ -277,8 +277,7 @@ TEST_F(SvcConfigTest, JsonReaderResetsCredentialsAndAppendsReceivers)
   EXPECT_EQ(unchanged.Receivers().Count(), 1);
 }
 
-TEST_F(SvcConfigTest, AttributeTextWithTabsAndLineBreaksSurvives)
-{
+TEST_F(SvcConfigTest, AttributeTextWithTabsAndLineBreaksSurvives) {
   TSysLogSvcConfig config;
   config.SetUserName("a\tb\r\nc\rd\ne <&> \"q\" 'x' é");
   auto r = std::make_unique<TSyslogReceiver>();
@@ -286,7 +285,9 @@ TEST_F(SvcConfigTest, AttributeTextWithTabsAndLineBreaksSurvives)
   r->ForwardIPList() = {"1.1.1.1\t"};
   config.AddReceiver(std::move(r));
   const std::string xml = config.ToXMLString();
-  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuendrelConfig>\n  <Quendrel LogLevel=", 0), 0u);
+  EXPECT_EQ(
+      xml.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuendrelConfig>\n  <Quendrel LogLevel=", 0),
+      0u);
   TSysLogSvcConfig back;
   back.FromXMLString(xml);
   EXPECT_EQ(back.UserName(), config.UserName());
@@ -294,8 +295,7 @@ TEST_F(SvcConfigTest, AttributeTextWithTabsAndLineBreaksSurvives)
   EXPECT_EQ(back.Receivers()[0].ForwardIPList(), std::vector<std::string>{"1.1.1.1\t"});
 }
 
-TEST_F(SvcConfigTest, NulCharacterIsRefusedAndFileKept)
-{
+TEST_F(SvcConfigTest, NulCharacterIsRefusedAndFileKept) {
   // A NUL would read back as the end of the value: Save raises instead, and
   // the configuration already on disk stays as it was.
   const std::string file = (FDir.path() / "SvcConfig.xml").string();
@@ -315,8 +315,7 @@ TEST_F(SvcConfigTest, NulCharacterIsRefusedAndFileKept)
   EXPECT_EQ(testsupport::ReadFileBytes(file), before);
 }
 
-TEST_F(SvcConfigTest, SaveIsPrivateAndCreatesFolder)
-{
+TEST_F(SvcConfigTest, SaveIsPrivateAndCreatesFolder) {
   const std::string file = (FDir.path() / "Velquist" / "Quendrel" / "Svc" / "SvcConfig.xml").string();
   TSysLogSvcConfig config(file);
   config.SetPassword("pw");
@@ -329,7 +328,8 @@ TEST_F(SvcConfigTest, SaveIsPrivateAndCreatesFolder)
   config.SetIP("10.9.8.7");
   config.Save();
   int entries = 0;
-  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+  for ([[maybe_unused]] const auto &entry :
+       std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
     ++entries;
   EXPECT_EQ(entries, 1);
   TSysLogSvcConfig loaded(file);
@@ -339,8 +339,7 @@ TEST_F(SvcConfigTest, SaveIsPrivateAndCreatesFolder)
   EXPECT_EQ(loaded.Receivers().Count(), 1);
 }
 
-TEST_F(SvcConfigTest, LoadFailures)
-{
+TEST_F(SvcConfigTest, LoadFailures) {
   const std::string missing = (FDir.path() / "none.xml").string();
   TSysLogSvcConfig config(missing);
   try {

@@ -10,9 +10,15 @@ TEST(SyslogGlobal, FacilityConversionsFallBackToLocalUseSeven) {
     TSyslogFacility Facility;
     const char *Name;
   } cases[] = {
-      {0, sfKernel, "Kernel"},          {1, sfUserLevel, "UserLevel"},         {4, sfSecurityOne, "SecurityOne"},
-      {9, sfClockDaemonOne, "ClockDaemonOne"}, {13, sfLogAudit, "LogAudit"},    {16, sfLocalUseZero, "LocalUseZero"},
-      {22, sfLocalUseSix, "LocalUseSix"}, {23, sfLocalUseSeven, "LocalUseSeven"}, {200, sfLocalUseSeven, "LocalUseSeven"},
+      {0, sfKernel, "Kernel"},
+      {1, sfUserLevel, "UserLevel"},
+      {4, sfSecurityOne, "SecurityOne"},
+      {9, sfClockDaemonOne, "ClockDaemonOne"},
+      {13, sfLogAudit, "LogAudit"},
+      {16, sfLocalUseZero, "LocalUseZero"},
+      {22, sfLocalUseSix, "LocalUseSix"},
+      {23, sfLocalUseSeven, "LocalUseSeven"},
+      {200, sfLocalUseSeven, "LocalUseSeven"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(IntToFacility(c.Code), c.Facility) << c.Code;
@@ -32,7 +38,7 @@ TEST(SyslogGlobal, SeverityConversionsFallBackToDebug) {
     TSyslogSeverity Severity;
     const char *Name;
   } cases[] = {
-      {0, slEmergency, "Emergency"}, {3, slError, "Error"}, {5, slNotice, "Notice"},
+      {0, slEmergency, "Emergency"},         {3, slError, "Error"}, {5, slNotice, "Notice"},
       {6, slInformational, "Informational"}, {7, slDebug, "Debug"}, {9, slDebug, "Debug"},
   };
   for (const auto &c : cases) {

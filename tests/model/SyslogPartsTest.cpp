@@ -17,7 +17,9 @@ protected:
   }
 };
 
-TDateTime Utc(int y, int mo, int d, int h, int mi, int s, int ms) { return EncodeDateTime(y, mo, d, h, mi, s, ms); }
+TDateTime Utc(int y, int mo, int d, int h, int mi, int s, int ms) {
+  return EncodeDateTime(y, mo, d, h, mi, s, ms);
+}
 
 TEST_F(SyslogPartsTest, PriorityValues) {
   struct Case {
@@ -41,7 +43,8 @@ TEST_F(SyslogPartsTest, PriorityValues) {
   EXPECT_EQ(TPriority().ToString(true), "<191>");
   EXPECT_EQ(TPriority(sfKernel, slAlert).ToString(false), "1");
   // Stored values outside the enumerations count as 23 and 7.
-  EXPECT_EQ(TPriority(static_cast<TSyslogFacility>(77), static_cast<TSyslogSeverity>(99)).ToString(false), "191");
+  EXPECT_EQ(TPriority(static_cast<TSyslogFacility>(77), static_cast<TSyslogSeverity>(99)).ToString(false),
+            "191");
 
   TPriority p(sfKernel, slAlert);
   try {
@@ -76,7 +79,8 @@ TEST_F(SyslogPartsTest, BSDHeaderWithoutTimeStampTakesTheCurrentTime) {
   const std::string before = TBSDSyslogHeader("x", Now()).ToString();
   const std::string text = header.ToString();
   const std::string after = TBSDSyslogHeader("x", Now()).ToString();
-  EXPECT_TRUE(text == before.substr(0, before.size() - 1) || text == after.substr(0, after.size() - 1)) << text;
+  EXPECT_TRUE(text == before.substr(0, before.size() - 1) || text == after.substr(0, after.size() - 1))
+      << text;
 }
 
 TEST_F(SyslogPartsTest, IETFHeaderTextAtOffsets) {
@@ -84,15 +88,13 @@ TEST_F(SyslogPartsTest, IETFHeaderTextAtOffsets) {
     int OffsetMinutes;
     const char *Text;
   } cases[] = {
-      {0, "1 2023-02-10T12:00:00.000Z h1 - - -"},
-      {60, "1 2023-02-10T13:00:00.000+01:00 h1 - - -"},
-      {-210, "1 2023-02-10T08:30:00.000-03:30 h1 - - -"},
-      {-30, "1 2023-02-10T11:30:00.000-00:30 h1 - - -"},
+      {0, "1 2023-02-10T12:00:00.000Z h1 - - -"},         {60, "1 2023-02-10T13:00:00.000+01:00 h1 - - -"},
+      {-210, "1 2023-02-10T08:30:00.000-03:30 h1 - - -"}, {-30, "1 2023-02-10T11:30:00.000-00:30 h1 - - -"},
       {345, "1 2023-02-10T17:45:00.000+05:45 h1 - - -"},
   };
   for (const auto &c : cases) {
-    TIETFSyslogHeader header("1", Utc(2023, 2, 10, 12, 0, 0, 0), TTimeSpan::FromMinutes(c.OffsetMinutes), "h1", "-",
-                             "-", "-");
+    TIETFSyslogHeader header("1", Utc(2023, 2, 10, 12, 0, 0, 0), TTimeSpan::FromMinutes(c.OffsetMinutes),
+                             "h1", "-", "-", "-");
     EXPECT_EQ(header.ToString(), c.Text);
     EXPECT_EQ(header.EncodedValue(), c.Text);
     // The text reads back to the same instant and offset.
@@ -113,8 +115,9 @@ TEST_F(SyslogPartsTest, IETFHeaderParse) {
   EXPECT_EQ(header.ProcessID(), "42");
   EXPECT_EQ(header.MessageID(), "ID7");
 
-  for (const std::string bad : {"1 2023-02-10T13:00:00.000Z h1 app 42", "1 2023-02-10T13:00:00.000Z h1 app 42 ID7 x",
-                                "1 2023-02-10T13:00:00.000Z h1  app  42", ""}) {
+  for (const std::string bad :
+       {"1 2023-02-10T13:00:00.000Z h1 app 42", "1 2023-02-10T13:00:00.000Z h1 app 42 ID7 x",
+        "1 2023-02-10T13:00:00.000Z h1  app  42", ""}) {
     TIETFSyslogHeader h("1", 1.0, TTimeSpan{}, "keep", "-", "-", "-");
     try {
       h.SetEncodedValue(bad);
@@ -290,8 +293,13 @@ TEST_F(SyslogPartsTest, RecordTimeStampTexts) {
       {"2023-02-10 09:05:07.042", true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
       {"2023/02/10T09-05-07,042", true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
       // Positions count characters: a two-byte separator moves no field.
-      {"2023\xC3\xA9" "02\xC3\xA9" "10 09:05:07.042", true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
-      {"2023-02-10 09:05:07\xC3\xA9" "042", true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
+      {"2023\xC3\xA9"
+       "02\xC3\xA9"
+       "10 09:05:07.042",
+       true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
+      {"2023-02-10 09:05:07\xC3\xA9"
+       "042",
+       true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
       {"2023-02-10 09:05:07.04\xC3\xA9", false, 0},
       {"1899-12-28 00:00:00.000", true, -2.0},
       {"2023-13-10 09:05:07.042", true, NotSetTimeStamp},

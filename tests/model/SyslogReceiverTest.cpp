@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(SyslogReceiverJson, DefaultReceiverWritesFourteenCompactPairs)
-{
+TEST(SyslogReceiverJson, DefaultReceiverWritesFourteenCompactPairs) {
   TSyslogReceiver r;
   EXPECT_EQ(r.AsJSONString(),
             "{\"syslogReceiverId\":-1,\"name\":\"\",\"host\":\"\",\"port\":514,\"saveToFile\":false,"
@@ -16,8 +15,7 @@ TEST(SyslogReceiverJson, DefaultReceiverWritesFourteenCompactPairs)
             "\"persistentConnection\":false}");
 }
 
-TEST(SyslogReceiverJson, EmptyObjectGivesDefaultsButNoDelimiter)
-{
+TEST(SyslogReceiverJson, EmptyObjectGivesDefaultsButNoDelimiter) {
   auto r = TSyslogReceiver::GetFromJSONString("{}");
   EXPECT_EQ(r->SyslogReceiverID(), -1);
   EXPECT_EQ(r->Port(), 514);
@@ -25,8 +23,7 @@ TEST(SyslogReceiverJson, EmptyObjectGivesDefaultsButNoDelimiter)
   EXPECT_EQ(r->TCPDelimiter(), TSyslogDelimiter::sdlNone);
 }
 
-TEST(SyslogReceiverJson, FullReceiverRoundTrips)
-{
+TEST(SyslogReceiverJson, FullReceiverRoundTrips) {
   TSyslogReceiver r;
   r.SetSyslogReceiverID(7);
   r.SetName("Relay \"one\" \\ / é");
@@ -64,8 +61,7 @@ struct TReadCase {
   uint16_t Port;
 };
 
-TEST(SyslogReceiverJson, ValueRules)
-{
+TEST(SyslogReceiverJson, ValueRules) {
   using T = TSysLogTransport;
   using D = TSyslogDelimiter;
   const TReadCase cases[] = {
@@ -94,8 +90,7 @@ TEST(SyslogReceiverJson, ValueRules)
   }
 }
 
-TEST(SyslogReceiverJson, ForwardPairsNeedHeaderAndAddresses)
-{
+TEST(SyslogReceiverJson, ForwardPairsNeedHeaderAndAddresses) {
   TSyslogReceiver r;
   r.SetForwardHeader("X-Forwarded-For");
   const std::string json = r.AsJSONString();
@@ -117,8 +112,7 @@ TEST(SyslogReceiverJson, ForwardPairsNeedHeaderAndAddresses)
   EXPECT_TRUE(keep.ForwardIPList().empty());
 }
 
-TEST(SyslogReceiverJson, BadTextLeavesReceiverUnchanged)
-{
+TEST(SyslogReceiverJson, BadTextLeavesReceiverUnchanged) {
   TSyslogReceiver r;
   r.SetName("keep");
   EXPECT_ANY_THROW(r.SetAsJSONString("[1,2]"));
@@ -128,8 +122,7 @@ TEST(SyslogReceiverJson, BadTextLeavesReceiverUnchanged)
   EXPECT_ANY_THROW(TSyslogReceiver::GetFromJSONString("nonsense"));
 }
 
-TEST(SyslogReceiver, CopyIsDeepAndAreEqualSkipsForwarding)
-{
+TEST(SyslogReceiver, CopyIsDeepAndAreEqualSkipsForwarding) {
   TSyslogReceiver a;
   a.SetName("a");
   a.SetForwardHeader("H");
@@ -148,8 +141,7 @@ TEST(SyslogReceiver, CopyIsDeepAndAreEqualSkipsForwarding)
   EXPECT_EQ(c.Port(), 514);
 }
 
-TEST(SyslogReceiverList, OwnsAndIndexes)
-{
+TEST(SyslogReceiverList, OwnsAndIndexes) {
   TSyslogReceiverList list;
   for (const char *name : {"a", "b", "c"}) {
     auto r = std::make_unique<TSyslogReceiver>();
@@ -181,8 +173,7 @@ TEST(SyslogReceiverList, OwnsAndIndexes)
   EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(SyslogReceiverList, JsonForms)
-{
+TEST(SyslogReceiverList, JsonForms) {
   TSyslogReceiverList list;
   list.Add(std::make_unique<TSyslogReceiver>());
   list.Add(std::make_unique<TSyslogReceiver>());

@@ -11,8 +11,8 @@
 #include "engine/batches/EngineCommands.h"
 #include "engine/batches/EngineRandom.h"
 #include "engine/transport/SignalledQueue.h"
-#include "model/SysLogMessage.h"
 #include "foundation/Format.h"
+#include "model/SysLogMessage.h"
 
 namespace {
 
@@ -446,16 +446,38 @@ TEST_F(BatchPlayerTest, StartUpLinesNameTheUnitCountIntervalAndPattern) {
     std::vector<std::string> Lines; // in order, after "Initating Batch"
     std::vector<std::string> Absent;
   } cases[] = {
-      {true, 0, 15, 4, 5, 1, false, true,
+      {true,
+       0,
+       15,
+       4,
+       5,
+       1,
+       false,
+       true,
        {"  BatchStartTime = 2024-06-01 12:00:00", "  BatchRepeatInterval = 15 minutes", "  RepeatCount = 4",
         "  MessageSendInterval = 5000 msec", "  RandomizeMessageSendInterval = True",
         "  RandomizeMessageOrder = False", "  ReceiverSendPattern = RANDOM"},
        {"  RandomizeBatchInterval = False", "  RandomizeBatchInterval = True"}},
-      {true, 7, 2, 0, 0, 2, false, false,
-       {"  BatchStartTime = 2024-06-01 12:00:00", "  BatchRepeatInterval = 2 days", "  RepeatCount = Unlimited",
-        "  MessageSendInterval = 0 msec", "  RandomizeMessageSendInterval = False", "  ReceiverSendPattern = ALL"},
+      {true,
+       7,
+       2,
+       0,
+       0,
+       2,
+       false,
+       false,
+       {"  BatchStartTime = 2024-06-01 12:00:00", "  BatchRepeatInterval = 2 days",
+        "  RepeatCount = Unlimited", "  MessageSendInterval = 0 msec",
+        "  RandomizeMessageSendInterval = False", "  ReceiverSendPattern = ALL"},
        {}},
-      {false, 1, 30, -2, 1, 0, true, false,
+      {false,
+       1,
+       30,
+       -2,
+       1,
+       0,
+       true,
+       false,
        {"  BatchRepeatInterval = 30 seconds", "  RandomizeBatchInterval = True", "  RepeatCount = Unlimited",
         "  MessageSendInterval = 1000 msec", "  ReceiverSendPattern = SEQUNETIAL"},
        {"  BatchRepeatInterval = 30 hours"}},

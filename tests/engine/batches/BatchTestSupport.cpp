@@ -43,8 +43,8 @@ std::vector<std::string> TLogCapture::Lines() {
 
 size_t TLogCapture::Count(const std::string &AText) {
   const auto lines = Lines();
-  return static_cast<size_t>(
-      std::count_if(lines.begin(), lines.end(), [&](const std::string &line) { return EndsWith(line, AText); }));
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                           [&](const std::string &line) { return EndsWith(line, AText); }));
 }
 
 int TLogCapture::IndexOf(const std::string &AText, int AFrom) {

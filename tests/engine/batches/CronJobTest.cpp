@@ -65,8 +65,10 @@ TEST(CronJobListTest, AttributeValueRules) {
       {"RandomizeMsgOrder=\"1\"", true, 1, 1, 10, 0},
       {"RandomizeMsgOrder=\"yes\"", false, 1, 1, 10, 0},
       {"RandomizeMsgOrder=\"\"", false, 1, 1, 10, 0},
-      {"RepeatUnit=\"x\" RepeatInterval=\"\" MsgInterval=\"2.5\" ReceiverSendPattern=\"one\"", false, 1, 1, 10, 0},
-      {"RepeatUnit=\"0\" RepeatInterval=\"-1\" MsgInterval=\"0\" ReceiverSendPattern=\"1\"", false, 0, -1, 0, 1},
+      {"RepeatUnit=\"x\" RepeatInterval=\"\" MsgInterval=\"2.5\" ReceiverSendPattern=\"one\"", false, 1, 1,
+       10, 0},
+      {"RepeatUnit=\"0\" RepeatInterval=\"-1\" MsgInterval=\"0\" ReceiverSendPattern=\"1\"", false, 0, -1, 0,
+       1},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Attributes);

@@ -1,7 +1,7 @@
-#include "tests/engine/endpoint/Inflate.h"
 #include "engine/endpoint/EndPointBase.h"
 #include "engine/endpoint/RequestText.h"
 #include "tests/engine/endpoint/HttpTestClient.h"
+#include "tests/engine/endpoint/Inflate.h"
 #include "tests/engine/endpoint/LogCapture.h"
 
 #include "TestSupport.h"
@@ -49,20 +49,21 @@ private:
         ServeIcon(r, name);
       return;
     }
-    std::string text = std::string(verb) + " " + q.Path + " body=" + q.Body + " hasBody=" + (q.HasBody ? "1" : "0");
+    std::string text =
+        std::string(verb) + " " + q.Path + " body=" + q.Body + " hasBody=" + (q.HasBody ? "1" : "0");
     for (auto &item : q.QueryItems)
       text += " q=" + item;
     r.SetText(text);
   }
 };
 
-
 class EndPointBaseHttp : public ::testing::Test {
 protected:
   void SetUp() override {
     logcapture::Install();
     Port = FreeTcpPort();
-    EndPoint = std::make_unique<TEchoEndPoint>("127.0.0.1", Port, "HTTP", "", "", "", "user", "pass", Dir.str());
+    EndPoint =
+        std::make_unique<TEchoEndPoint>("127.0.0.1", Port, "HTTP", "", "", "", "user", "pass", Dir.str());
   }
   void Start(const TEndPointLimits &limits = {}) {
     EndPoint->SetLimits(limits);
@@ -111,7 +112,8 @@ TEST_F(EndPointBaseHttp, VerbsDispatchAndAnswer) {
       {"https://h:1", "GET / body= hasBody=0"},
   };
   for (const auto &a : absolute) {
-    auto r = httptest::Exchange(Port, "GET " + a.Target + " HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+    auto r =
+        httptest::Exchange(Port, "GET " + a.Target + " HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(r.Body, a.Body) << a.Target;
   }
   EXPECT_TRUE(logcapture::WaitFor("Got PATCH Command [/thing]"));
@@ -130,15 +132,17 @@ TEST_F(EndPointBaseHttp, TextBodiesCarryTheDefaultTypeAndBodiesArrive) {
   r = httptest::Send(Port, "POST", "/x");
   EXPECT_EQ(r.Body, "POST /x body= hasBody=0");
   // Chunked bodies are read whole.
-  r = httptest::Exchange(Port, "PUT /c HTTP/1.1\r\nHost: x\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n"
-                               "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
+  r = httptest::Exchange(
+      Port, "PUT /c HTTP/1.1\r\nHost: x\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n"
+            "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
   EXPECT_EQ(r.Body, "PUT /c body=abcde hasBody=1");
 }
 
 TEST_F(EndPointBaseHttp, KeepAliveServesSeveralRequestsOnOneConnection) {
   Start();
   int fd = httptest::Connect(Port);
-  httptest::SendAll(fd, "GET /one HTTP/1.1\r\nHost: x\r\n\r\nGET /two HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  httptest::SendAll(
+      fd, "GET /one HTTP/1.1\r\nHost: x\r\n\r\nGET /two HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   std::string got = httptest::ReadToClose(fd);
   ::close(fd);
   EXPECT_NE(got.find("GET /one body="), std::string::npos);
@@ -161,13 +165,16 @@ TEST_F(EndPointBaseHttp, LimitsRefuseOversizedRequestsAndEndIdleOnes) {
 
   EXPECT_EQ(httptest::Send(Port, "POST", "/x", std::string(1001, 'a')).Status, 413);
   EXPECT_EQ(httptest::Send(Port, "POST", "/x", std::string(1000, 'a')).Status, 200);
-  EXPECT_EQ(httptest::Exchange(Port, httptest::Request("GET", "/x", nullptr, "X-Big: " + std::string(3000, 'b') + "\r\n"))
+  EXPECT_EQ(httptest::Exchange(
+                Port, httptest::Request("GET", "/x", nullptr, "X-Big: " + std::string(3000, 'b') + "\r\n"))
                 .Status,
             413);
   // A body announced as huge behind "Expect: 100-continue" is refused before it is sent.
-  EXPECT_EQ(httptest::Exchange(Port, "PUT /x HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\nExpect: 100-continue\r\n\r\n")
-                .Status,
-            413);
+  EXPECT_EQ(
+      httptest::Exchange(
+          Port, "PUT /x HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\nExpect: 100-continue\r\n\r\n")
+          .Status,
+      413);
   EXPECT_EQ(httptest::Exchange(Port, "GARBAGE\r\n\r\n").Status, 400);
 
   // A client that stops half-way through its header is cut off, not waited for.
@@ -175,7 +182,6 @@ TEST_F(EndPointBaseHttp, LimitsRefuseOversizedRequestsAndEndIdleOnes) {
   httptest::SendAll(slow, "GET /slow HTTP/1.1\r\nHost: x\r\n");
   EXPECT_EQ(httptest::ReadToClose(slow), "");
   ::close(slow);
-
 }
 
 TEST_F(EndPointBaseHttp, ConnectionsBeyondTheCapAreAnsweredBusy) {
@@ -206,7 +212,8 @@ TEST_F(EndPointBaseHttp, ConnectionsBeyondTheCapAreAnsweredBusy) {
 TEST_F(EndPointBaseHttp, StaticFileSenders) {
   std::string js = "function f() { return \"\\u00e9\"; }\n// " + std::string(5000, 'x') + "\n";
   WriteFileBytes(Dir / "app.js", js);
-  WriteFileBytes(Dir / "site.css", "\xEF\xBB\xBF" "body { color: red }\nh1 { x: y }");
+  WriteFileBytes(Dir / "site.css", "\xEF\xBB\xBF"
+                                   "body { color: red }\nh1 { x: y }");
   WriteFileBytes(Dir / "pic.png", std::string("\x89PNG\r\n\x1a\n\0\1", 10));
   WriteFileBytes(Dir / "i.ico", std::string("\0\0\1\0", 4));
   Start();
@@ -216,7 +223,8 @@ TEST_F(EndPointBaseHttp, StaticFileSenders) {
   EXPECT_EQ(r.Header("content-type"), "application/javascript");
   EXPECT_EQ(httptest::Inflate(r.Body), js);
   // curl agrees that it is a gzip body of the file's bytes.
-  std::string viaCurl = httptest::Capture("curl -s --compressed http://127.0.0.1:" + std::to_string(Port) + "/file/app.js");
+  std::string viaCurl =
+      httptest::Capture("curl -s --compressed http://127.0.0.1:" + std::to_string(Port) + "/file/app.js");
   EXPECT_EQ(viaCurl, js);
 
   r = httptest::Send(Port, "GET", "/file/site.css");
@@ -245,8 +253,8 @@ TEST_F(EndPointBaseHttp, PortInUseFailsStartWithTheFatalLine) {
 TEST(EndPointLimits, EnvironmentOverridesOnlyWithUsableNumbers) {
   struct Case {
     const char *Value;
-    int Idle;            // QUENDREL_HTTP_IDLE_SECONDS as read
-    uint64_t MaxBody;    // QUENDREL_HTTP_MAX_BODY_BYTES as read
+    int Idle;         // QUENDREL_HTTP_IDLE_SECONDS as read
+    uint64_t MaxBody; // QUENDREL_HTTP_MAX_BODY_BYTES as read
   } cases[] = {
       {"5", 5, 5},
       {"0", 60, 512ull * 1024 * 1024},
@@ -301,8 +309,8 @@ protected:
     fs::create_directories(Dir / "Certs");
     ASSERT_TRUE(MakeTestCertificates(Dir / "Certs"));
     Port = FreeTcpPort();
-    EndPoint = std::make_unique<TEchoEndPoint>("127.0.0.1", Port, "hTTpS", "server.pem", "server.key", "ca.pem",
-                                               "Admin", "s3cret:x", Dir.str());
+    EndPoint = std::make_unique<TEchoEndPoint>("127.0.0.1", Port, "hTTpS", "server.pem", "server.key",
+                                               "ca.pem", "Admin", "s3cret:x", Dir.str());
     ASSERT_TRUE(EndPoint->Start());
   }
   std::string Curl(const std::string &args, int *status = nullptr) {
@@ -337,11 +345,13 @@ TEST_F(EndPointBaseHttps, CredentialsAreRequiredAndChecked) {
 TEST_F(EndPointBaseHttps, OnlyTls12IsSpoken) {
   std::string base = "openssl s_client -connect 127.0.0.1:" + std::to_string(Port) + " -CAfile " +
                      (Dir / "Certs" / "ca.pem").string() + " </dev/null >/dev/null 2>&1";
-  EXPECT_EQ(RunCommand(base.substr(0, base.find(" </dev")) + " -tls1_2" + base.substr(base.find(" </dev"))), 0);
+  EXPECT_EQ(RunCommand(base.substr(0, base.find(" </dev")) + " -tls1_2" + base.substr(base.find(" </dev"))),
+            0);
   EXPECT_NE(RunCommand(base.substr(0, base.find(" </dev")) + " -tls1_1 -cipher DEFAULT:@SECLEVEL=0" +
                        base.substr(base.find(" </dev"))),
             0);
-  EXPECT_NE(RunCommand(base.substr(0, base.find(" </dev")) + " -tls1_3" + base.substr(base.find(" </dev"))), 0);
+  EXPECT_NE(RunCommand(base.substr(0, base.find(" </dev")) + " -tls1_3" + base.substr(base.find(" </dev"))),
+            0);
   // Plain HTTP on the TLS port gets nothing useful, and the endpoint keeps serving.
   EXPECT_NE(httptest::Send(Port, "GET", "/x").Status, 200);
   EXPECT_EQ(httptest::Parse(Curl("-u 'Admin:s3cret:x'")).Status, 200);

@@ -29,7 +29,8 @@ const char KIetfOneDest[] =
     R"("process":"p","processId":2,"structuredData":"-","text":"ietf","sendTo":[{"host":"10.0.0.1","port":514}]})";
 
 std::string BatchJson(const std::string &name, int interval = 3600) {
-  return R"({"settings":{"name":")" + name + R"(","startTime":"","repeatInterval":)" + std::to_string(interval) +
+  return R"({"settings":{"name":")" + name + R"(","startTime":"","repeatInterval":)" +
+         std::to_string(interval) +
          R"(,"repeatCount":0,"repeatUnit":2,"randomizeRepeatInterval":false,"messageInterval":0,)"
          R"("randomizeMessageInterval":false,"randomizeMessageOrder":false,"cronJob":false,"receiverSendPattern":2,)"
          R"("framing":0,"receivers":[{"name":"r","host":"127.0.0.1","port":5999}]},"messages":[)" +
@@ -51,8 +52,8 @@ protected:
   void TearDown() override { BatchList.ClearAll(); }
 
   std::unique_ptr<TEndPoint> Make(const std::string &protocol) {
-    return std::make_unique<TEndPoint>("127.0.0.1", 7200, protocol, &Commands, Queue, BatchList, nullptr, Holder, "",
-                                       "", "", "", "", (Dir / "app").string());
+    return std::make_unique<TEndPoint>("127.0.0.1", 7200, protocol, &Commands, Queue, BatchList, nullptr,
+                                       Holder, "", "", "", "", "", (Dir / "app").string());
   }
 
   TEndPointResponse Call(const std::string &verb, const std::string &path, const std::string *body = nullptr,
@@ -154,10 +155,8 @@ TEST_F(EndPointResources, ApiFolderServesPlainNamesOnly) {
   struct Case {
     std::string Path, Name;
   } missing[] = {
-      {"/doc/missing.js", "missing.js"},
-      {"/doc/..", ".."},
-      {"/doc/\\secret.txt", "\\secret.txt"},
-      {"/doc/c:secret.txt", "c:secret.txt"},
+      {"/doc/missing.js", "missing.js"},     {"/doc/..", ".."},
+      {"/doc/\\secret.txt", "\\secret.txt"}, {"/doc/c:secret.txt", "c:secret.txt"},
       {"/doc/link.txt", "link.txt"},
   };
   for (const auto &c : missing) {
@@ -221,7 +220,8 @@ TEST_F(EndPointResources, BodiesAreReadAsTextInTheSystemCodePage) {
     EXPECT_EQ(got[0]->MessageContent(), "caf\xC3\xA9") << c.Name;
   }
   // A configuration body in Windows-1252 reaches the configuration as UTF-8 too.
-  std::string config = std::string(R"({"receivers":[{"name":"r)") + "\xE9" + R"(","host":"127.0.0.1","port":5514}]})";
+  std::string config =
+      std::string(R"({"receivers":[{"name":"r)") + "\xE9" + R"(","host":"127.0.0.1","port":5514}]})";
   auto put = Call("PUT", "/Config", config);
   ASSERT_EQ(put.Status, 200) << put.StatusText;
   ASSERT_EQ(Holder.Get()->Receivers().Count(), 1);
@@ -260,17 +260,14 @@ TEST_F(EndPointResources, PutConfigReplacesOnlyWhenTheBodyIsGood) {
   std::string before = ReadFileBytes(Holder.ConfigFileName);
   std::string liveJson = Holder.Get()->AsJSONString();
   const char *bad[] = {
-      "not json",
-      R"({"receivers":5})",
-      R"({"receivers":[1]})",
-      R"({"port":0})",
-      R"({"ip":"not an address"})",
-      "[]",
+      "not json",      R"({"receivers":5})",         R"({"receivers":[1]})",
+      R"({"port":0})", R"({"ip":"not an address"})", "[]",
   };
   for (const char *body : bad) {
     auto r = Call("PUT", "/Config", std::string(body));
     EXPECT_EQ(r.Status, 500) << body;
-    EXPECT_EQ(r.StatusText.rfind("Exception occurred prcessing Endpoint command PUT: ", 0), 0u) << r.StatusText;
+    EXPECT_EQ(r.StatusText.rfind("Exception occurred prcessing Endpoint command PUT: ", 0), 0u)
+        << r.StatusText;
     EXPECT_EQ(Holder.Get()->AsJSONString(), liveJson) << body;
     EXPECT_EQ(ReadFileBytes(Holder.ConfigFileName), before) << body;
   }
@@ -279,8 +276,9 @@ TEST_F(EndPointResources, PutConfigReplacesOnlyWhenTheBodyIsGood) {
   EXPECT_EQ(Call("PUT", "/Config").Status, 500);
   EXPECT_EQ(Commands.Count(), 0u);
 
-  std::string good = R"({"logLevel":5,"ip":"127.0.0.1","port":7300,"protocol":"HTTP","receivers":[)"
-                     R"({"name":"r1","host":"127.0.0.1","port":5514,"transport":"TCP","tcpDelimiter":"\\LF"}]})";
+  std::string good =
+      R"({"logLevel":5,"ip":"127.0.0.1","port":7300,"protocol":"HTTP","receivers":[)"
+      R"({"name":"r1","host":"127.0.0.1","port":5514,"transport":"TCP","tcpDelimiter":"\\LF"}]})";
   auto r = Call("PUT", "/config", good);
   EXPECT_EQ(r.Status, 200);
   EXPECT_EQ(Holder.Get()->Port(), 7300);
@@ -353,8 +351,8 @@ TEST_F(EndPointResources, BatchesRunListAndEnd) {
 
 TEST_F(EndPointResources, OverTheWireWithCurl) {
   int port = FreeTcpPort();
-  auto ep = std::make_unique<TEndPoint>("127.0.0.1", port, "HTTP", &Commands, Queue, BatchList, nullptr, Holder, "",
-                                        "", "", "", "", (Dir / "app").string());
+  auto ep = std::make_unique<TEndPoint>("127.0.0.1", port, "HTTP", &Commands, Queue, BatchList, nullptr,
+                                        Holder, "", "", "", "", "", (Dir / "app").string());
   ASSERT_TRUE(ep->Start());
   std::string base = "curl -s -i http://127.0.0.1:" + std::to_string(port);
   auto cfg = httptest::Parse(httptest::Capture(base + "/Config"));
@@ -364,7 +362,8 @@ TEST_F(EndPointResources, OverTheWireWithCurl) {
 
   std::string set = std::string(R"({"messageSet":[)") + KIetfOneDest + "]}";
   WriteFileBytes(Dir / "set.json", set);
-  auto posted = httptest::Parse(httptest::Capture(base + "/MessageSet -X POST --data-binary @" + (Dir / "set.json").string()));
+  auto posted = httptest::Parse(
+      httptest::Capture(base + "/MessageSet -X POST --data-binary @" + (Dir / "set.json").string()));
   EXPECT_EQ(posted.Status, 200);
   EXPECT_EQ(Drain().size(), 1u);
 

@@ -110,9 +110,10 @@ inline TReply Exchange(int port, const std::string &raw) {
   return Parse(got);
 }
 
-inline std::string Request(const std::string &verb, const std::string &target, const std::string *body = nullptr,
-                           const std::string &extraHeaders = {}) {
-  std::string r = verb + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders;
+inline std::string Request(const std::string &verb, const std::string &target,
+                           const std::string *body = nullptr, const std::string &extraHeaders = {}) {
+  std::string r =
+      verb + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders;
   if (body)
     r += "Content-Length: " + std::to_string(body->size()) + "\r\n";
   r += "\r\n";

@@ -42,8 +42,8 @@ inline std::vector<std::string> Lines() {
 
 inline size_t Count(const std::string &part) {
   auto lines = Lines();
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
-                                           [&](const std::string &l) { return l.find(part) != std::string::npos; }));
+  return static_cast<size_t>(std::count_if(
+      lines.begin(), lines.end(), [&](const std::string &l) { return l.find(part) != std::string::npos; }));
 }
 
 // Lines are written by the logger thread; give it a moment before deciding.

@@ -122,9 +122,9 @@ TEST(BlockingSocket, EqualLengthRunsStayOneDatagramEach) {
       parts.push_back(p);
     }
   };
-  add(200, 100);  // several full segmented sends and a remainder
+  add(200, 100); // several full segmented sends and a remainder
   add(1, 50);
-  add(5, 2000);   // too long to segment
+  add(5, 2000); // too long to segment
   add(130, 100);
   add(1, 1);
   size_t sent = 0;

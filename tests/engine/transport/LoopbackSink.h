@@ -21,7 +21,8 @@ public:
   enum class TMode { Read, NeverRead, CloseAfter };
 
   // port 0: a free port chosen by the kernel.
-  explicit TTcpSink(TMode mode = TMode::Read, size_t closeAfter = 0, bool acceptMany = true, uint16_t port = 0)
+  explicit TTcpSink(TMode mode = TMode::Read, size_t closeAfter = 0, bool acceptMany = true,
+                    uint16_t port = 0)
       : FMode(mode), FCloseAfter(closeAfter), FAcceptMany(acceptMany) {
     FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
@@ -79,7 +80,8 @@ private:
       std::vector<pollfd> polls;
       polls.push_back({FListen, POLLIN, 0});
       for (int fd : fds)
-        polls.push_back({fd, static_cast<short>(FMode == TMode::NeverRead && !FCloseHeld && !FResume ? 0 : POLLIN), 0});
+        polls.push_back(
+            {fd, static_cast<short>(FMode == TMode::NeverRead && !FCloseHeld && !FResume ? 0 : POLLIN), 0});
       ::poll(polls.data(), polls.size(), 20);
       if (FMode == TMode::NeverRead && FCloseHeld) {
         for (int fd : fds)

@@ -11,9 +11,9 @@
 namespace {
 
 const char *BsdWire = "<132>Feb  5 17:32:18 host1 myapp[1234]: bsd text ";
-const char *IetfWire =
-    "<165>1 2003-10-11T22:14:15.003Z host1 app1 42 ID47 [exampleSDID@32473 iut=\"3\" eventSource=\"Application\"] "
-    "ietf text ";
+const char *IetfWire = "<165>1 2003-10-11T22:14:15.003Z host1 app1 42 ID47 [exampleSDID@32473 iut=\"3\" "
+                       "eventSource=\"Application\"] "
+                       "ietf text ";
 
 std::unique_ptr<TBaseSysLogMessage> Bsd(const std::string &marker, const std::string &host, uint16_t port,
                                         const std::string &framing = "") {
@@ -57,9 +57,12 @@ protected:
   }
   uint16_t PortFor(TSysLogTransport transport) const {
     switch (transport) {
-    case sltUDP: return FPeer->UdpPort();
-    case sltTCP: return FPeer->TcpPort();
-    default: return FPeer->TlsPort();
+    case sltUDP:
+      return FPeer->UdpPort();
+    case sltTCP:
+      return FPeer->TcpPort();
+    default:
+      return FPeer->TlsPort();
     }
   }
   TSysLogMessageQueue FQueue;
@@ -94,7 +97,8 @@ TEST_P(RsyslogTransports, BsdAndIetfArriveParsed) {
   auto lines = FPeer->Received();
   const std::string bsd = Find(lines, "bsd text m1");
   EXPECT_EQ(bsd.rfind(std::string(c.Input) + " pri=132 ", 0), 0u) << bsd;
-  EXPECT_NE(bsd.find(" host=host1 app=myapp pid=1234 msgid=- sd=- msg= bsd text m1"), std::string::npos) << bsd;
+  EXPECT_NE(bsd.find(" host=host1 app=myapp pid=1234 msgid=- sd=- msg= bsd text m1"), std::string::npos)
+      << bsd;
   EXPECT_NE(bsd.find("-02-05T17:32:18"), std::string::npos) << bsd;
 
   const std::string ietf = Find(lines, "ietf text m2");
@@ -140,7 +144,8 @@ TEST_F(Rsyslog, HundredThousandInOrderOverTcp) {
   ASSERT_EQ(lines.size(), size_t(count)) << FPeer->Stderr();
   for (int i = 0; i < count; ++i) {
     const std::string want = "msg= seq " + std::to_string(i);
-    ASSERT_TRUE(lines[i].size() >= want.size() && lines[i].compare(lines[i].size() - want.size(), want.size(), want) == 0)
+    ASSERT_TRUE(lines[i].size() >= want.size() &&
+                lines[i].compare(lines[i].size() - want.size(), want.size(), want) == 0)
         << "line " << i << ": " << lines[i];
   }
   EXPECT_TRUE(distributor.ThreadStop(true, 10000));
@@ -200,8 +205,8 @@ TEST_P(OldTlsReceiver, ReceivesTheExactBytes) {
   sender.AddMessageBatch(batch);
   sender.Flush();
   const std::string first = std::string(BsdWire) + "one";
-  const std::string expected = "FWD 10.0.0.1 " + std::to_string(first.size()) + " " + first + "FWD 10.0.0.1 " +
-                               BsdWire + "caf\xE9\n";
+  const std::string expected =
+      "FWD 10.0.0.1 " + std::to_string(first.size()) + " " + first + "FWD 10.0.0.1 " + BsdWire + "caf\xE9\n";
   EXPECT_EQ(server.WaitReceived(expected.size()), expected) << server.Stderr();
 }
 

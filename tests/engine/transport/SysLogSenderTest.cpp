@@ -36,13 +36,31 @@ const std::string FwdList = "10.0.0.1, 10.0.0.2";
 std::vector<TFramingCase> FramingCases() {
   using namespace std::string_literals;
   return {
-      {"UdpDatagramIgnoresFraming", sltUDP, sdlNewLine, true, false, "", {{"<13>hello", "T"}, {"second", ""}},
+      {"UdpDatagramIgnoresFraming",
+       sltUDP,
+       sdlNewLine,
+       true,
+       false,
+       "",
+       {{"<13>hello", "T"}, {"second", ""}},
        {"<13>hello", "second"}},
-      {"UdpForwardHeader", sltUDP, sdlNone, false, false, "FWD", {{"<13>hello", ""}},
+      {"UdpForwardHeader",
+       sltUDP,
+       sdlNone,
+       false,
+       false,
+       "FWD",
+       {{"<13>hello", ""}},
        {"FWD 10.0.0.1, 10.0.0.2 <13>hello"}},
       {"UdpNarrowing", sltUDP, sdlNone, false, false, "", {{"\xC3\xA9\xE2\x82\xAC", ""}}, {"\xE9?"}},
       {"OctetCounting", sltTCP, sdlNone, false, false, "", {{BSD55, ""}}, {"55 " + BSD55}},
-      {"OctetCountingByFraming", sltTCP, sdlNewLine, false, false, "", {{BSD55, "T"}, {"x", ""}},
+      {"OctetCountingByFraming",
+       sltTCP,
+       sdlNewLine,
+       false,
+       false,
+       "",
+       {{BSD55, "T"}, {"x", ""}},
        {"55 " + BSD55 + "x\r\n"}},
       {"CrLf", sltTCP, sdlNewLine, false, false, "", {{"a", ""}, {"b", ""}}, {"a\r\nb\r\n"}},
       {"Nul", sltTCP, sdlNull, false, false, "", {{"a", ""}, {"b", ""}}, {"a\0b\0"s}},
@@ -56,19 +74,64 @@ std::vector<TFramingCase> FramingCases() {
        "",
        {{"a", "\\0"}, {"b", "\\n"}, {"c", "\\r"}, {"d", "\\r\\n"}, {"e", "\\t"}, {"f", "N"}, {"g", "t"}},
        {"a\0b\nc\rd\r\ne\r\nf\r\ng\r\n"s}},
-      {"ForwardHeaderBeforeCount", sltTCP, sdlNone, false, false, "FWD", {{BSD55, ""}},
+      {"ForwardHeaderBeforeCount",
+       sltTCP,
+       sdlNone,
+       false,
+       false,
+       "FWD",
+       {{BSD55, ""}},
        {"FWD 10.0.0.1, 10.0.0.2 55 " + BSD55}},
-      {"ForwardHeaderBeforeDelimitedText", sltTCP, sdlLineFeed, false, false, "FWD", {{"a", ""}},
+      {"ForwardHeaderBeforeDelimitedText",
+       sltTCP,
+       sdlLineFeed,
+       false,
+       false,
+       "FWD",
+       {{"a", ""}},
        {"FWD 10.0.0.1, 10.0.0.2 a\n"}},
-      {"NoDelimOnLast", sltTCP, sdlNewLine, true, false, "", {{"a", ""}, {"b", ""}, {"c", ""}}, {"a\r\nb\r\nc"}},
-      {"NoDelimOnLastIgnoredWhenPersistent", sltTCP, sdlNewLine, true, true, "", {{"a", ""}, {"b", ""}, {"c", ""}},
+      {"NoDelimOnLast",
+       sltTCP,
+       sdlNewLine,
+       true,
+       false,
+       "",
+       {{"a", ""}, {"b", ""}, {"c", ""}},
+       {"a\r\nb\r\nc"}},
+      {"NoDelimOnLastIgnoredWhenPersistent",
+       sltTCP,
+       sdlNewLine,
+       true,
+       true,
+       "",
+       {{"a", ""}, {"b", ""}, {"c", ""}},
        {"a\r\nb\r\nc\r\n"}},
-      {"NarrowingCountsBytesOnTheWire", sltTCP, sdlNone, false, false, "",
-       {{"caf\xC3\xA9 \xE2\x82\xAC", ""}, {"x\xF0\x9F\x98\x80", ""}}, {"6 caf\xE9 ?3 x??"}},
+      {"NarrowingCountsBytesOnTheWire",
+       sltTCP,
+       sdlNone,
+       false,
+       false,
+       "",
+       {{"caf\xC3\xA9 \xE2\x82\xAC", ""}, {"x\xF0\x9F\x98\x80", ""}},
+       {"6 caf\xE9 ?3 x??"}},
       // A blank header is no header: nothing goes in front of the message.
       {"BlankForwardHeaderIsNone", sltTCP, sdlNone, false, false, "  ", {{BSD55, ""}}, {"55 " + BSD55}},
-      {"UdpBlankForwardHeaderIsNone", sltUDP, sdlNone, false, false, " \t", {{"<13>hello", ""}}, {"<13>hello"}},
-      {"TextOnlyGoesOutUnchanged", sltTCP, sdlLineFeed, false, false, "", {{"raw text", "", true}}, {"raw text\n"}},
+      {"UdpBlankForwardHeaderIsNone",
+       sltUDP,
+       sdlNone,
+       false,
+       false,
+       " \t",
+       {{"<13>hello", ""}},
+       {"<13>hello"}},
+      {"TextOnlyGoesOutUnchanged",
+       sltTCP,
+       sdlLineFeed,
+       false,
+       false,
+       "",
+       {{"raw text", "", true}},
+       {"raw text\n"}},
   };
 }
 
@@ -180,12 +243,13 @@ TEST_P(SenderModelMessages, EncodedOrTextOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SenderModelMessages,
-    ::testing::Values(TModelCase{"BsdEncodedOctetCounted", false, false, sltTCP, sdlNone, "55 " + BSD55},
-                      TModelCase{"BsdTextOnlyOctetCounted", false, true, sltTCP, sdlNone, "12 test message"},
-                      TModelCase{"IetfEncodedLineFeed", true, false, sltTCP, sdlLineFeed, Ietf5424 + "\n"},
-                      TModelCase{"IetfTextOnlyLineFeed", true, true, sltTCP, sdlLineFeed, "An application event\n"},
-                      TModelCase{"BsdEncodedDatagram", false, false, sltUDP, sdlNone, BSD55},
-                      TModelCase{"IetfTextOnlyDatagram", true, true, sltUDP, sdlNone, "An application event"}),
+    ::testing::Values(
+        TModelCase{"BsdEncodedOctetCounted", false, false, sltTCP, sdlNone, "55 " + BSD55},
+        TModelCase{"BsdTextOnlyOctetCounted", false, true, sltTCP, sdlNone, "12 test message"},
+        TModelCase{"IetfEncodedLineFeed", true, false, sltTCP, sdlLineFeed, Ietf5424 + "\n"},
+        TModelCase{"IetfTextOnlyLineFeed", true, true, sltTCP, sdlLineFeed, "An application event\n"},
+        TModelCase{"BsdEncodedDatagram", false, false, sltUDP, sdlNone, BSD55},
+        TModelCase{"IetfTextOnlyDatagram", true, true, sltUDP, sdlNone, "An application event"}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 namespace {
@@ -276,10 +340,11 @@ TEST_F(Sender, PersistentReceiverDownAtCreationConnectsLater) {
   TSyslogSenderOptions options;
   options.Persistent = true;
   std::unique_ptr<TSysLogSender> sender;
-  ASSERT_NO_THROW(sender = std::make_unique<TSysLogSender>("127.0.0.1", static_cast<uint16_t>(port), sltTLSv1_2,
-                                                           sdlNone, "r", options));
+  ASSERT_NO_THROW(sender = std::make_unique<TSysLogSender>("127.0.0.1", static_cast<uint16_t>(port),
+                                                           sltTLSv1_2, sdlNone, "r", options));
   EXPECT_TRUE(Log().WaitFor("Creating Persistent Client Connection to 127.0.0.1:" + std::to_string(port)));
-  EXPECT_TRUE(Log().WaitFor(" ERROR - Persistent Client Connection to 127.0.0.1:" + std::to_string(port) + " Failed"));
+  EXPECT_TRUE(Log().WaitFor(" ERROR - Persistent Client Connection to 127.0.0.1:" + std::to_string(port) +
+                            " Failed"));
 
   TSysLogSender tcp("127.0.0.1", static_cast<uint16_t>(port), sltTCP, sdlLineFeed, "r", options);
   TTcpSink sink(TTcpSink::TMode::Read, 0, true, static_cast<uint16_t>(port));
@@ -412,15 +477,14 @@ TEST(SenderOptions, TimeOutSettingsComeFromTheEnvironment) {
     uint32_t expectConnect;
     uint32_t expectSend;
   } cases[] = {
-      {nullptr, nullptr, 10000, 30000},
-      {"2500", "400", 2500, 400},
-      {"0", "-5", 10000, 30000},
-      {"12s", "", 10000, 30000},
-      {"99999999999", "7", 10000, 7},
+      {nullptr, nullptr, 10000, 30000}, {"2500", "400", 2500, 400},     {"0", "-5", 10000, 30000},
+      {"12s", "", 10000, 30000},        {"99999999999", "7", 10000, 7},
   };
   for (const auto &c : cases) {
-    testsupport::ScopedEnv connect("QUENDREL_CONNECT_TIMEOUT_MS", c.connect ? std::optional<std::string>(c.connect) : std::nullopt);
-    testsupport::ScopedEnv send("QUENDREL_SEND_TIMEOUT_MS", c.send ? std::optional<std::string>(c.send) : std::nullopt);
+    testsupport::ScopedEnv connect("QUENDREL_CONNECT_TIMEOUT_MS",
+                                   c.connect ? std::optional<std::string>(c.connect) : std::nullopt);
+    testsupport::ScopedEnv send("QUENDREL_SEND_TIMEOUT_MS",
+                                c.send ? std::optional<std::string>(c.send) : std::nullopt);
     TSyslogSenderOptions options;
     options.ApplyTimeoutSettings();
     EXPECT_EQ(options.ConnectTimeoutMs, c.expectConnect) << (c.connect ? c.connect : "(unset)");

@@ -12,7 +12,8 @@ protected:
   void SetUp() override { TLogCapture::Instance().Clear(); }
   TLogCapture &Log() { return TLogCapture::Instance(); }
 
-  std::unique_ptr<TSysLogSender> UdpSender(const std::string &host, uint16_t port, const std::string &name = "r") {
+  std::unique_ptr<TSysLogSender> UdpSender(const std::string &host, uint16_t port,
+                                           const std::string &name = "r") {
     return std::make_unique<TSysLogSender>(host, port, sltUDP, sdlNone, name, TSyslogSenderOptions());
   }
   TSysLogMessageQueue FQueue;
@@ -71,7 +72,8 @@ TEST_F(Distributor, DuplicateKeyIsLoggedAndReleased) {
   TSysLogSenders distributor(FQueue);
   EXPECT_TRUE(distributor.AddSender(UdpSender("127.0.0.1", 514, "first")));
   EXPECT_NO_THROW(EXPECT_FALSE(distributor.AddSender(UdpSender("127.0.0.1", 514, "second"))));
-  EXPECT_TRUE(Log().WaitFor(" ERROR - [SysLogSenders] Duplicate sender 127.0.0.1:514 (second)")) << Log().Dump();
+  EXPECT_TRUE(Log().WaitFor(" ERROR - [SysLogSenders] Duplicate sender 127.0.0.1:514 (second)"))
+      << Log().Dump();
   ASSERT_EQ(distributor.SenderCount(), 1u);
   EXPECT_EQ(distributor.FindSender("127.0.0.1:514")->SenderName(), "first");
 }

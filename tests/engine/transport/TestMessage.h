@@ -56,7 +56,7 @@ private:
   bool FBroken = false;
 };
 
-inline std::unique_ptr<TBaseSysLogMessage> Msg(std::string wire, std::string framing = {}, std::string host = "127.0.0.1",
-                                               uint16_t port = 514) {
+inline std::unique_ptr<TBaseSysLogMessage> Msg(std::string wire, std::string framing = {},
+                                               std::string host = "127.0.0.1", uint16_t port = 514) {
   return std::make_unique<TTestMessage>(std::move(wire), std::move(framing), std::move(host), port);
 }

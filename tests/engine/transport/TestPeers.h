@@ -30,15 +30,17 @@ inline std::string FindProgram(const std::vector<std::string> &candidates) {
   return {};
 }
 
-inline std::string RsyslogdPath() { return FindProgram({"/usr/sbin/rsyslogd", "/sbin/rsyslogd", "/usr/bin/rsyslogd"}); }
+inline std::string RsyslogdPath() {
+  return FindProgram({"/usr/sbin/rsyslogd", "/sbin/rsyslogd", "/usr/bin/rsyslogd"});
+}
 inline std::string OpensslPath() { return FindProgram({"/usr/bin/openssl", "/usr/local/bin/openssl"}); }
 
 // Runs argv in a child, as nobody when the test runs as root, with its output in
 // logFile. Returns the child's pid, or -1.
 // stdinWriter, when given, receives the write end of a pipe on the child's
 // standard input (s_server ends its connection when its input ends).
-inline pid_t Spawn(const std::vector<std::string> &argv, const std::string &logFile, const std::string &stdoutFile = {},
-                   int *stdinWriter = nullptr) {
+inline pid_t Spawn(const std::vector<std::string> &argv, const std::string &logFile,
+                   const std::string &stdoutFile = {}, int *stdinWriter = nullptr) {
   int pipeFds[2] = {-1, -1};
   if (stdinWriter != nullptr && ::pipe2(pipeFds, O_CLOEXEC) != 0)
     return -1;
@@ -141,19 +143,22 @@ public:
     std::filesystem::create_directories(FDir / "work");
     FUdpPort = testsupport::FreeUdpPort();
     std::ostringstream conf;
-    conf << "global(workDirectory=\"" << h << "/work\" maxMessageSize=\"64k\" net.enableDNS=\"off\")\n"
+    conf << "global(workDirectory=\"" << h
+         << "/work\" maxMessageSize=\"64k\" net.enableDNS=\"off\")\n"
          // One worker on the main queue: with more, rsyslog writes batches of one
          // connection out of order.
          << "main_queue(queue.workerThreads=\"1\")\n"
          << "module(load=\"imudp\")\nmodule(load=\"imtcp\")\n"
-         << "input(type=\"imudp\" name=\"udp\" address=\"127.0.0.1\" port=\"" << FUdpPort << "\" ruleset=\"store\")\n"
+         << "input(type=\"imudp\" name=\"udp\" address=\"127.0.0.1\" port=\"" << FUdpPort
+         << "\" ruleset=\"store\")\n"
          << "input(type=\"imtcp\" name=\"tcp\" address=\"127.0.0.1\" port=\"0\" listenPortFileName=\"" << h
          << "/tcp.port\" ruleset=\"store\")\n";
     if (withTls)
       conf << "input(type=\"imtcp\" name=\"tls\" address=\"127.0.0.1\" port=\"0\" listenPortFileName=\"" << h
            << "/tls.port\" ruleset=\"store\" streamDriver.name=\"ossl\" streamDriver.mode=\"1\" "
-           << "streamDriver.authMode=\"anon\" streamDriver.CAFile=\"" << h << "/ca.pem\" streamDriver.CertFile=\""
-           << h << "/server.pem\" streamDriver.KeyFile=\"" << h << "/server.key\")\n";
+           << "streamDriver.authMode=\"anon\" streamDriver.CAFile=\"" << h
+           << "/ca.pem\" streamDriver.CertFile=\"" << h << "/server.pem\" streamDriver.KeyFile=\"" << h
+           << "/server.key\")\n";
     conf << "template(name=\"full\" type=\"string\" string=\"%inputname% pri=%pri% "
          << "ts=%timereported:::date-rfc3339% host=%hostname% app=%app-name% pid=%procid% msgid=%msgid% "
          << "sd=%structured-data% msg=%msg%\\n\")\n"
@@ -161,10 +166,9 @@ public:
          << "/received.log\" template=\"full\")\n}\n";
     testsupport::WriteFileBytes(FDir / "rsyslog.conf", conf.str());
     GiveToNobody(FDir.path());
-    FPid = Spawn({RsyslogdPath(), "-n", "-f", h + "/rsyslog.conf", "-i", h + "/rsyslogd.pid"}, h + "/stderr.txt");
-    bool up = Poll([&] {
-      return ReadPort("tcp.port") > 0 && (!withTls || ReadPort("tls.port") > 0);
-    });
+    FPid = Spawn({RsyslogdPath(), "-n", "-f", h + "/rsyslog.conf", "-i", h + "/rsyslogd.pid"},
+                 h + "/stderr.txt");
+    bool up = Poll([&] { return ReadPort("tcp.port") > 0 && (!withTls || ReadPort("tls.port") > 0); });
     if (!up)
       throw std::runtime_error("rsyslogd did not come up: " + ReadText(FDir / "stderr.txt"));
     FTcpPort = ReadPort("tcp.port");
@@ -183,12 +187,15 @@ public:
 
   std::vector<std::string> Received() { return Lines(ReadText(FDir / "received.log")); }
   // Waits until at least count lines were received.
-  std::vector<std::string> WaitReceived(size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+  std::vector<std::string> WaitReceived(size_t count,
+                                        std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
     std::vector<std::string> lines;
-    Poll([&] {
-      lines = Received();
-      return lines.size() >= count;
-    }, deadline);
+    Poll(
+        [&] {
+          lines = Received();
+          return lines.size() >= count;
+        },
+        deadline);
     return lines;
   }
   std::string Stderr() { return ReadText(FDir / "stderr.txt"); }
@@ -227,8 +234,9 @@ public:
       for (auto name : {"server.pem", "server.key"})
         ::chmod((certDir / (prefix + name)).c_str(), 0644);
     FPid = Spawn({OpensslPath(), "s_server", "-accept", "127.0.0.1:" + std::to_string(FPort), "-cert",
-                  (certDir / (prefix + "server.pem")).string(), "-key", (certDir / (prefix + "server.key")).string(),
-                  versionFlag, "-cipher", "DEFAULT:@SECLEVEL=0", "-quiet"},
+                  (certDir / (prefix + "server.pem")).string(), "-key",
+                  (certDir / (prefix + "server.key")).string(), versionFlag, "-cipher", "DEFAULT:@SECLEVEL=0",
+                  "-quiet"},
                  (FDir / "stderr.txt").string(), FOut.string(), &FStdin);
     if (!Poll([&] { return Listening(FPort); }))
       throw std::runtime_error("openssl s_server did not come up: " + ReadText(FDir / "stderr.txt"));
@@ -242,10 +250,12 @@ public:
   std::string Received() { return ReadText(FOut); }
   std::string WaitReceived(size_t bytes, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
     std::string got;
-    Poll([&] {
-      got = Received();
-      return got.size() >= bytes;
-    }, deadline);
+    Poll(
+        [&] {
+          got = Received();
+          return got.size() >= bytes;
+        },
+        deadline);
     return got;
   }
   std::string Stderr() { return ReadText(FDir / "stderr.txt"); }

@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "LogCapture.h"
+#include "TestMessage.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "engine/transport/BlockingSocket.h"
 #include "engine/transport/SysLogSender.h"
-#include "TestMessage.h"
 
 namespace {
 
