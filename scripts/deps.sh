@@ -6,7 +6,7 @@ QUENDREL_PACKAGES=(
   libboost-dev libboost-system-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   rsyslog rsyslog-openssl curl netcat-openbsd groff-base ghostscript
   tzdata
 )

@@ -1,7 +1,7 @@
 #include "manager/dialogs/BaseModalForm.h"
 
-#include "manager/AnswerService.h"
-#include "manager/StringTable.h"
+#include "manager/services/AnswerService.h"
+#include "manager/services/StringTable.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "manager/dialogs/BaseModalForm.h"
 
-#include "manager/AnswerService.h"
+#include "manager/services/AnswerService.h"
 
 #include "foundation/Utilities.h"
 

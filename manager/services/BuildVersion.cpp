@@ -1,4 +1,4 @@
-#include "manager/BuildVersion.h"
+#include "manager/services/BuildVersion.h"
 
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"

@@ -1,4 +1,4 @@
-#include "manager/ServiceControlManager.h"
+#include "manager/services/ServiceControlManager.h"
 
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"

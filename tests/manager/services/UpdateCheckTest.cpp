@@ -1,8 +1,8 @@
-#include "manager/UpdateCheck.h"
-#include "manager/BuildVersion.h"
-#include "manager/Main.h"
+#include "manager/services/UpdateCheck.h"
+#include "manager/app/MainWindow.h"
+#include "manager/services/BuildVersion.h"
 
-#include "manager/AnswerService.h"
+#include "manager/services/AnswerService.h"
 #include "model/json/Json.h"
 
 #include "FakeHttpServer.h"

@@ -1,4 +1,4 @@
-#include "manager/ServiceControlManager.h"
+#include "manager/services/ServiceControlManager.h"
 
 #include "TestLog.h"
 #include "TestSupport.h"

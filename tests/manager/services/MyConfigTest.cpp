@@ -1,4 +1,4 @@
-#include "manager/MyConfig.h"
+#include "manager/services/MyConfig.h"
 
 #include "model/SysLogSvcConfig.h"
 

@@ -1,4 +1,4 @@
-#include "manager/JsonUtils.h"
+#include "manager/services/JsonUtils.h"
 
 #include "model/json/Json.h"
 

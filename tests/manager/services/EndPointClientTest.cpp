@@ -1,4 +1,4 @@
-#include "manager/EndPointClient.h"
+#include "manager/services/EndPointClient.h"
 
 #include "FakeHttpServer.h"
 #include "TestSupport.h"

@@ -2,7 +2,7 @@
 // The manager's main window. Until its ribbon, grid and log pane land it is an
 // empty window titled "Quendrel Manager" that runs the once-per-start update
 // check and tells the operator about a newer version.
-#include "manager/BuildVersion.h"
+#include "manager/services/BuildVersion.h"
 
 #include <QMainWindow>
 

@@ -1,9 +1,9 @@
-#include "manager/UpdateCheck.h"
+#include "manager/services/UpdateCheck.h"
 
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
-#include "manager/EndPointClient.h"
-#include "manager/StringTable.h"
+#include "manager/services/EndPointClient.h"
+#include "manager/services/StringTable.h"
 #include "model/json/Json.h"
 
 #include <QThreadPool>

@@ -1,4 +1,4 @@
-#include "manager/AnswerService.h"
+#include "manager/services/AnswerService.h"
 
 #include <QDialog>
 #include <QFileDialog>

@@ -1,12 +1,12 @@
-#include "manager/Main.h"
+#include "manager/app/MainWindow.h"
 
-#include "manager/AnswerService.h"
-#include "manager/StringTable.h"
-#include "manager/UpdateCheck.h"
+#include "manager/services/AnswerService.h"
+#include "manager/services/StringTable.h"
+#include "manager/services/UpdateCheck.h"
 
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
-#include "manager/MyConfig.h"
+#include "manager/services/MyConfig.h"
 
 #include <QApplication>
 #include <QMetaObject>

@@ -1,8 +1,8 @@
-#include "manager/ManagerApplication.h"
+#include "manager/app/ManagerApplication.h"
 
 #include "foundation/FileLogger.h"
-#include "manager/Main.h"
-#include "manager/MyConfig.h"
+#include "manager/app/MainWindow.h"
+#include "manager/services/MyConfig.h"
 
 #include <QApplication>
 #include <QThreadPool>

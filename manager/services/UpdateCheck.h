@@ -5,7 +5,7 @@
 // The site's address is a deployment setting, $QUENDREL_UPDATE_URL (a base URL
 // such as "https://downloads.example.com"); with none set the check does not run.
 // The check never interrupts the operator when it fails: it logs one line.
-#include "manager/BuildVersion.h"
+#include "manager/services/BuildVersion.h"
 
 #include <functional>
 #include <optional>

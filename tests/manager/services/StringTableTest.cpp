@@ -1,4 +1,4 @@
-#include "manager/StringTable.h"
+#include "manager/services/StringTable.h"
 
 #include "TestSupport.h"
 

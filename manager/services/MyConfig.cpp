@@ -1,4 +1,4 @@
-#include "manager/MyConfig.h"
+#include "manager/services/MyConfig.h"
 
 #include "foundation/CryptoAPI.h"
 #include "foundation/Format.h"

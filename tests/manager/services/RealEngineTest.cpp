@@ -1,6 +1,6 @@
 // The manager's REST client against the real QuendrelSvc on loopback.
-#include "manager/EndPointClient.h"
-#include "manager/MyConfig.h"
+#include "manager/services/EndPointClient.h"
+#include "manager/services/MyConfig.h"
 
 #include "model/BatchSettings.h"
 #include "model/SysLogMessage.h"

@@ -1,4 +1,4 @@
-#include "manager/EndPointClient.h"
+#include "manager/services/EndPointClient.h"
 
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
