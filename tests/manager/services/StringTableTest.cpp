@@ -52,8 +52,13 @@ TEST(StringTable, FixedRowsStandAsGiven) {
       {1, {"OK", "OK", "OK", "OK", "OK"}},
       {3, {"Cancel", "Abbrechen", "Annuler", "Annulla", "Annuleren"}},
       {309,
-       {"Invalid message!", "Ungültige Nachricht!", "Message invalide!", "Messaggio non valido",
+       {"Invalid message!", "Ungültige Nachricht!", "Message non valide !", "Messaggio non valido!",
         "Ongeldig bericht!"}},
+      // The window turns a raw line into a message: no language says "translate".
+      {267,
+       {"Translate From Text", "Aus Text erzeugen", "Créer à partir d'un texte", "Crea da testo",
+        "Maken uit tekst"}},
+      {161, {"Facility", "Facility", "Facility", "Facility", "Facility"}},
       // The system's own spellings stay as they are.
       {265, {"BSD MEssage", nullptr, nullptr, nullptr, nullptr}},
       {287, {"Start value must at least 1.", nullptr, nullptr, nullptr, nullptr}},
