@@ -2,6 +2,7 @@
 
 #include "engine/batches/CronThread.h"
 #include "engine/batches/ReplayBatchList.h"
+#include "engine/core/QueueSink.h"
 #include "engine/endpoint/EndPoint.h"
 #include "engine/transport/SysLogSender.h"
 #include "engine/transport/SysLogSenders.h"
@@ -65,7 +66,8 @@ const char *DelimiterText(TSyslogDelimiter d) {
 } // namespace
 
 TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
-    : FAppDir(AAppDir.empty() ? TUtilities::ExecutableDir() : AAppDir) {
+    : FAppDir(AAppDir.empty() ? TUtilities::ExecutableDir() : AAppDir),
+      FMessageSink(std::make_shared<TSignalledQueueSink>(FMessageQueue)) {
   std::string data = TUtilities::CommonAppDataDir();
   ConfigFileName = data + "/Velquist/Quendrel/Svc/SvcConfig.xml";
   CronIndexFileName = data + "/Velquist/Quendrel/Svc/Cron/CronIndex.xml";
@@ -151,26 +153,16 @@ bool TSysLogPlayer::StartUp() {
   if (!FCronThread->Started())
     FCronThread->ThreadStart(false, INFINITE_WAIT);
 
-  std::string ip, protocol, user, password, cert, key, root;
-  uint16_t port = 0;
+  TEndPointSettings settings;
   {
     std::shared_lock<std::shared_mutex> lock(FServiceConfig.Lock());
-    const TSysLogSvcConfig *c = FServiceConfig.Get();
-    if (c) {
-      ip = c->IP();
-      port = c->Port();
-      protocol = c->Protocol();
-      user = c->UserName();
-      password = c->Password();
-      cert = c->CertFile();
-      key = c->KeyFile();
-      root = c->RootCertFile();
-    }
+    if (const TSysLogSvcConfig *c = FServiceConfig.Get())
+      settings = TEndPoint::SettingsFrom(*c);
   }
+  settings.AppDir = FAppDir;
   try {
-    FEndPoint = std::make_unique<TEndPoint>(ip, port, protocol, &FCommands, FMessageQueue, *FReplayBatchList,
-                                            FCronThread.get(), FServiceConfig, user, password, cert, key,
-                                            root, FAppDir);
+    FEndPoint = std::make_unique<TEndPoint>(settings, &FCommands, FMessageSink, *FReplayBatchList,
+                                            FCronThread.get(), FServiceConfig);
     FEndPoint->SetLimits(TEndPointLimits::FromEnvironment());
     if (!FEndPoint->Start())
       LogFatal("Error starting REST EndPoint listener thread");

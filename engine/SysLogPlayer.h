@@ -5,16 +5,16 @@
 // and the removal of finished batches arrive as commands on its queue and run on
 // the service thread; start-up, shut-down and reconfiguration are serialised by
 // one player lock.
-#include "engine/batches/EngineCommands.h"
-#include "engine/endpoint/ServiceConfig.h"
-#include "engine/transport/SignalledQueue.h"
+#include "engine/core/EngineCommands.h"
+#include "engine/core/MessageQueue.h"
+#include "engine/core/ServiceConfig.h"
 
 #include <memory>
 #include <mutex>
 #include <string>
 
-class TBaseSysLogMessage;
 class TEndPoint;
+class TMessageSink;
 class TReplayBatchList;
 class TCronThread;
 class TSysLogSenders;
@@ -49,7 +49,7 @@ public:
 
   TEngineCommandQueue &Commands() { return FCommands; }
   TServiceConfigHolder &ServiceConfig() { return FServiceConfig; }
-  TSignalledQueue<TBaseSysLogMessage> &MessageQueue() { return FMessageQueue; }
+  TSysLogMessageQueue &MessageQueue() { return FMessageQueue; }
   TReplayBatchList &BatchList() { return *FReplayBatchList; }
   bool EndPointStarted();
   bool Stopped();
@@ -62,7 +62,9 @@ private:
   std::string FAppDir;
   TEngineCommandQueue FCommands; // stands in for the hidden message window
   TServiceConfigHolder FServiceConfig;
-  TSignalledQueue<TBaseSysLogMessage> FMessageQueue;
+  TSysLogMessageQueue FMessageQueue;
+  // The one way producers (the endpoint and every batch player) reach the queue.
+  std::shared_ptr<TMessageSink> FMessageSink;
   std::unique_ptr<TReplayBatchList> FReplayBatchList;
   std::unique_ptr<TCronThread> FCronThread;
   std::unique_ptr<TEndPoint> FEndPoint;

@@ -264,19 +264,8 @@ void TReplayBatch::FromJSONObject(const TJSONObject &AValue) {
     FSettings.FromJSONObject(*settings);
   FMessages.clear();
   if (const TJSONArray *messages = AValue.GetArray("messages"))
-    for (size_t i = 0; i < messages->Count(); ++i) {
-      const TJSONObject &element = messages->Items(i).AsObject();
-      // Only the exact string "IETF" makes an IETF message; any other type,
-      // other letter case or no type at all gives a BSD message.
-      const TJSONValue *type = element.GetValue("type");
-      std::unique_ptr<TBaseSysLogMessage> message;
-      if (type && type->IsString() && type->Value() == "IETF")
-        message = std::make_unique<TIETFSysLogMessage>();
-      else
-        message = std::make_unique<TBSDSysLogMessage>();
-      message->FromJSONObject(element);
-      FMessages.push_back(std::move(message));
-    }
+    for (size_t i = 0; i < messages->Count(); ++i)
+      FMessages.push_back(TBaseSysLogMessage::CreateFromJSONObject(messages->Items(i).AsObject()));
 }
 
 std::string TReplayBatch::AsJSONString() const { return ToJSONObject().ToJSON(); }

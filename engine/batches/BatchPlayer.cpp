@@ -5,9 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "engine/batches/BatchQueueSink.h"
-#include "engine/batches/EngineCommands.h"
 #include "engine/batches/EngineRandom.h"
+#include "engine/core/EngineCommands.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "model/SysLogMessage.h"
@@ -43,11 +42,7 @@ private:
 
 } // namespace
 
-TBatchPlayer::TBatchPlayer(const TReplayBatch &ABatch, TSignalledQueue<TBaseSysLogMessage> &AQueue,
-                           TEngineCommandQueue *ACommands)
-    : TBatchPlayer(ABatch, std::make_shared<TSignalledQueueSink>(AQueue), ACommands) {}
-
-TBatchPlayer::TBatchPlayer(const TReplayBatch &ABatch, std::shared_ptr<TBatchSink> ASink,
+TBatchPlayer::TBatchPlayer(const TReplayBatch &ABatch, std::shared_ptr<TMessageSink> ASink,
                            TEngineCommandQueue *ACommands, TBatchClock &AClock)
     : FSink(std::move(ASink)), FClock(AClock), FCommands(ACommands) {
   FBatchSettings = std::make_unique<TBatchSettings>(ABatch.Settings());

@@ -9,12 +9,11 @@
 #include <string>
 
 #include "engine/batches/BatchClock.h"
-#include "engine/batches/BatchSink.h"
+#include "engine/core/MessageSink.h"
 #include "foundation/CustomThread.h"
 #include "model/BatchSettings.h"
 
 class TEngineCommandQueue;
-template <class T> class TSignalledQueue;
 
 class TBatchPlayer : public TCustomThread {
 public:
@@ -22,11 +21,10 @@ public:
   // (with the reason in the message) for a batch that cannot run: a start time
   // that does not decode, no receivers, a send pattern other than 0, 1 or 2, or
   // a repeating batch without messages. The thread is not started.
+  // ASink is the engine's queue (TSignalledQueueSink) or a test's own.
   // ACommands may be null (nothing is posted then).
-  TBatchPlayer(const TReplayBatch &ABatch, TSignalledQueue<TBaseSysLogMessage> &AQueue,
-               TEngineCommandQueue *ACommands);
-  TBatchPlayer(const TReplayBatch &ABatch, std::shared_ptr<TBatchSink> ASink, TEngineCommandQueue *ACommands,
-               TBatchClock &AClock = TSystemBatchClock::Instance());
+  TBatchPlayer(const TReplayBatch &ABatch, std::shared_ptr<TMessageSink> ASink,
+               TEngineCommandQueue *ACommands, TBatchClock &AClock = TSystemBatchClock::Instance());
   ~TBatchPlayer() override;
 
   std::string BatchName();
@@ -61,7 +59,7 @@ private:
   int32_t FMessageInterval = 0;
   bool FRandomizeMessages = false;
   int32_t FReceiverSendPattern = 0;
-  std::shared_ptr<TBatchSink> FSink;
+  std::shared_ptr<TMessageSink> FSink;
   TBatchClock &FClock;
   TEngineCommandQueue *FCommands = nullptr;
   int64_t FTag = 0;

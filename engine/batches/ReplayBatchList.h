@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/batches/BatchPlayer.h"
-#include "engine/transport/LockableObject.h"
+#include "engine/core/LockableObject.h"
 
 class TBatchSettingsList;
 

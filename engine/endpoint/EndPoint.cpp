@@ -1,12 +1,12 @@
 #include "engine/endpoint/EndPoint.h"
 
 #include "engine/batches/BatchPlayer.h"
-#include "engine/batches/EngineCommands.h"
 #include "engine/batches/ReplayBatchList.h"
+#include "engine/core/EngineCommands.h"
+#include "engine/core/MessageSink.h"
+#include "engine/core/ServiceConfig.h"
+#include "engine/core/StopWatch.h"
 #include "engine/endpoint/RequestText.h"
-#include "engine/endpoint/ServiceConfig.h"
-#include "engine/transport/SignalledQueue.h"
-#include "engine/transport/StopWatch.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/platform/TextCodec.h"
@@ -92,15 +92,25 @@ bool IsIPAddress(const std::string &text) {
 
 } // namespace
 
-TEndPoint::TEndPoint(const std::string &AIP, uint16_t APort, const std::string &AProtocol,
-                     TEngineCommandQueue *AControl, TSignalledQueue<TBaseSysLogMessage> &AQueue,
-                     TReplayBatchList &ABatchList, TCronThread *ACronThread, TServiceConfigHolder &AConfig,
-                     const std::string &AUserName, const std::string &APassword, const std::string &ACertFile,
-                     const std::string &AKeyFile, const std::string &ARootCertFile,
-                     const std::string &AAppDir)
-    : TEndPointBase(AIP, APort, AProtocol, ACertFile, AKeyFile, ARootCertFile, AUserName, APassword, AAppDir),
-      FControlWindow(AControl), FQueue(AQueue), FBatchList(ABatchList), FCronThread(ACronThread),
-      FConfig(AConfig) {}
+TEndPoint::TEndPoint(const TEndPointSettings &ASettings, TEngineCommandQueue *AControl,
+                     std::shared_ptr<TMessageSink> ASink, TReplayBatchList &ABatchList,
+                     TCronThread *ACronThread, TServiceConfigHolder &AConfig)
+    : TEndPointBase(ASettings), FControlWindow(AControl), FSink(std::move(ASink)), FBatchList(ABatchList),
+      FCronThread(ACronThread), FConfig(AConfig) {}
+
+TEndPointSettings TEndPoint::SettingsFrom(const TSysLogSvcConfig &AConfig, const std::string &AAppDir) {
+  TEndPointSettings settings;
+  settings.IP = AConfig.IP();
+  settings.Port = AConfig.Port();
+  settings.Protocol = AConfig.Protocol();
+  settings.CertFile = AConfig.CertFile();
+  settings.KeyFile = AConfig.KeyFile();
+  settings.RootCertFile = AConfig.RootCertFile();
+  settings.UserName = AConfig.UserName();
+  settings.Password = AConfig.Password();
+  settings.AppDir = AAppDir;
+  return settings;
+}
 
 TEndPoint::~TEndPoint() { Stop(); }
 
@@ -136,23 +146,10 @@ void TEndPoint::ProcessMessageSet(const TJSONObject &AObject) {
     return;
   const TJSONArray &items = set->AsArray();
   LogInfo("[EndPoint] Processing %d message(s) in message set", static_cast<int>(items.Count()));
-  // Every clone is built before any is queued, so a bad element queues nothing.
-  std::map<std::string, std::vector<std::unique_ptr<TBaseSysLogMessage>>> groups;
+  // Every copy is built before any is queued, so a bad element queues nothing.
+  TSysLogMessageList copies;
   for (size_t i = 0; i < items.Count(); ++i) {
-    const TJSONObject &item = items.Items(i).AsObject();
-    bool ietf = false;
-    if (const TJSONValue *type = item.GetValue("type")) {
-      std::string text = type->ToJSON();
-      if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-      ietf = text == "IETF";
-    }
-    std::unique_ptr<TBaseSysLogMessage> message;
-    if (ietf)
-      message = std::make_unique<TIETFSysLogMessage>();
-    else
-      message = std::make_unique<TBSDSysLogMessage>();
-    message->FromJSONObject(item);
+    auto message = TBaseSysLogMessage::CreateFromJSONObject(items.Items(i).AsObject());
     int destinations = message->SendToCount();
     for (int d = 0; d < destinations; ++d) {
       const TDestinationHost &dest = message->GetSendTo(d);
@@ -163,14 +160,12 @@ void TEndPoint::ProcessMessageSet(const TJSONObject &AObject) {
       auto copy = (d + 1 < destinations) ? message->Clone() : std::move(message);
       copy->SetDestinationHost(host);
       copy->SetDestinationPort(port);
-      groups[Format("%s:%d", host, static_cast<int>(port))].push_back(std::move(copy));
+      copies.push_back(std::move(copy));
     }
   }
-  for (auto &[key, list] : groups) {
-    int count = static_cast<int>(list.size());
-    FQueue.EnqueueBatch(list);
-    LogDebug("[EndPoint] Batched %d messages for destination host %s", count, EscapeForLog(key));
-  }
+  int count = static_cast<int>(copies.size());
+  FSink->EnqueueBatch(copies);
+  LogDebug("[EndPoint] Queued %d message(s) for their destinations", count);
 }
 
 void TEndPoint::HandleGet(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
@@ -276,7 +271,7 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   TStopWatch watch = TStopWatch::StartNew();
   TReplayBatch batch;
   batch.SetAsJSONString(BodyText(ARequest));
-  auto player = std::make_unique<TBatchPlayer>(batch, FQueue, FControlWindow);
+  auto player = std::make_unique<TBatchPlayer>(batch, FSink, FControlWindow);
   FBatchList.Add(std::move(player));
   watch.Stop();
   LogInfo("[EndPoint] Processed Put Command to %s in %.3f  millisconds", EscapeForLog(ARequest.Path),

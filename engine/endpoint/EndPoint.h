@@ -7,26 +7,28 @@
 #include <memory>
 #include <string>
 
-class TBaseSysLogMessage;
-template <class T> class TSignalledQueue;
+class TMessageSink;
 class TReplayBatchList;
 class TCronThread;
 class TEngineCommandQueue;
 class TServiceConfigHolder;
 class TJSONObject;
+class TSysLogSvcConfig;
 
 class TEndPoint : public TEndPointBase {
 public:
   // AControl receives WM_RECONFIGURE and is handed to batch players for
-  // WM_REMOVEBATCH; it may be null (nothing is posted then). ACronThread is kept
-  // for the resources and may be null.
-  TEndPoint(const std::string &AIP, uint16_t APort, const std::string &AProtocol,
-            TEngineCommandQueue *AControl, TSignalledQueue<TBaseSysLogMessage> &AQueue,
-            TReplayBatchList &ABatchList, TCronThread *ACronThread, TServiceConfigHolder &AConfig,
-            const std::string &AUserName, const std::string &APassword, const std::string &ACertFile,
-            const std::string &AKeyFile, const std::string &ARootCertFile, const std::string &AAppDir = {});
+  // WM_REMOVEBATCH; it may be null (nothing is posted then). ASink takes the
+  // messages of message sets and is shared with the batch players the endpoint
+  // starts. ACronThread is kept for the resources and may be null.
+  TEndPoint(const TEndPointSettings &ASettings, TEngineCommandQueue *AControl,
+            std::shared_ptr<TMessageSink> ASink, TReplayBatchList &ABatchList, TCronThread *ACronThread,
+            TServiceConfigHolder &AConfig);
   // Stops the server while the resource handlers still exist.
   ~TEndPoint() override;
+
+  // The endpoint's settings as a configuration gives them; AAppDir as in TEndPointSettings.
+  static TEndPointSettings SettingsFrom(const TSysLogSvcConfig &AConfig, const std::string &AAppDir = {});
 
   std::string ApiFilePath(const std::string &AName) const;
   // Applies a configuration JSON to a copy of the live configuration (its
@@ -34,8 +36,9 @@ public:
   // the live one. Throws, changing nothing, when the text is not a usable
   // configuration or cannot be saved.
   void SetConfig(const std::string &AJSON);
-  // Builds one clone per destination of every message, then queues them as one
-  // batch per "host:port". Throws, queueing nothing, when any element is bad.
+  // Builds one copy per destination of every message, then queues them all in
+  // the order of the set and of each message's destinations (the distributor
+  // groups them by receiver). Throws, queueing nothing, when any element is bad.
   void ProcessMessageSet(const TJSONObject &AObject);
 
 protected:
@@ -49,7 +52,7 @@ private:
   void PostReconfigure();
 
   TEngineCommandQueue *FControlWindow;
-  TSignalledQueue<TBaseSysLogMessage> &FQueue;
+  std::shared_ptr<TMessageSink> FSink;
   TReplayBatchList &FBatchList;
   TCronThread *FCronThread;
   TServiceConfigHolder &FConfig;

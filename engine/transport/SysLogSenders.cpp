@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/transport/StopWatch.h"
+#include "engine/core/StopWatch.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 

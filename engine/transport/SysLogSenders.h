@@ -9,13 +9,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/transport/SignalledQueue.h"
+#include "engine/core/MessageQueue.h"
+#include "engine/core/vlqSlimReadWriteLock.h"
 #include "engine/transport/SysLogSender.h"
-#include "engine/transport/vlqSlimReadWriteLock.h"
 #include "foundation/CustomThread.h"
 #include "model/SysLogMessage.h"
-
-using TSysLogMessageQueue = TSignalledQueue<TBaseSysLogMessage>;
 
 class TSysLogSenders : public TCustomThread {
 public:

@@ -8,9 +8,9 @@
 
 #include "BatchTestSupport.h"
 #include "engine/batches/BatchPlayer.h"
-#include "engine/batches/EngineCommands.h"
 #include "engine/batches/EngineRandom.h"
-#include "engine/transport/SignalledQueue.h"
+#include "engine/core/EngineCommands.h"
+#include "engine/core/QueueSink.h"
 #include "foundation/Format.h"
 #include "model/SysLogMessage.h"
 
@@ -325,11 +325,11 @@ TEST_F(BatchPlayerTest, StopBeforeTheFirstCycleSendsNothing) {
 }
 
 TEST_F(BatchPlayerTest, PlaysIntoTheEngineQueue) {
-  TSignalledQueue<TBaseSysLogMessage> queue;
+  TSysLogMessageQueue queue;
   TReplayBatch batch = MakeBatch("Queued", 3, 2);
   batch.Settings().SetBatchRepeatInterval(-1);
   batch.Settings().SetReceiverSendPattern(2);
-  TBatchPlayer player(batch, queue, &FCommands);
+  TBatchPlayer player(batch, std::make_shared<TSignalledQueueSink>(queue), &FCommands);
   player.SetTag(11);
   ASSERT_TRUE(player.ThreadStart());
   TEngineCommand command;

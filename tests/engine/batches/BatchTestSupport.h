@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/batches/BatchClock.h"
-#include "engine/batches/BatchSink.h"
+#include "engine/core/MessageSink.h"
 #include "model/BatchSettings.h"
 
 // Routes the process's logger into memory at debug level.
@@ -63,7 +63,7 @@ struct TQueued {
   int BatchIndex = -1; // which EnqueueBatch call, -1 for a single Enqueue
 };
 
-class TRecordingSink : public TBatchSink {
+class TRecordingSink : public TMessageSink {
 public:
   explicit TRecordingSink(TBatchClock &AClock) : FClock(AClock) {}
   void Enqueue(TSysLogMessagePtr message) override;

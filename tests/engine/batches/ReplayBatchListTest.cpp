@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "BatchTestSupport.h"
-#include "engine/batches/EngineCommands.h"
 #include "engine/batches/ReplayBatchList.h"
+#include "engine/core/EngineCommands.h"
 
 namespace {
 

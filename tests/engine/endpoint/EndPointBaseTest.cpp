@@ -62,8 +62,12 @@ protected:
   void SetUp() override {
     logcapture::Install();
     Port = FreeTcpPort();
-    EndPoint =
-        std::make_unique<TEchoEndPoint>("127.0.0.1", Port, "HTTP", "", "", "", "user", "pass", Dir.str());
+    EndPoint = std::make_unique<TEchoEndPoint>(TEndPointSettings{.IP = "127.0.0.1",
+                                                                 .Port = static_cast<uint16_t>(Port),
+                                                                 .Protocol = "HTTP",
+                                                                 .UserName = "user",
+                                                                 .Password = "pass",
+                                                                 .AppDir = Dir.str()});
   }
   void Start(const TEndPointLimits &limits = {}) {
     EndPoint->SetLimits(limits);
@@ -241,7 +245,8 @@ TEST_F(EndPointBaseHttp, StaticFileSenders) {
 
 TEST_F(EndPointBaseHttp, PortInUseFailsStartWithTheFatalLine) {
   Start();
-  TEchoEndPoint second("127.0.0.1", Port, "HTTP", "", "", "", "", "", Dir.str());
+  TEchoEndPoint second(TEndPointSettings{
+      .IP = "127.0.0.1", .Port = static_cast<uint16_t>(Port), .Protocol = "HTTP", .AppDir = Dir.str()});
   // SO_REUSEADDR does not let two listeners share a port.
   EXPECT_FALSE(second.Start());
   EXPECT_TRUE(logcapture::WaitFor("Exception starting REST Endpoint: "));
@@ -286,7 +291,7 @@ TEST(EndPointBaseCerts, ResolveCertPathLooksBesideTheProgramThenInCertsThenAsGiv
   WriteFileBytes(app / "Certs" / "only.pem", "c");
   WriteFileBytes(app / "Certs" / "sub" / "in.pem", "d");
   WriteFileBytes(elsewhere / "abs.pem", "e");
-  TEchoEndPoint ep("127.0.0.1", 1, "HTTP", "", "", "", "", "", app.str());
+  TEchoEndPoint ep(TEndPointSettings{.IP = "127.0.0.1", .Port = 1, .Protocol = "HTTP", .AppDir = app.str()});
   struct Case {
     std::string Name, Expected;
   } cases[] = {
@@ -309,8 +314,15 @@ protected:
     fs::create_directories(Dir / "Certs");
     ASSERT_TRUE(MakeTestCertificates(Dir / "Certs"));
     Port = FreeTcpPort();
-    EndPoint = std::make_unique<TEchoEndPoint>("127.0.0.1", Port, "hTTpS", "server.pem", "server.key",
-                                               "ca.pem", "Admin", "s3cret:x", Dir.str());
+    EndPoint = std::make_unique<TEchoEndPoint>(TEndPointSettings{.IP = "127.0.0.1",
+                                                                 .Port = static_cast<uint16_t>(Port),
+                                                                 .Protocol = "hTTpS",
+                                                                 .CertFile = "server.pem",
+                                                                 .KeyFile = "server.key",
+                                                                 .RootCertFile = "ca.pem",
+                                                                 .UserName = "Admin",
+                                                                 .Password = "s3cret:x",
+                                                                 .AppDir = Dir.str()});
     ASSERT_TRUE(EndPoint->Start());
   }
   std::string Curl(const std::string &args, int *status = nullptr) {
@@ -374,7 +386,8 @@ TEST(EndPointBaseTls, EmptyConfiguredCredentialsMustStillBeSent) {
       {"Https", true, "x", false},
   };
   for (const auto &c : cases) {
-    TEchoEndPoint ep("127.0.0.1", 1, c.Protocol, "", "", "", "", "", dir.str());
+    TEchoEndPoint ep(
+        TEndPointSettings{.IP = "127.0.0.1", .Port = 1, .Protocol = c.Protocol, .AppDir = dir.str()});
     TEndPointRequest q;
     q.Verb = "GET";
     q.Path = q.RawPath = "/x";
@@ -394,7 +407,12 @@ TEST(EndPointBaseTls, EmptyConfiguredCredentialsMustStillBeSent) {
 TEST(EndPointBaseTls, MissingCertificateFailsStart) {
   logcapture::Install();
   TempDir dir;
-  TEchoEndPoint ep("127.0.0.1", FreeTcpPort(), "HTTPS", "nope.pem", "nope.key", "", "", "", dir.str());
+  TEchoEndPoint ep(TEndPointSettings{.IP = "127.0.0.1",
+                                     .Port = static_cast<uint16_t>(FreeTcpPort()),
+                                     .Protocol = "HTTPS",
+                                     .CertFile = "nope.pem",
+                                     .KeyFile = "nope.key",
+                                     .AppDir = dir.str()});
   EXPECT_FALSE(ep.Start());
   EXPECT_TRUE(logcapture::WaitFor("Cert File = "));
 }

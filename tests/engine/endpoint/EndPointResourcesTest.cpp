@@ -1,9 +1,9 @@
-#include "engine/batches/EngineCommands.h"
 #include "engine/batches/ReplayBatchList.h"
+#include "engine/core/EngineCommands.h"
+#include "engine/core/QueueSink.h"
+#include "engine/core/ServiceConfig.h"
 #include "engine/endpoint/EndPoint.h"
 #include "engine/endpoint/RequestText.h"
-#include "engine/endpoint/ServiceConfig.h"
-#include "engine/transport/SignalledQueue.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/json/Json.h"
@@ -52,8 +52,10 @@ protected:
   void TearDown() override { BatchList.ClearAll(); }
 
   std::unique_ptr<TEndPoint> Make(const std::string &protocol) {
-    return std::make_unique<TEndPoint>("127.0.0.1", 7200, protocol, &Commands, Queue, BatchList, nullptr,
-                                       Holder, "", "", "", "", "", (Dir / "app").string());
+    return std::make_unique<TEndPoint>(
+        TEndPointSettings{
+            .IP = "127.0.0.1", .Port = 7200, .Protocol = protocol, .AppDir = (Dir / "app").string()},
+        &Commands, Sink, BatchList, nullptr, Holder);
   }
 
   TEndPointResponse Call(const std::string &verb, const std::string &path, const std::string *body = nullptr,
@@ -87,7 +89,8 @@ protected:
   ScopedEnv Key{"QUENDREL_KEY_FILE", (Dir / "missing-key").string()};
   TServiceConfigHolder Holder;
   TEngineCommandQueue Commands;
-  TSignalledQueue<TBaseSysLogMessage> Queue;
+  TSysLogMessageQueue Queue;
+  std::shared_ptr<TMessageSink> Sink = std::make_shared<TSignalledQueueSink>(Queue);
   TReplayBatchList BatchList;
   std::unique_ptr<TEndPoint> EndPoint;
 };
@@ -169,21 +172,24 @@ TEST_F(EndPointResources, ApiFolderServesPlainNamesOnly) {
                                   " does not exist. /doc/missing.js"));
 }
 
-TEST_F(EndPointResources, MessageSetIsGroupedByDestinationAndQueuedWhole) {
+TEST_F(EndPointResources, MessageSetIsQueuedWholeOneCopyPerDestination) {
   std::string body = std::string(R"({"messageSet":[)") + KBsdTwoDest + "," + KIetfOneDest + "]}";
   auto r = Call("POST", "/MessageSet", body);
   EXPECT_EQ(r.Status, 200);
+  EXPECT_TRUE(Queue.Event().IsSet());
   auto got = Drain();
   ASSERT_EQ(got.size(), 3u);
-  // One batch per key; within a key the order of the set, then of the destinations.
+  // The order of the set, then of each message's destinations; the distributor
+  // groups them by receiver.
   EXPECT_EQ(got[0]->DestinationHost(), "10.0.0.1");
   EXPECT_EQ(got[0]->Kind(), TSysLogMessageKind::BSD);
-  EXPECT_EQ(got[1]->DestinationHost(), "10.0.0.1");
-  EXPECT_EQ(got[1]->Kind(), TSysLogMessageKind::IETF);
-  EXPECT_EQ(got[2]->DestinationHost(), "10.0.0.2");
-  EXPECT_EQ(got[2]->DestinationPort(), 514);
+  EXPECT_EQ(got[1]->DestinationHost(), "10.0.0.2");
+  EXPECT_EQ(got[1]->DestinationPort(), 514);
+  EXPECT_EQ(got[1]->Kind(), TSysLogMessageKind::BSD);
+  EXPECT_EQ(got[2]->DestinationHost(), "10.0.0.1");
+  EXPECT_EQ(got[2]->Kind(), TSysLogMessageKind::IETF);
   EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Processing 2 message(s) in message set"));
-  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Batched 2 messages for destination host 10.0.0.1:514"));
+  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Queued 3 message(s) for their destinations"));
 
   std::string lower = R"({"messageSet":[{"type":"ietf","sendTo":[{"host":"a","port":1}]}]})";
   EXPECT_EQ(Call("POST", "/messageset", lower).Status, 200);
@@ -351,8 +357,11 @@ TEST_F(EndPointResources, BatchesRunListAndEnd) {
 
 TEST_F(EndPointResources, OverTheWireWithCurl) {
   int port = FreeTcpPort();
-  auto ep = std::make_unique<TEndPoint>("127.0.0.1", port, "HTTP", &Commands, Queue, BatchList, nullptr,
-                                        Holder, "", "", "", "", "", (Dir / "app").string());
+  auto ep = std::make_unique<TEndPoint>(TEndPointSettings{.IP = "127.0.0.1",
+                                                          .Port = static_cast<uint16_t>(port),
+                                                          .Protocol = "HTTP",
+                                                          .AppDir = (Dir / "app").string()},
+                                        &Commands, Sink, BatchList, nullptr, Holder);
   ASSERT_TRUE(ep->Start());
   std::string base = "curl -s -i http://127.0.0.1:" + std::to_string(port);
   auto cfg = httptest::Parse(httptest::Capture(base + "/Config"));

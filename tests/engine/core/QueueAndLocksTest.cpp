@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/transport/SignalledQueue.h"
-#include "engine/transport/StopWatch.h"
-#include "engine/transport/vlqSlimReadWriteLock.h"
+#include "engine/core/SignalledQueue.h"
+#include "engine/core/StopWatch.h"
+#include "engine/core/vlqSlimReadWriteLock.h"
 
 namespace {
 using TIntQueue = TSignalledQueue<int>;

@@ -1,6 +1,5 @@
-#include "engine/batches/BatchQueueSink.h"
+#include "engine/core/QueueSink.h"
 
-#include "engine/transport/SignalledQueue.h"
 #include "model/SysLogMessage.h"
 
 void TSignalledQueueSink::Enqueue(TSysLogMessagePtr message) { FQueue.Enqueue(std::move(message)); }

@@ -1,6 +1,7 @@
 #pragma once
-// Where a batch player puts the messages of a cycle. The engine's shared
-// signalled queue is the real one (TSignalledQueueSink); tests use their own.
+// Where a producer (the REST endpoint, a batch player) puts the messages it
+// makes. The engine's shared signalled queue is the real one
+// (TSignalledQueueSink); tests use their own.
 #include <memory>
 #include <vector>
 
@@ -9,9 +10,9 @@ class TBaseSysLogMessage;
 using TSysLogMessagePtr = std::unique_ptr<TBaseSysLogMessage>;
 using TSysLogMessageList = std::vector<TSysLogMessagePtr>;
 
-class TBatchSink {
+class TMessageSink {
 public:
-  virtual ~TBatchSink() = default;
+  virtual ~TMessageSink() = default;
   // Takes one message over.
   virtual void Enqueue(TSysLogMessagePtr message) = 0;
   // Takes every message of the list over, in order, with one signal; the list is left empty.

@@ -1,4 +1,4 @@
-#include "engine/batches/EngineCommands.h"
+#include "engine/core/EngineCommands.h"
 
 #include <chrono>
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/transport/LockableObject.h"
+#include "engine/core/LockableObject.h"
 #include "foundation/platform/Event.h"
 
 template <class T> class TSignalledQueue : public TLockableObject {

@@ -1,0 +1,387 @@
+#include "engine/endpoint/EndPointServer.h"
+
+#include "engine/endpoint/HttpTranslation.h"
+#include "engine/endpoint/RequestText.h"
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <limits>
+#include <list>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+namespace ssl = boost::asio::ssl;
+using tcp = boost::asio::ip::tcp;
+using namespace endpoint;
+
+TEndPointLimits TEndPointLimits::FromEnvironment() {
+  TEndPointLimits l;
+  auto read = [](const char *name, auto &field) {
+    const char *v = std::getenv(name);
+    if (!v || !*v)
+      return;
+    using TField = std::remove_reference_t<decltype(field)>;
+    if (*v < '0' || *v > '9')
+      return;
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(v, &end, 10);
+    // A number the field cannot hold would wrap (an idle time-out turned
+    // negative cuts every connection at once): keep the default instead.
+    if (errno == 0 && end && *end == '\0' && n > 0 &&
+        n <= static_cast<unsigned long long>(std::numeric_limits<TField>::max()))
+      field = static_cast<TField>(n);
+  };
+  read("QUENDREL_HTTP_MAX_HEADER_BYTES", l.MaxHeaderBytes);
+  read("QUENDREL_HTTP_MAX_BODY_BYTES", l.MaxBodyBytes);
+  read("QUENDREL_HTTP_IDLE_SECONDS", l.IdleTimeoutSeconds);
+  read("QUENDREL_HTTP_MAX_CONNECTIONS", l.MaxConnections);
+  return l;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One accepted connection. The watchdog shuts the socket down when a read or a
+// write runs past its deadline, which wakes the blocked thread; Fd is cleared
+// under the server's lock before the socket is closed, so the watchdog never
+// touches a descriptor that has been reused.
+struct TConnection {
+  std::thread Thread;
+  int Fd = -1;
+  bool Armed = false;
+  // Between reading a request and writing its answer: a stop lets the answer go
+  // out (a reconfiguration answers the request that asked for it) and ends the
+  // connection afterwards.
+  bool Busy = false;
+  Clock::time_point Deadline;
+  std::atomic<bool> Done{false};
+};
+
+bool IsLoopbackAddress(const std::string &ip) {
+  boost::system::error_code ec;
+  auto addr = asio::ip::make_address(ip, ec);
+  return !ec && addr.is_loopback();
+}
+
+} // namespace
+
+struct TEndPointServer::TImpl {
+  TEndPointServer::THandler Handler;
+  TEndPointLimits Limits;
+  asio::io_context Io;
+  tcp::acceptor Acceptor{Io};
+  std::unique_ptr<ssl::context> Tls;
+  std::thread Listener;
+  std::thread Watchdog;
+  std::mutex Mutex; // guards Connections and each connection's Fd/Armed/Deadline
+  std::condition_variable WatchdogWake;
+  std::list<std::shared_ptr<TConnection>> Connections;
+  std::atomic<bool> Stopping{false};
+  std::atomic<bool> Active{false};
+
+  TImpl(TEndPointServer::THandler handler, const TEndPointLimits &limits)
+      : Handler(std::move(handler)), Limits(limits) {}
+
+  void Arm(TConnection &c) {
+    std::lock_guard<std::mutex> g(Mutex);
+    c.Armed = true;
+    c.Deadline = Clock::now() + std::chrono::seconds(Limits.IdleTimeoutSeconds);
+  }
+  void Disarm(TConnection &c) {
+    std::lock_guard<std::mutex> g(Mutex);
+    c.Armed = false;
+  }
+  // Waiting for the next request; false once the endpoint is stopping.
+  bool BeginRead(TConnection &c) {
+    std::lock_guard<std::mutex> g(Mutex);
+    if (Stopping)
+      return false;
+    c.Busy = false;
+    c.Armed = true;
+    c.Deadline = Clock::now() + std::chrono::seconds(Limits.IdleTimeoutSeconds);
+    return true;
+  }
+  void BeginWork(TConnection &c) {
+    std::lock_guard<std::mutex> g(Mutex);
+    c.Busy = true;
+    c.Armed = false;
+  }
+
+  void WatchdogLoop() {
+    std::unique_lock<std::mutex> lk(Mutex);
+    while (!Stopping) {
+      WatchdogWake.wait_for(lk, std::chrono::milliseconds(250));
+      auto now = Clock::now();
+      for (auto &c : Connections)
+        if (c->Armed && c->Fd >= 0 && now >= c->Deadline) {
+          ::shutdown(c->Fd, SHUT_RDWR);
+          c->Armed = false;
+        }
+    }
+  }
+
+  void ReapFinished() {
+    std::list<std::shared_ptr<TConnection>> done;
+    {
+      std::lock_guard<std::mutex> g(Mutex);
+      for (auto it = Connections.begin(); it != Connections.end();) {
+        if ((*it)->Done) {
+          done.push_back(*it);
+          it = Connections.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (auto &c : done)
+      if (c->Thread.joinable())
+        c->Thread.join();
+  }
+
+  size_t ActiveCount() {
+    std::lock_guard<std::mutex> g(Mutex);
+    return Connections.size();
+  }
+
+  // A connection beyond the cap gets a short 503 without blocking the listener.
+  static void RefuseBusy(tcp::socket &sock) {
+    boost::system::error_code ec;
+    sock.non_blocking(true, ec);
+    static const char busy[] =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    ::send(sock.native_handle(), busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    sock.shutdown(tcp::socket::shutdown_both, ec);
+    sock.close(ec);
+  }
+
+  void ListenLoop() {
+    while (!Stopping) {
+      tcp::socket sock(Io);
+      boost::system::error_code ec;
+      Acceptor.accept(sock, ec);
+      if (Stopping)
+        break;
+      if (ec) {
+        // Out of descriptors and the like: back off a little instead of spinning.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      ReapFinished();
+      if (ActiveCount() >= static_cast<size_t>(std::max(1, Limits.MaxConnections))) {
+        RefuseBusy(sock);
+        continue;
+      }
+      auto conn = std::make_shared<TConnection>();
+      conn->Fd = sock.native_handle();
+      {
+        std::lock_guard<std::mutex> g(Mutex);
+        Connections.push_back(conn);
+      }
+      conn->Thread = std::thread([this, conn, s = std::move(sock)]() mutable { Serve(conn, std::move(s)); });
+    }
+  }
+
+  void Serve(std::shared_ptr<TConnection> conn, tcp::socket sock) {
+    boost::system::error_code ec;
+    std::string remote;
+    auto ep = sock.remote_endpoint(ec);
+    if (!ec)
+      remote = ep.address().to_string();
+    try {
+      if (Tls) {
+        ssl::stream<tcp::socket &> stream(sock, *Tls);
+        Arm(*conn);
+        stream.handshake(ssl::stream_base::server, ec);
+        Disarm(*conn);
+        if (!ec) {
+          Session(*conn, stream, remote);
+          Arm(*conn);
+          stream.shutdown(ec);
+          Disarm(*conn);
+        }
+      } else {
+        Session(*conn, sock, remote);
+      }
+    } catch (const std::exception &e) {
+      LogError(Format("[EndPoint] Connection from %s ended: %s", remote, EscapeForLog(e.what())));
+    } catch (...) {
+    }
+    {
+      std::lock_guard<std::mutex> g(Mutex);
+      conn->Fd = -1;
+      conn->Armed = false;
+    }
+    sock.shutdown(tcp::socket::shutdown_both, ec);
+    sock.close(ec);
+    conn->Done = true;
+  }
+
+  template <class Stream>
+  void WriteSimple(TConnection &conn, Stream &stream, http::status status, unsigned version) {
+    http::response<http::string_body> res{status, version};
+    res.set(http::field::connection, "close");
+    res.content_length(0);
+    boost::system::error_code ec;
+    Arm(conn);
+    http::write(stream, res, ec);
+    Disarm(conn);
+  }
+
+  template <class Stream> void Session(TConnection &conn, Stream &stream, const std::string &remote) {
+    beast::flat_buffer buffer;
+    for (;;) {
+      http::request_parser<http::string_body> parser;
+      parser.header_limit(static_cast<std::uint32_t>(std::min<size_t>(Limits.MaxHeaderBytes, 0xFFFFFFFFu)));
+      parser.body_limit(Limits.MaxBodyBytes);
+      boost::system::error_code ec;
+      if (!BeginRead(conn))
+        return;
+      http::read_header(stream, buffer, parser, ec);
+      if (!ec) {
+        auto &hdr = parser.get();
+        auto expect = hdr[http::field::expect];
+        if (EqualsIgnoreCaseAscii(std::string(expect), "100-continue")) {
+          if (parser.content_length() && *parser.content_length() > Limits.MaxBodyBytes) {
+            ec = http::error::body_limit;
+          } else {
+            http::response<http::empty_body> cont{http::status::continue_, hdr.version()};
+            http::write(stream, cont, ec);
+          }
+        }
+        if (!ec && !parser.is_done())
+          http::read(stream, buffer, parser, ec);
+      }
+      BeginWork(conn);
+      if (ec == http::error::body_limit || ec == http::error::header_limit ||
+          ec == http::error::buffer_overflow) {
+        LogError(Format("[EndPoint] Request from %s refused: %s", remote, ec.message()));
+        WriteSimple(conn, stream, http::status::payload_too_large, 11);
+        return;
+      }
+      if (ec) {
+        // A malformed request gets a 400; a closed, reset or timed-out connection just ends.
+        if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
+            ec != http::error::end_of_stream && ec != http::error::partial_message)
+          WriteSimple(conn, stream, http::status::bad_request, 11);
+        return;
+      }
+      http::request<http::string_body> req = parser.release();
+      bool keepAlive = req.keep_alive();
+
+      TEndPointRequest request;
+      TEndPointResponse response;
+      if (BuildRequest(req, remote, request))
+        Handler(request, response);
+      else
+        RefuseScheme(response);
+
+      auto res = BuildResponse(request, response, req.version(), keepAlive);
+      Arm(conn);
+      http::write(stream, res, ec);
+      Disarm(conn);
+      if (ec || !keepAlive || Stopping)
+        return;
+    }
+  }
+};
+
+TEndPointServer::TEndPointServer(THandler AHandler, const TEndPointLimits &ALimits)
+    : FImpl(std::make_unique<TImpl>(std::move(AHandler), ALimits)) {}
+
+TEndPointServer::~TEndPointServer() { Stop(); }
+
+void TEndPointServer::Start(const std::string &AIP, uint16_t APort, const TEndPointTls *ATls) {
+  TImpl &server = *FImpl;
+  if (ATls) {
+    auto ctx = std::make_unique<ssl::context>(ssl::context::tlsv12_server);
+    SSL_CTX_set_min_proto_version(ctx->native_handle(), TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(ctx->native_handle(), TLS1_2_VERSION);
+    ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                     ssl::context::single_dh_use);
+    ctx->set_verify_mode(ssl::verify_none);
+    if (ATls->CertPath.empty())
+      throw std::runtime_error("Could not load certificate: no certificate file found");
+    if (ATls->KeyPath.empty())
+      throw std::runtime_error("Could not load key: no key file found");
+    ctx->use_certificate_chain_file(ATls->CertPath);
+    ctx->use_private_key_file(ATls->KeyPath, ssl::context::pem);
+    if (!ATls->RootCertPath.empty())
+      ctx->load_verify_file(ATls->RootCertPath);
+    server.Tls = std::move(ctx);
+  }
+  tcp::endpoint ep(asio::ip::make_address(AIP), APort);
+  server.Acceptor.open(ep.protocol());
+  server.Acceptor.set_option(asio::socket_base::reuse_address(true));
+  server.Acceptor.bind(ep);
+  server.Acceptor.listen(asio::socket_base::max_listen_connections);
+  if (!ATls && !IsLoopbackAddress(AIP))
+    LogWarn(
+        Format("[EndPoint] Listening over plain HTTP on %s:%d: requests are accepted without credentials; "
+               "use HTTPS to require them",
+               AIP, static_cast<int>(APort)));
+  server.Active = true;
+  TImpl *s = &server;
+  server.Watchdog = std::thread([s] { s->WatchdogLoop(); });
+  server.Listener = std::thread([s] { s->ListenLoop(); });
+}
+
+void TEndPointServer::Stop() {
+  TImpl &s = *FImpl;
+  if (!s.Listener.joinable() && !s.Watchdog.joinable())
+    return;
+  try {
+    {
+      std::lock_guard<std::mutex> g(s.Mutex);
+      s.Stopping = true;
+    }
+    boost::system::error_code ec;
+    // Wakes the blocked accept(); closing from this thread alone would not.
+    ::shutdown(s.Acceptor.native_handle(), SHUT_RDWR);
+    if (s.Listener.joinable())
+      s.Listener.join();
+    s.Acceptor.close(ec);
+    std::list<std::shared_ptr<TConnection>> conns;
+    {
+      std::lock_guard<std::mutex> g(s.Mutex);
+      for (auto &c : s.Connections)
+        if (c->Fd >= 0 && !c->Busy)
+          ::shutdown(c->Fd, SHUT_RDWR);
+      conns = s.Connections;
+    }
+    for (auto &c : conns)
+      if (c->Thread.joinable())
+        c->Thread.join();
+    {
+      std::lock_guard<std::mutex> g(s.Mutex);
+      s.Connections.clear();
+    }
+    s.WatchdogWake.notify_all();
+    if (s.Watchdog.joinable())
+      s.Watchdog.join();
+    s.Active = false;
+  } catch (...) {
+  }
+}
+
+bool TEndPointServer::Active() const { return FImpl->Active; }

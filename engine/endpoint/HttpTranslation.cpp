@@ -1,0 +1,162 @@
+#include "engine/endpoint/HttpTranslation.h"
+
+#include "engine/endpoint/RequestText.h"
+#include "foundation/platform/TextCodec.h"
+
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/http/status.hpp>
+
+#include <openssl/evp.h>
+
+namespace http = boost::beast::http;
+
+namespace endpoint {
+
+namespace {
+
+// Base64 of Basic credentials; false when the text is not Base64.
+bool DecodeBase64(const std::string &in, std::string &out) {
+  std::string s;
+  for (char c : in)
+    if (c != ' ' && c != '\t')
+      s.push_back(c);
+  if (s.empty()) {
+    out.clear();
+    return true;
+  }
+  if (s.size() % 4 != 0)
+    return false;
+  std::string buf(s.size() / 4 * 3, '\0');
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(buf.data()),
+                          reinterpret_cast<const unsigned char *>(s.data()), static_cast<int>(s.size()));
+  if (n < 0)
+    return false;
+  size_t pad = 0;
+  if (s.size() >= 1 && s[s.size() - 1] == '=')
+    ++pad;
+  if (s.size() >= 2 && s[s.size() - 2] == '=')
+    ++pad;
+  buf.resize(static_cast<size_t>(n) - pad);
+  out = buf;
+  return true;
+}
+
+std::vector<std::string> SplitSegmentsAt(const std::string &text, char sep) {
+  std::vector<std::string> out;
+  if (text.empty())
+    return out;
+  size_t start = 0;
+  for (;;) {
+    size_t p = text.find(sep, start);
+    out.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos)
+      return out;
+    start = p + 1;
+  }
+}
+
+} // namespace
+
+std::string DefaultReason(int AStatus) {
+  return std::string(http::obsolete_reason(static_cast<http::status>(AStatus)));
+}
+
+std::string OriginForm(const std::string &ATarget) {
+  if (ATarget.empty() || ATarget.front() == '/')
+    return ATarget;
+  size_t scheme = ATarget.find("://");
+  if (scheme == std::string::npos)
+    return ATarget;
+  size_t cut = ATarget.find_first_of("/?", scheme + 3);
+  if (cut == std::string::npos)
+    return "/";
+  return ATarget[cut] == '?' ? "/" + ATarget.substr(cut) : ATarget.substr(cut);
+}
+
+bool ReadAuthorization(std::string_view AValue, TEndPointRequest &ARequest) {
+  std::string value(AValue);
+  std::string scheme = value.substr(0, value.find(' '));
+  if (!EqualsIgnoreCaseAscii(scheme, "Basic"))
+    return false;
+  std::string decoded;
+  std::string rest = value.size() > scheme.size() ? value.substr(scheme.size() + 1) : std::string();
+  if (DecodeBase64(TrimBlanks(rest), decoded)) {
+    size_t colon = decoded.find(':');
+    ARequest.HasCredentials = true;
+    ARequest.UserName = decoded.substr(0, colon);
+    ARequest.Password = colon == std::string::npos ? std::string() : decoded.substr(colon + 1);
+  }
+  return true;
+}
+
+bool BuildRequest(THttpRequest &AHttp, const std::string &ARemoteAddress, TEndPointRequest &ARequest) {
+  ARequest.Verb = std::string(AHttp.method_string());
+  std::string target = OriginForm(std::string(AHttp.target()));
+  size_t q = target.find('?');
+  ARequest.RawPath = target.substr(0, q);
+  ARequest.Path = PercentDecode(ARequest.RawPath);
+  if (q != std::string::npos) {
+    std::string query = target.substr(q + 1);
+    for (auto &item : SplitSegmentsAt(query, '&'))
+      ARequest.QueryItems.push_back(PercentDecode(item));
+  }
+  ARequest.HasBody = AHttp.find(http::field::content_length) != AHttp.end() || AHttp.chunked();
+  ARequest.Body = std::move(AHttp.body());
+  ARequest.RemoteAddress = ARemoteAddress;
+  auto auth = AHttp.find(http::field::authorization);
+  if (auth == AHttp.end())
+    return true;
+  return ReadAuthorization(std::string_view(auth->value().data(), auth->value().size()), ARequest);
+}
+
+void RefuseScheme(TEndPointResponse &AResponse) {
+  AResponse.Status = 401;
+  AResponse.StatusText = DefaultReason(401);
+  AResponse.SetText("<HTML><BODY><B>401 " + AResponse.StatusText + "</B></BODY></HTML>");
+}
+
+THttpResponse BuildResponse(const TEndPointRequest &ARequest, TEndPointResponse &AResponse, unsigned AVersion,
+                            bool AKeepAlive) {
+  TEndPointResponse &r = AResponse;
+  THttpResponse res;
+  res.version(AVersion);
+  std::string body;
+  std::string contentType = r.ContentType;
+  if (!r.AuthRealm.empty()) {
+    r.Status = 401;
+    if (r.StatusText.empty())
+      r.StatusText = DefaultReason(401);
+    res.set(http::field::www_authenticate, "Basic realm=\"" + SafeReasonPhrase(r.AuthRealm) + "\"");
+    r.ContentType.clear();
+    r.SetText("<HTML><BODY><B>" + std::to_string(r.Status) + " " + r.StatusText + "</B></BODY></HTML>");
+    contentType.clear();
+  }
+  res.result(static_cast<unsigned>(r.Status));
+  res.reason(SafeReasonPhrase(r.StatusText.empty() ? DefaultReason(r.Status) : r.StatusText));
+  if (r.HasText()) {
+    bool utf8 = EqualsIgnoreCaseAscii(r.CharSet, "utf-8");
+    body = utf8 ? r.Body() : NarrowToWire(r.Body());
+    if (contentType.empty())
+      contentType = "text/html; charset=ISO-8859-1";
+    else if (!r.CharSet.empty())
+      contentType += "; charset=" + r.CharSet;
+  } else if (r.HasStream()) {
+    body = r.Body();
+    if (!contentType.empty() && !r.CharSet.empty())
+      contentType += "; charset=" + r.CharSet;
+  }
+  if (!contentType.empty())
+    res.set(http::field::content_type, SafeReasonPhrase(contentType));
+  if (!r.ContentEncoding.empty())
+    res.set(http::field::content_encoding, SafeReasonPhrase(r.ContentEncoding));
+  res.set(http::field::server, "Quendrel");
+  size_t length = body.size();
+  if (ARequest.Verb == "HEAD")
+    body.clear();
+  res.body() = std::move(body);
+  res.content_length(ARequest.Verb == "HEAD" ? 0 : length);
+  res.keep_alive(AKeepAlive);
+  return res;
+}
+
+} // namespace endpoint
