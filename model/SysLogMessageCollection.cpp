@@ -256,6 +256,15 @@ void TSysLogMessageCollection::Add(std::unique_ptr<TBaseSysLogMessage> ASysLogMe
   FCollection.push_back(std::move(ASysLogMessage));
 }
 
+void TSysLogMessageCollection::Append(TSysLogMessageCollection &&ASource) {
+  if (this == &ASource)
+    return;
+  FCollection.reserve(FCollection.size() + ASource.FCollection.size());
+  for (auto &message : ASource.FCollection)
+    FCollection.push_back(std::move(message));
+  ASource.FCollection.clear();
+}
+
 // ---- choice by extension -------------------------------------------------
 
 void TSysLogMessageCollection::LoadFromFile(const std::string &AFileName, bool APreserveNewLines) {

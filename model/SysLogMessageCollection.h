@@ -31,6 +31,8 @@ public:
   // Puts AValue at the index; the message that stood there is freed.
   void SetMessage(int AIndex, std::unique_ptr<TBaseSysLogMessage> AValue);
   void Add(std::unique_ptr<TBaseSysLogMessage> ASysLogMessage);
+  // Moves every message of ASource onto the end, in order; ASource is left empty.
+  void Append(TSysLogMessageCollection &&ASource);
   void Clear() { FCollection.clear(); }
 
   // Every reader appends to what the collection holds. A file that cannot be

@@ -355,6 +355,15 @@ TEST_F(CollectionTest, OwnershipCopiesAndIndexes) {
   EXPECT_THROW(copy.SetMessage(3, std::make_unique<TBSDSysLogMessage>()), EArgumentOutOfRangeException);
   copy.Clear();
   EXPECT_EQ(copy.Count(), 0);
+
+  // Appending moves the messages themselves, in order, and empties the source.
+  const TBaseSysLogMessage *first = &messages[0];
+  copy.Add(std::make_unique<TBSDSysLogMessage>());
+  copy.Append(std::move(messages));
+  ASSERT_EQ(copy.Count(), 4);
+  EXPECT_EQ(&copy[1], first);
+  EXPECT_EQ(copy[3].Kind(), TSysLogMessageKind::IETF);
+  EXPECT_EQ(messages.Count(), 0);
 }
 
 } // namespace

@@ -1,0 +1,252 @@
+#include "manager/app/MessageFileCommands.h"
+
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+#include "foundation/platform/TextCodec.h"
+#include "manager/app/MessageGrid.h"
+#include "manager/services/AnswerService.h"
+#include "manager/services/WaitCursor.h"
+#include "model/json/Json.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+constexpr const char *FormSection = "Main";
+constexpr const char *LastOpenFileDir = "LastOpenFileDir";
+constexpr const char *LastSaveFileDir = "LastSaveFileDir";
+
+std::string StoredFolder(const char *AValueName) {
+  const std::string folder = TUtilities::GetFormKey(FormSection, AValueName);
+  return TUtilities::IsBlank(folder) ? std::string() : folder;
+}
+
+void StoreFolderOf(const char *AValueName, const std::string &AFileName) {
+  TUtilities::SetFormKey(FormSection, AValueName, std::filesystem::path(AFileName).parent_path().string());
+}
+
+// The open or the save chooser of message files; nothing when cancelled.
+std::optional<std::string> Choose(QWidget *AWindow, bool AOpen, const std::string &AInitialDir) {
+  TAnswerService &answers = TAnswerService::Current();
+  if (AOpen)
+    return answers.ChooseOpenFile(
+        AWindow, {"", AInitialDir, TMessageFileCommands::DefaultExt, TMessageFileCommands::OpenFilter, ""});
+  return answers.ChooseSaveFile(
+      AWindow, {"", AInitialDir, TMessageFileCommands::DefaultExt, TMessageFileCommands::SaveFilter, ""});
+}
+
+std::string LowerExtension(const std::string &AFileName) {
+  return TUtilities::LowerCase(std::filesystem::path(AFileName).extension().string());
+}
+
+// The file's text: a byte-order mark decides the encoding, else UTF-8 or the
+// Windows code page.
+std::string ReadText(const std::string &AFileName) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(AFileName, ec))
+    throw std::runtime_error(Format("Cannot open file \"%s\". Is a directory", AFileName));
+  std::ifstream in(AFileName, std::ios::binary);
+  if (!in)
+    throw std::runtime_error(Format("Cannot open file \"%s\". No such file or not readable", AFileName));
+  std::string text = TUtilities::StreamToString(in);
+  if (in.bad())
+    throw std::runtime_error(Format("Cannot read file \"%s\"", AFileName));
+  return text;
+}
+
+void LogReadFailure(const std::string &AFileName, const std::string &AWhat) {
+  LogError("Exception loading Message Collection from File %s: %s", AFileName, AWhat);
+}
+
+std::string TypeOf(const TJSONObject &AObject) {
+  std::optional<std::string> type = AObject.GetValueText("type");
+  if (!type)
+    throw std::runtime_error("Message has no \"type\"");
+  return *type;
+}
+
+// An exported message set: each element a wire-form message.
+void ReadMessageSet(const std::string &AFileName, const TJSONValue &ASet, TSysLogMessageCollection &AInto) {
+  try {
+    const TJSONArray &items = ASet.AsArray();
+    for (size_t i = 0; i < items.Count(); ++i) {
+      const TJSONObject &item = items.Items(i).AsObject();
+      if (TypeOf(item) == "IETF")
+        AInto.Add(TIETFSysLogMessage::GetFromJSONObject(item));
+      else
+        AInto.Add(TBSDSysLogMessage::GetFromJSONObject(item));
+    }
+  } catch (const std::exception &e) {
+    LogReadFailure(AFileName, e.what());
+  }
+}
+
+// A line that holds one JSON object with a "type": the list's own ".json"
+// files are made of these.
+std::optional<TJSONObject> MessageLine(const std::string &ALine) {
+  std::unique_ptr<TJSONValue> value = TJSONValue::ParseJSONValue(ALine);
+  if (!value || !value->IsObject() || !value->AsObject().GetValue("type"))
+    return std::nullopt;
+  return std::move(value->AsObject());
+}
+
+// The list's own ".json" file: each line a file-form message.
+void ReadMessageLines(const std::string &AFileName, const std::string &AText,
+                      TSysLogMessageCollection &AInto) {
+  std::istringstream lines(AText);
+  std::string line;
+  try {
+    while (std::getline(lines, line)) {
+      if (TUtilities::IsBlank(line))
+        continue;
+      std::optional<TJSONObject> object = MessageLine(line);
+      if (!object)
+        throw std::runtime_error(Format("Not a message: %s", Utf8Left(TUtilities::Trim(line), 80)));
+      std::unique_ptr<TBaseSysLogMessage> message;
+      if (TypeOf(*object) == "IETF")
+        message = std::make_unique<TIETFSysLogMessage>();
+      else
+        message = std::make_unique<TBSDSysLogMessage>();
+      message->FromJSONFileObject(*object);
+      AInto.Add(std::move(message));
+    }
+  } catch (const std::exception &e) {
+    LogReadFailure(AFileName, e.what());
+  }
+}
+
+std::string FirstNonBlankLine(const std::string &AText) {
+  std::istringstream lines(AText);
+  std::string line;
+  while (std::getline(lines, line))
+    if (!TUtilities::IsBlank(line))
+      return line;
+  return {};
+}
+
+} // namespace
+
+TMessageFileCommands::TMessageFileCommands(QWidget *AWindow, TMessageGrid &AGrid,
+                                           std::function<void(bool)> ASetUnsaved, QObject *parent)
+    : QObject(parent), FWindow(AWindow), FGrid(AGrid), FSetUnsaved(std::move(ASetUnsaved)) {}
+
+// ---- reading ---------------------------------------------------------------
+
+void TMessageFileCommands::ReadJSONMessageFile(const std::string &AFileName,
+                                               TSysLogMessageCollection &AInto) {
+  const std::string text = ReadText(AFileName);
+  if (TUtilities::IsBlank(text))
+    return;
+  // A whole document: a message set, or a file of a single message line.
+  if (std::unique_ptr<TJSONValue> document = TJSONValue::ParseJSONValue(text)) {
+    if (document->IsObject()) {
+      if (const TJSONValue *set = document->AsObject().GetValue("messageSet")) {
+        ReadMessageSet(AFileName, *set, AInto);
+        return;
+      }
+    }
+  }
+  if (MessageLine(FirstNonBlankLine(text))) {
+    ReadMessageLines(AFileName, text, AInto);
+    return;
+  }
+  const std::string what = "neither a message set nor one message per line";
+  LogReadFailure(AFileName, what);
+  throw std::runtime_error(Format("The file %s holds %s.", AFileName, what));
+}
+
+TSysLogMessageCollection TMessageFileCommands::ReadMessageFile(const std::string &AFileName,
+                                                               bool APreserveNewLines) {
+  TSysLogMessageCollection messages;
+  // Only a name ending in ".json" in lower case is read as JSON; "x.JSON" is
+  // plain text, as the list reads it.
+  if (std::filesystem::path(TUtilities::Trim(AFileName)).extension() == ".json")
+    ReadJSONMessageFile(AFileName, messages);
+  else
+    messages.LoadFromFile(AFileName, APreserveNewLines);
+  return messages;
+}
+
+// ---- commands ------------------------------------------------------------------
+
+void TMessageFileCommands::Run(const std::function<void()> &ACommand) {
+  try {
+    ACommand();
+  } catch (const std::exception &e) {
+    TAnswerService::Current().ShowError(FWindow, e.what());
+  } catch (...) {
+    TAnswerService::Current().ShowError(FWindow, "Unknown error");
+  }
+}
+
+void TMessageFileCommands::LoadFromFile() {
+  Run([this] {
+    std::string folder = StoredFolder(LastOpenFileDir);
+    if (folder.empty()) {
+      const std::string bundled = TUtilities::ExecutableDir() + "/SysLogFiles";
+      std::error_code ec;
+      if (std::filesystem::is_directory(bundled, ec))
+        folder = bundled;
+    }
+    const std::optional<std::string> file = Choose(FWindow, true, folder);
+    if (!file)
+      return;
+    StoreFolderOf(LastOpenFileDir, *file);
+    const std::string ext = LowerExtension(*file);
+    bool preserveNewLines = false;
+    if (ext == ".bsd" || ext == ".ietf")
+      preserveNewLines = TAnswerService::Current().Confirm(FWindow, PreserveNewLinesQuestion);
+    TWaitCursor hourglass;
+    // The grid keeps its list until the new one is read whole.
+    FGrid.Model().ReplaceMessages(ReadMessageFile(*file, preserveNewLines));
+    LogDebug("Loaded %d messages", FGrid.Messages().Count());
+  });
+}
+
+void TMessageFileCommands::AppendFromFile() {
+  Run([this] {
+    const std::optional<std::string> file = Choose(FWindow, true, StoredFolder(LastOpenFileDir));
+    if (!file)
+      return;
+    StoreFolderOf(LastOpenFileDir, *file);
+    TWaitCursor hourglass;
+    FGrid.Model().AppendMessages(ReadMessageFile(*file, false));
+    FSetUnsaved(true);
+  });
+}
+
+void TMessageFileCommands::SaveToFile() {
+  Run([this] {
+    const std::optional<std::string> file = Choose(FWindow, false, StoredFolder(LastSaveFileDir));
+    if (!file)
+      return;
+    StoreFolderOf(LastSaveFileDir, *file);
+    TWaitCursor hourglass;
+    FGrid.Messages().SaveToFile(*file);
+    LogDebug("Saved %d messages", FGrid.Messages().Count());
+    FSetUnsaved(false);
+  });
+}
+
+void TMessageFileCommands::SaveSelectedToFile() {
+  Run([this] {
+    const std::optional<std::string> file = Choose(FWindow, false, StoredFolder(LastSaveFileDir));
+    if (!file)
+      return;
+    const std::vector<int> rows = FGrid.SelectedRows();
+    {
+      TWaitCursor hourglass;
+      TSysLogMessageCollection selected;
+      for (int row : rows)
+        selected.Add(FGrid.Messages().GetMessage(row).Clone());
+      selected.SaveToFile(*file);
+    }
+    TAnswerService::Current().ShowInformation(
+        FWindow, Format("Saved %d records to file %s", static_cast<int>(rows.size()), *file));
+  });
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The main window's message file commands: Load From File, Append From File,
+// Save To File and Save Selected To File. Reading always goes into a new list
+// that takes the grid's place only when the whole file was read, so a file that
+// fails leaves the grid as it was. ".json" files are read by their form: an
+// exported message-set document ({"messageSet":[...]}, wire-form messages) or
+// the list's own ".json" file (one file-form message object per line).
+#include "model/SysLogMessageCollection.h"
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+class QWidget;
+class TMessageGrid;
+
+class TMessageFileCommands : public QObject {
+  Q_OBJECT
+
+public:
+  static constexpr const char *OpenFilter =
+      "Xml Files (*.xml)|*.xml|JSON Files (*.json)|*.json|BSD Syslog File (*.bsd)|*.bsd|"
+      "IETF Files (*.ietf)|*.ietf|Text Files|*.txt|All Files (*.*)|*.*";
+  static constexpr const char *SaveFilter =
+      "Xml Files (*.xml)|*.xml|BSD Syslog File (*.bsd)|*.bsd|IETF Files (*.ietf)|*.ietf|"
+      "Json Files (*.json)|*.json|Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+  static constexpr const char *DefaultExt = "xml";
+  static constexpr const char *PreserveNewLinesQuestion = "Preserve newline characters?";
+
+  // AWindow parents the boxes and choosers; ASetUnsaved sets the window's
+  // unsaved-changes mark.
+  TMessageFileCommands(QWidget *AWindow, TMessageGrid &AGrid, std::function<void(bool)> ASetUnsaved,
+                       QObject *parent = nullptr);
+
+  // A message file as the commands read it: ".json" (exactly, after trimming
+  // blanks) by ReadJSONMessageFile, any other name by the list's reader for its
+  // extension. Raises when the file cannot be read.
+  static TSysLogMessageCollection ReadMessageFile(const std::string &AFileName, bool APreserveNewLines);
+  // Appends the messages of a ".json" file to AInto. An empty file holds no
+  // messages. A broken message ends the reading there and logs an error line,
+  // keeping the messages before it. A file of neither form logs an error line
+  // naming it and raises; so does one that cannot be read.
+  static void ReadJSONMessageFile(const std::string &AFileName, TSysLogMessageCollection &AInto);
+
+public slots:
+  void LoadFromFile();
+  void AppendFromFile();
+  void SaveToFile();
+  void SaveSelectedToFile();
+
+private:
+  // Runs one command; a failure shows its text in an error box.
+  void Run(const std::function<void()> &ACommand);
+
+  QWidget *FWindow;
+  TMessageGrid &FGrid;
+  std::function<void(bool)> FSetUnsaved;
+};

@@ -1,0 +1,383 @@
+// The message file commands of the main window: every file form saved and
+// loaded back through the grid, the ".json" forms, the newline question,
+// failed reads that keep the grid, the unsaved-changes mark and the folders
+// remembered for the choosers.
+#include "manager/app/MessageFileCommands.h"
+
+#include "TestLog.h"
+#include "TestSupport.h"
+#include "foundation/Utilities.h"
+#include "manager/app/MessageGrid.h"
+#include "manager/services/AnswerService.h"
+
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+using TModel = TMessageGridModel;
+using TKind = TRecordingAnswerService::TKind;
+using TRow = std::vector<std::string>;
+
+const std::string FixtureDir = QUENDREL_FIXTURES;
+const std::string None = "<None>";
+
+std::unique_ptr<TBaseSysLogMessage> Bsd(const std::string &AWire, const std::string &ACategory) {
+  auto message = std::make_unique<TBSDSysLogMessage>();
+  message->SetEncodedMessage(AWire);
+  message->SetCategory(ACategory);
+  return message;
+}
+
+std::unique_ptr<TBaseSysLogMessage> Ietf(const std::string &AWire, const std::string &ACategory) {
+  auto message = std::make_unique<TIETFSysLogMessage>();
+  message->SetEncodedMessage(AWire);
+  message->SetCategory(ACategory);
+  return message;
+}
+
+std::unique_ptr<TBaseSysLogMessage> TextOnly(const std::string &AText, const std::string &ACategory = "") {
+  auto message = std::make_unique<TBSDSysLogMessage>();
+  message->SetMessageContent(AText);
+  message->SetSendMessageOnly(true);
+  message->SetCategory(ACategory);
+  return message;
+}
+
+// The three kinds of message, as the round trips start from them.
+void AddSamples(TSysLogMessageCollection &AInto) {
+  AInto.Add(Bsd("<38>Mar  4 05:06:07 10.0.0.10 sshd[42]: first", "Auth"));
+  AInto.Add(Ietf("<165>1 2025-03-04T05:06:07.123+01:00 web01 nginx 4711 ID47 [a@1 x=\"1\"] second", "Web"));
+  AInto.Add(TextOnly("just text", "Raw"));
+}
+
+TRow TextRow(const std::string &AText) { return {"", "TXT", None, None, None, None, None, "", AText}; }
+
+class FileCommandsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    tzset();
+    TUtilities::SetFormKey("Main", "LastOpenFileDir", "");
+    TUtilities::SetFormKey("Main", "LastSaveFileDir", "");
+    testlog::Clear();
+  }
+  void TearDown() override { tzset(); }
+
+  std::string Path(const std::string &AName) const { return (FDir.path() / AName).string(); }
+
+  // The grid's rows as shown, top to bottom; an empty cell is "".
+  std::vector<TRow> Rows() {
+    std::vector<TRow> rows;
+    QAbstractItemModel *model = FView->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      TRow cells;
+      for (int column = 0; column < TModel::ColumnCount; ++column)
+        cells.push_back(model->index(row, column).data().toString().toStdString());
+      rows.push_back(cells);
+    }
+    return rows;
+  }
+
+  void Load(const std::string &AFile) {
+    FAnswers->FileAnswers.push_back(AFile);
+    FCommands.LoadFromFile();
+  }
+  void Append(const std::string &AFile) {
+    FAnswers->FileAnswers.push_back(AFile);
+    FCommands.AppendFromFile();
+  }
+  void Save(const std::string &AFile) {
+    FAnswers->FileAnswers.push_back(AFile);
+    FCommands.SaveToFile();
+  }
+  void Fill() {
+    TSysLogMessageCollection samples;
+    AddSamples(samples);
+    FGrid.Model().ReplaceMessages(std::move(samples));
+  }
+
+  testsupport::ScopedEnv FTZ{"TZ", std::string("Europe/Berlin")};
+  testsupport::TempDir FDir;
+  TScopedRecordingAnswers FAnswers;
+  TSysLogMessageCollection FMessages;
+  QWidget FWindow;
+  QTableView *FView = new QTableView(&FWindow);
+  TMessageGrid FGrid{FView, &FMessages};
+  std::vector<bool> FMarks; // every change of the unsaved-changes mark
+  TMessageFileCommands FCommands{&FWindow, FGrid, [this](bool AUnsaved) { FMarks.push_back(AUnsaved); }};
+};
+
+TEST_F(FileCommandsTest, EveryFileFormLoadsBackWhatItCarries) {
+  const TRow bsd = {"Auth", "BSD", "10.0.0.10", "Informational", "SecurityOne", "Mar  4 05:06:07",
+                    "sshd", "42",  "first"};
+  const TRow ietf = {"Web",    "IETF",         "web01",
+                     "Notice", "LocalUseFour", "2025-03-04T05:06:07.123+01:00",
+                     "nginx",  "4711",         "ID47 [a@1 x=\"1\"] second"};
+  const TRow text = {"Raw", "TXT", None, None, None, None, None, "", "just text"};
+  auto withoutCategory = [](TRow ARow) {
+    ARow[TModel::colCategory] = "";
+    return ARow;
+  };
+  struct TCase {
+    std::string Name;
+    bool AsksAboutNewLines;
+    std::vector<TRow> Expected;
+  };
+  TRow ietfInUtc = withoutCategory(ietf);
+  ietfInUtc[TModel::colTimeStamp] = "2025-03-04T04:06:07.123Z";
+  const TCase cases[] = {
+      // Everything but the year of a BSD time stamp.
+      {"all.xml", false, {bsd, ietf, text}},
+      // One file-form object per line: no category, IETF time in UTC.
+      {"all.json", false, {withoutCategory(bsd), ietfInUtc, withoutCategory(text)}},
+      // Wire texts of one kind; the text-only message goes out as a BSD message.
+      {"all.bsd", true, {withoutCategory(bsd)}},
+      {"all.ietf", true, {withoutCategory(ietf)}},
+      // The texts of BSD messages, each read back as a text-only message.
+      {"all.txt", false, {TextRow("first"), TextRow("just text")}},
+      {"no extension", false, {TextRow("first"), TextRow("just text")}},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fill();
+    FAnswers->Asked.clear();
+    Save(Path(c.Name));
+    FGrid.Model().ReplaceMessages(TSysLogMessageCollection());
+    FAnswers->ConfirmAnswers.push_back(true);
+    Load(Path(c.Name));
+    EXPECT_TRUE(FAnswers->Texts(TKind::Error).empty());
+    const std::vector<std::string> questions = FAnswers->Texts(TKind::Confirmation);
+    EXPECT_EQ(questions.size(), c.AsksAboutNewLines ? 1u : 0u);
+    if (c.AsksAboutNewLines) {
+      EXPECT_EQ(questions[0], "Preserve newline characters?");
+    }
+    FAnswers->ConfirmAnswers.clear();
+    std::vector<TRow> rows = Rows();
+    if (c.Name == "all.bsd") {
+      // The text-only message's wire text takes the time it was written.
+      ASSERT_EQ(rows.size(), 2u);
+      EXPECT_EQ(rows[1][TModel::colMsgType], "BSD");
+      EXPECT_EQ(rows[1][TModel::colMessage], "just text");
+      rows.pop_back();
+    }
+    EXPECT_EQ(rows, c.Expected);
+  }
+}
+
+TEST_F(FileCommandsTest, SavedListsOfEveryKindAndEmptyListsLoadBack) {
+  // The list's own ".json" files: a single message, and no message at all.
+  FGrid.Model().ReplaceMessages(TSysLogMessageCollection());
+  Save(Path("empty.json"));
+  EXPECT_EQ(testsupport::ReadFileBytes(FDir / "empty.json"), "");
+  FMessages.Add(TextOnly("stays"));
+  FGrid.Model().MessagesChanged();
+  Load(Path("empty.json"));
+  EXPECT_TRUE(Rows().empty());
+
+  FMessages.Add(TextOnly("single"));
+  FGrid.Model().MessagesChanged();
+  Save(Path("single.json"));
+  FGrid.Model().ReplaceMessages(TSysLogMessageCollection());
+  Load(Path("single.json"));
+  EXPECT_EQ(Rows(), (std::vector<TRow>{TextRow("single")}));
+  EXPECT_TRUE(FAnswers->Texts(TKind::Error).empty());
+  EXPECT_TRUE(testlog::Matching("Exception loading").empty());
+}
+
+TEST_F(FileCommandsTest, MessageSetDocumentsLoadWireFormMessages) {
+  Load(FixtureDir + "/MessageSet.json");
+  EXPECT_EQ(Rows(), (std::vector<TRow>{
+                        {"", "BSD", "10.0.0.99", "Notice", "SecurityOne", "Mar  4 05:06:07", "sshd", "1234",
+                         "Accepted password for root"},
+                        {"", "IETF", "host1", "Error", "LocalUseFour", "2023-01-10T12:00:00.000-05:00",
+                         "app1", "4711", "ID47 [origin ip=\"10.0.0.1\"] An application event"},
+                        TextRow("Just the text"),
+                    }));
+  EXPECT_TRUE(FAnswers->Texts(TKind::Confirmation).empty());
+  EXPECT_TRUE(testlog::WaitFor("Loaded 3 messages"));
+}
+
+TEST_F(FileCommandsTest, BrokenMessageSetKeepsTheMessagesBeforeTheBrokenOne) {
+  const std::string file = FixtureDir + "/MessageSetBrokenSecond.json";
+  Load(file);
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(FMessages[0].Host(), "first");
+  EXPECT_TRUE(FAnswers->Texts(TKind::Error).empty());
+  EXPECT_TRUE(testlog::WaitFor("Loaded 1 messages"));
+  const auto errors = testlog::Matching("Exception loading Message Collection from File " + file);
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(FileCommandsTest, JsonInCapitalsIsPlainText) {
+  const std::string file = Path("set.JSON");
+  std::filesystem::copy_file(FixtureDir + "/MessageSetBrokenSecond.json", file);
+  Load(file);
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(Rows()[0][TModel::colMsgType], "TXT");
+  EXPECT_EQ(FMessages[0].MessageContent().substr(0, 14), "{\"messageSet\":");
+}
+
+TEST_F(FileCommandsTest, FailedLoadKeepsTheGridAndSaysWhy) {
+  struct TCase {
+    std::string File;
+    std::string ErrorHolds;
+  };
+  const TCase cases[] = {
+      {FixtureDir + "/Broken.xml", ""},
+      {FixtureDir + "/NotMessages.json", FixtureDir + "/NotMessages.json"},
+      {Path("missing.xml"), Path("missing.xml")},
+      {Path("missing.json"), Path("missing.json")},
+      {Path("missing.txt"), Path("missing.txt")},
+      {FDir.str(), FDir.str()},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.File);
+    Fill();
+    FMarks.clear();
+    FAnswers->Asked.clear();
+    const std::vector<TRow> before = Rows();
+    Load(c.File);
+    EXPECT_EQ(Rows(), before);
+    const std::vector<std::string> errors = FAnswers->Texts(TKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(c.ErrorHolds), std::string::npos) << errors[0];
+    EXPECT_TRUE(FMarks.empty());
+
+    // Appending the same file changes nothing either.
+    Append(c.File);
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(FAnswers->Texts(TKind::Error).size(), 2u);
+    EXPECT_TRUE(FMarks.empty());
+  }
+  // A ".json" file of neither form is named in the log.
+  EXPECT_TRUE(
+      testlog::WaitFor("Exception loading Message Collection from File " + FixtureDir + "/NotMessages.json"));
+}
+
+TEST_F(FileCommandsTest, NewLineQuestionFollowsTheExtensionInAnyCase) {
+  const std::string bsd = Path("lines.BSD");
+  std::filesystem::copy_file(FixtureDir + "/MultiLine.bsd", bsd);
+  FAnswers->ConfirmAnswers = {true};
+  Load(bsd);
+  EXPECT_EQ(FAnswers->Texts(TKind::Confirmation), (std::vector<std::string>{"Preserve newline characters?"}));
+  ASSERT_EQ(FMessages.Count(), 2);
+  EXPECT_EQ(FMessages[0].MessageContent(), "line one\r\nline two\r\nline three");
+
+  FAnswers->ConfirmAnswers = {false};
+  Load(bsd);
+  ASSERT_EQ(FMessages.Count(), 2);
+  EXPECT_EQ(FMessages[0].MessageContent(), "line one line two line three");
+
+  // Appending asks nothing and never keeps the breaks.
+  FAnswers->Asked.clear();
+  Append(bsd);
+  EXPECT_TRUE(FAnswers->Texts(TKind::Confirmation).empty());
+  ASSERT_EQ(FMessages.Count(), 4);
+  EXPECT_EQ(FMessages[2].MessageContent(), "line one line two line three");
+}
+
+TEST_F(FileCommandsTest, AppendAddsAfterTheListAndMarksItUnsaved) {
+  FMessages.Add(TextOnly("already here"));
+  FGrid.Model().MessagesChanged();
+  FView->sortByColumn(TModel::colHost, Qt::DescendingOrder);
+  Append(FixtureDir + "/MessageSet.json");
+  ASSERT_EQ(FMessages.Count(), 4);
+  EXPECT_EQ(FMessages[0].MessageContent(), "already here");
+  EXPECT_EQ(FMessages[1].Host(), "10.0.0.99");
+  EXPECT_EQ(FMessages[3].MessageContent(), "Just the text");
+  EXPECT_EQ(Rows().size(), 4u);
+  EXPECT_EQ(FMarks, (std::vector<bool>{true}));
+
+  // Loading replaces the list and leaves the mark alone.
+  Load(FixtureDir + "/MessageSet.json");
+  EXPECT_EQ(FMessages.Count(), 3);
+  EXPECT_EQ(FMarks, (std::vector<bool>{true}));
+}
+
+TEST_F(FileCommandsTest, SaveClearsTheMarkOnlyWhenTheFileIsWritten) {
+  Fill();
+  Save(Path("no-such-folder/out.xml"));
+  ASSERT_EQ(FAnswers->Texts(TKind::Error).size(), 1u);
+  EXPECT_NE(FAnswers->Texts(TKind::Error)[0].find("no-such-folder/out.xml"), std::string::npos);
+  EXPECT_TRUE(FMarks.empty());
+
+  Save(Path("out.xml"));
+  EXPECT_EQ(FMarks, (std::vector<bool>{false}));
+  EXPECT_TRUE(testlog::WaitFor("Saved 3 messages"));
+  TSysLogMessageCollection written;
+  written.LoadFromFile(Path("out.xml"), false);
+  EXPECT_EQ(written.Count(), 3);
+
+  // Cancelling the chooser does nothing.
+  FCommands.SaveToFile();
+  FCommands.LoadFromFile();
+  FCommands.AppendFromFile();
+  FCommands.SaveSelectedToFile();
+  EXPECT_EQ(FMarks, (std::vector<bool>{false}));
+  EXPECT_EQ(FMessages.Count(), 3);
+  EXPECT_EQ(FAnswers->Texts(TKind::Error).size(), 1u);
+}
+
+TEST_F(FileCommandsTest, SaveSelectedWritesTheSelectedRowsInDisplayOrder) {
+  Fill();
+  FMessages.Add(TextOnly("unselected"));
+  FGrid.Model().MessagesChanged();
+  // On screen by host text, descending: web01 (1), <None> (2), <None> (3), 10.0.0.10 (0).
+  FView->sortByColumn(TModel::colHost, Qt::DescendingOrder);
+  auto select = [this](int AListIndex) {
+    FView->selectionModel()->select(FView->model()->index(FGrid.RowOfListIndex(AListIndex), 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  };
+  select(2);
+  select(0);
+  select(1);
+  FAnswers->FileAnswers.push_back(Path("selected.xml"));
+  FCommands.SaveSelectedToFile();
+
+  EXPECT_EQ(FAnswers->Texts(TKind::Information),
+            (std::vector<std::string>{"Saved 3 records to file " + Path("selected.xml")}));
+  TSysLogMessageCollection written;
+  written.LoadFromFile(Path("selected.xml"), false);
+  ASSERT_EQ(written.Count(), 3);
+  EXPECT_EQ(written[0].Host(), "web01");
+  EXPECT_EQ(written[1].MessageContent(), "just text");
+  EXPECT_EQ(written[2].Host(), "10.0.0.10");
+  // Neither the mark nor the save folder changes.
+  EXPECT_TRUE(FMarks.empty());
+  EXPECT_EQ(TUtilities::GetFormKey("Main", "LastSaveFileDir"), "");
+}
+
+TEST_F(FileCommandsTest, ChoosersGetTheFiltersAndTheRememberedFolders) {
+  Fill();
+  Save(Path("kept.xml"));
+  Load(Path("kept.xml"));
+  FCommands.AppendFromFile();
+  FCommands.SaveSelectedToFile();
+
+  const std::vector<TRecordingAnswerService::TAsked> &asked = FAnswers->Asked;
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[0].Kind, TKind::SaveFile);
+  EXPECT_EQ(asked[0].Choice.Filter, "Xml Files (*.xml)|*.xml|BSD Syslog File (*.bsd)|*.bsd|IETF Files "
+                                    "(*.ietf)|*.ietf|Json Files (*.json)|*.json|Text Files (*.txt)|*.txt|"
+                                    "All Files (*.*)|*.*");
+  EXPECT_EQ(asked[0].Choice.DefaultExt, "xml");
+  EXPECT_EQ(asked[0].Choice.InitialDir, "");
+  EXPECT_EQ(asked[1].Kind, TKind::OpenFile);
+  EXPECT_EQ(asked[1].Choice.Filter, "Xml Files (*.xml)|*.xml|JSON Files (*.json)|*.json|BSD Syslog File "
+                                    "(*.bsd)|*.bsd|IETF Files (*.ietf)|*.ietf|Text Files|*.txt|"
+                                    "All Files (*.*)|*.*");
+  EXPECT_EQ(asked[1].Choice.DefaultExt, "xml");
+  EXPECT_EQ(asked[2].Kind, TKind::OpenFile);
+  EXPECT_EQ(asked[2].Choice.InitialDir, FDir.str());
+  EXPECT_EQ(asked[3].Kind, TKind::SaveFile);
+  EXPECT_EQ(asked[3].Choice.InitialDir, FDir.str());
+  EXPECT_EQ(TUtilities::GetFormKey("Main", "LastOpenFileDir"), FDir.str());
+  EXPECT_EQ(TUtilities::GetFormKey("Main", "LastSaveFileDir"), FDir.str());
+}
+
+} // namespace
