@@ -16,6 +16,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace {
 
 QString Q(const std::string &text) {
@@ -52,6 +55,32 @@ void SetText(QObject *control, const QString &text) {
       tabs->setTabText(index, text);
     else
       widget->setWindowTitle(text);
+  }
+}
+
+// One filter for the whole program hands each key press to the dialog whose
+// window received it, before the focused control sees it (so a focused button,
+// spin box or list cannot take Enter from the form). Dialogs opened by a dialog
+// get their own keys: the receiving widget's window decides.
+class TDialogKeys : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+      return false;
+    auto *dialog = qobject_cast<TfmBaseModalForm *>(static_cast<QWidget *>(watched)->window());
+    return dialog && dialog->isVisible() && dialog->FormKeyDown(static_cast<QKeyEvent *>(event));
+  }
+};
+
+void InstallDialogKeys() {
+  // Owned by the application, so a new application gets a new filter.
+  static QPointer<TDialogKeys> keys;
+  if (!keys && qApp) {
+    keys = new TDialogKeys(qApp);
+    qApp->installEventFilter(keys);
   }
 }
 
@@ -132,28 +161,56 @@ TfmBaseModalForm::TfmBaseModalForm(QWidget *owner) : QDialog(owner) {
   connect(FbtnOK, &QPushButton::clicked, this, &TfmBaseModalForm::btnOKClick);
   connect(FbtnCancel, &QPushButton::clicked, this, &TfmBaseModalForm::btnCancelClick);
 
-  // The form sees keys before the focused control does.
-  qApp->installEventFilter(this);
+  InstallDialogKeys();
 }
 
-TfmBaseModalForm::~TfmBaseModalForm() {
-  if (qApp)
-    qApp->removeEventFilter(this);
+TfmBaseModalForm::~TfmBaseModalForm() = default;
+
+void TfmBaseModalForm::FormBuilt() {
+  // The form's windowTitle is the dialog's caption, its size the content box's.
+  if (!FgbModal->windowTitle().isEmpty())
+    setWindowTitle(FgbModal->windowTitle());
+  const QMargins margins = FRzPanel1->layout()->contentsMargins();
+  const QSize box = FgbModal->size();
+  resize(box.width() + margins.left() + margins.right(),
+         box.height() + margins.top() + margins.bottom() + std::max(27, FpnBottom->sizeHint().height()));
+  // The base's controls were made first; in reading order OK and Cancel come
+  // after the form's controls.
+  QWidget *last = nullptr;
+  for (QWidget *w = FgbModal->nextInFocusChain(); w && w != FgbModal; w = w->nextInFocusChain())
+    if (FgbModal->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+      last = w;
+  if (last) {
+    setTabOrder(last, FbtnOK);
+    setTabOrder(FbtnOK, FbtnCancel);
+  }
+}
+
+void TfmBaseModalForm::AddToBar(QWidget *control) {
+  auto *bar = static_cast<QHBoxLayout *>(FpnBottom->layout());
+  bar->insertWidget(FBarControls++, control);
 }
 
 int TfmBaseModalForm::ShowModal() { return TAnswerService::Current().RunModal(*this); }
 
 void TfmBaseModalForm::btnOKClick() {
-  if (ValidateAndApply())
-    done(QDialog::Accepted);
+  // A failure to apply (a file that cannot be written) is shown and the dialog
+  // stays open with the entries as they are.
+  try {
+    if (ValidateAndApply())
+      done(QDialog::Accepted);
+  } catch (const std::exception &e) {
+    ErrorText(e.what());
+  }
 }
 
 void TfmBaseModalForm::btnCancelClick() { done(QDialog::Rejected); }
 
-bool TfmBaseModalForm::AcceptLanguage(int languageId) {
+bool TfmBaseModalForm::UseLanguage(int languageId) {
   if (!TStringTable::IsLanguage(languageId))
     return false;
   FLanguageID = languageId;
+  Localize();
   return true;
 }
 
@@ -210,16 +267,6 @@ bool TfmBaseModalForm::FormKeyDown(QKeyEvent *event) {
   default:
     return false;
   }
-}
-
-bool TfmBaseModalForm::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::KeyPress && isVisible()) {
-    auto *widget = qobject_cast<QWidget *>(watched);
-    // Keys typed into this dialog (not into a dialog or pop-up it opened).
-    if (widget && widget->window() == this && FormKeyDown(static_cast<QKeyEvent *>(event)))
-      return true;
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void TfmBaseModalForm::keyPressEvent(QKeyEvent *event) {

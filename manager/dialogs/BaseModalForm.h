@@ -4,21 +4,28 @@
 // named by KeepEnterIn keeps its Enter), and the accept operation
 // ValidateAndApply, which each dialog overrides: it checks the inputs in a fixed
 // order, shows one error box for the first failure and returns false, or writes
-// its results and returns true.
+// its results and returns true. An exception from it ends in the error box and
+// the dialog stays open.
 //
-// Localisation: a derived constructor calls AcceptLanguage(id) and, when that
-// returns true (id 1..5), its Localize(); otherwise every control keeps its
-// built-in English text. Captions come from the string table by SetCaption with
-// one of the three ways to treat an empty row.
+// A dialog's shape:
+//   - its controls come from a Designer form whose top widget is a QGroupBox
+//     named gbModal; SetUpForm builds that form into the base's content box and
+//     sizes the dialog so the box gets the form's size. The form's windowTitle
+//     is the dialog's English caption;
+//   - its string-table rows are an enum beside it (enum class TConfigEditRow
+//     { Caption = 221, ... }); Row, SetCaption and ErrorBox take those values;
+//   - its constructor calls UseLanguage(id) after SetUpForm and before it fills
+//     its controls: for an id 1..5 that stores the language and runs the
+//     dialog's Localize(); otherwise every control keeps its English text.
 #include <QDialog>
+#include <QGroupBox>
 #include <QPointer>
+#include <QPushButton>
 
 #include <string>
+#include <type_traits>
 
-class QGroupBox;
 class QKeyEvent;
-class QPushButton;
-class QWidget;
 
 class TfmBaseModalForm : public QDialog {
   Q_OBJECT
@@ -43,6 +50,10 @@ public:
   QPushButton *btnOK() const { return FbtnOK; }
   QPushButton *btnCancel() const { return FbtnCancel; }
 
+  // Enter clicks OK, Escape clicks Cancel, whatever Shift, Ctrl or Alt is held;
+  // returns true when it took the key. Enter in a KeepEnterIn memo is the memo's.
+  virtual bool FormKeyDown(QKeyEvent *event);
+
 public slots:
   void btnOKClick();
   void btnCancelClick();
@@ -50,9 +61,19 @@ public slots:
 protected:
   // The accept operation: true closes the dialog with OK.
   virtual bool ValidateAndApply() = 0;
+  // Sets the dialog's captions from the rows of LanguageID(); runs only from
+  // UseLanguage with a language 1..5.
+  virtual void Localize() = 0;
 
-  // Stores the language when it is 1..5 and returns whether it did.
-  bool AcceptLanguage(int languageId);
+  // Builds a Designer form (a Ui:: class whose top widget is the QGroupBox
+  // gbModal) into the content box and sizes the dialog around it.
+  template <typename TForm> void SetUpForm(TForm &form) {
+    form.setupUi(FgbModal);
+    FormBuilt();
+  }
+  // Stores the language and runs Localize() when it is 1..5; returns whether it did.
+  bool UseLanguage(int languageId);
+
   // Row n of the dialog's language; empty while the language is 0.
   std::string Row(int n) const;
   // Sets the caption of a window, label, button, check box, group box, action,
@@ -61,6 +82,20 @@ protected:
   // The error box: row n of the dialog's language, or the literal when that row
   // is empty or missing (an empty literal shows an empty box).
   void ErrorBox(int n, const std::string &literal);
+
+  // The same, for a dialog's own row enum.
+  template <typename TRow>
+  requires std::is_enum_v<TRow> std::string Row(TRow n)
+  const { return Row(static_cast<int>(n)); }
+  template <typename TRow>
+  requires std::is_enum_v<TRow>
+  void SetCaption(QObject *control, TRow n, TEmptyRow how, const std::string &fallback = std::string()) {
+    SetCaption(control, static_cast<int>(n), how, fallback);
+  }
+  template <typename TRow>
+  requires std::is_enum_v<TRow>
+  void ErrorBox(TRow n, const std::string &literal) { ErrorBox(static_cast<int>(n), literal); }
+
   void ErrorText(const std::string &text);
   void InformationText(const std::string &text);
   bool ConfirmText(const std::string &text);
@@ -68,27 +103,28 @@ protected:
   // Enter while this widget has the focus stays in it (a multi-line memo).
   void KeepEnterIn(QWidget *memo);
 
-  // Enter clicks OK, Escape clicks Cancel; returns true when it took the key.
-  virtual bool FormKeyDown(QKeyEvent *event);
-
-  bool eventFilter(QObject *watched, QEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
 
-  // The panel above the bar, the bar and its right-hand part (for dialogs that
-  // put buttons of their own into the bar).
+  // The panel above the bar, the bar and its right-hand part.
   QWidget *RzPanel1() const { return FRzPanel1; }
   QWidget *pnBottom() const { return FpnBottom; }
   QWidget *pnOKCancel() const { return FpnOKCancel; }
+  // Puts a control of the dialog's own into the bar, left of OK and Cancel,
+  // after the controls added before it.
+  void AddToBar(QWidget *control);
 
   int FLanguageID = 0;
 
 private:
+  void FormBuilt();
+
   QWidget *FRzPanel1;
   QGroupBox *FgbModal;
   QWidget *FpnBottom;
   QWidget *FpnOKCancel;
   QPushButton *FbtnOK;
   QPushButton *FbtnCancel;
+  int FBarControls = 0;
   QList<QPointer<QWidget>> FEnterKeepers;
 };
 

@@ -1,10 +1,14 @@
+// The dialog base as every dialog has it, shown on the settings dialog: Enter
+// and Escape from anywhere, the accept operation run again after a refusal, a
+// failure to apply kept in the dialog, keys of stacked dialogs, captions by
+// language and the three ways to treat an empty row.
+#include "GuiTest.h"
+
 #include "manager/dialogs/BaseModalForm.h"
-
-#include "manager/services/AnswerService.h"
-
-#include "foundation/Utilities.h"
+#include "manager/dialogs/settings/ConfigEdit.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,219 +16,168 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 namespace {
 
-// A dialog like the manager's: a host edit that must not be blank, a memo, and
-// the captions of the base pattern.
-class TTestDialog : public TfmBaseModalForm {
+// The settings dialog with a memo added, and the base's caption and error
+// operations open to the test.
+class TMemoDialog : public TfmConfigEdit {
 public:
-  TTestDialog(int languageId, TEmptyRow how) {
-    setObjectName("fmTestDialog");
-    setWindowTitle("Test Dialog");
-    gbModal()->setTitle("Details Box");
-    auto *layout = new QVBoxLayout(gbModal());
-    lbHost = new QLabel("Server", gbModal());
-    lbHost->setObjectName("lbHost");
-    ebHost = new QLineEdit(gbModal());
-    ebHost->setObjectName("ebHost");
+  explicit TMemoDialog(int languageId = 0) : TfmConfigEdit(nullptr, languageId) {
     memText = new QPlainTextEdit(gbModal());
     memText->setObjectName("memText");
-    layout->addWidget(lbHost);
-    layout->addWidget(ebHost);
-    layout->addWidget(memText);
+    gbModal()->layout()->addWidget(memText);
     KeepEnterIn(memText);
-    // Remembered per user in the dialog's own form section.
-    ebHost->setText(QString::fromStdString(TUtilities::GetFormKey("TestDialog", "Host")));
-    if (AcceptLanguage(languageId)) {
-      SetCaption(this, 214, how, "Fallback Caption");
-      SetCaption(gbModal(), 339, how, "Fallback Box"); // a row no language has
-      SetCaption(btnOK(), 1, how);
-      SetCaption(btnCancel(), 3, how);
-      SetCaption(lbHost, 127, how);
-    }
   }
-
-  int Validations = 0;
-  QLabel *lbHost;
-  QLineEdit *ebHost;
+  using TfmBaseModalForm::ErrorBox;
+  using TfmBaseModalForm::SetCaption;
   QPlainTextEdit *memText;
-
-protected:
-  bool ValidateAndApply() override {
-    ++Validations;
-    if (ebHost->text().trimmed().isEmpty()) {
-      ErrorBox(182, "You must enter a host.");
-      return false;
-    }
-    TUtilities::SetFormKey("TestDialog", "Host", ebHost->text().toStdString());
-    return true;
-  }
 };
 
-class BaseModalFormTest : public ::testing::Test {
-protected:
-  TScopedRecordingAnswers Answers;
+class BaseModalFormTest : public TGuiTest {};
 
-  void SetUp() override { TUtilities::SetFormKey("TestDialog", "Host", ""); }
-
-  static void Show(QDialog &dialog) {
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
-    QApplication::processEvents();
-  }
-};
-
-TEST_F(BaseModalFormTest, EnterValidatesAndRecordsTheErrorBoxThenASecondOkValidatesAgain) {
-  TTestDialog dialog(0, TfmBaseModalForm::TEmptyRow::Keep);
+TEST_F(BaseModalFormTest, EnterRunsTheAcceptOperationAndARefusalKeepsTheDialogForASecondTry) {
+  TfmConfigEdit dialog(nullptr, 0);
   Show(dialog);
-  dialog.ebHost->setFocus();
-  QTest::keyClick(dialog.ebHost, Qt::Key_Return);
-  EXPECT_EQ(dialog.Validations, 1);
+  auto *host = Find<QLineEdit>(dialog, "ebEndPointIP");
+  host->setFocus();
+  Press(dialog, Qt::Key_Return); // the confirmation is answered No
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(Answers->Texts(TRecordingAnswerService::TKind::Error),
-            std::vector<std::string>{"You must enter a host."});
+  EXPECT_EQ(Answers->Texts(TRecordingAnswerService::TKind::Confirmation),
+            std::vector<std::string>{"Save To File"});
 
   QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
-  EXPECT_EQ(dialog.Validations, 2);
+  EXPECT_EQ(Answers->Texts(TRecordingAnswerService::TKind::Confirmation).size(), 2u);
   EXPECT_TRUE(dialog.isVisible());
 
-  QTest::keyClicks(dialog.ebHost, "10.0.0.1");
-  QTest::keyClick(dialog.ebHost, Qt::Key_Enter); // the keypad's Enter too
-  EXPECT_EQ(dialog.Validations, 3);
+  Answers->ConfirmAnswers.push_back(true);
+  Press(dialog, Qt::Key_Enter); // the keypad's Enter too
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
-TEST_F(BaseModalFormTest, AcceptedValuesAreRememberedForTheNextOpening) {
-  TUtilities::SetFormKey("TestDialog", "Host", "");
-  {
-    TTestDialog dialog(0, TfmBaseModalForm::TEmptyRow::Keep);
-    EXPECT_EQ(dialog.ebHost->text(), "");
-    dialog.ebHost->setText("remembered.host");
-    Show(dialog);
-    QTest::keyClick(dialog.ebHost, Qt::Key_Escape); // Cancel stores nothing
-  }
-  EXPECT_EQ(TUtilities::GetFormKey("TestDialog", "Host"), "");
-  {
-    TTestDialog dialog(0, TfmBaseModalForm::TEmptyRow::Keep);
-    dialog.ebHost->setText("remembered.host");
-    Show(dialog);
-    QTest::keyClick(dialog.ebHost, Qt::Key_Return);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  }
-  TTestDialog reopened(0, TfmBaseModalForm::TEmptyRow::Keep);
-  EXPECT_EQ(reopened.ebHost->text(), "remembered.host");
-  TUtilities::SetFormKey("TestDialog", "Host", "");
-}
-
-TEST_F(BaseModalFormTest, EnterOnAFocusedButtonStillMeansOk) {
-  TTestDialog dialog(0, TfmBaseModalForm::TEmptyRow::Keep);
-  dialog.ebHost->setText("host");
-  Show(dialog);
-  EXPECT_FALSE(dialog.btnCancel()->autoDefault());
-  EXPECT_FALSE(dialog.btnOK()->autoDefault());
-  dialog.btnCancel()->setFocus();
-  QTest::keyClick(dialog.btnCancel(), Qt::Key_Return);
-  EXPECT_EQ(dialog.Validations, 1);
-  EXPECT_EQ(dialog.result(), QDialog::Accepted);
-}
-
-TEST_F(BaseModalFormTest, EnterAndEscapeActWhateverModifierIsHeld) {
+TEST_F(BaseModalFormTest, EnterAndEscapeActFromAnyControlWhateverModifierIsHeld) {
+  const char *controls[] = {"ebEndPointIP", "neEndPointPort", "cbProtocol", "ckbQuerySvcOnStartup",
+                            "btnCancel"};
   for (Qt::KeyboardModifiers modifiers :
-       {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier),
-        Qt::KeyboardModifiers(Qt::AltModifier)}) {
-    SCOPED_TRACE(static_cast<int>(modifiers));
-    TTestDialog ok(0, TfmBaseModalForm::TEmptyRow::Keep);
-    ok.ebHost->setText("host");
-    Show(ok);
-    ok.ebHost->setFocus();
-    QTest::keyClick(ok.ebHost, Qt::Key_Return, modifiers);
-    EXPECT_EQ(ok.Validations, 1);
-    EXPECT_EQ(ok.result(), QDialog::Accepted);
+       {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+        Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier)})
+    for (const char *name : controls) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(modifiers.toInt()));
+      Answers->Asked.clear();
+      TfmConfigEdit ok(nullptr, 0);
+      Show(ok);
+      Find<QWidget>(ok, name)->setFocus();
+      Answers->ConfirmAnswers.push_back(true);
+      Press(ok, Qt::Key_Return, modifiers);
+      EXPECT_EQ(ok.result(), QDialog::Accepted);
+      EXPECT_EQ(Answers->Asked.size(), 1u);
 
-    TTestDialog cancel(0, TfmBaseModalForm::TEmptyRow::Keep);
-    Show(cancel);
-    cancel.ebHost->setFocus();
-    QTest::keyClick(cancel.ebHost, Qt::Key_Escape, modifiers);
-    EXPECT_EQ(cancel.Validations, 0);
-    EXPECT_FALSE(cancel.isVisible());
-  }
+      Answers->Asked.clear();
+      TfmConfigEdit cancel(nullptr, 0);
+      Show(cancel);
+      Find<QWidget>(cancel, name)->setFocus();
+      Press(cancel, Qt::Key_Escape, modifiers);
+      EXPECT_FALSE(cancel.isVisible());
+      EXPECT_EQ(cancel.result(), QDialog::Rejected);
+      EXPECT_TRUE(Answers->Asked.empty()); // Cancel asks nothing and writes nothing
+    }
 }
 
-TEST_F(BaseModalFormTest, EscapeCancelsWithoutValidating) {
-  TTestDialog dialog(0, TfmBaseModalForm::TEmptyRow::Keep);
-  Show(dialog);
-  dialog.ebHost->setFocus();
-  QTest::keyClick(dialog.ebHost, Qt::Key_Escape);
-  EXPECT_EQ(dialog.Validations, 0);
-  EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(dialog.result(), QDialog::Rejected);
-  EXPECT_TRUE(Answers->Asked.empty());
-}
-
-TEST_F(BaseModalFormTest, AMemoKeepsItsEnter) {
-  TTestDialog dialog(0, TfmBaseModalForm::TEmptyRow::Keep);
+TEST_F(BaseModalFormTest, AMemoKeepsItsEnterAndEscapeStillCancels) {
+  TMemoDialog dialog;
   Show(dialog);
   dialog.memText->setFocus();
   QTest::keyClicks(dialog.memText, "a");
   QTest::keyClick(dialog.memText, Qt::Key_Return);
   QTest::keyClicks(dialog.memText, "b");
-  EXPECT_EQ(dialog.Validations, 0);
+  EXPECT_TRUE(Answers->Asked.empty());
   EXPECT_EQ(dialog.memText->toPlainText(), "a\nb");
-  EXPECT_TRUE(dialog.isVisible());
   QTest::keyClick(dialog.memText, Qt::Key_Escape);
   EXPECT_FALSE(dialog.isVisible());
 }
 
+TEST_F(BaseModalFormTest, KeysGoToTheDialogTheyAreTypedInWithManyOpen) {
+  // Dialogs opened one over the other: each key belongs to the window it was
+  // typed in, and closing one leaves the others' keys working.
+  auto first = std::make_unique<TfmConfigEdit>(nullptr, 0);
+  auto *second = new TfmConfigEdit(first.get(), 0);
+  auto *third = new TfmConfigEdit(second, 0);
+  Show(*first);
+  Show(*second);
+  Show(*third);
+  Press(*third, Qt::Key_Escape);
+  EXPECT_FALSE(third->isVisible());
+  EXPECT_TRUE(second->isVisible());
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_TRUE(Answers->Asked.empty());
+
+  Answers->ConfirmAnswers.push_back(true);
+  QApplication::setActiveWindow(second);
+  Press(*second, Qt::Key_Return);
+  EXPECT_EQ(second->result(), QDialog::Accepted);
+  EXPECT_EQ(Answers->Asked.size(), 1u); // asked once, by the second dialog only
+  EXPECT_TRUE(first->isVisible());
+  first.reset();
+
+  TfmConfigEdit after(nullptr, 0);
+  Show(after);
+  Press(after, Qt::Key_Escape);
+  EXPECT_FALSE(after.isVisible());
+}
+
+TEST_F(BaseModalFormTest, AFailureToApplyIsShownAndTheDialogStaysOpen) {
+  SetConfigFilePath((SettingsDir.path() / "missing" / "QuestroConfig.xml").string());
+  TfmConfigEdit dialog(nullptr, 0);
+  Show(dialog);
+  Answers->ConfirmAnswers.push_back(true);
+  Press(dialog, Qt::Key_Return);
+  EXPECT_TRUE(dialog.isVisible());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("QuestroConfig.xml"), std::string::npos) << Errors()[0];
+}
+
 TEST_F(BaseModalFormTest, CaptionsByLanguageAndEmptyRowHandling) {
+  using E = TfmBaseModalForm::TEmptyRow;
   struct Case {
     int language;
-    TfmBaseModalForm::TEmptyRow how;
-    const char *title, *box, *ok, *cancel, *label, *error;
+    E how;
+    const char *cancel, *empty, *error;
   } cases[] = {
-      {2, TfmBaseModalForm::TEmptyRow::Keep, "Host festlegen", "Details Box", "OK", "Abbrechen", "Host",
-       "Sie müssen einen Host eingeben."},
-      {3, TfmBaseModalForm::TEmptyRow::Plain, "Définir l'hôte", "", "OK", "Annuler", "Hôte",
-       "Vous devez saisir un hôte."},
-      {5, TfmBaseModalForm::TEmptyRow::Fallback, "Host instellen", "Fallback Box", "OK", "Annuleren", "Host",
-       "U moet een host invoeren."},
-      {1, TfmBaseModalForm::TEmptyRow::Keep, "Set Host", "Details Box", "OK", "Cancel", "Host",
-       "You must enter a host."},
+      {2, E::Keep, "Abbrechen", "Built In", "Sie müssen einen Host eingeben."},
+      {3, E::Plain, "Annuler", "", "Vous devez saisir un hôte."},
+      {5, E::Fallback, "Annuleren", "Fallback", "U moet een host invoeren."},
+      {1, E::Keep, "Cancel", "Built In", "You must enter a host."},
       // Outside 1..5 nothing is localised and the errors show their literals.
-      {0, TfmBaseModalForm::TEmptyRow::Plain, "Test Dialog", "Details Box", "&OK", "&Cancel", "Server",
-       "You must enter a host."},
-      {6, TfmBaseModalForm::TEmptyRow::Plain, "Test Dialog", "Details Box", "&OK", "&Cancel", "Server",
-       "You must enter a host."},
+      {0, E::Plain, "&Cancel", "", "You must enter a host."},
+      {6, E::Keep, "&Cancel", "Built In", "You must enter a host."},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.language);
     Answers->Asked.clear();
-    TTestDialog dialog(c.language, c.how);
+    TMemoDialog dialog(c.language);
     EXPECT_EQ(dialog.LanguageID(), (c.language >= 1 && c.language <= 5) ? c.language : 0);
-    EXPECT_EQ(CaptionOf(&dialog), c.title);
-    EXPECT_EQ(CaptionOf(dialog.gbModal()), c.box);
-    EXPECT_EQ(CaptionOf(dialog.findChild<QPushButton *>("btnOK")), c.ok);
-    EXPECT_EQ(CaptionOf(dialog.findChild<QPushButton *>("btnCancel")), c.cancel);
-    EXPECT_EQ(CaptionOf(dialog.lbHost), c.label);
-    Show(dialog);
-    QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
-    EXPECT_EQ(Answers->Texts(TRecordingAnswerService::TKind::Error), std::vector<std::string>{c.error});
+    EXPECT_EQ(CaptionOf(dialog.btnOK()), c.language >= 1 && c.language <= 5 ? "OK" : "&OK");
+    EXPECT_EQ(CaptionOf(dialog.btnCancel()), c.cancel);
+    QLabel label("Built In");
+    dialog.SetCaption(&label, 339, c.how, "Fallback"); // a row no language has
+    EXPECT_EQ(CaptionOf(&label), c.empty);
+    dialog.ErrorBox(182, "You must enter a host.");
+    dialog.ErrorBox(339, "");
+    EXPECT_EQ(Errors(), (std::vector<std::string>{c.error, ""}));
   }
 }
 
 TEST_F(BaseModalFormTest, ShowModalRunsThroughTheAnswerService) {
-  TTestDialog dialog(0, TfmBaseModalForm::TEmptyRow::Keep);
-  Answers->ModalScripts.push_back([](QDialog &shown) {
-    auto &d = static_cast<TTestDialog &>(shown);
-    d.ebHost->setText("h");
-    d.btnOK()->click();
+  TfmConfigEdit dialog(nullptr, 0);
+  Answers->ModalScripts.push_back([&](QDialog &shown) {
+    Answers->ConfirmAnswers.push_back(true);
+    static_cast<TfmConfigEdit &>(shown).btnOK()->click();
   });
   EXPECT_EQ(dialog.ShowModal(), QDialog::Accepted);
   EXPECT_EQ(dialog.ShowModal(), QDialog::Rejected); // no script left: the person cancelled
-  ASSERT_EQ(Answers->Asked.size(), 2u);
-  EXPECT_EQ(Answers->Asked[0].Text, "fmTestDialog");
+  ASSERT_EQ(Answers->Texts(TRecordingAnswerService::TKind::Modal),
+            (std::vector<std::string>{"fmConfigEdit", "fmConfigEdit"}));
 }
 
 TEST(QtFilter, TurnsPlatformFiltersIntoQtOnes) {

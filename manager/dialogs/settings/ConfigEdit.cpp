@@ -1,0 +1,111 @@
+#include "manager/dialogs/settings/ConfigEdit.h"
+
+#include "ui_ConfigEdit.h"
+
+#include "manager/services/MyConfig.h"
+
+#include "foundation/Utilities.h"
+
+#include <filesystem>
+
+namespace {
+
+QString Q(const std::string &text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool IsHttps(const QString &protocol) { return protocol.toUpper() == QStringLiteral("HTTPS"); }
+
+} // namespace
+
+TfmConfigEdit::TfmConfigEdit(QWidget *owner, int languageId)
+    : TfmBaseModalForm(owner), FForm(std::make_unique<Ui::TfmConfigEdit>()) {
+  setObjectName(QStringLiteral("fmConfigEdit"));
+  SetUpForm(*FForm);
+  UseLanguage(languageId);
+
+  FForm->ebConfigFile->setText(Q(ConfigFilePath()));
+  std::error_code error;
+  if (std::filesystem::exists(ConfigFilePath(), error)) {
+    LoadConfig();
+  } else {
+    // First run: nothing chosen yet.
+    FForm->lbFileWarning->setVisible(true);
+    FForm->cbLogLevel->setCurrentIndex(-1);
+    FForm->cbProtocol->setCurrentIndex(-1);
+  }
+  cbProtocolChange();
+  connect(FForm->cbProtocol, &QComboBox::currentIndexChanged, this, &TfmConfigEdit::cbProtocolChange);
+}
+
+TfmConfigEdit::~TfmConfigEdit() = default;
+
+void TfmConfigEdit::Localize() {
+  const auto how = TEmptyRow::Plain;
+  SetCaption(this, TConfigEditRow::Caption, how);
+  SetCaption(gbModal(), TConfigEditRow::Box, how);
+  SetCaption(btnOK(), TConfigEditRow::OK, how);
+  SetCaption(btnCancel(), TConfigEditRow::Cancel, how);
+  SetCaption(FForm->lbConfigFile, TConfigEditRow::FileName, how);
+  SetCaption(FForm->lbFileWarning, TConfigEditRow::FileWarning, how);
+  SetCaption(FForm->lbLogLeve, TConfigEditRow::LogLevel, how);
+  for (int level = 0; level < FForm->cbLogLevel->count(); ++level)
+    FForm->cbLogLevel->setItemText(level, Q(Row(static_cast<int>(TConfigEditRow::LevelNone) + level)));
+  SetCaption(FForm->lbEndPointIP, TConfigEditRow::EndPoint, how);
+  SetCaption(FForm->lbEndPointPort, TConfigEditRow::Port, how);
+  SetCaption(FForm->lbEndPointProtocol, TConfigEditRow::Protocol, how);
+  SetCaption(FForm->lbUserName, TConfigEditRow::UserName, how);
+  SetCaption(FForm->lbPassword, TConfigEditRow::Password, how);
+  SetCaption(FForm->ckbQuerySvcOnStartup, TConfigEditRow::QueryOnStartup, how);
+}
+
+void TfmConfigEdit::LoadConfig() {
+  TQuestroConfig config;
+  config.LoadConfig();
+  FForm->ebEndPointIP->setText(Q(config.IP));
+  FForm->neEndPointPort->setValue(config.Port);
+  const bool knownLevel = config.LogLevel >= 0 && config.LogLevel < FForm->cbLogLevel->count();
+  FForm->cbLogLevel->setCurrentIndex(knownLevel ? config.LogLevel : -1);
+  const QString protocol = Q(config.Protocol).toUpper();
+  FForm->cbProtocol->setCurrentIndex(FForm->cbProtocol->findText(protocol, Qt::MatchExactly));
+  if (IsHttps(protocol)) {
+    FForm->ebUserName->setText(Q(config.UserName));
+    FForm->ebPassword->setText(Q(config.Password));
+  }
+  FForm->ckbQuerySvcOnStartup->setChecked(config.QueryServiceOnStartup);
+}
+
+void TfmConfigEdit::cbProtocolChange() {
+  const bool https = FForm->cbProtocol->currentIndex() >= 0 && IsHttps(FForm->cbProtocol->currentText());
+  for (QWidget *control :
+       {static_cast<QWidget *>(FForm->lbUserName), static_cast<QWidget *>(FForm->ebUserName),
+        static_cast<QWidget *>(FForm->lbPassword), static_cast<QWidget *>(FForm->ebPassword)})
+    control->setEnabled(https);
+}
+
+bool TfmConfigEdit::ValidateAndApply() {
+  // Enter reaches the form before the port edit has taken what was typed.
+  FForm->neEndPointPort->interpretText();
+  // Without a language the row is empty; the question still needs its text.
+  std::string question = Row(TConfigEditRow::SaveToFile);
+  if (!ConfirmText(question.empty() ? std::string("Save To File") : question))
+    return false;
+
+  TQuestroConfig config;
+  config.IP = TUtilities::Trim(FForm->ebEndPointIP->text().toStdString());
+  config.Port = static_cast<uint16_t>(FForm->neEndPointPort->value());
+  config.Protocol =
+      FForm->cbProtocol->currentIndex() >= 0 ? FForm->cbProtocol->currentText().toStdString() : "";
+  if (IsHttps(Q(config.Protocol))) {
+    config.UserName = FForm->ebUserName->text().toStdString();
+    config.Password = FForm->ebPassword->text().toStdString();
+  } else {
+    config.UserName.clear();
+    config.Password.clear();
+  }
+  config.LogLevel = FForm->cbLogLevel->currentIndex();
+  config.QueryServiceOnStartup = FForm->ckbQuerySvcOnStartup->isChecked();
+  config.SaveConfig();
+  FForm->lbFileWarning->setVisible(false);
+  return true;
+}

@@ -1,0 +1,222 @@
+// The manager settings dialog: first run, the protocol's credentials, the
+// confirmation, odd stored values and its captions in every language.
+#include "GuiTest.h"
+
+#include "manager/dialogs/settings/ConfigEdit.h"
+
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <filesystem>
+
+namespace {
+
+class ConfigEditTest : public TGuiTest {
+protected:
+  // Answers the confirmation and presses Enter.
+  void Save(TfmConfigEdit &dialog, bool yes = true) {
+    Answers->ConfirmAnswers.push_back(yes);
+    Press(dialog, Qt::Key_Return);
+  }
+  static TQuestroConfig Saved() {
+    TQuestroConfig config;
+    config.LoadConfig();
+    return config;
+  }
+  static TQuestroConfig Https() {
+    TQuestroConfig config;
+    config.IP = "engine.local";
+    config.Port = 7443;
+    config.Protocol = "https";
+    config.UserName = "operator";
+    config.Password = "secret";
+    config.LogLevel = 2;
+    config.QueryServiceOnStartup = true;
+    return config;
+  }
+};
+
+TEST_F(ConfigEditTest, FirstRunShowsTheWarningAndSavesEmptyValues) {
+  TfmConfigEdit dialog(nullptr, 0);
+  Show(dialog);
+  EXPECT_EQ(Find<QLineEdit>(dialog, "ebConfigFile")->text().toStdString(), SettingsFile);
+  auto *warning = Find<QLabel>(dialog, "lbFileWarning");
+  EXPECT_TRUE(warning->isVisible());
+  EXPECT_EQ(warning->text(), "Config File Does Not Exist");
+  EXPECT_EQ(Find<QLineEdit>(dialog, "ebEndPointIP")->text(), "");
+  EXPECT_EQ(Find<QSpinBox>(dialog, "neEndPointPort")->value(), 0);
+  EXPECT_EQ(Find<QComboBox>(dialog, "cbProtocol")->currentIndex(), -1);
+  EXPECT_EQ(Find<QComboBox>(dialog, "cbLogLevel")->currentIndex(), -1);
+  EXPECT_FALSE(Find<QCheckBox>(dialog, "ckbQuerySvcOnStartup")->isChecked());
+  EXPECT_FALSE(Find<QLineEdit>(dialog, "ebUserName")->isEnabled());
+
+  Save(dialog);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_FALSE(warning->isVisible());
+  const std::string xml = testsupport::ReadFileBytes(SettingsFile);
+  for (const char *attribute : {"IP=\"\"", "Port=\"0\"", "Protocol=\"\"", "UserName=\"\"", "Password=\"\"",
+                                "LogLevel=\"-1\"", "QueryOnStartUp=\"0\""})
+    EXPECT_NE(xml.find(attribute), std::string::npos) << attribute << " in " << xml;
+}
+
+TEST_F(ConfigEditTest, NoToTheConfirmationKeepsTheDialogAndTheFile) {
+  {
+    TfmConfigEdit dialog(nullptr, 0);
+    Show(dialog);
+    Save(dialog, false);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile));
+  }
+  WriteSettings(Https());
+  const std::string before = testsupport::ReadFileBytes(SettingsFile);
+  TfmConfigEdit dialog(nullptr, 0);
+  Show(dialog);
+  Find<QLineEdit>(dialog, "ebEndPointIP")->setText("changed");
+  Save(dialog, false);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(testsupport::ReadFileBytes(SettingsFile), before);
+}
+
+TEST_F(ConfigEditTest, LoadsTheFileAndEnablesTheCredentialsForHttpsOnly) {
+  WriteSettings(Https());
+  TfmConfigEdit dialog(nullptr, 0);
+  Show(dialog);
+  EXPECT_FALSE(Find<QLabel>(dialog, "lbFileWarning")->isVisible());
+  EXPECT_EQ(Find<QLineEdit>(dialog, "ebEndPointIP")->text(), "engine.local");
+  EXPECT_EQ(Find<QSpinBox>(dialog, "neEndPointPort")->value(), 7443);
+  EXPECT_EQ(Find<QComboBox>(dialog, "cbProtocol")->currentText(), "HTTPS"); // stored lower-case
+  EXPECT_EQ(Find<QComboBox>(dialog, "cbLogLevel")->currentIndex(), 2);
+  EXPECT_TRUE(Find<QCheckBox>(dialog, "ckbQuerySvcOnStartup")->isChecked());
+  for (const char *name : {"lbUserName", "ebUserName", "lbPassword", "ebPassword"})
+    EXPECT_TRUE(Find<QWidget>(dialog, name)->isEnabled()) << name;
+  EXPECT_EQ(Find<QLineEdit>(dialog, "ebUserName")->text(), "operator");
+  EXPECT_EQ(Find<QLineEdit>(dialog, "ebPassword")->text(), "secret");
+  EXPECT_EQ(Find<QLineEdit>(dialog, "ebPassword")->echoMode(), QLineEdit::Password);
+
+  Find<QComboBox>(dialog, "cbProtocol")->setCurrentText("HTTP");
+  for (const char *name : {"lbUserName", "ebUserName", "lbPassword", "ebPassword"})
+    EXPECT_FALSE(Find<QWidget>(dialog, name)->isEnabled()) << name;
+  Save(dialog);
+  const TQuestroConfig saved = Saved();
+  EXPECT_EQ(saved.Protocol, "HTTP");
+  EXPECT_EQ(saved.UserName, "");
+  EXPECT_EQ(saved.Password, "");
+}
+
+TEST_F(ConfigEditTest, HttpOpensWithoutTheStoredCredentialsAndSwitchingToHttpsSavesThemAsTyped) {
+  TQuestroConfig stored = Https();
+  stored.Protocol = "HTTP";
+  WriteSettings(stored);
+  TfmConfigEdit dialog(nullptr, 0);
+  Show(dialog);
+  auto *user = Find<QLineEdit>(dialog, "ebUserName");
+  auto *password = Find<QLineEdit>(dialog, "ebPassword");
+  EXPECT_FALSE(user->isEnabled());
+  EXPECT_EQ(user->text(), "");
+  EXPECT_EQ(password->text(), "");
+
+  auto *protocol = Find<QComboBox>(dialog, "cbProtocol");
+  protocol->setFocus();
+  QTest::keyClick(protocol, Qt::Key_Down); // HTTP -> HTTPS
+  EXPECT_EQ(protocol->currentText(), "HTTPS");
+  EXPECT_TRUE(user->isEnabled());
+  EXPECT_TRUE(password->isEnabled());
+  QTest::keyClicks(user, " op ");
+  QTest::keyClicks(password, " p w ");
+  auto *host = Find<QLineEdit>(dialog, "ebEndPointIP");
+  host->setText("  https://engine.local  ");
+  host->setFocus();
+  Save(dialog);
+  const TQuestroConfig saved = Saved();
+  EXPECT_EQ(saved.IP, "https://engine.local"); // the address trimmed
+  EXPECT_EQ(saved.Protocol, "HTTPS");
+  EXPECT_EQ(saved.UserName, " op ");
+  EXPECT_EQ(saved.Password, " p w ");
+}
+
+TEST_F(ConfigEditTest, AnUnknownLogLevelOrProtocolOpensUnselectedAndSavesAsNone) {
+  TQuestroConfig stored = Https();
+  stored.LogLevel = 9;
+  stored.Protocol = "FTP";
+  WriteSettings(stored);
+  TfmConfigEdit dialog(nullptr, 0);
+  Show(dialog);
+  EXPECT_EQ(Find<QComboBox>(dialog, "cbLogLevel")->currentIndex(), -1);
+  EXPECT_EQ(Find<QComboBox>(dialog, "cbProtocol")->currentIndex(), -1);
+  EXPECT_FALSE(Find<QLineEdit>(dialog, "ebUserName")->isEnabled());
+  Save(dialog);
+  const TQuestroConfig saved = Saved();
+  EXPECT_EQ(saved.LogLevel, -1);
+  EXPECT_EQ(saved.Protocol, "");
+}
+
+TEST_F(ConfigEditTest, ThePortTypedJustBeforeEnterIsSaved) {
+  TfmConfigEdit dialog(nullptr, 0);
+  Show(dialog);
+  auto *port = Find<QSpinBox>(dialog, "neEndPointPort");
+  port->setFocus();
+  port->selectAll();
+  QTest::keyClicks(port, "8125");
+  Save(dialog);
+  EXPECT_EQ(Saved().Port, 8125);
+}
+
+TEST_F(ConfigEditTest, AFileThatIsNotXmlKeepsTheDialogFromOpening) {
+  testsupport::WriteFileBytes(SettingsFile, "<QuestroConfig><Quendrel IP=");
+  EXPECT_THROW(TfmConfigEdit(nullptr, 1), std::runtime_error);
+}
+
+TEST_F(ConfigEditTest, CaptionsInEveryLanguageAndEachEditNamedByItsLabel) {
+  struct Control {
+    const char *name;
+    int row;
+  } labelled[] = {{"ebConfigFile", 237}, {"cbLogLevel", 130}, {"ebEndPointIP", 206}, {"neEndPointPort", 128},
+                  {"cbProtocol", 131},   {"ebUserName", 132}, {"ebPassword", 133}};
+  for (int language = 1; language <= 5; ++language) {
+    SCOPED_TRACE(language);
+    TfmConfigEdit dialog(nullptr, language);
+    Show(dialog);
+    EXPECT_EQ(CaptionOf(&dialog), RowText(language, 221));
+    EXPECT_EQ(CaptionOf(dialog.gbModal()), RowText(language, 155));
+    EXPECT_EQ(CaptionOf(dialog.btnCancel()), RowText(language, 3));
+    EXPECT_EQ(CaptionOf(Find<QLabel>(dialog, "lbFileWarning")), RowText(language, 263));
+    EXPECT_EQ(CaptionOf(Find<QCheckBox>(dialog, "ckbQuerySvcOnStartup")), RowText(language, 264));
+    for (const auto &control : labelled)
+      if (std::string(control.name) != "cbLogLevel" && std::string(control.name) != "cbProtocol")
+        EXPECT_EQ(AccessibleName(Find<QWidget>(dialog, control.name)), RowText(language, control.row))
+            << control.name;
+    auto *levels = Find<QComboBox>(dialog, "cbLogLevel");
+    for (int level = 0; level < 6; ++level)
+      EXPECT_EQ(levels->itemText(level).toStdString(), RowText(language, 15 + level));
+    EXPECT_NE(RowText(language, 175), "");
+    Save(dialog, false);
+    EXPECT_EQ(Answers->Texts(TRecordingAnswerService::TKind::Confirmation).back(), RowText(language, 175));
+  }
+  TfmConfigEdit english(nullptr, 0);
+  EXPECT_EQ(CaptionOf(&english), "Questro Config Edit");
+  EXPECT_EQ(CaptionOf(english.gbModal()), "Config Detail");
+  EXPECT_EQ(CaptionOf(Find<QLabel>(english, "lbEndPointPort")), "Rest Port");
+}
+
+TEST_F(ConfigEditTest, TabGoesThroughTheControlsInReadingOrderThenOkAndCancel) {
+  WriteSettings(Https());
+  TfmConfigEdit dialog(nullptr, 0);
+  Show(dialog);
+  const char *order[] = {"ebConfigFile", "cbLogLevel", "ebEndPointIP",         "neEndPointPort", "cbProtocol",
+                         "ebUserName",   "ebPassword", "ckbQuerySvcOnStartup", "btnOK",          "btnCancel"};
+  Find<QWidget>(dialog, order[0])->setFocus();
+  for (size_t i = 1; i < std::size(order); ++i) {
+    Press(dialog, Qt::Key_Tab);
+    ASSERT_NE(dialog.focusWidget(), nullptr);
+    EXPECT_EQ(dialog.focusWidget()->objectName().toStdString(), order[i]);
+  }
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+// QuendrelScreens DIR [LANGUAGE]: renders every window of the manager offscreen
+// in the Fusion style into DIR/<name>.png, for review and for the README.
+// Settings, form keys and data go to a scratch folder, never the user's.
+#include "Screens.h"
+
+#include "manager/services/AnswerService.h"
+#include "manager/services/MyConfig.h"
+
+#include "foundation/FileLogger.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStyleFactory>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+std::vector<TScreen::TEntry> &Entries() {
+  static std::vector<TScreen::TEntry> entries;
+  return entries;
+}
+
+} // namespace
+
+TScreen::TScreen(std::string name, TMaker maker) { Entries().push_back({std::move(name), std::move(maker)}); }
+
+std::vector<TScreen::TEntry> TScreen::All() {
+  auto all = Entries();
+  std::sort(all.begin(), all.end(), [](const TEntry &a, const TEntry &b) { return a.Name < b.Name; });
+  return all;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s DIR [LANGUAGE 1..5]\n", argv[0]);
+    return 2;
+  }
+  if (!std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  testsupport::TempDir scratch;
+  setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+  setenv("QUENDREL_DATA_DIR", (scratch.path() / "data").c_str(), 1);
+  setenv("QUENDREL_KEY_FILE", testsupport::WriteTestKeyMaterial(scratch.path()).c_str(), 1);
+  SetConfigFilePath((scratch.path() / "QuestroConfig.xml").string());
+  // Warnings and worse to the terminal; windows that reach for the engine say so.
+  TFileLogger::SetFileLogLevel(LOG_WARN,
+                               [](const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  // Nothing waits for a person: boxes are recorded, choosers cancelled.
+  TScopedRecordingAnswers answers;
+
+  const QString dir = QString::fromLocal8Bit(argv[1]);
+  const int language = argc > 2 ? std::atoi(argv[2]) : 1;
+  if (!QDir().mkpath(dir)) {
+    std::fprintf(stderr, "cannot make %s\n", argv[1]);
+    return 1;
+  }
+  int failures = 0;
+  for (const auto &screen : TScreen::All()) {
+    try {
+      std::unique_ptr<QWidget> window = screen.Maker(language);
+      window->show();
+      QApplication::setActiveWindow(window.get());
+      QApplication::processEvents();
+      const QString file = QDir(dir).filePath(QString::fromStdString(screen.Name) + QStringLiteral(".png"));
+      if (!window->grab().save(file))
+        throw std::runtime_error("cannot write " + file.toStdString());
+      std::printf("%s (%dx%d)\n", file.toLocal8Bit().constData(), window->width(), window->height());
+      window->close();
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "%s: %s\n", screen.Name.c_str(), e.what());
+      ++failures;
+    }
+  }
+  TFileLogger::CloseLog();
+  return failures == 0 ? 0 : 1;
+}
