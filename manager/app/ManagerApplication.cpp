@@ -1,17 +1,36 @@
 #include "manager/app/ManagerApplication.h"
 
 #include "foundation/FileLogger.h"
+#include "manager/app/LogReceptionThread.h"
 #include "manager/app/MainWindow.h"
+#include "manager/services/AnswerService.h"
 #include "manager/services/MyConfig.h"
 
-#include <QApplication>
 #include <QThreadPool>
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+TManagerApplication::TManagerApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TManagerApplication::notify(QObject *receiver, QEvent *event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception &e) {
+    LogError(e.what());
+    TAnswerService::Current().ShowError(activeWindow(), e.what());
+  } catch (...) {
+    TAnswerService::Current().ShowError(activeWindow(), "The command failed for an unknown reason.");
+  }
+  return false;
+}
+
 int RunManager(int argc, char **argv) {
+  // The manager writes no log file: from the first line on, the logger hands
+  // every line to the main window's log pane (and drops it while there is none).
+  TFileLogger::SetFileLogLevel(LOG_NONE, &TLogReceptionThread::Forward);
+
   std::error_code ec;
   std::filesystem::create_directories(TQuestroConfig::ConfigFolder(), ec);
   if (ec)
@@ -19,7 +38,7 @@ int RunManager(int argc, char **argv) {
                  ec.message().c_str());
   SetConfigFilePath(TQuestroConfig::ConfigFolder() + "/QuestroConfig.xml");
 
-  QApplication app(argc, argv);
+  TManagerApplication app(argc, argv);
   int result = 0;
   {
     TfmMain window;
@@ -27,7 +46,7 @@ int RunManager(int argc, char **argv) {
     result = app.exec();
   }
   // The update check may still be running; its last line goes out through the
-  // callback before the logger closes, never into a log file.
+  // callback (and is dropped, the window being gone) before the logger closes.
   QThreadPool::globalInstance()->waitForDone();
   TFileLogger::CloseLog();
   return result;

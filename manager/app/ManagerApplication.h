@@ -2,4 +2,16 @@
 // Program start of QuendrelManager: the settings folder exists and the settings
 // file's path is set before any window is created; then the main window runs
 // until it closes.
+#include <QApplication>
+
+// The manager's application object. An exception that a command lets escape
+// into the event loop ends in the error box instead of ending the program.
+class TManagerApplication : public QApplication {
+  Q_OBJECT
+
+public:
+  TManagerApplication(int &argc, char **argv);
+  bool notify(QObject *receiver, QEvent *event) override;
+};
+
 int RunManager(int argc, char **argv);

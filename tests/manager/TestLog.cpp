@@ -1,6 +1,7 @@
 #include "TestLog.h"
 
 #include "foundation/FileLogger.h"
+#include "manager/app/LogReceptionThread.h"
 
 #include <chrono>
 #include <mutex>
@@ -24,8 +25,12 @@ std::vector<std::string> &Buffer() {
 
 void Install() {
   TFileLogger::SetFileLogLevel(LOG_DEBUG, [](const std::string &line) {
-    std::lock_guard<std::mutex> guard(Lock());
-    Buffer().push_back(line);
+    {
+      std::lock_guard<std::mutex> guard(Lock());
+      Buffer().push_back(line);
+    }
+    // And, as in the manager, to the main window's log pane while there is one.
+    TLogReceptionThread::Forward(line);
   });
 }
 

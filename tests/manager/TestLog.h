@@ -1,6 +1,7 @@
 #pragma once
 // The manager's log lines in the tests: the test main makes the global logger
-// hand every line (level 5, callback mode, as the manager does) to this buffer.
+// hand every line (level 5, callback mode, as the manager does) to this buffer
+// and on to the main window's log pane while one exists.
 #include <string>
 #include <vector>
 
