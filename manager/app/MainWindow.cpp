@@ -522,7 +522,19 @@ std::string TfmMain::ServiceConfigPath() {
   return TUtilities::CommonAppDataDir() + "/Velquist/Quendrel/Svc/SvcConfig.xml";
 }
 
-std::string TfmMain::GuideFilePath() { return TUtilities::ExecutableDir() + "/GettingStartedGuide.pdf"; }
+namespace {
+std::string &GuidePathOverride() {
+  static std::string path;
+  return path;
+}
+} // namespace
+
+std::string TfmMain::GuideFilePath() {
+  const std::string &path = GuidePathOverride();
+  return path.empty() ? TUtilities::ExecutableDir() + "/GettingStartedGuide.pdf" : path;
+}
+
+void TfmMain::SetGuideFilePath(const std::string &path) { GuidePathOverride() = path; }
 
 // ---- first showing ----
 

@@ -104,8 +104,10 @@ public:
   static std::string EndpointDisplay();
   // Where the engine keeps its configuration file (only its existence matters).
   static std::string ServiceConfigPath();
-  // The getting-started guide beside the executable.
+  // The getting-started guide: beside the executable unless a test has set
+  // another path (empty gives that back).
   static std::string GuideFilePath();
+  static void SetGuideFilePath(const std::string &path);
 
   // Starts the update check on the thread pool and returns at once. Does
   // nothing when no update site is configured ($QUENDREL_UPDATE_URL).

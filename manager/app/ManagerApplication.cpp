@@ -6,11 +6,47 @@
 #include "manager/services/AnswerService.h"
 #include "manager/services/MyConfig.h"
 
+#include <QSocketNotifier>
 #include <QThreadPool>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <sys/socket.h>
 #include <system_error>
+#include <unistd.h>
+
+namespace {
+
+// SIGTERM and SIGINT (a session ending, a service manager, Ctrl+C) close the
+// main window as its close box does, so its state is saved. The handler only
+// writes one byte; the GUI thread does the rest.
+int SignalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(SignalPipe[0], &byte, 1);
+}
+
+void CloseOnSignals(QWidget &window) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, SignalPipe) != 0)
+    return;
+  auto *notifier = new QSocketNotifier(SignalPipe[1], QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+    char bytes[16];
+    while (::read(SignalPipe[1], bytes, sizeof bytes) > 0) {
+    }
+    window.close();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 TManagerApplication::TManagerApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
@@ -42,9 +78,13 @@ int RunManager(int argc, char **argv) {
   int result = 0;
   {
     TfmMain window;
+    CloseOnSignals(window);
     window.show();
     result = app.exec();
   }
+  // With the window gone a signal ends the program again.
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
   // The update check may still be running; its last line goes out through the
   // callback (and is dropped, the window being gone) before the logger closes.
   QThreadPool::globalInstance()->waitForDone();

@@ -51,8 +51,9 @@ std::string LineText(const std::string &line) {
 
 // The "Main" window-state values and the language, blank (as on a fresh machine).
 void ForgetWindowState() {
-  for (const char *value : {"Maximized", "FormWidth", "FormHeight", "SeverityWidth", "FacilityWidth", "ProcessWidth",
-                            "ProcessIDWidth", "HostWidth", "MessageWidth", "GridPct", "LogFileSaveFileDir"})
+  for (const char *value :
+       {"Maximized", "FormWidth", "FormHeight", "SeverityWidth", "FacilityWidth", "ProcessWidth",
+        "ProcessIDWidth", "HostWidth", "MessageWidth", "GridPct", "LogFileSaveFileDir"})
     TUtilities::SetFormKey("Main", value, "");
   TUtilities::SetFormKey("MainForm", "LanguageID", "");
 }
@@ -60,7 +61,8 @@ void ForgetWindowState() {
 // What the service manager says about the engine, for the start-up checks.
 class TFakeServiceQuery : public IServiceStateQuery {
 public:
-  TFakeServiceQuery(std::string load, std::string active) : FLoad(std::move(load)), FActive(std::move(active)) {}
+  TFakeServiceQuery(std::string load, std::string active)
+      : FLoad(std::move(load)), FActive(std::move(active)) {}
   TAnswer Query(const std::string &) override {
     TAnswer answer;
     answer.Answered = true;
@@ -109,11 +111,12 @@ struct TCaptionRow {
 };
 
 const TCaptionRow RibbonButtonRows[] = {
-    {"btnConnect", 207},      {"btnReconfigure", 208},     {"btnQueryBatches", 209},  {"btnLogFile", 116},
-    {"btnLoadFromFile", 211}, {"btnAppendFromFile", 212},  {"btnSaveToFile", 175},    {"btnCategory", 213},
-    {"btnSetHosts", 214},     {"btnSeverity", 215},        {"btnFacility", 216},      {"btnSetTimestamp", 217},
-    {"btnSetProcess", 218},   {"btnTextOnly", 219},        {"btnGuide", 117},         {"btnQuestroSettings", 221},
-    {"btnServiceSettings", 222}};
+    {"btnConnect", 207},         {"btnReconfigure", 208},    {"btnQueryBatches", 209},
+    {"btnLogFile", 116},         {"btnLoadFromFile", 211},   {"btnAppendFromFile", 212},
+    {"btnSaveToFile", 175},      {"btnCategory", 213},       {"btnSetHosts", 214},
+    {"btnSeverity", 215},        {"btnFacility", 216},       {"btnSetTimestamp", 217},
+    {"btnSetProcess", 218},      {"btnTextOnly", 219},       {"btnGuide", 117},
+    {"btnQuestroSettings", 221}, {"btnServiceSettings", 222}};
 
 const TCaptionRow GroupCaptionRows[] = {{"tabMainGroup1Caption", 206},
                                         {"tabMainGroup2Caption", 210},
@@ -128,11 +131,12 @@ const TCaptionRow BarRows[] = {{"toolBarConnect", 206},
                                {"barLanguage", 105}};
 
 const TCaptionRow MenuItemRows[] = {
-    {"ppmiSendTo", 154},        {"ppmiExport", 10},         {"ppmiNew", 5},          {"ppmiBSDMessage", 265},
-    {"ppmiIETFMessage", 266},   {"ppmiTextOnlyMessage", 230}, {"ppmiTranslateText", 267}, {"ppmiEdit", 6},
-    {"ppmiEditAs", 268},        {"ppmiCloneAs", 269},       {"ppmiCloneAsText", 270}, {"ppmiDelete", 7},
-    {"ppmiSaveToFile", 273},    {"ppmiSelectAll", 274},     {"ppmiBatchJob", 275},   {"ppmiCopyMessage", 12},
-    {"ppmiPasteMessage", 13}};
+    {"ppmiSendTo", 154},        {"ppmiExport", 10},       {"ppmiNew", 5},
+    {"ppmiBSDMessage", 265},    {"ppmiIETFMessage", 266}, {"ppmiTextOnlyMessage", 230},
+    {"ppmiTranslateText", 267}, {"ppmiEdit", 6},          {"ppmiEditAs", 268},
+    {"ppmiCloneAs", 269},       {"ppmiCloneAsText", 270}, {"ppmiDelete", 7},
+    {"ppmiSaveToFile", 273},    {"ppmiSelectAll", 274},   {"ppmiBatchJob", 275},
+    {"ppmiCopyMessage", 12},    {"ppmiPasteMessage", 13}};
 
 const char *const LanguageButtons[] = {"btnEnglish", "btnDeutsche", "btnFrancais", "btnItaliano", "btnDutch"};
 
@@ -224,8 +228,8 @@ TEST_F(MainWindowTest, SendToItemsForAllAndSelectedFollowTheLanguageButExportKee
 }
 
 TEST_F(MainWindowTest, HelpGroupIsShownOnlyWithTheGuideAndLanguageNeverChangesThat) {
-  const std::string guide = TfmMain::GuideFilePath();
-  ASSERT_FALSE(std::filesystem::exists(guide));
+  const std::string guide = (FDir / "GettingStartedGuide.pdf").string();
+  TfmMain::SetGuideFilePath(guide);
   {
     TfmMain window;
     window.show();
@@ -247,7 +251,7 @@ TEST_F(MainWindowTest, HelpGroupIsShownOnlyWithTheGuideAndLanguageNeverChangesTh
     window.SetLanguage(5);
     EXPECT_TRUE(Child<QWidget>(window, "tabMainGroup3")->isVisible());
   }
-  std::filesystem::remove(guide);
+  TfmMain::SetGuideFilePath("");
 }
 
 // ---- window state ----
@@ -349,7 +353,8 @@ TEST_F(MainWindowTest, StartupChecksRunInOrderOnFirstShowOnly) {
        "inactive",
        false,
        false,
-       {version, "Application config file not yet created.", "  Go to Settings -> Questro Settings to create it.",
+       {version, "Application config file not yet created.",
+        "  Go to Settings -> Questro Settings to create it.",
         "Service config file " + serviceConfig + " not found.",
         "  Go to Settings -> Quendrel Service Settings to create it.",
         "SysLog Service not installed on local machine."}},
@@ -367,7 +372,8 @@ TEST_F(MainWindowTest, StartupChecksRunInOrderOnFirstShowOnly) {
        false,
        {version, "Found application config file " + settings + ".",
         "Service config file " + serviceConfig + " not found.",
-        "  Go to Settings -> Quendrel Service Settings to create it.", "SysLog Service installed but not running."}},
+        "  Go to Settings -> Quendrel Service Settings to create it.",
+        "SysLog Service installed but not running."}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -406,7 +412,8 @@ TEST_F(MainWindowTest, StatusBarShowsTheEndpointOnlyForAReadableSettingsFileWith
   TfmMain window;
   window.SetLanguage(2);
   window.UpdateStatusBar();
-  EXPECT_EQ(S(window.StatusText()), Format(TStringTable::Row(2, 229).c_str(), std::string("https://collector.example:7443")));
+  EXPECT_EQ(S(window.StatusText()),
+            Format(TStringTable::Row(2, 229).c_str(), std::string("https://collector.example:7443")));
 }
 
 TEST_F(MainWindowTest, QueryOnStartupClicksQueryOnceShortlyAfterTheFirstShow) {
@@ -415,7 +422,8 @@ TEST_F(MainWindowTest, QueryOnStartupClicksQueryOnceShortlyAfterTheFirstShow) {
     WriteSettings(query);
     TfmMain window;
     int clicks = 0;
-    QObject::connect(Child<QToolButton>(window, "btnConnect"), &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    QObject::connect(Child<QToolButton>(window, "btnConnect"), &QAbstractButton::clicked,
+                     [&clicks] { ++clicks; });
     window.show();
     EXPECT_EQ(clicks, 0);
     QTest::qWait(300);
