@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -484,38 +485,36 @@ void TfmMain::RestoreFormState() {
 
 // ---- settings file ----
 
-int TfmMain::ConfigLogLevel() {
+namespace {
+// A freshly loaded settings file; nothing when it is missing or unreadable.
+std::optional<TQuestroConfig> LoadedSettings() {
+  if (!FileExists(ConfigFilePath()))
+    return std::nullopt;
   try {
     TQuestroConfig config;
     config.LoadConfig();
-    return config.LogLevel;
+    return config;
   } catch (const std::exception &) {
-    return LOG_DEBUG;
+    return std::nullopt;
   }
+}
+} // namespace
+
+int TfmMain::ConfigLogLevel() {
+  const std::optional<TQuestroConfig> config = LoadedSettings();
+  return config ? config->LogLevel : LOG_DEBUG;
 }
 
 bool TfmMain::ConfigQueryOnStartup() {
-  try {
-    TQuestroConfig config;
-    config.LoadConfig();
-    return config.QueryServiceOnStartup;
-  } catch (const std::exception &) {
-    return false;
-  }
+  const std::optional<TQuestroConfig> config = LoadedSettings();
+  return config && config->QueryServiceOnStartup;
 }
 
 std::string TfmMain::EndpointDisplay() {
-  if (!FileExists(ConfigFilePath()))
+  const std::optional<TQuestroConfig> config = LoadedSettings();
+  if (!config || TUtilities::Trim(config->IP).empty())
     return {};
-  try {
-    TQuestroConfig config;
-    config.LoadConfig();
-    if (TUtilities::Trim(config.IP).empty())
-      return {};
-    return Format("%s:%d", config.EndPoint(), static_cast<int>(config.Port));
-  } catch (const std::exception &) {
-    return {};
-  }
+  return Format("%s:%d", config->EndPoint(), static_cast<int>(config->Port));
 }
 
 std::string TfmMain::ServiceConfigPath() {
