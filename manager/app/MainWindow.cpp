@@ -7,6 +7,8 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/TextCodec.h"
+#include "manager/app/MessageFileCommands.h"
+#include "manager/app/MessageGrid.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/MyConfig.h"
 #include "manager/services/ServiceControlManager.h"
@@ -222,6 +224,15 @@ TfmMain::~TfmMain() {
 void TfmMain::CreateCommands() {
   // The command classes of the ribbon and the grid's menu are created here;
   // each connects the buttons and menu items it serves.
+  FGrid = new TMessageGrid(FUi->tvMessages, &FMessages, this);
+  FGrid->SetLanguage(FLanguageID);
+  connect(this, &TfmMain::LanguageChanged, FGrid, &TMessageGrid::SetLanguage);
+  FFileCommands = new TMessageFileCommands(
+      this, *FGrid, [this](bool unsaved) { SetUnsaved(unsaved); }, this);
+  ConnectCommand(FUi->btnLoadFromFile, [this] { FFileCommands->LoadFromFile(); });
+  ConnectCommand(FUi->btnAppendFromFile, [this] { FFileCommands->AppendFromFile(); });
+  ConnectCommand(FUi->btnSaveToFile, [this] { FFileCommands->SaveToFile(); });
+  ConnectCommand(FUi->ppmiSaveToFile, [this] { FFileCommands->SaveSelectedToFile(); });
 }
 
 // ---- menus and icons ----

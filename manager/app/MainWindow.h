@@ -32,6 +32,8 @@ class QSplitter;
 class QTableView;
 class QTimer;
 class QToolButton;
+class TMessageFileCommands;
+class TMessageGrid;
 
 namespace Ui {
 class TfmMain;
@@ -52,6 +54,8 @@ public:
   int LanguageID() const { return FLanguageID; }
   // The list the grid shows; the grid's model reads it in place.
   TSysLogMessageCollection &Messages() { return FMessages; }
+  // The grid's model, sort order and selection over Messages().
+  TMessageGrid &Grid() const { return *FGrid; }
   QTableView *tvMessages() const;
   QLineEdit *ebMessage() const;
   QPlainTextEdit *memLog() const;
@@ -144,6 +148,8 @@ private:
 
   std::unique_ptr<Ui::TfmMain> FUi;
   TSysLogMessageCollection FMessages;
+  TMessageGrid *FGrid = nullptr;
+  TMessageFileCommands *FFileCommands = nullptr;
   QMenu *FppmMessageGrid = nullptr;
   QMenu *FSendToMenu = nullptr;
   QMenu *FExportMenu = nullptr;

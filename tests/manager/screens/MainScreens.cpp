@@ -2,9 +2,44 @@
 #include "Screens.h"
 
 #include "manager/app/MainWindow.h"
+#include "manager/app/MessageGrid.h"
 
 namespace {
 
-TScreen Main("Main", [](int) { return Window<TfmMain>(); });
+// A few messages of each kind, so the grid shows its columns filled.
+TSysLogMessageCollection SampleMessages() {
+  TSysLogMessageCollection messages;
+  auto add = [&messages](std::unique_ptr<TBaseSysLogMessage> message, const char *category) {
+    message->SetCategory(category);
+    messages.Add(std::move(message));
+  };
+  auto bsd = [](const char *wire) {
+    auto message = std::make_unique<TBSDSysLogMessage>();
+    message->SetEncodedMessage(wire);
+    return message;
+  };
+  auto ietf = [](const char *wire) {
+    auto message = std::make_unique<TIETFSysLogMessage>();
+    message->SetEncodedMessage(wire);
+    return message;
+  };
+  add(bsd("<38>Mar  4 05:06:07 10.0.0.10 sshd[4242]: Accepted publickey for admin from 10.0.0.77"), "Auth");
+  add(bsd("<86>Mar  4 05:06:09 10.0.0.9 sudo[4250]: admin : TTY=pts/0 ; COMMAND=/usr/bin/systemctl"), "Auth");
+  add(ietf("<165>1 2025-03-04T05:06:07.123+01:00 web01 nginx 4711 ACCESS [origin ip=\"10.0.0.1\"] "
+           "GET /index.html 200"),
+      "Web");
+  add(ietf("<163>1 2025-03-04T05:07:00.000Z db01 postgres 812 - - connection limit reached"), "Database");
+  auto text = std::make_unique<TBSDSysLogMessage>();
+  text->SetMessageContent("CEF:0|Vendor|Product|1.0|100|Port scan detected|8|src=10.0.0.66");
+  text->SetSendMessageOnly(true);
+  add(std::move(text), "Raw");
+  return messages;
+}
+
+TScreen Main("Main", [](int) {
+  auto window = std::make_unique<TfmMain>();
+  window->Grid().Model().ReplaceMessages(SampleMessages());
+  return std::unique_ptr<QWidget>(std::move(window));
+});
 
 } // namespace
