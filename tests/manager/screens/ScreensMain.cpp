@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStyleFactory>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,7 +71,13 @@ int main(int argc, char **argv) {
       std::unique_ptr<QWidget> window = screen.Maker(language);
       window->show();
       QApplication::setActiveWindow(window.get());
-      QApplication::processEvents();
+      // Some views draw on a worker thread (PDF pages): give them a moment.
+      QElapsedTimer settling;
+      settling.start();
+      while (settling.elapsed() < 400) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+      }
       const QString file = QDir(dir).filePath(QString::fromStdString(screen.Name) + QStringLiteral(".png"));
       if (!window->grab().save(file))
         throw std::runtime_error("cannot write " + file.toStdString());

@@ -1,0 +1,150 @@
+#include "manager/dialogs/viewers/LogViewer.h"
+
+#include "ui_LogViewer.h"
+
+#include "manager/services/EndPointClient.h"
+#include "manager/services/MyConfig.h"
+#include "manager/services/WaitCursor.h"
+
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace {
+
+QString Q(const std::string &text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "Courier" where the system has it, else the system's fixed-pitch font.
+QFont LogFont() {
+  QFont font(QStringLiteral("Courier"));
+  font.setStyleHint(QFont::Monospace);
+  if (!QFontInfo(font).fixedPitch())
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  return font;
+}
+
+} // namespace
+
+TfmLogViewer::TfmLogViewer(QWidget *owner, const std::string &url, const std::string &userName,
+                           const std::string &password, const std::string &authToken, int languageId)
+    : TfmBaseModalForm(owner), FForm(std::make_unique<Ui::TfmLogViewer>()), FURL(url), FAuthToken(authToken),
+      FUser(userName), FPass(password) {
+  setObjectName(QStringLiteral("fmLogViewer"));
+  SetUpForm(*FForm);
+  FForm->memLogFile->setFont(LogFont());
+
+  lbRefreshInterval = new QLabel(QStringLiteral("Refresh Interval (sec)"), pnBottom());
+  lbRefreshInterval->setObjectName(QStringLiteral("lbRefreshInterval"));
+  spRefresh = new QSpinBox(pnBottom());
+  spRefresh->setObjectName(QStringLiteral("spRefresh"));
+  spRefresh->setRange(5, 120);
+  spRefresh->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+  lbRefreshInterval->setBuddy(spRefresh);
+  AddToBar(lbRefreshInterval);
+  AddToBar(spRefresh);
+  setTabOrder(FForm->memLogFile, spRefresh);
+  setTabOrder(spRefresh, btnOK());
+  setTabOrder(btnOK(), btnCancel());
+
+  // Only Enter (OK, hidden) keeps the interval; the visible button closes.
+  btnOK()->hide();
+  btnCancel()->setText(QStringLiteral("&Close"));
+
+  QScrollBar *bar = FForm->memLogFile->verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+    if (FFollowEnd)
+      bar->setValue(maximum);
+  });
+  connect(bar, &QScrollBar::actionTriggered, this, [this] { FFollowEnd = false; });
+
+  tmRefresh = new QTimer(this);
+  tmRefresh->setObjectName(QStringLiteral("tmRefresh"));
+  tmRefresh->setSingleShot(true);
+  connect(tmRefresh, &QTimer::timeout, this, &TfmLogViewer::tmRefreshTimer);
+
+  // A missing value reads as 0, which the spin box raises to 5.
+  spRefresh->setValue(TUtilities::GetIntegerFormKey(FormSection, RefreshValue));
+  if (!UseLanguage(languageId))
+    setWindowTitle(Q(Format("Log File %s", FURL)));
+
+  RefreshLog();
+  tmRefresh->start(spRefresh->value() * 1000);
+}
+
+TfmLogViewer::~TfmLogViewer() = default;
+
+int TfmLogViewer::ShowForSettings(QWidget *owner, int languageId) {
+  TQuestroConfig settings;
+  settings.LoadConfig();
+  TfmLogViewer viewer(owner, Format("%s:%d", settings.EndPoint(), static_cast<int>(settings.Port)),
+                      settings.UserName, settings.Password, std::string(), languageId);
+  return viewer.ShowModal();
+}
+
+void TfmLogViewer::Localize() {
+  SetCaption(gbModal(), TLogViewerRow::Box, TEmptyRow::Plain);
+  SetCaption(lbRefreshInterval, TLogViewerRow::RefreshInterval, TEmptyRow::Plain);
+  setWindowTitle(Q(Format("%s %s", Row(TLogViewerRow::Caption), FURL)));
+}
+
+void TfmLogViewer::RefreshLog() {
+  const std::string resource = "doc/log?textOnly";
+  int32_t status = 0;
+  std::string statusText, body;
+  {
+    TWaitCursor hourglass;
+    auto client = TUtilities::IsBlank(FAuthToken) ? TEndpointClient(FURL, FUser, FPass, resource)
+                                                  : TEndpointClient(FURL, FAuthToken, resource);
+    LogInfo("GET %s", client.FullURL());
+    body = client.Get();
+    status = client.ResponseCode();
+    statusText = client.ResponseText();
+  }
+  if (status != 200) {
+    LogError("%s", statusText);
+    return;
+  }
+  // The engine's lines end in CR LF; the memo wants one line break each.
+  QString text = Q(body);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  FForm->memLogFile->setPlainText(text);
+  ScrollToEnd();
+}
+
+void TfmLogViewer::ScrollToEnd() {
+  FForm->memLogFile->moveCursor(QTextCursor::End);
+  QScrollBar *bar = FForm->memLogFile->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  // The memo lays its text out later (and again when the viewer is first shown
+  // or resized); until the operator scrolls, the newest line stays in view.
+  FFollowEnd = true;
+}
+
+void TfmLogViewer::tmRefreshTimer() {
+  // The next fetch is timed from the end of this one, so two never overlap,
+  // and a changed interval counts from now.
+  tmRefresh->stop();
+  RefreshLog();
+  tmRefresh->start(spRefresh->value() * 1000);
+}
+
+bool TfmLogViewer::ValidateAndApply() {
+  spRefresh->interpretText();
+  tmRefresh->stop();
+  TUtilities::SetIntegerFormKey(FormSection, RefreshValue, spRefresh->value());
+  return true;
+}
+
+void TfmLogViewer::hideEvent(QHideEvent *event) {
+  // However the viewer is left, it stops asking the engine.
+  tmRefresh->stop();
+  TfmBaseModalForm::hideEvent(event);
+}

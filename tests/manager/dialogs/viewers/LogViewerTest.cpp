@@ -1,0 +1,156 @@
+// The log viewer against the real engine: the log at the newest line, the
+// refresh, a failed fetch, the remembered interval and the captions.
+#include "GuiTest.h"
+#include "TestLog.h"
+
+#include "manager/dialogs/viewers/LogViewer.h"
+
+#include "foundation/Utilities.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class LogViewerTest : public TGuiTest {
+protected:
+  LogViewerTest() { TUtilities::SetIntegerFormKey("LogViewer", "RefreshSec", 0); }
+
+  // An endpoint where nothing listens.
+  static std::string DeadUrl() { return "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()); }
+  static std::string EngineUrl(const enginetest::TEngine &engine) {
+    return "http://127.0.0.1:" + std::to_string(engine.Port);
+  }
+  static QPlainTextEdit *Memo(QWidget &viewer) { return Find<QPlainTextEdit>(viewer, "memLogFile"); }
+  static QSpinBox *Interval(QWidget &viewer) { return Find<QSpinBox>(viewer, "spRefresh"); }
+  static QTimer *Timer(QWidget &viewer) { return Find<QTimer>(viewer, "tmRefresh"); }
+  static bool AtEnd(QWidget &viewer) {
+    QScrollBar *bar = Memo(viewer)->verticalScrollBar();
+    return bar->maximum() > 0 && bar->value() == bar->maximum();
+  }
+};
+
+TEST_F(LogViewerTest, ShowsTheEngineLogAtTheNewestLineAndFollowsItOnEachRefresh) {
+  enginetest::TEngine &engine = StartEngine();
+  // Enough lines that the memo scrolls.
+  for (int i = 0; i < 40; ++i)
+    engine.Send("GET", "/Config");
+  ASSERT_TRUE(engine.LogHas("Config"));
+  testlog::Clear();
+
+  TfmLogViewer viewer(nullptr, EngineUrl(engine), "", "", "", 0);
+  Show(viewer);
+  const QString first = Memo(viewer)->toPlainText();
+  EXPECT_FALSE(first.contains('\r'));
+  const std::vector<std::string> lines = engine.LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(first.contains(QString::fromStdString(lines.front()))) << lines.front();
+  EXPECT_TRUE(AtEnd(viewer));
+  EXPECT_EQ(testlog::Matching("GET " + EngineUrl(engine) + "/doc/log?textOnly").size(), 1u);
+  EXPECT_TRUE(Timer(viewer)->isActive());
+  EXPECT_EQ(Timer(viewer)->interval(), 5000);
+
+  // The engine logs more; the next tick shows it, still at the end, and the
+  // timer starts again with the interval shown now.
+  Memo(viewer)->verticalScrollBar()->setValue(0);
+  for (int i = 0; i < 5; ++i)
+    engine.Send("GET", "/Batch");
+  ASSERT_TRUE(engine.LogHas("Batch"));
+  Interval(viewer)->setValue(7);
+  viewer.tmRefreshTimer();
+  EXPECT_GT(Memo(viewer)->toPlainText().size(), first.size());
+  EXPECT_TRUE(AtEnd(viewer));
+  EXPECT_EQ(Timer(viewer)->interval(), 7000);
+  EXPECT_TRUE(Timer(viewer)->isActive());
+
+  // The engine stops: one error line, the memo keeps its text, the timer goes on.
+  const QString shown = Memo(viewer)->toPlainText();
+  EXPECT_EQ(engine.Stop(), 0);
+  testlog::Clear();
+  viewer.tmRefreshTimer();
+  EXPECT_EQ(Memo(viewer)->toPlainText(), shown);
+  EXPECT_EQ(testlog::Matching(" ERROR - ").size(), 1u);
+  EXPECT_TRUE(Timer(viewer)->isActive());
+}
+
+TEST_F(LogViewerTest, TheIntervalIsClampedAndKeptOnlyWhenLeftWithEnter) {
+  struct Case {
+    int stored, shown;
+  } cases[] = {{0, 5}, {300, 120}, {2, 5}, {17, 17}, {120, 120}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.stored);
+    TUtilities::SetIntegerFormKey("LogViewer", "RefreshSec", c.stored);
+    TfmLogViewer viewer(nullptr, DeadUrl(), "", "", "", 0);
+    EXPECT_EQ(Interval(viewer)->value(), c.shown);
+    EXPECT_EQ(Timer(viewer)->interval(), c.shown * 1000);
+  }
+
+  TUtilities::SetIntegerFormKey("LogViewer", "RefreshSec", 10);
+  for (const char *leave : {"btnCancel", "Escape", "close box"}) {
+    SCOPED_TRACE(leave);
+    TfmLogViewer viewer(nullptr, DeadUrl(), "", "", "", 0);
+    Show(viewer);
+    Interval(viewer)->setValue(30);
+    if (std::string(leave) == "btnCancel")
+      viewer.btnCancel()->click();
+    else if (std::string(leave) == "Escape")
+      Press(viewer, Qt::Key_Escape);
+    else
+      viewer.close();
+    EXPECT_FALSE(viewer.isVisible());
+    EXPECT_FALSE(Timer(viewer)->isActive());
+    EXPECT_EQ(TUtilities::GetIntegerFormKey("LogViewer", "RefreshSec"), 10);
+  }
+
+  TfmLogViewer viewer(nullptr, DeadUrl(), "", "", "", 0);
+  Show(viewer);
+  auto *interval = Interval(viewer);
+  interval->setFocus();
+  interval->selectAll();
+  QTest::keyClicks(interval, "45");
+  Press(viewer, Qt::Key_Return);
+  EXPECT_EQ(viewer.result(), QDialog::Accepted);
+  EXPECT_FALSE(Timer(viewer)->isActive());
+  EXPECT_EQ(TUtilities::GetIntegerFormKey("LogViewer", "RefreshSec"), 45);
+}
+
+TEST_F(LogViewerTest, CaptionsButtonsAndNames) {
+  const std::string url = DeadUrl();
+  {
+    TfmLogViewer viewer(nullptr, url, "", "", "", 0);
+    EXPECT_EQ(CaptionOf(&viewer), "Log File " + url);
+    EXPECT_EQ(CaptionOf(viewer.gbModal()), "LogFile");
+    EXPECT_EQ(CaptionOf(Find<QLabel>(viewer, "lbRefreshInterval")), "Refresh Interval (sec)");
+    EXPECT_EQ(CaptionOf(viewer.btnCancel()), "&Close");
+    Show(viewer);
+    EXPECT_FALSE(viewer.btnOK()->isVisible());
+    EXPECT_EQ(AccessibleName(Interval(viewer)), "Refresh Interval (sec)");
+  }
+  for (int language = 1; language <= 5; ++language) {
+    SCOPED_TRACE(language);
+    TfmLogViewer viewer(nullptr, url, "", "", "", language);
+    EXPECT_EQ(CaptionOf(&viewer), RowText(language, 116) + " " + url);
+    EXPECT_EQ(CaptionOf(viewer.gbModal()), RowText(language, 113));
+    EXPECT_EQ(CaptionOf(Find<QLabel>(viewer, "lbRefreshInterval")), RowText(language, 180));
+    EXPECT_EQ(CaptionOf(viewer.btnCancel()), "&Close");
+  }
+}
+
+TEST_F(LogViewerTest, TheViewEndpointLogCommandUsesTheSettings) {
+  enginetest::TEngine &engine = StartEngine();
+  ASSERT_TRUE(engine.LogHas(""));
+  std::string shown;
+  Answers->ModalScripts.push_back([&](QDialog &viewer) {
+    shown = Memo(viewer)->toPlainText().toStdString();
+    static_cast<TfmLogViewer &>(viewer).btnCancel()->click();
+  });
+  EXPECT_EQ(TfmLogViewer::ShowForSettings(nullptr, 1), QDialog::Rejected);
+  EXPECT_NE(shown, "");
+  EXPECT_EQ(Answers->Texts(TRecordingAnswerService::TKind::Modal), std::vector<std::string>{"fmLogViewer"});
+}
+
+} // namespace
