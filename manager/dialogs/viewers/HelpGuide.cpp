@@ -31,10 +31,6 @@ TfmHelpGuide::~TfmHelpGuide() {
   FForm->pdfvHelpFile->setDocument(nullptr);
 }
 
-std::string TfmHelpGuide::GuideFile() {
-  return QApplication::applicationDirPath().toStdString() + "/GettingStartedGuide.pdf";
-}
-
 TfmHelpGuide *TfmHelpGuide::Open(const std::string &fileName, QWidget *mainWindow) {
   auto *guide = new TfmHelpGuide(nullptr, fileName);
   const QRect over = mainWindow ? mainWindow->frameGeometry()

@@ -22,10 +22,9 @@ public:
   explicit TfmHelpGuide(QWidget *owner, const std::string &fileName);
   ~TfmHelpGuide() override;
 
-  // The guide's path: "GettingStartedGuide.pdf" in the executable's folder.
-  static std::string GuideFile();
-  // The guide command: a new window on the file, centred over the main window,
-  // shown and left to free itself when closed. Raises like the constructor.
+  // The guide command (with TfmMain::GuideFilePath()): a new window on the file,
+  // centred over the main window, shown and left to free itself when closed.
+  // Raises like the constructor.
   static TfmHelpGuide *Open(const std::string &fileName, QWidget *mainWindow);
   // Closes every open guide window (the main window does when it closes).
   static void CloseAll();

@@ -3,6 +3,7 @@
 #include "FakeHttpServer.h"
 #include "Screens.h"
 
+#include "manager/app/MainWindow.h"
 #include "manager/dialogs/viewers/HelpGuide.h"
 #include "manager/dialogs/viewers/LogViewer.h"
 
@@ -36,6 +37,6 @@ TScreen LogViewer("LogViewer", [](int language) {
   return Window<TfmLogViewer>(nullptr, Format("http://127.0.0.1:%d", engine.Port()), "", "", "", language);
 });
 
-TScreen HelpGuide("HelpGuide", [](int) { return Window<TfmHelpGuide>(nullptr, TfmHelpGuide::GuideFile()); });
+TScreen HelpGuide("HelpGuide", [](int) { return Window<TfmHelpGuide>(nullptr, TfmMain::GuideFilePath()); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The guide window on the guide the build makes beside the executables.
 #include "GuiTest.h"
 
+#include "manager/app/MainWindow.h"
 #include "manager/dialogs/viewers/HelpGuide.h"
 
 #include <QApplication>
@@ -16,8 +17,8 @@ namespace {
 class HelpGuideTest : public TGuiTest {
 protected:
   void SetUp() override {
-    if (!std::filesystem::exists(TfmHelpGuide::GuideFile()))
-      GTEST_SKIP() << "no " << TfmHelpGuide::GuideFile() << " (groff or ps2pdf missing at build time)";
+    if (!std::filesystem::exists(TfmMain::GuideFilePath()))
+      GTEST_SKIP() << "no " << TfmMain::GuideFilePath() << " (groff or ps2pdf missing at build time)";
   }
   // Lets windows that closed free themselves.
   static void Settle() {
@@ -27,8 +28,8 @@ protected:
 };
 
 TEST_F(HelpGuideTest, EachOpeningIsAWindowOfItsOwnAtPageWidthThatFreesItselfWhenClosed) {
-  QPointer<TfmHelpGuide> first = TfmHelpGuide::Open(TfmHelpGuide::GuideFile(), nullptr);
-  QPointer<TfmHelpGuide> second = TfmHelpGuide::Open(TfmHelpGuide::GuideFile(), nullptr);
+  QPointer<TfmHelpGuide> first = TfmHelpGuide::Open(TfmMain::GuideFilePath(), nullptr);
+  QPointer<TfmHelpGuide> second = TfmHelpGuide::Open(TfmMain::GuideFilePath(), nullptr);
   Settle();
   ASSERT_TRUE(first && second);
   EXPECT_NE(first.data(), second.data());
@@ -55,8 +56,8 @@ TEST_F(HelpGuideTest, EachOpeningIsAWindowOfItsOwnAtPageWidthThatFreesItselfWhen
 }
 
 TEST_F(HelpGuideTest, CloseAllClosesEveryGuide) {
-  QPointer<TfmHelpGuide> first = TfmHelpGuide::Open(TfmHelpGuide::GuideFile(), nullptr);
-  QPointer<TfmHelpGuide> second = TfmHelpGuide::Open(TfmHelpGuide::GuideFile(), nullptr);
+  QPointer<TfmHelpGuide> first = TfmHelpGuide::Open(TfmMain::GuideFilePath(), nullptr);
+  QPointer<TfmHelpGuide> second = TfmHelpGuide::Open(TfmMain::GuideFilePath(), nullptr);
   TfmHelpGuide::CloseAll();
   Settle();
   EXPECT_TRUE(first.isNull());
