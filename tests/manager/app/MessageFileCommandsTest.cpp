@@ -380,4 +380,20 @@ TEST_F(FileCommandsTest, ChoosersGetTheFiltersAndTheRememberedFolders) {
   EXPECT_EQ(TUtilities::GetFormKey("Main", "LastSaveFileDir"), FDir.str());
 }
 
+TEST_F(FileCommandsTest, LoadStartsInTheSampleFolderBesideTheProgramUntilAFolderIsKept) {
+  const std::filesystem::path samples = TUtilities::ExecutableDir() + "/SysLogFiles";
+  const bool made = std::filesystem::create_directory(samples);
+  FCommands.LoadFromFile();
+  FCommands.AppendFromFile();
+  TUtilities::SetFormKey("Main", "LastOpenFileDir", "  ");
+  FCommands.LoadFromFile();
+  if (made)
+    std::filesystem::remove(samples);
+  ASSERT_EQ(FAnswers->Asked.size(), 3u);
+  EXPECT_EQ(FAnswers->Asked[0].Choice.InitialDir, samples.string());
+  // Appending has no such fallback; a blank kept folder counts as none.
+  EXPECT_EQ(FAnswers->Asked[1].Choice.InitialDir, "");
+  EXPECT_EQ(FAnswers->Asked[2].Choice.InitialDir, samples.string());
+}
+
 } // namespace
