@@ -6,6 +6,9 @@
 // the sink received and the engine's peak resident memory (VmHWM from /proc).
 #include <benchmark/benchmark.h>
 
+#include "CountingSink.h"
+#include "TestSupport.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -39,108 +42,6 @@ const std::string KText(150, 'x');
 // The wire text of every message: the time stamp is fixed, so all have one length.
 const std::string KWire = "<133>Mar  5 10:11:12 web01 app[42]: " + KText;
 
-int Listen(int type, int &port) {
-  int fd = ::socket(AF_INET, type, 0);
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  int big = 32 * 1024 * 1024;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
-    throw std::runtime_error("bind");
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-  port = ntohs(a.sin_port);
-  if (type == SOCK_STREAM)
-    ::listen(fd, 16);
-  return fd;
-}
-
-// Counts whole messages: octet-counted frames on a stream, datagrams on UDP.
-class TSink {
-public:
-  enum TKind { Tcp, Udp, Tls };
-  TSink(TKind kind, SSL_CTX *tls) : FKind(kind), FTls(tls) {
-    FFd = Listen(kind == Udp ? SOCK_DGRAM : SOCK_STREAM, FPort);
-    FThread = std::thread([this] { kind_loop(); });
-  }
-  ~TSink() {
-    FStop = true;
-    ::shutdown(FFd, SHUT_RDWR);
-    ::close(FFd);
-    FThread.join();
-    for (auto &t : FReaders)
-      t.join();
-  }
-  int Port() const { return FPort; }
-  long Count() const { return FCount.load(); }
-  void Reset() { FCount = 0; }
-
-private:
-  void kind_loop() {
-    if (FKind == Udp) {
-      std::vector<char> buf(65536);
-      while (!FStop) {
-        ssize_t n = ::recv(FFd, buf.data(), buf.size(), 0);
-        if (n <= 0)
-          return;
-        if (static_cast<size_t>(n) == KWire.size())
-          ++FCount;
-      }
-      return;
-    }
-    while (!FStop) {
-      int c = ::accept(FFd, nullptr, nullptr);
-      if (c < 0)
-        return;
-      FReaders.emplace_back([this, c] { Read(c); });
-    }
-  }
-  void Read(int c) {
-    SSL *ssl = nullptr;
-    if (FKind == Tls) {
-      ssl = SSL_new(FTls);
-      SSL_set_fd(ssl, c);
-      if (SSL_accept(ssl) != 1) {
-        SSL_free(ssl);
-        ::close(c);
-        return;
-      }
-    }
-    std::string pending;
-    std::vector<char> buf(1 << 20);
-    const std::string frame = std::to_string(KWire.size()) + " " + KWire;
-    for (;;) {
-      int n = ssl ? SSL_read(ssl, buf.data(), static_cast<int>(buf.size()))
-                  : static_cast<int>(::recv(c, buf.data(), buf.size(), 0));
-      if (n <= 0)
-        break;
-      pending.append(buf.data(), static_cast<size_t>(n));
-      size_t whole = pending.size() / frame.size();
-      FCount += static_cast<long>(whole);
-      pending.erase(0, whole * frame.size());
-    }
-    if (ssl) {
-      SSL_shutdown(ssl);
-      SSL_free(ssl);
-    }
-    ::close(c);
-  }
-
-  TKind FKind;
-  SSL_CTX *FTls;
-  int FFd = -1;
-  int FPort = 0;
-  std::atomic<bool> FStop{false};
-  std::atomic<long> FCount{0};
-  std::thread FThread;
-  std::vector<std::thread> FReaders;
-};
-
-// A small HTTP/1.1 client on one keep-alive connection.
 class THttpClient {
 public:
   explicit THttpClient(int port) : FPort(port) { Connect(); }
@@ -196,13 +97,6 @@ private:
   int FFd = -1;
 };
 
-int FreePort() {
-  int port = 0;
-  int fd = Listen(SOCK_STREAM, port);
-  ::close(fd);
-  return port;
-}
-
 std::string MessageSet(int port) {
   std::string one =
       R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
@@ -233,7 +127,7 @@ struct TRig {
   int EnginePort = 0;
   pid_t Pid = -1;
   SSL_CTX *Tls = nullptr;
-  std::unique_ptr<TSink> TcpSink, UdpSink, TlsSink;
+  std::unique_ptr<TCountingSink> TcpSink, UdpSink, TlsSink;
 
   TRig() {
     char tmpl[] = "/tmp/quendrel-bench-XXXXXX";
@@ -253,11 +147,11 @@ struct TRig {
     Tls = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate_file(Tls, (d + "/server.pem").c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(Tls, (d + "/server.key").c_str(), SSL_FILETYPE_PEM);
-    TcpSink = std::make_unique<TSink>(TSink::Tcp, nullptr);
-    UdpSink = std::make_unique<TSink>(TSink::Udp, nullptr);
-    TlsSink = std::make_unique<TSink>(TSink::Tls, Tls);
+    TcpSink = std::make_unique<TCountingSink>(TCountingSink::Tcp);
+    UdpSink = std::make_unique<TCountingSink>(TCountingSink::Udp);
+    TlsSink = std::make_unique<TCountingSink>(TCountingSink::Tls, Tls);
 
-    EnginePort = FreePort();
+    EnginePort = testsupport::FreeTcpPort();
     fs::create_directories(Dir / "data/Velquist/Quendrel/Svc");
     fs::create_directories(Dir / "log");
     {
@@ -325,7 +219,14 @@ TRig &Rig() {
   return rig;
 }
 
-void Run(benchmark::State &state, TSink &sink) {
+// Whole messages: datagrams on UDP, octet-counted frames on a stream (every
+// message has the same length).
+long Messages(const TCountingSink &sink) {
+  static const size_t frame = (std::to_string(KWire.size()) + " " + KWire).size();
+  return static_cast<long>(sink.Kind() == TCountingSink::Udp ? sink.Datagrams() : sink.Bytes() / frame);
+}
+
+void Run(benchmark::State &state, TCountingSink &sink) {
   TRig &rig = Rig();
   std::string body = MessageSet(sink.Port());
   for (auto _ : state) {
@@ -350,8 +251,8 @@ void Run(benchmark::State &state, TSink &sink) {
     // give up once nothing has arrived for two seconds).
     long last = -1;
     auto quiet = std::chrono::steady_clock::now();
-    while (sink.Count() < KTotal) {
-      long now = sink.Count();
+    while (Messages(sink) < KTotal) {
+      long now = Messages(sink);
       if (now != last) {
         last = now;
         quiet = std::chrono::steady_clock::now();
@@ -360,11 +261,11 @@ void Run(benchmark::State &state, TSink &sink) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    auto end = (sink.Count() >= KTotal) ? std::chrono::steady_clock::now() : quiet;
+    auto end = (Messages(sink) >= KTotal) ? std::chrono::steady_clock::now() : quiet;
     double seconds = std::chrono::duration<double>(end - start).count();
     state.SetIterationTime(seconds);
-    state.counters["msgs_per_sec"] = static_cast<double>(sink.Count()) / seconds;
-    state.counters["received"] = static_cast<double>(sink.Count());
+    state.counters["msgs_per_sec"] = static_cast<double>(Messages(sink)) / seconds;
+    state.counters["received"] = static_cast<double>(Messages(sink));
     state.counters["sent"] = KTotal;
     state.counters["engine_peak_kB"] = static_cast<double>(PeakKilobytes(rig.Pid));
   }

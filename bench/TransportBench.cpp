@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CountingSink.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -70,114 +72,25 @@ const std::filesystem::path &Certificates() {
   return dir;
 }
 
-// A loopback receiver that only counts what arrives.
-class TSink {
+// The server context of the TLS sinks, made once.
+SSL_CTX *SinkTls() {
+  static SSL_CTX *context = [] {
+    SSL_CTX *c = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_chain_file(c, (Certificates() / "server.pem").c_str());
+    SSL_CTX_use_PrivateKey_file(c, (Certificates() / "server.key").c_str(), SSL_FILETYPE_PEM);
+    return c;
+  }();
+  return context;
+}
+
+// A counting sink of the bench's kind.
+class TSink : public TCountingSink {
 public:
-  explicit TSink(TKind kind) : FKind(kind) {
-    const bool udp = kind == kUdp;
-    FListen = ::socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (udp) {
-      // Room for a burst while the sink catches up (allowed to root beyond rmem_max).
-      int big = 512 * 1024 * 1024;
-      if (::setsockopt(FListen, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0)
-        ::setsockopt(FListen, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    if (!udp)
-      ::listen(FListen, 8);
-    socklen_t len = sizeof addr;
-    ::getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len);
-    FPort = ntohs(addr.sin_port);
-    if (kind == kTls) {
-      FContext = SSL_CTX_new(TLS_server_method());
-      SSL_CTX_use_certificate_chain_file(FContext, (Certificates() / "server.pem").c_str());
-      SSL_CTX_use_PrivateKey_file(FContext, (Certificates() / "server.key").c_str(), SSL_FILETYPE_PEM);
-    }
-    FThread = std::thread([this, udp] { udp ? RunUdp() : RunStream(); });
-  }
-  ~TSink() {
-    FStop = true;
-    FThread.join();
-    ::close(FListen);
-    if (FContext)
-      SSL_CTX_free(FContext);
-  }
-  uint16_t Port() const { return FPort; }
-  uint64_t Bytes() const { return FBytes.load(); }
-
-private:
-  void RunUdp() {
-    constexpr int batch = 1024;
-    std::vector<char> buffer(size_t(batch) * 2048);
-    std::vector<iovec> iov(batch);
-    std::vector<mmsghdr> msgs(batch);
-    for (int i = 0; i < batch; ++i) {
-      iov[i] = {buffer.data() + size_t(i) * 2048, 2048};
-      msgs[i] = {};
-      msgs[i].msg_hdr.msg_iov = &iov[i];
-      msgs[i].msg_hdr.msg_iovlen = 1;
-    }
-    while (!FStop) {
-      pollfd p{FListen, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0)
-        continue;
-      int n = ::recvmmsg(FListen, msgs.data(), batch, MSG_DONTWAIT, nullptr);
-      for (int i = 0; i < n; ++i)
-        FBytes += msgs[i].msg_len;
-    }
-  }
-  void RunStream() {
-    std::vector<char> buffer(1 << 20);
-    while (!FStop) {
-      pollfd p{FListen, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0)
-        continue;
-      int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0)
-        continue;
-      SSL *ssl = nullptr;
-      if (FContext) {
-        ssl = SSL_new(FContext);
-        SSL_set_fd(ssl, fd);
-        if (SSL_accept(ssl) != 1) {
-          SSL_free(ssl);
-          ::close(fd);
-          continue;
-        }
-      }
-      for (;;) {
-        pollfd q{fd, POLLIN, 0};
-        if (::poll(&q, 1, 20) == 0 && (ssl == nullptr || SSL_pending(ssl) == 0)) {
-          if (FStop)
-            break;
-          continue;
-        }
-        long n = ssl ? SSL_read(ssl, buffer.data(), int(buffer.size()))
-                     : ::recv(fd, buffer.data(), buffer.size(), 0);
-        if (n <= 0)
-          break;
-        FBytes += uint64_t(n);
-      }
-      if (ssl) {
-        SSL_shutdown(ssl);
-        SSL_free(ssl);
-      }
-      ::close(fd);
-    }
-  }
-
-  TKind FKind;
-  int FListen = -1;
-  uint16_t FPort = 0;
-  SSL_CTX *FContext = nullptr;
-  std::thread FThread;
-  std::atomic<bool> FStop{false};
-  std::atomic<uint64_t> FBytes{0};
+  explicit TSink(::TKind kind)
+      : TCountingSink(kind == kUdp   ? Udp
+                      : kind == kTls ? Tls
+                                     : Tcp,
+                      kind == kTls ? SinkTls() : nullptr) {}
 };
 
 // About 200 bytes each: exactly 200, or (mixed) 150 to 250 so that neighbours

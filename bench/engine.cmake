@@ -1,8 +1,6 @@
 # The whole engine end to end: QuendrelSvc with TCP, UDP and TLS 1.2 receivers on
 # loopback sinks, fed message sets over HTTP.
-if(TARGET QuendrelSvc)
-  add_executable(bench_engine ${CMAKE_CURRENT_LIST_DIR}/EngineBench.cpp)
-  target_link_libraries(bench_engine PRIVATE benchmark::benchmark OpenSSL::SSL Threads::Threads)
-  target_compile_definitions(bench_engine PRIVATE QUENDREL_SVC_PATH="$<TARGET_FILE:QuendrelSvc>")
-  add_dependencies(bench_engine QuendrelSvc)
-endif()
+add_executable(bench_engine ${CMAKE_CURRENT_LIST_DIR}/EngineBench.cpp)
+target_link_libraries(bench_engine PRIVATE quendrel_test_support benchmark::benchmark OpenSSL::SSL Threads::Threads)
+target_compile_definitions(bench_engine PRIVATE QUENDREL_SVC_PATH="$<TARGET_FILE:QuendrelSvc>")
+add_dependencies(bench_engine QuendrelSvc)

@@ -2,6 +2,7 @@
 
 #include "engine/batches/CronThread.h"
 #include "engine/batches/ReplayBatchList.h"
+#include "engine/core/EnginePaths.h"
 #include "engine/core/QueueSink.h"
 #include "engine/endpoint/EndPoint.h"
 #include "engine/transport/SysLogSender.h"
@@ -18,9 +19,6 @@
 #include <shared_mutex>
 #include <stdexcept>
 
-std::string ConfigFileName;
-std::string CronIndexFileName;
-
 namespace {
 
 std::string JoinForwardList(const std::vector<std::string> &list) {
@@ -33,45 +31,12 @@ std::string JoinForwardList(const std::vector<std::string> &list) {
   return out;
 }
 
-const char *TransportText(TSysLogTransport t) {
-  switch (t) {
-  case sltUDP:
-    return "UDP";
-  case sltTCP:
-    return "TCP";
-  case sltTLSv1:
-    return "TLS 1.0";
-  case sltTLSv1_1:
-    return "TLS 1.1";
-  default:
-    return "TLS 1.2";
-  }
-}
-
-const char *DelimiterText(TSyslogDelimiter d) {
-  switch (d) {
-  case sdlNewLine:
-    return "\\r\\n";
-  case sdlNull:
-    return "\\0";
-  case sdlCarriageReturn:
-    return "\\r";
-  case sdlLineFeed:
-    return "\\n";
-  default:
-    return nullptr;
-  }
-}
-
 } // namespace
 
 TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
     : FAppDir(AAppDir.empty() ? TUtilities::ExecutableDir() : AAppDir),
       FMessageSink(std::make_shared<TSignalledQueueSink>(FMessageQueue)) {
-  std::string data = TUtilities::CommonAppDataDir();
-  ConfigFileName = data + "/Velquist/Quendrel/Svc/SvcConfig.xml";
-  CronIndexFileName = data + "/Velquist/Quendrel/Svc/Cron/CronIndex.xml";
-  FServiceConfig.ConfigFileName = ConfigFileName;
+  FServiceConfig.ConfigFileName = DefaultConfigFileName();
 
   LoadConfig();
 
@@ -81,14 +46,14 @@ TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
   LogInfo("Application Started. Version: %d.%d.%d.%d", major, minor, release, build);
   LogInfo("How Are You Gentlemen?");
   LogInfo("All Your Base Are Belong To Us!");
-  LogInfo("Config file %s successfully loaded", ConfigFileName);
+  LogInfo("Config file %s successfully loaded", FServiceConfig.ConfigFileName);
   LogInfo("Log Level Set To %s", TFileLogger::LogLevelString());
 
   LogDebug("Initialise Message Handler");
   LogDebug("Initialise BatchList");
   FReplayBatchList = std::make_unique<TReplayBatchList>();
   LogDebug("Initialise Cron Thread");
-  FCronThread = std::make_unique<TCronThread>(CronIndexFileName);
+  FCronThread = std::make_unique<TCronThread>(DefaultCronIndexFileName());
   LogDebug("Initialise Queue");
 }
 
@@ -99,12 +64,13 @@ TSysLogPlayer::~TSysLogPlayer() {
 }
 
 void TSysLogPlayer::LoadConfig() {
-  auto config = std::make_unique<TSysLogSvcConfig>(ConfigFileName);
+  auto config = std::make_unique<TSysLogSvcConfig>(FServiceConfig.ConfigFileName);
   try {
     config->Load();
   } catch (const std::exception &e) {
     TFileLogger::SetFileLogLevel(LOG_FATAL);
-    LogFatal(Format("Error loading config file %s: %s", ConfigFileName, std::string(e.what())));
+    LogFatal(
+        Format("Error loading config file %s: %s", FServiceConfig.ConfigFileName, std::string(e.what())));
     throw;
   }
   TFileLogger::SetFileLogLevel(config->LogLevel());
@@ -130,10 +96,10 @@ void TSysLogPlayer::LogConfiguration() {
     LogInfo("  Receiver[%d] Name = %s", i, r.Name());
     LogInfo("  Receiver[%d] Host = %s", i, r.Host());
     LogInfo("  Receiver[%d] Port = %d", i, static_cast<int>(r.Port()));
-    LogInfo("  Receiver[%d] Transport = %s", i, std::string(TransportText(r.Transport())));
+    LogInfo("  Receiver[%d] Transport = %s", i, TransportLogName(r.Transport()));
     if (r.Transport() != sltUDP) {
-      if (const char *d = DelimiterText(r.TCPDelimiter()))
-        LogInfo("  Receiver[%d] TCPDelimiter = %s", i, std::string(d));
+      if (const std::string d = DelimiterToString(r.TCPDelimiter()); !d.empty())
+        LogInfo("  Receiver[%d] TCPDelimiter = %s", i, d);
       LogInfo("  Receiver[%d] Persistent TCP Connection = %s", i,
               std::string(r.PersistentConnection() ? "True" : "False"));
       LogInfo("  Receiver[%d] NoDelimOnLast = %s", i, std::string(r.NoDelimOnLast() ? "True" : "False"));

@@ -19,11 +19,6 @@ class TReplayBatchList;
 class TCronThread;
 class TSysLogSenders;
 
-// Full paths of the configuration file and the saved-batch index, set by the
-// player's constructor.
-extern std::string ConfigFileName;
-extern std::string CronIndexFileName;
-
 class TSysLogPlayer {
 public:
   // Loads the configuration and starts the logger; raises (after logging

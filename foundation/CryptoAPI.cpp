@@ -1,5 +1,7 @@
 #include "foundation/CryptoAPI.h"
 
+#include "foundation/Base64.h"
+
 #include "foundation/platform/TextCodec.h"
 
 #include <openssl/crypto.h>
@@ -80,11 +82,7 @@ std::string TCryptoAPI::KeyMaterialFile() {
 }
 
 std::string TCryptoAPI::Base64Encode(const std::string &bytes) {
-  std::string plain(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char *>(plain.data()),
-                      reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()));
-  plain.resize(static_cast<size_t>(n));
+  const std::string plain = EncodeBase64(bytes);
   // CR LF after every 76 characters, the last full line included.
   std::string out;
   out.reserve(plain.size() + plain.size() / 38 + 2);
@@ -102,18 +100,9 @@ std::string TCryptoAPI::Base64Decode(const std::string &text) {
   for (char c : text)
     if (InAlphabet(c))
       clean.push_back(c);
-  if (clean.empty() || clean.size() % 4 != 0)
+  std::string out;
+  if (!DecodeBase64(clean, out))
     return std::string();
-  size_t padding = 0;
-  while (padding < 2 && clean[clean.size() - 1 - padding] == '=')
-    ++padding;
-  std::string out(clean.size() / 4 * 3, '\0');
-  const int n =
-      EVP_DecodeBlock(reinterpret_cast<unsigned char *>(out.data()),
-                      reinterpret_cast<const unsigned char *>(clean.data()), static_cast<int>(clean.size()));
-  if (n < 0 || static_cast<size_t>(n) < padding)
-    return std::string();
-  out.resize(static_cast<size_t>(n) - padding);
   return out;
 }
 

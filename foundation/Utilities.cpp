@@ -1,6 +1,7 @@
 #include "foundation/Utilities.h"
 
 #include "QuendrelVersion.h"
+#include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "foundation/platform/FormKeyStore.h"
 #include "foundation/platform/TextCodec.h"
@@ -205,39 +206,15 @@ int32_t TUtilities::StrToIntDef(std::string_view text, int32_t def) {
   return TryStrToInt(text, value) ? value : def;
 }
 
-std::string TUtilities::Trim(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20)
-    ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
-    --end;
-  return std::string(text.substr(begin, end - begin));
-}
+std::string TUtilities::Trim(std::string_view text) { return TrimBlanks(text); }
 
-bool TUtilities::IsBlank(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) > 0x20)
-      return false;
-  return true;
-}
+bool TUtilities::IsBlank(std::string_view text) { return ::IsBlank(text); }
 
-std::string TUtilities::UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char &c : out)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+std::string TUtilities::UpperCase(std::string_view text) { return UpperAscii(text); }
 
-std::string TUtilities::LowerCase(std::string_view text) {
-  std::string out(text);
-  for (char &c : out)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+std::string TUtilities::LowerCase(std::string_view text) { return LowerAscii(text); }
 
-bool TUtilities::SameText(std::string_view a, std::string_view b) { return AsciiSameText(a, b); }
+bool TUtilities::SameText(std::string_view a, std::string_view b) { return EqualsIgnoreCaseAscii(a, b); }
 
 // ------------------------------------------------------------------ date and time texts
 

@@ -1,5 +1,6 @@
 #include "model/RecordText.h"
 
+#include "foundation/AsciiText.h"
 #include "foundation/Utilities.h"
 
 namespace recordtext {
@@ -14,12 +15,6 @@ std::optional<int32_t> ParseInt32(std::string_view AText) {
 int32_t StrToIntDef(std::string_view AText, int32_t ADefault) {
   return TUtilities::StrToIntDef(AText, ADefault);
 }
-
-std::string Trim(std::string_view AText) { return TUtilities::Trim(AText); }
-
-bool IsBlank(std::string_view AText) { return TUtilities::IsBlank(AText); }
-
-std::string UpperAscii(std::string_view AText) { return TUtilities::UpperCase(AText); }
 
 bool ReadXmlFlag(std::string_view AText) {
   const std::string upper = UpperAscii(AText);

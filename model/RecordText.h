@@ -1,7 +1,9 @@
 #pragma once
 // Small text rules shared by the record readers and writers (receivers, engine
 // configuration, batches, message files): integers as the record formats write
-// them, blank tests and the flag spellings of the XML files.
+// them and the flag spellings of the XML files.
+#include "foundation/AsciiText.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,11 +14,6 @@ namespace recordtext {
 // Decimal digits with an optional sign, no blanks, within 32 bits.
 std::optional<int32_t> ParseInt32(std::string_view AText);
 int32_t StrToIntDef(std::string_view AText, int32_t ADefault);
-
-// Removes characters up to and including U+0020 from both ends.
-std::string Trim(std::string_view AText);
-bool IsBlank(std::string_view AText);
-std::string UpperAscii(std::string_view AText);
 
 // XML flag attributes: "T", "TRUE" or "1" in any case are true.
 bool ReadXmlFlag(std::string_view AText);

@@ -3,6 +3,7 @@
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "foundation/platform/FileBytes.h"
 #include "foundation/platform/TextCodec.h"
 #include "model/RecordText.h"
 #include "model/XmlSupport.h"
@@ -22,21 +23,6 @@ namespace {
 
 [[noreturn]] void RaiseOutOfRange(int AIndex) {
   throw EArgumentOutOfRangeException(Format("Argument out of range (index %d)", AIndex));
-}
-
-std::string ReadFile(const std::string &AFileName) {
-  std::ifstream in(AFileName, std::ios::binary);
-  if (!in)
-    throw std::runtime_error(Format("Cannot open file \"%s\". %s", AFileName, std::string(strerror(errno))));
-  // A folder opens like a file here but reads as nothing; it is no message file.
-  std::error_code ec;
-  if (std::filesystem::is_directory(AFileName, ec))
-    throw std::runtime_error(Format("Cannot open file \"%s\". %s", AFileName, std::string(strerror(EISDIR))));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad())
-    throw std::runtime_error(Format("Cannot read file \"%s\". %s", AFileName, std::string(strerror(errno))));
-  return bytes.str();
 }
 
 void WriteFile(const std::string &AFileName, const std::string &ABytes) {
@@ -326,7 +312,7 @@ void TSysLogMessageCollection::LoadFromXMLText(std::string_view ABytes) {
 }
 
 void TSysLogMessageCollection::LoadFromXMLFile(const std::string &AFileName) {
-  LoadFromXMLText(ReadFile(AFileName));
+  LoadFromXMLText(ReadWholeFile(AFileName));
 }
 
 void TSysLogMessageCollection::SaveToXmlFile(const std::string &AFileName) const {
@@ -390,15 +376,15 @@ void TSysLogMessageCollection::LoadFromTxtText(std::string_view ABytes) {
 }
 
 void TSysLogMessageCollection::LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines) {
-  LoadFromBSDText(ReadFile(AFileName), APreserveNewLines);
+  LoadFromBSDText(ReadWholeFile(AFileName), APreserveNewLines);
 }
 
 void TSysLogMessageCollection::LoadFromIETFFile(const std::string &AFileName, bool APreserveNewLines) {
-  LoadFromIETFText(ReadFile(AFileName), APreserveNewLines);
+  LoadFromIETFText(ReadWholeFile(AFileName), APreserveNewLines);
 }
 
 void TSysLogMessageCollection::LoadFromTxtFile(const std::string &AFileName) {
-  LoadFromTxtText(ReadFile(AFileName));
+  LoadFromTxtText(ReadWholeFile(AFileName));
 }
 
 namespace {

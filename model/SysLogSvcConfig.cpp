@@ -3,7 +3,7 @@
 #include "foundation/CryptoAPI.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
-#include "model/AtomicFile.h"
+#include "foundation/platform/AtomicFile.h"
 #include "model/RecordText.h"
 #include "model/XmlSupport.h"
 
@@ -93,7 +93,7 @@ const char *DelimiterToXml(TSyslogDelimiter ADelimiter) {
 }
 
 TSyslogDelimiter DelimiterFromXml(std::string_view AText) {
-  const std::string text = Trim(AText);
+  const std::string text = TrimBlanks(AText);
   if (text == "\\0")
     return TSyslogDelimiter::sdlNull;
   if (text == "\\r")

@@ -1,8 +1,11 @@
 #include "model/SyslogGlobal.h"
 
+#include "foundation/AsciiText.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 5> TransportTexts = {"UDP", "TCP", "TLSv1", "TLSv1.1", "TLSv1.2"};
+constexpr std::array<std::string_view, 5> TransportLogNames = {"UDP", "TCP", "TLS 1.0", "TLS 1.1", "TLS 1.2"};
 constexpr std::array<std::string_view, 5> DelimiterTexts = {"", "\\r\\n", "\\0", "\\r", "\\n"};
 
 struct TEscape {
@@ -71,22 +74,18 @@ std::string DelimiterToString(TSyslogDelimiter ADelimiter) {
   return std::string(code >= 1 && code <= 4 ? DelimiterTexts[code] : DelimiterTexts[0]);
 }
 
-std::string ReplaceAll(std::string_view AText, std::string_view AFrom, std::string_view ATo) {
-  std::string out;
-  if (AFrom.empty())
-    return std::string(AText);
-  out.reserve(AText.size());
-  size_t pos = 0;
-  for (;;) {
-    const size_t hit = AText.find(AFrom, pos);
-    if (hit == std::string_view::npos)
-      break;
-    out.append(AText.substr(pos, hit - pos));
-    out.append(ATo);
-    pos = hit + AFrom.size();
-  }
-  out.append(AText.substr(pos));
-  return out;
+std::string TransportLogName(TSysLogTransport ATransport) {
+  const auto code = static_cast<size_t>(ATransport);
+  return std::string(code >= 1 && code <= 4 ? TransportLogNames[code] : TransportLogNames[0]);
+}
+
+bool TryStringToDelimiter(std::string_view AText, TSyslogDelimiter &ADelimiter) {
+  for (size_t code = 1; code < DelimiterTexts.size(); ++code)
+    if (DelimiterTexts[code] == AText) {
+      ADelimiter = static_cast<TSyslogDelimiter>(code);
+      return true;
+    }
+  return false;
 }
 
 std::string EscapeSyslogText(std::string_view AText) {

@@ -94,12 +94,15 @@ std::string TransportToString(TSysLogTransport ATransport);
 // Display texts with literal backslashes: "", "\r\n", "\0", "\r", "\n"
 // (out of range: empty).
 std::string DelimiterToString(TSyslogDelimiter ADelimiter);
+// The transport as the engine's log lines name it: "UDP", "TCP", "TLS 1.0",
+// "TLS 1.1", "TLS 1.2" (out of range: "UDP").
+std::string TransportLogName(TSysLogTransport ATransport);
+// The delimiter one of DelimiterToString's non-empty texts names; false for any
+// other text.
+bool TryStringToDelimiter(std::string_view AText, TSyslogDelimiter &ADelimiter);
 
 // Record escaping: '=', '|', #3, #4, LF and CR become "\0x3D", "\0x7C", "\0x03",
 // "\0x04", "\0x0A" and "\0x0D", replaced in that order; unescaping reverses it in
 // the same order. A backslash is not itself escaped.
 std::string EscapeSyslogText(std::string_view AText);
 std::string UnescapeSyslogText(std::string_view AText);
-
-// Replaces every occurrence of AFrom in AText by ATo (left to right, no rescans).
-std::string ReplaceAll(std::string_view AText, std::string_view AFrom, std::string_view ATo);

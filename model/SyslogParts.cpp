@@ -1,5 +1,6 @@
 #include "model/SyslogParts.h"
 
+#include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "model/SyslogText.h"

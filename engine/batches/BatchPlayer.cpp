@@ -28,18 +28,6 @@ std::string DateTimeText(int64_t AMs) {
 
 const char *BoolText(bool AValue) { return AValue ? "True" : "False"; }
 
-// Holds the thread object's own lock for a scope.
-class TThreadLockGuard {
-public:
-  explicit TThreadLockGuard(TCustomThread &AThread) : FThread(AThread) { FThread.Lock(); }
-  ~TThreadLockGuard() { FThread.Unlock(); }
-  TThreadLockGuard(const TThreadLockGuard &) = delete;
-  TThreadLockGuard &operator=(const TThreadLockGuard &) = delete;
-
-private:
-  TCustomThread &FThread;
-};
-
 } // namespace
 
 TBatchPlayer::TBatchPlayer(const TReplayBatch &ABatch, std::shared_ptr<TMessageSink> ASink,
@@ -123,22 +111,22 @@ void TBatchPlayer::LogSettings() {
 }
 
 std::string TBatchPlayer::BatchName() {
-  TThreadLockGuard guard(*this);
+  std::lock_guard<TCustomThread> guard(*this);
   return FName;
 }
 
 int64_t TBatchPlayer::Tag() {
-  TThreadLockGuard guard(*this);
+  std::lock_guard<TCustomThread> guard(*this);
   return FTag;
 }
 
 void TBatchPlayer::SetTag(int64_t ATag) {
-  TThreadLockGuard guard(*this);
+  std::lock_guard<TCustomThread> guard(*this);
   FTag = ATag;
 }
 
 std::unique_ptr<TBatchSettings> TBatchPlayer::GetSettings() {
-  TThreadLockGuard guard(*this);
+  std::lock_guard<TCustomThread> guard(*this);
   return std::make_unique<TBatchSettings>(FBatchSettings.get());
 }
 

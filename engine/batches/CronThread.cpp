@@ -6,10 +6,6 @@
 #include "foundation/FileLogger.h"
 #include "foundation/Utilities.h"
 
-std::string DefaultCronIndexFileName() {
-  return TUtilities::CommonAppDataDir() + "/Velquist/Quendrel/Svc/Cron/CronIndex.xml";
-}
-
 TCronThread::TCronThread(const std::string &AIndexFileName)
     : FList(std::make_unique<TCronJobList>()), FIndexFileName(AIndexFileName) {
   FList->LoadFromFile(AIndexFileName);

@@ -26,7 +26,3 @@ private:
   std::string FJobFolder;
   std::string FIndexFileName;
 };
-
-// Where the engine keeps the index: <common application-data
-// folder>/Velquist/Quendrel/Svc/Cron/CronIndex.xml.
-std::string DefaultCronIndexFileName();

@@ -43,7 +43,7 @@ void TReplayBatchList::StopAndRelease(std::unique_ptr<TBatchPlayer> APlayer, con
 }
 
 int64_t TReplayBatchList::Add(std::unique_ptr<TBatchPlayer> ABatchPlayer) {
-  TLockGuard guard(*this);
+  std::lock_guard<TLockableObject> guard(*this);
   const std::string name = ABatchPlayer->BatchName();
   for (auto it = FBatches.begin(); it != FBatches.end(); ++it) {
     if ((*it)->BatchName() == name) {
@@ -66,7 +66,7 @@ int64_t TReplayBatchList::Add(std::unique_ptr<TBatchPlayer> ABatchPlayer) {
 bool TReplayBatchList::RemoveIfExists(const std::string &AName) {
   std::unique_ptr<TBatchPlayer> found;
   {
-    TLockGuard guard(*this);
+    std::lock_guard<TLockableObject> guard(*this);
     for (auto it = FBatches.begin(); it != FBatches.end(); ++it) {
       if ((*it)->BatchName() == AName) {
         found = std::move(*it);
@@ -93,7 +93,7 @@ bool TReplayBatchList::Remove(int64_t ATag) {
   std::unique_ptr<TBatchPlayer> found;
   std::string name;
   {
-    TLockGuard guard(*this);
+    std::lock_guard<TLockableObject> guard(*this);
     for (auto it = FBatches.begin(); it != FBatches.end(); ++it) {
       if ((*it)->Tag() == ATag) {
         name = (*it)->BatchName();
@@ -113,7 +113,7 @@ bool TReplayBatchList::Remove(int64_t ATag) {
 }
 
 void TReplayBatchList::ClearAll() {
-  TLockGuard guard(*this);
+  std::lock_guard<TLockableObject> guard(*this);
   for (auto &player : FBatches) {
     const std::string name = player->BatchName();
     StopAndRelease(std::move(player), name);
@@ -123,13 +123,13 @@ void TReplayBatchList::ClearAll() {
 
 std::unique_ptr<TBatchSettingsList> TReplayBatchList::GetAllBatchSettings() {
   auto result = std::make_unique<TBatchSettingsList>();
-  TLockGuard guard(*this);
+  std::lock_guard<TLockableObject> guard(*this);
   for (auto &player : FBatches)
     result->AddSettings(player->GetSettings());
   return result;
 }
 
 size_t TReplayBatchList::Count() {
-  TLockGuard guard(*this);
+  std::lock_guard<TLockableObject> guard(*this);
   return FBatches.size();
 }

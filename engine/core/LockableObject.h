@@ -1,6 +1,7 @@
 #pragma once
 // An object with its own recursive lock; the base of the engine's shared message
-// queue and of the running-batch list.
+// queue and of the running-batch list. lock() and unlock() let the standard
+// guards hold it (std::lock_guard<TLockableObject>).
 #include <mutex>
 
 class TLockableObject {
@@ -12,19 +13,10 @@ public:
 
   void Lock() { FCriticalSection.lock(); }
   void Unlock() { FCriticalSection.unlock(); }
+  void lock() { Lock(); }
+  void unlock() { Unlock(); }
+  bool try_lock() { return FCriticalSection.try_lock(); }
 
 protected:
   std::recursive_mutex FCriticalSection;
-};
-
-// Holds a lockable object's lock for one scope.
-class TLockGuard {
-public:
-  explicit TLockGuard(TLockableObject &object) : FObject(object) { FObject.Lock(); }
-  ~TLockGuard() { FObject.Unlock(); }
-  TLockGuard(const TLockGuard &) = delete;
-  TLockGuard &operator=(const TLockGuard &) = delete;
-
-private:
-  TLockableObject &FObject;
 };

@@ -27,7 +27,7 @@ public:
   TEvent &Event() { return FEvent; }
 
   void Enqueue(TItem value) {
-    TLockGuard guard(*this);
+    std::lock_guard<TLockableObject> guard(*this);
     FQueue.push_back(std::move(value));
     FEvent.Set();
   }
@@ -35,7 +35,7 @@ public:
   // Appends every item in order and sets the event once (also for an empty list).
   // The items move into the queue; the caller's list is left empty.
   void EnqueueBatch(TList &batch) {
-    TLockGuard guard(*this);
+    std::lock_guard<TLockableObject> guard(*this);
     for (auto &item : batch)
       FQueue.push_back(std::move(item));
     batch.clear();
@@ -47,13 +47,13 @@ public:
   // The event is not touched.
   TQueue GetAll() {
     TQueue taken;
-    TLockGuard guard(*this);
+    std::lock_guard<TLockableObject> guard(*this);
     taken.swap(FQueue);
     return taken;
   }
 
   TItem Dequeue() {
-    TLockGuard guard(*this);
+    std::lock_guard<TLockableObject> guard(*this);
     if (FQueue.empty())
       throw std::runtime_error("Unbalanced stack or queue operation");
     TItem item = std::move(FQueue.front());
@@ -66,7 +66,7 @@ public:
 
   // Every item, oldest first, and the event reset; null when nothing waited.
   std::unique_ptr<TList> DequeueAll() {
-    TLockGuard guard(*this);
+    std::lock_guard<TLockableObject> guard(*this);
     FEvent.Reset();
     if (FQueue.empty())
       return nullptr;
@@ -80,7 +80,7 @@ public:
 
   // The oldest item, still owned by the queue; null when the queue is empty.
   T *Peek() {
-    TLockGuard guard(*this);
+    std::lock_guard<TLockableObject> guard(*this);
     return FQueue.empty() ? nullptr : FQueue.front().get();
   }
 
@@ -89,18 +89,18 @@ public:
   void Clear() {
     TQueue old;
     {
-      TLockGuard guard(*this);
+      std::lock_guard<TLockableObject> guard(*this);
       old.swap(FQueue);
     }
   }
 
   void TrimExcess() {
-    TLockGuard guard(*this);
+    std::lock_guard<TLockableObject> guard(*this);
     FQueue.shrink_to_fit();
   }
 
   size_t Count() {
-    TLockGuard guard(*this);
+    std::lock_guard<TLockableObject> guard(*this);
     return FQueue.size();
   }
   // A deque grows by blocks and has no capacity of its own to report.

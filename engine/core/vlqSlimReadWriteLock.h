@@ -1,6 +1,7 @@
 #pragma once
 // A reader-writer lock: many readers or one writer. Not recursive, and a reader
-// must not upgrade to writer.
+// must not upgrade to writer. Held with std::shared_lock to read and
+// std::unique_lock to write.
 #include <cstdint>
 #include <shared_mutex>
 
@@ -25,6 +26,14 @@ public:
   void BeginWrite() override { FSRWLock.lock(); }
   bool TryBeginWrite() override { return FSRWLock.try_lock(); }
   void EndWrite() override { FSRWLock.unlock(); }
+
+  // The standard lock names, so std::unique_lock and std::shared_lock serve.
+  void lock() { BeginWrite(); }
+  bool try_lock() { return TryBeginWrite(); }
+  void unlock() { EndWrite(); }
+  void lock_shared() { BeginRead(); }
+  bool try_lock_shared() { return TryBeginRead(); }
+  void unlock_shared() { EndRead(); }
 
   // A probe whose answer may be stale as soon as it is given.
   TMultiReadSingleWriteState State() {

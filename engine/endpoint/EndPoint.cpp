@@ -44,15 +44,6 @@ bool EndsWith(const std::string &text, const std::string &tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string ReplaceAll(std::string text, const std::string &from, const std::string &to) {
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return text;
-}
-
 // A file of the api folder is served only when, links resolved, it still lies
 // directly in that folder.
 bool InsideFolder(const std::string &folder, const std::string &file) {
@@ -229,7 +220,7 @@ void TEndPoint::GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEn
     // Only the quoted scheme on its own ("http://" with both marks) names the
     // scheme the page should use; addresses written out in full stay as they are.
     if (IsHttps())
-      text = ReplaceAll(std::move(text), "\"http://\"", "\"https://\"");
+      text = ReplaceAll(text, "\"http://\"", "\"https://\"");
     AResponse.ContentType = "text/html";
     AResponse.CharSet = "utf-8";
     AResponse.SetText(std::move(text));

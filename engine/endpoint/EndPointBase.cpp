@@ -3,6 +3,7 @@
 #include "engine/endpoint/RequestText.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Utilities.h"
 #include "foundation/platform/TextCodec.h"
 
 #include <openssl/crypto.h>
@@ -15,17 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace endpoint {
-
-std::string ExecutableFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec)
-    return ".";
-  std::string dir = exe.parent_path().string();
-  while (dir.size() > 1 && dir.back() == '/')
-    dir.pop_back();
-  return dir;
-}
 
 std::string GzipBytes(const std::string &ABytes) {
   z_stream zs{};
@@ -64,7 +54,9 @@ bool ConstantTimeEquals(const std::string &a, const std::string &b) {
 
 TEndPointBase::TEndPointBase(const TEndPointSettings &ASettings)
     : FIP(ASettings.IP), FPort(ASettings.Port),
-      FAppDir(ASettings.AppDir.empty() ? ExecutableFolder() : ASettings.AppDir) {
+      FAppDir(ASettings.AppDir.empty() ? TUtilities::ExecutableDir() : ASettings.AppDir) {
+  if (FAppDir.empty())
+    FAppDir = ".";
   while (FAppDir.size() > 1 && FAppDir.back() == '/')
     FAppDir.pop_back();
   if (UpperAscii(ASettings.Protocol) == "HTTPS") {

@@ -84,7 +84,4 @@ private:
 namespace endpoint {
 // gzip (zlib deflate, default level, window bits 31) of a byte string.
 std::string GzipBytes(const std::string &ABytes);
-
-// The folder of the running executable, without a trailing "/".
-std::string ExecutableFolder();
 } // namespace endpoint

@@ -1,12 +1,11 @@
 #include "engine/endpoint/HttpTranslation.h"
 
 #include "engine/endpoint/RequestText.h"
+#include "foundation/Base64.h"
 #include "foundation/platform/TextCodec.h"
 
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/status.hpp>
-
-#include <openssl/evp.h>
 
 namespace http = boost::beast::http;
 
@@ -14,31 +13,13 @@ namespace endpoint {
 
 namespace {
 
-// Base64 of Basic credentials; false when the text is not Base64.
-bool DecodeBase64(const std::string &in, std::string &out) {
+// Basic credentials may carry blanks and tabs inside their Base64.
+bool DecodeCredentials(const std::string &in, std::string &out) {
   std::string s;
   for (char c : in)
     if (c != ' ' && c != '\t')
       s.push_back(c);
-  if (s.empty()) {
-    out.clear();
-    return true;
-  }
-  if (s.size() % 4 != 0)
-    return false;
-  std::string buf(s.size() / 4 * 3, '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(buf.data()),
-                          reinterpret_cast<const unsigned char *>(s.data()), static_cast<int>(s.size()));
-  if (n < 0)
-    return false;
-  size_t pad = 0;
-  if (s.size() >= 1 && s[s.size() - 1] == '=')
-    ++pad;
-  if (s.size() >= 2 && s[s.size() - 2] == '=')
-    ++pad;
-  buf.resize(static_cast<size_t>(n) - pad);
-  out = buf;
-  return true;
+  return DecodeBase64(s, out);
 }
 
 std::vector<std::string> SplitSegmentsAt(const std::string &text, char sep) {
@@ -80,7 +61,7 @@ bool ReadAuthorization(std::string_view AValue, TEndPointRequest &ARequest) {
     return false;
   std::string decoded;
   std::string rest = value.size() > scheme.size() ? value.substr(scheme.size() + 1) : std::string();
-  if (DecodeBase64(TrimBlanks(rest), decoded)) {
+  if (DecodeCredentials(TrimBlanks(rest), decoded)) {
     size_t colon = decoded.find(':');
     ARequest.HasCredentials = true;
     ARequest.UserName = decoded.substr(0, colon);

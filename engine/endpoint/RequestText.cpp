@@ -1,5 +1,6 @@
 #include "engine/endpoint/RequestText.h"
 
+#include "foundation/platform/FileBytes.h"
 #include "foundation/platform/TextCodec.h"
 
 #include <fstream>
@@ -105,18 +106,6 @@ std::vector<std::string> SplitSegments(const std::string &path) {
   }
 }
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char &c : out)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
-}
-
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..")
     return false;
@@ -124,15 +113,6 @@ bool IsPlainFileName(std::string_view name) {
     if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F)
       return false;
   return true;
-}
-
-std::string ReadWholeFile(const std::string &fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in)
-    throw std::runtime_error("Cannot open file \"" + fileName + "\"");
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
 }
 
 std::string ReadTextLinesCrLf(const std::string &fileName) {
@@ -152,15 +132,6 @@ std::string ReadTextLinesCrLf(const std::string &fileName) {
     i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
   return out;
-}
-
-std::string TrimBlanks(std::string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= 0x20)
-    ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20)
-    --e;
-  return std::string(text.substr(b, e - b));
 }
 
 } // namespace endpoint

@@ -1,6 +1,9 @@
 #pragma once
 // Text helpers of the REST endpoint: the safe forms of what goes into status
 // lines, log lines and HTML, and the path rules the resources rely on.
+#include "foundation/AsciiText.h"
+#include "foundation/platform/FileBytes.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,21 +31,11 @@ std::vector<std::string> SplitSegments(const std::string &path);
 // encoded "%2F" stays inside its segment (a batch named "a/b").
 std::vector<std::string> SplitDecodedSegments(const std::string &rawPath);
 
-// ASCII upper-casing.
-std::string UpperAscii(std::string_view text);
-bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b);
-
 // Not empty, no "/" or "\", no ":", no control character, not "." or "..".
 bool IsPlainFileName(std::string_view name);
 
 // Lines of a text file (a byte-order mark decides the encoding, else UTF-8 or
 // Windows-1252), each followed by CR LF. Throws when the file cannot be read.
 std::string ReadTextLinesCrLf(const std::string &fileName);
-
-// The file's bytes. Throws when the file cannot be read.
-std::string ReadWholeFile(const std::string &fileName);
-
-// Strips characters up to U+0020 from both ends.
-std::string TrimBlanks(std::string_view text);
 
 } // namespace endpoint

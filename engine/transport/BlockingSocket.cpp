@@ -22,6 +22,7 @@
 
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/TlsClientPolicy.h"
 #include "foundation/platform/Event.h"
 
 namespace {
@@ -404,10 +405,9 @@ SSL_CTX *NewClientContext(int version, const std::string &caFile) {
     SSL_CTX_set_security_level(context, 0);
     SSL_CTX_set_cipher_list(context, "DEFAULT:@SECLEVEL=0");
   }
-  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-  SSL_CTX_set_default_verify_paths(context);
-  if (!caFile.empty() && SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr) != 1)
-    LogError(Format("Could not load CA file %s: %s", caFile, OpenSslErrorText()));
+  std::string error;
+  if (!ApplyClientTrust(context, &error))
+    LogError(Format("Could not load CA file %s: %s", caFile, error));
   SSL_CTX_set_mode(context, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   return context;
 }
@@ -449,8 +449,7 @@ bool TSecureBlockingSocket::InitSocket(int, int) {
     version = TLS1_2_VERSION;
     break;
   }
-  const char *caFile = std::getenv("QUENDREL_CA_FILE");
-  FContext = AcquireClientContext(version, caFile != nullptr ? caFile : "");
+  FContext = AcquireClientContext(version, ClientCAFile());
   if (FContext == nullptr) {
     LogError(Format("Could not create a TLS context: %s", OpenSslErrorText()));
     return false;
@@ -493,13 +492,7 @@ bool TSecureBlockingSocket::ConnectSocket() {
   }
   FSsl = SSL_new(FContext);
   SSL_set_fd(FSsl, FTcp->Handle());
-  in_addr literal{};
-  if (::inet_pton(AF_INET, FHost.c_str(), &literal) == 1) {
-    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(FSsl), FHost.c_str());
-  } else {
-    SSL_set1_host(FSsl, FHost.c_str());
-    SSL_set_tlsext_host_name(FSsl, FHost.c_str());
-  }
+  ExpectPeerName(FSsl, FHost);
   ERR_clear_error();
   std::string reason;
   for (;;) {

@@ -38,30 +38,10 @@ TSyslogDelimiter EffectiveDelimiter(TSyslogDelimiter receiver, std::string_view 
     return receiver;
   if (framing == "T")
     return TSyslogDelimiter::sdlNone;
-  if (framing == "\\r\\n")
-    return TSyslogDelimiter::sdlNewLine;
-  if (framing == "\\0")
-    return TSyslogDelimiter::sdlNull;
-  if (framing == "\\n")
-    return TSyslogDelimiter::sdlLineFeed;
-  if (framing == "\\r")
-    return TSyslogDelimiter::sdlCarriageReturn;
+  TSyslogDelimiter named;
+  if (TryStringToDelimiter(framing, named))
+    return named;
   return receiver;
-}
-
-const char *TransportName(TSysLogTransport transport) {
-  switch (transport) {
-  case TSysLogTransport::sltTCP:
-    return "TCP";
-  case TSysLogTransport::sltTLSv1:
-    return "TLS 1.0";
-  case TSysLogTransport::sltTLSv1_1:
-    return "TLS 1.1";
-  case TSysLogTransport::sltTLSv1_2:
-    return "TLS 1.2";
-  default:
-    return "UDP";
-  }
 }
 
 } // namespace
@@ -398,7 +378,7 @@ void TSysLogSender::Flush() {
     DropSocket();
   watch.Stop();
   LogDebug(Format("[Senders] Sent %d of %d messages to host %s in %.3f  millisconds using %s", int(sent),
-                  int(total), FHost, watch.ElapsedMilliseconds(), std::string(TransportName(FTransport))));
+                  int(total), FHost, watch.ElapsedMilliseconds(), TransportLogName(FTransport)));
   queue.clear();
   if (keepTexts)
     AppendToFile(texts, sent);

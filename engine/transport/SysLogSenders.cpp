@@ -1,34 +1,13 @@
 #include "engine/transport/SysLogSenders.h"
 
+#include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
 #include "engine/core/StopWatch.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
-
-namespace {
-
-// Holds the table lock for one scope.
-class TReadGuard {
-public:
-  explicit TReadGuard(TvlqSlimReadWriteLock &lock) : FLock(lock) { FLock.BeginRead(); }
-  ~TReadGuard() { FLock.EndRead(); }
-
-private:
-  TvlqSlimReadWriteLock &FLock;
-};
-
-class TWriteGuard {
-public:
-  explicit TWriteGuard(TvlqSlimReadWriteLock &lock) : FLock(lock) { FLock.BeginWrite(); }
-  ~TWriteGuard() { FLock.EndWrite(); }
-
-private:
-  TvlqSlimReadWriteLock &FLock;
-};
-
-} // namespace
 
 TSysLogSenders::TSysLogSenders(TSysLogMessageQueue &AQueue) : FQueue(AQueue) {}
 
@@ -37,7 +16,7 @@ TSysLogSenders::~TSysLogSenders() {
   ThreadStop(true, INFINITE_WAIT);
   std::unordered_map<std::string, std::unique_ptr<TSysLogSender>> senders;
   {
-    TWriteGuard guard(FMulitReadWriteLock);
+    std::unique_lock guard(FMulitReadWriteLock);
     senders.swap(FSenderDict);
   }
   for (auto &entry : senders)
@@ -55,7 +34,7 @@ bool TSysLogSenders::AddSender(std::unique_ptr<TSysLogSender> ASender) {
   const std::string key = SenderKey(ASender->DestinationHost(), ASender->DestinationPort());
   bool startNow = false;
   {
-    TWriteGuard guard(FMulitReadWriteLock);
+    std::unique_lock guard(FMulitReadWriteLock);
     auto found = FSenderDict.find(key);
     if (found == FSenderDict.end()) {
       TSysLogSender *sender = ASender.get();
@@ -76,7 +55,7 @@ bool TSysLogSenders::AddSender(std::unique_ptr<TSysLogSender> ASender) {
 void TSysLogSenders::Clear() {
   std::unordered_map<std::string, std::unique_ptr<TSysLogSender>> senders;
   {
-    TWriteGuard guard(FMulitReadWriteLock);
+    std::unique_lock guard(FMulitReadWriteLock);
     if (FSendersStarted)
       return;
     senders.swap(FSenderDict);
@@ -89,7 +68,7 @@ void TSysLogSenders::Clear() {
 }
 
 bool TSysLogSenders::BeforeThreadStart(bool AWaitTillStarted) {
-  TWriteGuard guard(FMulitReadWriteLock);
+  std::unique_lock guard(FMulitReadWriteLock);
   for (auto &entry : FSenderDict)
     entry.second->ThreadStart(false, INFINITE_WAIT);
   FSendersStarted = true;
@@ -98,7 +77,7 @@ bool TSysLogSenders::BeforeThreadStart(bool AWaitTillStarted) {
 
 bool TSysLogSenders::BeforeThreadStop(bool AWaitTillFinished) {
   bool result = TCustomThread::BeforeThreadStop(AWaitTillFinished);
-  TWriteGuard guard(FMulitReadWriteLock);
+  std::unique_lock guard(FMulitReadWriteLock);
   for (auto &entry : FSenderDict) {
     LogDebug(Format("Shutting Down Sender %s", entry.first));
     entry.second->ThreadStop(AWaitTillFinished, INFINITE_WAIT);
@@ -109,7 +88,7 @@ bool TSysLogSenders::BeforeThreadStop(bool AWaitTillFinished) {
 
 bool TSysLogSenders::SendMessage(std::unique_ptr<TBaseSysLogMessage> AMessage,
                                  const std::string &ASenderName) {
-  TReadGuard guard(FMulitReadWriteLock);
+  std::shared_lock guard(FMulitReadWriteLock);
   auto found = FSenderDict.find(ASenderName);
   if (found == FSenderDict.end()) {
     LogError(Format("Could not find sender %s", ASenderName));
@@ -120,24 +99,24 @@ bool TSysLogSenders::SendMessage(std::unique_ptr<TBaseSysLogMessage> AMessage,
 }
 
 bool TSysLogSenders::HasUDPSender(const std::string &AHost, uint16_t APort) {
-  TReadGuard guard(FMulitReadWriteLock);
+  std::shared_lock guard(FMulitReadWriteLock);
   auto found = FSenderDict.find(SenderKey(AHost, APort));
   return found != FSenderDict.end() && found->second->DestinationTransport() == TSysLogTransport::sltUDP;
 }
 
 bool TSysLogSenders::HasTCPSender(const std::string &AHost, uint16_t APort) {
-  TReadGuard guard(FMulitReadWriteLock);
+  std::shared_lock guard(FMulitReadWriteLock);
   auto found = FSenderDict.find(SenderKey(AHost, APort));
   return found != FSenderDict.end() && found->second->DestinationTransport() != TSysLogTransport::sltUDP;
 }
 
 size_t TSysLogSenders::SenderCount() {
-  TReadGuard guard(FMulitReadWriteLock);
+  std::shared_lock guard(FMulitReadWriteLock);
   return FSenderDict.size();
 }
 
 TSysLogSender *TSysLogSenders::FindSender(const std::string &AKey) {
-  TReadGuard guard(FMulitReadWriteLock);
+  std::shared_lock guard(FMulitReadWriteLock);
   auto found = FSenderDict.find(AKey);
   return found == FSenderDict.end() ? nullptr : found->second.get();
 }
@@ -196,7 +175,7 @@ void TSysLogSenders::Distribute() {
   TStopWatch watch = TStopWatch::StartNew();
   size_t queued = 0;
   {
-    TReadGuard guard(FMulitReadWriteLock);
+    std::shared_lock guard(FMulitReadWriteLock);
     for (auto &group : groups) {
       auto found = FSenderDict.find(group.Key);
       const size_t count = group.Messages.size();

@@ -1,5 +1,6 @@
 #include "foundation/platform/FormKeyStore.h"
 
+#include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "foundation/platform/TextCodec.h"
 
@@ -29,7 +30,7 @@ struct TSection {
   std::vector<TValue> Values;
 };
 
-bool SameName(const std::string &a, const std::string &b) { return AsciiSameText(a, b); }
+bool SameName(const std::string &a, const std::string &b) { return EqualsIgnoreCaseAscii(a, b); }
 
 // Names and values may hold any byte; those that would break the line format are
 // written as \xHH.

@@ -243,18 +243,3 @@ std::string EncodeTextFile(std::string_view utf8) {
     AppendUtf8(out, NextCodePoint(utf8, pos));
   return out;
 }
-
-bool AsciiSameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z')
-      x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z')
-      y = static_cast<char>(y - 'a' + 'A');
-    if (x != y)
-      return false;
-  }
-  return true;
-}

@@ -19,8 +19,6 @@ void AppendUtf8(std::string &out, char32_t codePoint);
 
 // Number of characters (code points).
 size_t Utf8Length(std::string_view utf8);
-// Equal when only ASCII letter case differs (other bytes must match exactly).
-bool AsciiSameText(std::string_view a, std::string_view b);
 bool IsValidUtf8(std::string_view bytes);
 // The first count characters / the characters from index start (0-based), by code point.
 std::string Utf8Left(std::string_view utf8, size_t count);

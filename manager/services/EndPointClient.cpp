@@ -1,6 +1,8 @@
 #include "manager/services/EndPointClient.h"
 
+#include "foundation/Base64.h"
 #include "foundation/Format.h"
+#include "foundation/TlsClientPolicy.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/TextCodec.h"
 
@@ -16,7 +18,6 @@
 
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include <cstdlib>
 #include <optional>
@@ -72,15 +73,6 @@ TTarget SplitURL(const std::string &url, bool tls) {
     throw std::runtime_error("Invalid URL: " + url);
   target.HostHeader = authority;
   return target;
-}
-
-std::string Base64(const std::string &bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int n =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()),
-                      reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(n < 0 ? 0 : static_cast<size_t>(n));
-  return out;
 }
 
 // Runs the io_context until the operation started before has finished; the
@@ -257,7 +249,7 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
     request.set(http::field::connection, "close");
     if (FUseTLS) {
       if (FBasicAuth)
-        request.set(http::field::authorization, "Basic " + Base64(FUserName + ":" + FPassword));
+        request.set(http::field::authorization, "Basic " + EncodeBase64(FUserName + ":" + FPassword));
       else
         request.set(http::field::authorization, "Bearer " + FToken);
     }
@@ -315,25 +307,11 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
       ssl::context context(ssl::context::tls_client);
       SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
       SSL_CTX_set_max_proto_version(context.native_handle(), TLS1_2_VERSION);
-      context.set_verify_mode(ssl::verify_peer);
-      context.set_default_verify_paths(ec);
-      ec = {};
-      if (const char *caFile = std::getenv("QUENDREL_CA_FILE"); caFile && *caFile)
-        context.load_verify_file(caFile, ec); // an unreadable file only trusts less
-      ec = {};
+      ApplyClientTrust(context.native_handle()); // an unreadable CA file only trusts less
 
       beast::ssl_stream<beast::tcp_stream> stream(ioc, context);
       SSL *handle = stream.native_handle();
-      X509_VERIFY_PARAM *param = SSL_get0_param(handle);
-      beast::error_code addressError;
-      asio::ip::make_address(target.Host, addressError);
-      if (!addressError) {
-        X509_VERIFY_PARAM_set1_ip_asc(param, target.Host.c_str());
-      } else {
-        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        X509_VERIFY_PARAM_set1_host(param, target.Host.c_str(), 0);
-        SSL_set_tlsext_host_name(handle, target.Host.c_str());
-      }
+      ExpectPeerName(handle, target.Host);
 
       auto &lowest = beast::get_lowest_layer(stream);
       asio::async_connect(lowest.socket(), endpoints, [&](const beast::error_code &e, const tcp::endpoint &) {

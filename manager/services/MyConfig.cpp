@@ -3,17 +3,14 @@
 #include "foundation/CryptoAPI.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "foundation/platform/AtomicFile.h"
 
 #include <pugixml.hpp>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,44 +27,6 @@ std::string &PathValue() {
 bool StartsWithNoCase(const std::string &text, const char *prefix) {
   size_t n = std::strlen(prefix);
   return text.size() >= n && TUtilities::SameText(std::string_view(text).substr(0, n), prefix);
-}
-
-// The settings file holds an encrypted password: it is replaced in one step and
-// readable by its owner only.
-void WriteFileAtomically(const std::string &fileName, const std::string &bytes) {
-  std::string temp = fileName + ".tmp-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0)
-    throw std::runtime_error(Format("Cannot create %s: %s", fileName, std::string(std::strerror(errno))));
-  auto fail = [&](int err) {
-    close(fd);
-    unlink(temp.c_str());
-    throw std::runtime_error(Format("Cannot write %s: %s", fileName, std::string(std::strerror(err))));
-  };
-  if (fchmod(fd, 0600) != 0)
-    fail(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      fail(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0)
-    fail(errno);
-  if (close(fd) != 0) {
-    int err = errno;
-    unlink(temp.c_str());
-    throw std::runtime_error(Format("Cannot write %s: %s", fileName, std::string(std::strerror(err))));
-  }
-  if (rename(temp.c_str(), fileName.c_str()) != 0) {
-    int err = errno;
-    unlink(temp.c_str());
-    throw std::runtime_error(Format("Cannot write %s: %s", fileName, std::string(std::strerror(err))));
-  }
 }
 
 } // namespace
@@ -150,7 +109,9 @@ void TQuestroConfig::SaveConfig() const {
 
   std::ostringstream out;
   doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
-  WriteFileAtomically(ConfigFilePath(), out.str());
+  // The settings file holds an encrypted password: it is replaced in one step and
+  // readable by its owner only.
+  atomicfile::WriteFileAtomically(ConfigFilePath(), out.str(), 0600);
 }
 
 std::string TQuestroConfig::GetEndPoint() const {

@@ -6,6 +6,7 @@
 #include "model/SysLogSvcConfig.h"
 #include "tests/engine/endpoint/HttpTestClient.h"
 
+#include "LoopbackSink.h"
 #include "TestSupport.h"
 
 #include <arpa/inet.h>
@@ -29,14 +30,7 @@ namespace enginetest {
 
 namespace fs = std::filesystem;
 
-inline bool WaitUntil(const std::function<bool()> &done, int attempts = 500) {
-  for (int i = 0; i < attempts; ++i) {
-    if (done())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
+using testsupport::WaitUntil;
 
 inline bool PortAccepts(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -48,112 +42,6 @@ inline bool PortAccepts(int port) {
   ::close(fd);
   return ok;
 }
-
-// A TCP listener on 127.0.0.1 that appends whatever any connection sends.
-class TTcpSink {
-public:
-  TTcpSink() {
-    FFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(FFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(FFd, reinterpret_cast<sockaddr *>(&a), &len);
-    FPort = ntohs(a.sin_port);
-    ::listen(FFd, 16);
-    FThread = std::thread([this] { Loop(); });
-  }
-  ~TTcpSink() {
-    FStop = true;
-    ::shutdown(FFd, SHUT_RDWR);
-    ::close(FFd);
-    FThread.join();
-    for (auto &t : FReaders)
-      t.join();
-  }
-  int Port() const { return FPort; }
-  std::string Bytes() {
-    std::lock_guard<std::mutex> g(FLock);
-    return FBytes;
-  }
-  bool WaitForSize(size_t n) {
-    return WaitUntil([&] { return Bytes().size() >= n; });
-  }
-
-private:
-  void Loop() {
-    while (!FStop) {
-      int c = ::accept(FFd, nullptr, nullptr);
-      if (c < 0)
-        return;
-      FReaders.emplace_back([this, c] {
-        char buf[65536];
-        for (;;) {
-          ssize_t n = ::recv(c, buf, sizeof buf, 0);
-          if (n <= 0)
-            break;
-          std::lock_guard<std::mutex> g(FLock);
-          FBytes.append(buf, static_cast<size_t>(n));
-        }
-        ::close(c);
-      });
-    }
-  }
-  int FFd = -1;
-  int FPort = 0;
-  std::atomic<bool> FStop{false};
-  std::thread FThread;
-  std::vector<std::thread> FReaders;
-  std::mutex FLock;
-  std::string FBytes;
-};
-
-// A UDP socket on 127.0.0.1 that keeps every datagram.
-class TUdpSink {
-public:
-  TUdpSink() {
-    FFd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(FFd, reinterpret_cast<sockaddr *>(&a), &len);
-    FPort = ntohs(a.sin_port);
-    FThread = std::thread([this] {
-      char buf[65536];
-      for (;;) {
-        ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
-        if (n < 0 || FStop)
-          return;
-        std::lock_guard<std::mutex> g(FLock);
-        FDatagrams.emplace_back(buf, static_cast<size_t>(n));
-      }
-    });
-  }
-  ~TUdpSink() {
-    FStop = true;
-    ::shutdown(FFd, SHUT_RDWR);
-    ::close(FFd);
-    FThread.join();
-  }
-  int Port() const { return FPort; }
-  std::vector<std::string> Datagrams() {
-    std::lock_guard<std::mutex> g(FLock);
-    return FDatagrams;
-  }
-
-private:
-  int FFd = -1;
-  int FPort = 0;
-  std::atomic<bool> FStop{false};
-  std::thread FThread;
-  std::mutex FLock;
-  std::vector<std::string> FDatagrams;
-};
 
 // One QuendrelSvc process with its own folders.
 class TEngine {

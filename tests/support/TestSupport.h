@@ -1,9 +1,11 @@
 #pragma once
 // Small helpers shared by the test suites: free loopback ports, scratch folders,
-// scoped environment variables and test certificates.
+// scoped environment variables, polling and test certificates.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace testsupport {
 
@@ -40,6 +42,18 @@ private:
   std::string FName;
   std::optional<std::string> FOld;
 };
+
+// Polls ACondition until it holds or the deadline passes; false when it never held.
+template <class F>
+bool WaitUntil(F ACondition, std::chrono::milliseconds ADeadline = std::chrono::seconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + ADeadline;
+  while (!ACondition()) {
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
 
 // Reads and writes a whole file as bytes.
 std::string ReadFileBytes(const std::filesystem::path &path);

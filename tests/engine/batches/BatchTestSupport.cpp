@@ -7,66 +7,6 @@
 #include "foundation/FileLogger.h"
 #include "model/SysLogMessage.h"
 
-namespace {
-
-// Never destroyed: the logger thread may still hand over lines while the
-// process's statics are being torn down.
-std::mutex &CaptureLock() {
-  static auto *lock = new std::mutex;
-  return *lock;
-}
-
-std::vector<std::string> &Captured() {
-  static auto *lines = new std::vector<std::string>;
-  return *lines;
-}
-
-bool EndsWith(const std::string &ALine, const std::string &AText) {
-  return ALine.size() >= AText.size() && ALine.compare(ALine.size() - AText.size(), AText.size(), AText) == 0;
-}
-
-} // namespace
-
-TLogCapture::TLogCapture() {
-  TFileLogger::SetFileLogLevel(LOG_DEBUG, [](const std::string &line) {
-    std::lock_guard<std::mutex> guard(CaptureLock());
-    Captured().push_back(line);
-  });
-  TFileLogger::SetFileLogLevel(LOG_DEBUG);
-}
-
-std::vector<std::string> TLogCapture::Lines() {
-  TFileLogger::PurgeLog();
-  std::lock_guard<std::mutex> guard(CaptureLock());
-  return Captured();
-}
-
-size_t TLogCapture::Count(const std::string &AText) {
-  const auto lines = Lines();
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
-                                           [&](const std::string &line) { return EndsWith(line, AText); }));
-}
-
-int TLogCapture::IndexOf(const std::string &AText, int AFrom) {
-  const auto lines = Lines();
-  for (size_t i = static_cast<size_t>(AFrom); i < lines.size(); ++i)
-    if (EndsWith(lines[i], AText))
-      return static_cast<int>(i);
-  return -1;
-}
-
-bool TLogCapture::Contains(const std::string &AText) {
-  const auto lines = Lines();
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string &line) { return line.find(AText) != std::string::npos; });
-}
-
-void TLogCapture::Clear() {
-  TFileLogger::PurgeLog();
-  std::lock_guard<std::mutex> guard(CaptureLock());
-  Captured().clear();
-}
-
 int64_t TFakeBatchClock::SteadyMilliseconds() {
   std::lock_guard<std::mutex> guard(FLock);
   return FNow;

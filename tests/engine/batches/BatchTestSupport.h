@@ -1,5 +1,5 @@
 #pragma once
-// Fakes and helpers for the batch tests: a log capture, a clock the test drives,
+// Fakes and helpers for the batch tests: a clock the test drives,
 // and a sink that records what a player queues and when.
 #include <cstdint>
 #include <functional>
@@ -8,25 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "engine/batches/BatchClock.h"
 #include "engine/core/MessageSink.h"
 #include "model/BatchSettings.h"
-
-// Routes the process's logger into memory at debug level.
-class TLogCapture {
-public:
-  TLogCapture();
-  // Lines logged so far (written out first), each the whole formatted line.
-  std::vector<std::string> Lines();
-  // Lines that end with the given text (the text after the level tag).
-  size_t Count(const std::string &AText);
-  bool Has(const std::string &AText) { return Count(AText) > 0; }
-  // Whether some line holds AText anywhere.
-  bool Contains(const std::string &AText);
-  // Index of the first line ending with AText at or after AFrom, or -1.
-  int IndexOf(const std::string &AText, int AFrom = 0);
-  void Clear();
-};
 
 // A clock that only moves when a wait lets it: WaitUntil jumps straight to the
 // deadline and returns a time-out, until the test's budget of waits is used up;

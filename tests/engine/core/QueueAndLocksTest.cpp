@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
+#include "engine/core/LockableObject.h"
 #include "engine/core/SignalledQueue.h"
 #include "engine/core/StopWatch.h"
 #include "engine/core/vlqSlimReadWriteLock.h"
@@ -128,6 +131,40 @@ TEST(SlimReadWriteLock, StateProbe) {
   phase = 4;
   holder.join();
   EXPECT_EQ(lock.State(), mrswUnlocked);
+}
+
+TEST(SlimReadWriteLock, StandardGuardsHoldIt) {
+  TvlqSlimReadWriteLock lock;
+  {
+    std::shared_lock reading(lock);
+    EXPECT_EQ(lock.State(), mrswReadLock);
+    EXPECT_FALSE(lock.TryBeginWrite());
+  }
+  {
+    std::unique_lock writing(lock);
+    EXPECT_EQ(lock.State(), mrswWriteLock);
+    EXPECT_FALSE(lock.TryBeginRead());
+  }
+  EXPECT_EQ(lock.State(), mrswUnlocked);
+}
+
+TEST(LockableObject, StandardGuardHoldsItAgainstOtherThreads) {
+  TLockableObject object;
+  std::atomic<bool> taken{false};
+  {
+    std::lock_guard<TLockableObject> guard(object);
+    // Recursive on the owning thread, refused to another.
+    EXPECT_TRUE(object.try_lock());
+    object.unlock();
+    std::thread([&] { taken = object.try_lock(); }).join();
+    EXPECT_FALSE(taken);
+  }
+  std::thread([&] {
+    taken = object.try_lock();
+    if (taken)
+      object.unlock();
+  }).join();
+  EXPECT_TRUE(taken);
 }
 
 TEST(StopWatch, NegativeUntilStoppedThenElapsed) {

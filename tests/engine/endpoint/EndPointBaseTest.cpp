@@ -1,8 +1,8 @@
 #include "engine/endpoint/EndPointBase.h"
+#include "LogCapture.h"
 #include "engine/endpoint/RequestText.h"
 #include "tests/engine/endpoint/HttpTestClient.h"
 #include "tests/engine/endpoint/Inflate.h"
-#include "tests/engine/endpoint/LogCapture.h"
 
 #include "TestSupport.h"
 
@@ -60,7 +60,7 @@ private:
 class EndPointBaseHttp : public ::testing::Test {
 protected:
   void SetUp() override {
-    logcapture::Install();
+    TLogCapture::Instance();
     Port = FreeTcpPort();
     EndPoint = std::make_unique<TEchoEndPoint>(TEndPointSettings{.IP = "127.0.0.1",
                                                                  .Port = static_cast<uint16_t>(Port),
@@ -120,10 +120,10 @@ TEST_F(EndPointBaseHttp, VerbsDispatchAndAnswer) {
         httptest::Exchange(Port, "GET " + a.Target + " HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(r.Body, a.Body) << a.Target;
   }
-  EXPECT_TRUE(logcapture::WaitFor("Got PATCH Command [/thing]"));
-  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Got new PATCH command /thing from 127.0.0.1"));
-  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Got GET command /a b from 127.0.0.1"));
-  EXPECT_EQ(logcapture::Count("[EndPoint] Got PATCH command"), 0u);
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("Got PATCH Command [/thing]"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] Got new PATCH command /thing from 127.0.0.1"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] Got GET command /a b from 127.0.0.1"));
+  EXPECT_EQ(TLogCapture::Instance().CountContaining("[EndPoint] Got PATCH command"), 0u);
 }
 
 TEST_F(EndPointBaseHttp, TextBodiesCarryTheDefaultTypeAndBodiesArrive) {
@@ -249,7 +249,7 @@ TEST_F(EndPointBaseHttp, PortInUseFailsStartWithTheFatalLine) {
       .IP = "127.0.0.1", .Port = static_cast<uint16_t>(Port), .Protocol = "HTTP", .AppDir = Dir.str()});
   // SO_REUSEADDR does not let two listeners share a port.
   EXPECT_FALSE(second.Start());
-  EXPECT_TRUE(logcapture::WaitFor("Exception starting REST Endpoint: "));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("Exception starting REST Endpoint: "));
   EndPoint->Stop();
   EXPECT_FALSE(EndPoint->Started());
   EXPECT_THROW(httptest::Send(Port, "GET", "/x"), std::runtime_error);
@@ -310,7 +310,7 @@ TEST(EndPointBaseCerts, ResolveCertPathLooksBesideTheProgramThenInCertsThenAsGiv
 class EndPointBaseHttps : public ::testing::Test {
 protected:
   void SetUp() override {
-    logcapture::Install();
+    TLogCapture::Instance();
     fs::create_directories(Dir / "Certs");
     ASSERT_TRUE(MakeTestCertificates(Dir / "Certs"));
     Port = FreeTcpPort();
@@ -336,22 +336,22 @@ protected:
 };
 
 TEST_F(EndPointBaseHttps, CredentialsAreRequiredAndChecked) {
-  EXPECT_TRUE(logcapture::WaitFor("Root Cert File = " + (Dir / "Certs" / "ca.pem").string()));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("Root Cert File = " + (Dir / "Certs" / "ca.pem").string()));
   auto none = httptest::Parse(Curl(""));
   EXPECT_EQ(none.Status, 401);
   EXPECT_EQ(none.Header("www-authenticate"), "Basic realm=\"Enter User name and Password\"");
   EXPECT_EQ(none.Body, "<HTML><BODY><B>401 Unauthorized</B></BODY></HTML>");
-  EXPECT_TRUE(logcapture::WaitFor("No AUTH Info From 127.0.0.1"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("No AUTH Info From 127.0.0.1"));
 
   EXPECT_EQ(httptest::Parse(Curl("-u 'admin:s3cret:x'")).Status, 401);
-  EXPECT_TRUE(logcapture::WaitFor("Bad User Name admin From 127.0.0.1"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("Bad User Name admin From 127.0.0.1"));
   EXPECT_EQ(httptest::Parse(Curl("-u 'Admin:wrong'")).Status, 401);
-  EXPECT_TRUE(logcapture::WaitFor("Bad Password From 127.0.0.1"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("Bad Password From 127.0.0.1"));
   auto ok = httptest::Parse(Curl("-u 'Admin:s3cret:x'"));
   EXPECT_EQ(ok.Status, 200);
   EXPECT_EQ(ok.Body, "GET /x body= hasBody=0");
   // No line ever shows the password.
-  EXPECT_EQ(logcapture::Count("s3cret"), 0u);
+  EXPECT_EQ(TLogCapture::Instance().CountContaining("s3cret"), 0u);
 }
 
 TEST_F(EndPointBaseHttps, OnlyTls12IsSpoken) {
@@ -370,7 +370,7 @@ TEST_F(EndPointBaseHttps, OnlyTls12IsSpoken) {
 }
 
 TEST(EndPointBaseTls, EmptyConfiguredCredentialsMustStillBeSent) {
-  logcapture::Install();
+  TLogCapture::Instance();
   TempDir dir;
   // "HTTP " is not HTTPS: no check at all. "https" in any case checks, even for an
   // empty user name and password.
@@ -405,7 +405,7 @@ TEST(EndPointBaseTls, EmptyConfiguredCredentialsMustStillBeSent) {
 }
 
 TEST(EndPointBaseTls, MissingCertificateFailsStart) {
-  logcapture::Install();
+  TLogCapture::Instance();
   TempDir dir;
   TEchoEndPoint ep(TEndPointSettings{.IP = "127.0.0.1",
                                      .Port = static_cast<uint16_t>(FreeTcpPort()),
@@ -414,7 +414,7 @@ TEST(EndPointBaseTls, MissingCertificateFailsStart) {
                                      .KeyFile = "nope.key",
                                      .AppDir = dir.str()});
   EXPECT_FALSE(ep.Start());
-  EXPECT_TRUE(logcapture::WaitFor("Cert File = "));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("Cert File = "));
 }
 
 TEST(RequestText, SafeFormsAndPathRules) {

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "engine/batches/ReplayBatchList.h"
 #include "engine/core/EngineCommands.h"
 #include "engine/core/QueueSink.h"
@@ -8,7 +9,6 @@
 #include "model/SysLogSvcConfig.h"
 #include "model/json/Json.h"
 #include "tests/engine/endpoint/HttpTestClient.h"
-#include "tests/engine/endpoint/LogCapture.h"
 
 #include "TestSupport.h"
 
@@ -40,7 +40,7 @@ std::string BatchJson(const std::string &name, int interval = 3600) {
 class EndPointResources : public ::testing::Test {
 protected:
   void SetUp() override {
-    logcapture::Install();
+    TLogCapture::Instance();
     fs::create_directories(Dir / "app" / "api");
     Holder.ConfigFileName = (Dir / "data" / "SvcConfig.xml").string();
     auto config = std::make_unique<TSysLogSvcConfig>(Holder.ConfigFileName);
@@ -168,8 +168,9 @@ TEST_F(EndPointResources, ApiFolderServesPlainNamesOnly) {
     EXPECT_EQ(m.StatusText, "[EndPoint] Resource " + c.Name + " not found") << c.Path;
     EXPECT_EQ(m.Body().find("secret"), std::string::npos);
   }
-  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] File " + (Dir / "app" / "api" / "missing.js").string() +
-                                  " does not exist. /doc/missing.js"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] File " +
+                                              (Dir / "app" / "api" / "missing.js").string() +
+                                              " does not exist. /doc/missing.js"));
 }
 
 TEST_F(EndPointResources, MessageSetIsQueuedWholeOneCopyPerDestination) {
@@ -188,8 +189,8 @@ TEST_F(EndPointResources, MessageSetIsQueuedWholeOneCopyPerDestination) {
   EXPECT_EQ(got[1]->Kind(), TSysLogMessageKind::BSD);
   EXPECT_EQ(got[2]->DestinationHost(), "10.0.0.1");
   EXPECT_EQ(got[2]->Kind(), TSysLogMessageKind::IETF);
-  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Processing 2 message(s) in message set"));
-  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Queued 3 message(s) for their destinations"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] Processing 2 message(s) in message set"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] Queued 3 message(s) for their destinations"));
 
   std::string lower = R"({"messageSet":[{"type":"ietf","sendTo":[{"host":"a","port":1}]}]})";
   EXPECT_EQ(Call("POST", "/messageset", lower).Status, 200);
@@ -259,7 +260,7 @@ TEST_F(EndPointResources, BadMessageSetsQueueNothing) {
   auto none = Call("POST", "/MessageSet");
   EXPECT_EQ(none.Status, 500);
   EXPECT_EQ(none.StatusText, "[EndPoint] Error processing POST: No request body");
-  EXPECT_TRUE(logcapture::WaitFor("No PostStream on Request"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("No PostStream on Request"));
 }
 
 TEST_F(EndPointResources, PutConfigReplacesOnlyWhenTheBodyIsGood) {
@@ -349,9 +350,10 @@ TEST_F(EndPointResources, BatchesRunListAndEnd) {
   // A name with a line break cannot forge log lines, neither the endpoint's nor the list's.
   auto forged = Call("DELETE", "/Batch/x%0D%0AFAKE%20LINE");
   EXPECT_EQ(forged.Status, 500);
-  EXPECT_TRUE(logcapture::WaitFor("[EndPoint] Got Delete command for Batch x\\x0D\\x0AFAKE LINE"));
-  EXPECT_TRUE(logcapture::WaitFor("Batch x\\x0D\\x0AFAKE LINE not found"));
-  for (const auto &line : logcapture::Lines())
+  EXPECT_TRUE(
+      TLogCapture::Instance().WaitFor("[EndPoint] Got Delete command for Batch x\\x0D\\x0AFAKE LINE"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("Batch x\\x0D\\x0AFAKE LINE not found"));
+  for (const auto &line : TLogCapture::Instance().Lines())
     EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
 }
 

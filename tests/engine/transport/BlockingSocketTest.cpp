@@ -10,6 +10,8 @@
 #include "engine/transport/BlockingSocket.h"
 #include "foundation/platform/Event.h"
 
+using testsupport::WaitUntil;
+
 namespace {
 
 TFrameBuffer Frames(const std::vector<std::string> &parts) {

@@ -9,6 +9,8 @@
 #include "TestSupport.h"
 #include "engine/transport/SysLogSender.h"
 
+using testsupport::WaitUntil;
+
 namespace {
 
 const std::string BSD55 = "<13>Feb  5 17:32:18 10.0.0.99 myapp[1234]: test message";

@@ -3,7 +3,10 @@
 #include "LogCapture.h"
 #include "LoopbackSink.h"
 #include "TestMessage.h"
+#include "TestSupport.h"
 #include "engine/transport/SysLogSenders.h"
+
+using testsupport::WaitUntil;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
-// Loopback receivers written for the tests: a TCP sink that keeps every byte of
-// every connection, and a UDP sink that keeps every datagram. Both listen on a
-// free port of 127.0.0.1 chosen by the kernel.
+// Loopback receivers for the tests: a TCP sink that keeps every byte of every
+// connection, and a UDP sink that keeps every datagram. Both listen on a free
+// port of 127.0.0.1 chosen by the kernel.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -59,6 +59,17 @@ public:
     for (auto &c : Connections())
       all += c;
     return all;
+  }
+  std::string Bytes() { return All(); }
+  // True once at least ACount bytes have arrived (waits up to ten seconds).
+  bool WaitForSize(size_t ACount) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TotalBytes() < ACount) {
+      if (std::chrono::steady_clock::now() > until)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
   size_t TotalBytes() { return FTotal.load(); }
   size_t ConnectionCount() {

@@ -1,4 +1,4 @@
-#include "model/AtomicFile.h"
+#include "foundation/platform/AtomicFile.h"
 
 #include "foundation/Format.h"
 
