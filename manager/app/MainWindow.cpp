@@ -6,6 +6,7 @@
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "foundation/platform/AtomicFile.h"
 #include "foundation/platform/TextCodec.h"
 #include "manager/app/MessageFileCommands.h"
 #include "manager/app/MessageGrid.h"
@@ -14,7 +15,6 @@
 #include "manager/services/ServiceControlManager.h"
 #include "manager/services/StringTable.h"
 #include "manager/services/UpdateCheck.h"
-#include "model/AtomicFile.h"
 
 #include <QApplication>
 #include <QButtonGroup>
