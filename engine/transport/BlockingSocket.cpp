@@ -4,9 +4,6 @@
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <netinet/udp.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,13 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <stdexcept>
 
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
-#include "foundation/TlsClientPolicy.h"
 #include "foundation/platform/Event.h"
 
 namespace {
@@ -34,11 +29,6 @@ void IgnoreSigPipe() {
   std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
-std::string ErrorText(int code) { return std::strerror(code); }
-
-// Writes are cut at this size for TLS, so that a failure leaves a known number
-// of bytes behind it; a sender's buffer of framed messages fits in one call.
-constexpr size_t TlsChunk = 4 * 1024 * 1024;
 // sendmmsg takes at most this many entries per call.
 constexpr size_t DatagramBatch = 1024;
 // Segmented UDP sends: at most this many datagrams of at most this size (small
@@ -52,6 +42,8 @@ constexpr uint32_t CancelGraceMs = 1000;
 } // namespace
 
 // ---------------------------------------------------------------------------
+std::string TBlockingSocket::ErrorText(int code) { return std::strerror(code); }
+
 TBlockingSocket::TBlockingSocket(const std::string &host, uint16_t port) : FHost(host), FPort(port) {
   IgnoreSigPipe();
 }
@@ -367,253 +359,4 @@ TBlockingTCPSocket::TBlockingTCPSocket(const std::string &host, uint16_t port)
 TBlockingUDPSocket::TBlockingUDPSocket(const std::string &host, uint16_t port)
     : TRawBlockingSocket(host, port) {
   InitSocket(IPPROTO_UDP, SOCK_DGRAM);
-}
-
-// ---------------------------------------------------------------------------
-TSecureBlockingSocket::TSecureBlockingSocket(const std::string &host, uint16_t port, uint16_t tlsVersion)
-    : TBlockingSocket(host, port), FTlsVersion(tlsVersion) {
-  InitSocket(IPPROTO_TCP, SOCK_STREAM);
-}
-
-TSecureBlockingSocket::~TSecureBlockingSocket() {
-  DisconnectSocket();
-  if (FContext != nullptr)
-    SSL_CTX_free(FContext);
-}
-
-namespace {
-
-std::string OpenSslErrorText() {
-  unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0)
-    return "unknown error";
-  char text[256];
-  ERR_error_string_n(code, text, sizeof text);
-  return text;
-}
-
-SSL_CTX *NewClientContext(int version, const std::string &caFile) {
-  SSL_CTX *context = SSL_CTX_new(TLS_client_method());
-  if (context == nullptr)
-    return nullptr;
-  SSL_CTX_set_min_proto_version(context, version);
-  SSL_CTX_set_max_proto_version(context, version);
-  if (version < TLS1_2_VERSION) {
-    // The old versions only work below the distribution's default security level;
-    // lowered on this context alone.
-    SSL_CTX_set_security_level(context, 0);
-    SSL_CTX_set_cipher_list(context, "DEFAULT:@SECLEVEL=0");
-  }
-  std::string error;
-  if (!ApplyClientTrust(context, &error))
-    LogError(Format("Could not load CA file %s: %s", caFile, error));
-  SSL_CTX_set_mode(context, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-  return context;
-}
-
-// Loading the system's trust store takes tens of milliseconds, too much for every
-// flush of a per-flush connection; contexts are shared per version and CA file
-// (an SSL_CTX serves any number of connections on any threads once set up).
-// Returns a context with a reference of the caller's own.
-SSL_CTX *AcquireClientContext(int version, const std::string &caFile) {
-  static std::mutex lock;
-  static auto *cache = new std::map<std::pair<int, std::string>, SSL_CTX *>();
-  std::lock_guard<std::mutex> guard(lock);
-  auto key = std::make_pair(version, caFile);
-  auto found = cache->find(key);
-  if (found == cache->end()) {
-    SSL_CTX *context = NewClientContext(version, caFile);
-    if (context == nullptr)
-      return nullptr;
-    found = cache->emplace(key, context).first;
-  }
-  SSL_CTX_up_ref(found->second);
-  return found->second;
-}
-
-} // namespace
-
-bool TSecureBlockingSocket::InitSocket(int, int) {
-  if (FContext != nullptr)
-    return true;
-  int version = TLS1_2_VERSION;
-  switch (FTlsVersion) {
-  case 0x0100:
-    version = TLS1_VERSION;
-    break;
-  case 0x0101:
-    version = TLS1_1_VERSION;
-    break;
-  default:
-    version = TLS1_2_VERSION;
-    break;
-  }
-  FContext = AcquireClientContext(version, ClientCAFile());
-  if (FContext == nullptr) {
-    LogError(Format("Could not create a TLS context: %s", OpenSslErrorText()));
-    return false;
-  }
-  return true;
-}
-
-std::string TSecureBlockingSocket::LastSslError(int sslResult, int sslError) const {
-  if (FSsl != nullptr) {
-    long verify = SSL_get_verify_result(FSsl);
-    if (verify != X509_V_OK) {
-      ERR_clear_error();
-      return Format("certificate verify failed: %s", std::string(X509_verify_cert_error_string(verify)));
-    }
-  }
-  unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code != 0) {
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    return text;
-  }
-  if (sslError == SSL_ERROR_SYSCALL)
-    return sslResult == 0 || errno == 0 ? std::string("Connection closed by peer") : ErrorText(errno);
-  if (sslError == SSL_ERROR_ZERO_RETURN)
-    return "Connection closed by peer";
-  return Format("TLS error %d", sslError);
-}
-
-bool TSecureBlockingSocket::ConnectSocket() {
-  DisconnectSocket();
-  if (FContext == nullptr)
-    throw std::runtime_error(Format("TLS Connect to %s:%d failed: no TLS context", FHost, int(FPort)));
-  FTcp = std::make_unique<TBlockingTCPSocket>(FHost, FPort);
-  FTcp->SetTimeouts(FTimeouts);
-  FTcp->SetCancelEvent(FCancel);
-  if (!FTcp->ConnectSocket()) {
-    FTcp.reset();
-    throw std::runtime_error(Format("TLS Connect to %s:%d failed: no connection", FHost, int(FPort)));
-  }
-  FSsl = SSL_new(FContext);
-  SSL_set_fd(FSsl, FTcp->Handle());
-  ExpectPeerName(FSsl, FHost);
-  ERR_clear_error();
-  std::string reason;
-  for (;;) {
-    int rc = SSL_connect(FSsl);
-    if (rc == 1)
-      break;
-    int err = SSL_get_error(FSsl, rc);
-    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-      int ready =
-          WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.ConnectMs);
-      if (ready == 1)
-        continue;
-      reason = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
-    } else {
-      reason = LastSslError(rc, err);
-    }
-    break;
-  }
-  if (!reason.empty()) {
-    std::string text = Format("TLS Connect to %s:%d failed: %s", FHost, int(FPort), reason);
-    LogError(text);
-    SSL_free(FSsl);
-    FSsl = nullptr;
-    FTcp->DisconnectSocket();
-    FTcp.reset();
-    throw std::runtime_error(text);
-  }
-  return true;
-}
-
-bool TSecureBlockingSocket::GetConnected() {
-  if (FSsl == nullptr || !FTcp)
-    return false;
-  pollfd pfd{FTcp->Handle(), POLLIN | POLLRDHUP, 0};
-  if (::poll(&pfd, 1, 0) > 0) {
-    bool closed = (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-    if (!closed && (pfd.revents & POLLIN) != 0) {
-      // Receivers do not talk back; what arrives is a close or an alert.
-      char scratch[512];
-      ERR_clear_error();
-      int rc = SSL_read(FSsl, scratch, sizeof scratch);
-      int err = rc > 0 ? SSL_ERROR_NONE : SSL_get_error(FSsl, rc);
-      closed = rc <= 0 && err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE;
-      ERR_clear_error();
-    }
-    if (closed) {
-      DisconnectSocket();
-      return false;
-    }
-  }
-  return true;
-}
-
-void TSecureBlockingSocket::DisconnectSocket() {
-  if (FSsl != nullptr) {
-    // Say goodbye properly when the line is still good, without waiting for the answer.
-    ERR_clear_error();
-    SSL_shutdown(FSsl);
-    ERR_clear_error();
-    SSL_free(FSsl);
-    FSsl = nullptr;
-  }
-  if (FTcp) {
-    FTcp->DisconnectSocket();
-    FTcp.reset();
-  }
-}
-
-size_t TSecureBlockingSocket::WriteAll(const char *data, size_t length, std::string &error) {
-  size_t done = 0;
-  if (FSsl == nullptr) {
-    error = ErrorText(ENOTCONN);
-    return 0;
-  }
-  ERR_clear_error();
-  while (done < length) {
-    size_t chunk = std::min(length - done, TlsChunk);
-    size_t written = 0;
-    int rc = SSL_write_ex(FSsl, data + done, chunk, &written);
-    if (rc == 1) {
-      done += written;
-      continue;
-    }
-    int err = SSL_get_error(FSsl, rc);
-    if (err == SSL_ERROR_WANT_WRITE || err == SSL_ERROR_WANT_READ) {
-      int ready =
-          WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.SendMs, true);
-      if (ready == 1)
-        continue;
-      error = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
-      return done;
-    }
-    error = LastSslError(rc, err);
-    return done;
-  }
-  return done;
-}
-
-int TSecureBlockingSocket::SendMessage(const void *msg, int length) {
-  if (length <= 0)
-    return length == 0 ? 0 : -1;
-  std::string error;
-  size_t done = WriteAll(static_cast<const char *>(msg), static_cast<size_t>(length), error);
-  if (done != static_cast<size_t>(length))
-    throw std::runtime_error("Socket Error sending message");
-  return length;
-}
-
-bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) {
-  sent = 0;
-  if (frames.Count() == 0)
-    return true;
-  std::string reason;
-  size_t written = WriteAll(frames.Bytes.data(), frames.Bytes.size(), reason);
-  sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) -
-                             frames.Ends.begin());
-  if (written == frames.Bytes.size())
-    return true;
-  // The error line names a TLS write failure as such; the cause goes to the debug log.
-  LogDebug(Format("TLS write to %s:%d failed: %s", FHost, int(FPort), reason));
-  error = "Socket Error sending message";
-  DisconnectSocket();
-  return false;
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The three ways the engine reaches a syslog receiver: plain UDP, plain TCP and
-// TCP with TLS. Every call blocks the calling sender thread, but never for ever:
-// connects and sends give up after their time-out; a set cancel event ends a
-// connect at once and a send once it stops making progress. A socket object
-// belongs to one sender thread.
+// TCP with TLS (TSecureBlockingSocket, in its own file). Every call blocks the calling sender thread, but
+// never for ever: connects and sends give up after their time-out; a set cancel event ends a connect at once
+// and a send once it stops making progress. A socket object belongs to one sender thread.
 #include <netinet/in.h>
 
 #include <cstddef>
@@ -13,8 +12,6 @@
 #include <vector>
 
 class TEvent;
-typedef struct ssl_ctx_st SSL_CTX;
-typedef struct ssl_st SSL;
 
 // Defaults suit a receiver on a local network; a receiver that stops reading
 // holds its sender up for at most SendMs without progress.
@@ -73,6 +70,8 @@ protected:
   // finishOnCancel (sends): after the cancel event, the wait goes on for a short
   // grace, so that a send that still moves completes and only a stalled one ends.
   int WaitSocket(int fd, short events, uint32_t timeoutMs, bool finishOnCancel = false) const;
+  // The system's text for an errno value.
+  static std::string ErrorText(int code);
 
   std::string FHost;
   uint16_t FPort;
@@ -121,37 +120,3 @@ class TBlockingUDPSocket : public TRawBlockingSocket {
 public:
   TBlockingUDPSocket(const std::string &host, uint16_t port);
 };
-
-// TCP with TLS over OpenSSL: exactly the one TLS version asked for, the
-// receiver's certificate checked for its chain (system store plus the file named
-// by $QUENDREL_CA_FILE) and for the configured host name. Connect failures raise.
-class TSecureBlockingSocket : public TBlockingSocket {
-public:
-  // tlsVersion: major version in the high byte, minor in the low byte
-  // (0x0100 TLS 1.0, 0x0101 TLS 1.1, 0x0102 TLS 1.2).
-  TSecureBlockingSocket(const std::string &host, uint16_t port, uint16_t tlsVersion);
-  ~TSecureBlockingSocket() override;
-
-  bool GetConnected() override;
-  bool InitSocket(int protocol, int type) override;
-  bool ConnectSocket() override;
-  void DisconnectSocket() override;
-  int SendMessage(const void *msg, int length) override;
-  using TBlockingSocket::SendMessage;
-  bool SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) override;
-
-  uint16_t TlsVersion() const { return FTlsVersion; }
-
-private:
-  // Writes length bytes; returns the bytes known to be written, the reason in error.
-  size_t WriteAll(const char *data, size_t length, std::string &error);
-  std::string LastSslError(int sslResult, int sslError) const;
-
-  uint16_t FTlsVersion;
-  SSL_CTX *FContext = nullptr;
-  SSL *FSsl = nullptr;
-  std::unique_ptr<TBlockingTCPSocket> FTcp;
-};
-
-// The name the rest of the engine knows the TLS socket by.
-using TIndySecureBlockingSocket = TSecureBlockingSocket;

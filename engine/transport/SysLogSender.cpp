@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/core/StopWatch.h"
+#include "engine/transport/SecureBlockingSocket.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"

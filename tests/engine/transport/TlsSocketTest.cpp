@@ -14,7 +14,7 @@
 #include "TestMessage.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
-#include "engine/transport/BlockingSocket.h"
+#include "engine/transport/SecureBlockingSocket.h"
 #include "engine/transport/SysLogSender.h"
 
 namespace {

@@ -1,0 +1,39 @@
+#pragma once
+// TCP with TLS over OpenSSL: exactly the one TLS version asked for, the
+// receiver's certificate checked for its chain (system store plus the file named
+// by $QUENDREL_CA_FILE) and for the configured host name. Connect failures raise.
+#include "engine/transport/BlockingSocket.h"
+
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+
+class TSecureBlockingSocket : public TBlockingSocket {
+public:
+  // tlsVersion: major version in the high byte, minor in the low byte
+  // (0x0100 TLS 1.0, 0x0101 TLS 1.1, 0x0102 TLS 1.2).
+  TSecureBlockingSocket(const std::string &host, uint16_t port, uint16_t tlsVersion);
+  ~TSecureBlockingSocket() override;
+
+  bool GetConnected() override;
+  bool InitSocket(int protocol, int type) override;
+  bool ConnectSocket() override;
+  void DisconnectSocket() override;
+  int SendMessage(const void *msg, int length) override;
+  using TBlockingSocket::SendMessage;
+  bool SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) override;
+
+  uint16_t TlsVersion() const { return FTlsVersion; }
+
+private:
+  // Writes length bytes; returns the bytes known to be written, the reason in error.
+  size_t WriteAll(const char *data, size_t length, std::string &error);
+  std::string LastSslError(int sslResult, int sslError) const;
+
+  uint16_t FTlsVersion;
+  SSL_CTX *FContext = nullptr;
+  SSL *FSsl = nullptr;
+  std::unique_ptr<TBlockingTCPSocket> FTcp;
+};
+
+// The name the rest of the engine knows the TLS socket by.
+using TIndySecureBlockingSocket = TSecureBlockingSocket;
