@@ -1,6 +1,6 @@
 #include "foundation/CustomThread.h"
 
-#include "foundation/FileLogger.h"
+#include "foundation/Log.h"
 
 #include <unistd.h>
 

@@ -56,40 +56,18 @@ std::shared_ptr<TFileLogger> GetLogger(bool create, int level = 0, TMessageProc 
   return g.Logger;
 }
 
-void WriteAll(int fd, const std::string &bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      throw std::runtime_error(Format("cannot write the log file: %s", std::string(std::strerror(errno))));
-    }
-    done += static_cast<size_t>(n);
-  }
-}
-
-std::string Utf16Line(const std::string &line) { return Utf8ToUtf16LEBytes(line + "\r\n", false); }
-
 void ReportFlushFailure(const char *what) {
   std::fprintf(stderr, "%s\n", Format("Exception In Log processing: %s", std::string(what)).c_str());
-}
-
-TDateTime FileTimeToLocal(const struct stat &st) {
-  const int64_t unixMs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-  return UTCToLocal(UnixMsToDateTime(unixMs));
 }
 
 } // namespace
 
 TFileLogger::TFileLogger(TMessageProc messageProc, std::string logFile)
-    : FMessageProc(std::move(messageProc)) {
-  if (FMessageProc)
-    return;
-  FLogFile = logFile.empty() ? DefaultLogFile() : std::move(logFile);
-  std::error_code ec;
-  fs::create_directories(fs::path(FLogFile).parent_path(), ec); // a failure shows up in the flushes
-}
+    : FSink(messageProc
+                ? std::unique_ptr<TLogSink>(std::make_unique<TCallbackLogSink>(std::move(messageProc)))
+                : std::make_unique<TFileLogSink>(logFile.empty() ? DefaultLogFile() : std::move(logFile))) {}
+
+TFileLogger::TFileLogger(std::unique_ptr<TLogSink> sink) : FSink(std::move(sink)) {}
 
 TFileLogger::~TFileLogger() {
   // Stop here, while the queue and callback still exist; the body's last flush
@@ -164,10 +142,9 @@ void TFileLogger::CloseLog() {
 
 // ---------------------------------------------------------------- instance
 
-std::string TFileLogger::LogFile() {
-  std::lock_guard<TCustomThread> guard(*this);
-  return FLogFile;
-}
+std::string TFileLogger::LogFile() { return FSink->FileName(); }
+
+std::vector<std::string> TFileLogger::GetCurrentLogContents() { return FSink->Contents(); }
 
 const char *TFileLogger::LevelTag(int level) {
   switch (level) {
@@ -256,124 +233,7 @@ void TFileLogger::Flush() {
   }
   if (lines.empty())
     return;
-  if (FMessageProc) {
-    for (const std::string &line : lines)
-      FMessageProc(line);
-    return;
-  }
-  WriteLines(lines);
-}
-
-void TFileLogger::WriteLines(const std::deque<std::string> &lines) {
-  std::lock_guard<std::mutex> fileGuard(FFileLock);
-  TRollOver rolled;
-  try {
-    rolled = RollOverIfDue();
-  } catch (...) {
-    rolled = TRollOver{};
-  }
-
-  std::error_code ec;
-  fs::create_directories(fs::path(FLogFile).parent_path(), ec);
-  const int fd = ::open(FLogFile.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0)
-    throw std::runtime_error(
-        Format("cannot open the log file %s: %s", FLogFile, std::string(std::strerror(errno))));
-  std::string bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size == 0)
-    bytes.append("\xFF\xFE", 2);
-  if (rolled.RolledOver) {
-    bytes += Utf16Line(FormatLine(LOG_INFO, "Log Rolled Over. File Size Exceded"));
-    if (rolled.AgedOut)
-      bytes += Utf16Line(FormatLine(LOG_INFO, "At least one log file aged out"));
-  }
-  for (const std::string &line : lines)
-    bytes += Utf16Line(line);
-  try {
-    WriteAll(fd, bytes);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
-}
-
-TFileLogger::TRollOver TFileLogger::RollOverIfDue() {
-  TRollOver result;
-  const fs::path file(FLogFile);
-  const fs::path folder = file.parent_path();
-  if (!fs::is_directory(folder) || !fs::exists(file) || TUtilities::GetFileSize(FLogFile) < RollOverSize)
-    return result;
-
-  const TDateTime today = DateOf(Now());
-  bool agedOut = false;
-  for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
-    const fs::path &p = entry.path();
-    if (p.extension() != ".log" || !entry.is_regular_file())
-      continue;
-    std::error_code ec;
-    if (fs::equivalent(p, file, ec))
-      continue;
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0)
-      continue;
-    const double days = std::trunc(std::fabs(today - FileTimeToLocal(st)));
-    if (days > AgeOutDays && fs::remove(p, ec))
-      agedOut = true;
-  }
-
-  int y, mo, d, h, mi, s, ms;
-  DecodeDateTime(Now(), y, mo, d, h, mi, s, ms);
-  const std::string stamp = Format("%.4d%.2d%.2d%.2d%.2d%.2d%.3d", y, mo, d, h, mi, s, ms);
-  const fs::path rolledName = folder / (file.stem().string() + stamp + ".log");
-  // Only a file that really moved aside counts as rolled over; otherwise the
-  // lines keep going to the current file and the next flush tries again.
-  result.RolledOver = RenameLogFile(file.string(), rolledName.string());
-  result.AgedOut = result.RolledOver && agedOut;
-  return result;
-}
-
-bool TFileLogger::RenameLogFile(const std::string &from, const std::string &to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  return !ec;
-}
-
-std::vector<std::string> TFileLogger::GetCurrentLogContents() {
-  if (FMessageProc)
-    throw std::runtime_error("The log is not written to a file");
-  std::string bytes;
-  {
-    std::lock_guard<std::mutex> fileGuard(FFileLock);
-    const int fd = ::open(FLogFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      throw std::runtime_error(
-          Format("Cannot open file \"%s\". %s", FLogFile, std::string(std::strerror(errno))));
-    char buffer[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n <= 0)
-        break;
-      bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-  }
-  const std::string text = DecodeTextFile(bytes);
-  std::vector<std::string> result;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      result.push_back(text.substr(start));
-      break;
-    }
-    result.push_back(text.substr(start, end - start));
-    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-  }
-  return result;
+  FSink->Write(lines);
 }
 
 std::string TFileLogger::DefaultLogFolder() {
@@ -390,8 +250,6 @@ std::string TFileLogger::DefaultLogFile() {
   return (fs::path(DefaultLogFolder()) / name).string();
 }
 
-void LogFatal(const std::string &text) { TFileLogger::Fatal(text); }
-void LogError(const std::string &text) { TFileLogger::Error(text); }
-void LogWarn(const std::string &text) { TFileLogger::Warn(text); }
-void LogInfo(const std::string &text) { TFileLogger::Info(text); }
-void LogDebug(const std::string &text) { TFileLogger::Debug(text); }
+bool LogLevelEnabled(int level) { return TFileLogger::LevelEnabled(level); }
+
+void LogText(int level, const std::string &text) { GetLogger(true)->Queue(level, text); }

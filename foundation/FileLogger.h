@@ -1,13 +1,14 @@
 #pragma once
-// The process's one logger. Any thread logs through LogFatal .. LogDebug: the line
-// is formatted on the calling thread, queued, and written by the logger thread in
-// batches, either to a UTF-16LE log file (file mode, the engine) or to a callback
-// (callback mode, the manager).
+// The process's one logger. Any thread logs through LogFatal .. LogDebug (Log.h):
+// the logger keeps the level, formats the line on the calling thread, queues it,
+// and its thread hands the lines in batches to its sink: the rolling UTF-16LE log
+// file (file mode, the engine) or a callback (callback mode, the manager).
 //
 // Line shape: "YYYY-MMM-DD hh:nn:ss.zzz [0x%.8X] INFO  - text" (English month
 // abbreviations, kernel thread id in upper-case hexadecimal).
 #include "foundation/CustomThread.h"
-#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "foundation/LogSink.h"
 
 #include <atomic>
 #include <deque>
@@ -16,25 +17,17 @@
 #include <string>
 #include <vector>
 
-constexpr int LOG_NONE = 0;
-constexpr int LOG_FATAL = 1;
-constexpr int LOG_ERROR = 2;
-constexpr int LOG_WARN = 3;
-constexpr int LOG_INFO = 4;
-constexpr int LOG_DEBUG = 5;
-
-using TMessageProc = std::function<void(const std::string &line)>;
-
 class TFileLogger : public TCustomThread {
 public:
   // Size from which the next flush rolls the log file over.
-  static constexpr int64_t RollOverSize = 2097152;
+  static constexpr int64_t RollOverSize = TFileLogSink::RollOverSize;
   // Rolled-over "*.log" files more than this many whole days old are deleted.
-  static constexpr int AgeOutDays = 7;
+  static constexpr int AgeOutDays = TFileLogSink::AgeOutDays;
 
   // Callback mode when messageProc is set; otherwise file mode writing to
   // logFile (default: DefaultLogFile()). Creating the folder never throws.
   explicit TFileLogger(TMessageProc messageProc = {}, std::string logFile = {});
+  explicit TFileLogger(std::unique_ptr<TLogSink> sink);
   ~TFileLogger() override;
 
   // ---- the global logger ----
@@ -85,53 +78,15 @@ protected:
   bool Execute() override;
   bool BeforeThreadStart(bool waitTillStarted) override;
   bool AfterThreadStop() override;
-  // Moves the full log file aside; false when the file system refuses.
-  virtual bool RenameLogFile(const std::string &from, const std::string &to);
 
 private:
-  struct TRollOver {
-    bool RolledOver = false;
-    bool AgedOut = false;
-  };
-  TRollOver RollOverIfDue();
   void FlushReportingFailure();
-  void WriteLines(const std::deque<std::string> &lines);
 
   std::deque<std::string> FLogMessageQueue;
   std::atomic<int> FLogLevel{0};
-  std::string FLogFile;
   TEvent FLogEvent;
-  TMessageProc FMessageProc;
-  std::mutex FFileLock;
+  std::unique_ptr<TLogSink> FSink;
   // Keeps two flushes (the logger thread's and a PurgeLog) from writing their
   // batches out of order.
   std::recursive_mutex FFlushLock;
 };
-
-void LogFatal(const std::string &text);
-void LogError(const std::string &text);
-void LogWarn(const std::string &text);
-void LogInfo(const std::string &text);
-void LogDebug(const std::string &text);
-
-// Format overloads: the text is formatted only when the level lets the line through.
-template <class A1, class... A> void LogFatal(const char *fmt, const A1 &a1, const A &...rest) {
-  if (TFileLogger::LevelEnabled(LOG_FATAL))
-    TFileLogger::Fatal(Format(fmt, a1, rest...));
-}
-template <class A1, class... A> void LogError(const char *fmt, const A1 &a1, const A &...rest) {
-  if (TFileLogger::LevelEnabled(LOG_ERROR))
-    TFileLogger::Error(Format(fmt, a1, rest...));
-}
-template <class A1, class... A> void LogWarn(const char *fmt, const A1 &a1, const A &...rest) {
-  if (TFileLogger::LevelEnabled(LOG_WARN))
-    TFileLogger::Warn(Format(fmt, a1, rest...));
-}
-template <class A1, class... A> void LogInfo(const char *fmt, const A1 &a1, const A &...rest) {
-  if (TFileLogger::LevelEnabled(LOG_INFO))
-    TFileLogger::Info(Format(fmt, a1, rest...));
-}
-template <class A1, class... A> void LogDebug(const char *fmt, const A1 &a1, const A &...rest) {
-  if (TFileLogger::LevelEnabled(LOG_DEBUG))
-    TFileLogger::Debug(Format(fmt, a1, rest...));
-}

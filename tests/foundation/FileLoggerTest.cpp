@@ -273,9 +273,9 @@ TEST(FileLoggerTest, RollOverAgesOutOldLogFilesOnly) {
 }
 
 namespace {
-class TRenameRefused : public TFileLogger {
+class TRenameRefused : public TFileLogSink {
 public:
-  using TFileLogger::TFileLogger;
+  using TFileLogSink::TFileLogSink;
   int Attempts = 0;
 
 protected:
@@ -292,13 +292,15 @@ TEST(FileLoggerTest, RefusedRenameWritesNoRollOverLineAndRetriesNextFlush) {
   WriteFileBytes(file, std::string("\xFF\xFE", 2) + std::string(2097150, ' '));
   WriteFileBytes(dir / "ancient.log", "x");
   SetMTime(dir / "ancient.log", Now() - 30);
-  TRenameRefused logger({}, file.string());
+  auto sink = std::make_unique<TRenameRefused>(file.string());
+  TRenameRefused &refused = *sink;
+  TFileLogger logger(std::move(sink));
   logger.SetLoglevel(LOG_INFO);
   logger.Queue(LOG_INFO, "kept in the old file");
   logger.Flush();
   logger.Queue(LOG_INFO, "again");
   logger.Flush();
-  EXPECT_EQ(logger.Attempts, 2);
+  EXPECT_EQ(refused.Attempts, 2);
   const auto lines = logger.GetCurrentLogContents();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(Body(lines[lines.size() - 2]), "INFO  - kept in the old file");

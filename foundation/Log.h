@@ -1,0 +1,48 @@
+#pragma once
+// Logging a line from anywhere: LogFatal .. LogDebug hand the text to the
+// process's one logger (TFileLogger), which formats it on the calling thread and
+// writes it on its own. This header knows nothing of the logger itself, so the
+// thread base and others can log without depending on it.
+#include "foundation/Format.h"
+
+#include <string>
+
+constexpr int LOG_NONE = 0;
+constexpr int LOG_FATAL = 1;
+constexpr int LOG_ERROR = 2;
+constexpr int LOG_WARN = 3;
+constexpr int LOG_INFO = 4;
+constexpr int LOG_DEBUG = 5;
+
+// True when the global logger lets lines of this level through (creates it).
+bool LogLevelEnabled(int level);
+// Queues a line of this level with the global logger (creates it).
+void LogText(int level, const std::string &text);
+
+inline void LogFatal(const std::string &text) { LogText(LOG_FATAL, text); }
+inline void LogError(const std::string &text) { LogText(LOG_ERROR, text); }
+inline void LogWarn(const std::string &text) { LogText(LOG_WARN, text); }
+inline void LogInfo(const std::string &text) { LogText(LOG_INFO, text); }
+inline void LogDebug(const std::string &text) { LogText(LOG_DEBUG, text); }
+
+// Format overloads: the text is formatted only when the level lets the line through.
+template <class A1, class... A> void LogFatal(const char *fmt, const A1 &a1, const A &...rest) {
+  if (LogLevelEnabled(LOG_FATAL))
+    LogText(LOG_FATAL, Format(fmt, a1, rest...));
+}
+template <class A1, class... A> void LogError(const char *fmt, const A1 &a1, const A &...rest) {
+  if (LogLevelEnabled(LOG_ERROR))
+    LogText(LOG_ERROR, Format(fmt, a1, rest...));
+}
+template <class A1, class... A> void LogWarn(const char *fmt, const A1 &a1, const A &...rest) {
+  if (LogLevelEnabled(LOG_WARN))
+    LogText(LOG_WARN, Format(fmt, a1, rest...));
+}
+template <class A1, class... A> void LogInfo(const char *fmt, const A1 &a1, const A &...rest) {
+  if (LogLevelEnabled(LOG_INFO))
+    LogText(LOG_INFO, Format(fmt, a1, rest...));
+}
+template <class A1, class... A> void LogDebug(const char *fmt, const A1 &a1, const A &...rest) {
+  if (LogLevelEnabled(LOG_DEBUG))
+    LogText(LOG_DEBUG, Format(fmt, a1, rest...));
+}

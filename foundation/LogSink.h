@@ -1,0 +1,63 @@
+#pragma once
+// Where the logger's lines end up: the rolling UTF-16 log file (the engine) or a
+// callback (the manager, and tests). The logger hands each sink its lines in
+// batches, on one thread at a time, in the order they were logged.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using TMessageProc = std::function<void(const std::string &line)>;
+
+class TLogSink {
+public:
+  virtual ~TLogSink() = default;
+  // Writes a batch of whole formatted lines; throws when they cannot be written.
+  virtual void Write(const std::deque<std::string> &ALines) = 0;
+  // The lines written so far where the sink keeps them; throws where it keeps none.
+  virtual std::vector<std::string> Contents() = 0;
+  // The file the lines go to; empty when there is none.
+  virtual std::string FileName() const { return {}; }
+};
+
+// Hands every line to a callback.
+class TCallbackLogSink : public TLogSink {
+public:
+  explicit TCallbackLogSink(TMessageProc AProc) : FProc(std::move(AProc)) {}
+  void Write(const std::deque<std::string> &ALines) override;
+  std::vector<std::string> Contents() override;
+
+private:
+  TMessageProc FProc;
+};
+
+// A UTF-16LE file with a byte-order mark and CR LF line ends. A flush that finds
+// the file at RollOverSize moves it aside under a time-stamped name first, and
+// deletes rolled-over "*.log" files more than AgeOutDays whole days old.
+class TFileLogSink : public TLogSink {
+public:
+  static constexpr int64_t RollOverSize = 2097152;
+  static constexpr int AgeOutDays = 7;
+
+  // Creating the folder never throws; a failure shows up in the writes.
+  explicit TFileLogSink(std::string AFileName);
+  void Write(const std::deque<std::string> &ALines) override;
+  std::vector<std::string> Contents() override;
+  std::string FileName() const override { return FFileName; }
+
+protected:
+  // Moves the full log file aside; false when the file system refuses.
+  virtual bool RenameLogFile(const std::string &AFrom, const std::string &ATo);
+
+private:
+  struct TRollOver {
+    bool RolledOver = false;
+    bool AgedOut = false;
+  };
+  TRollOver RollOverIfDue();
+
+  std::string FFileName;
+  std::mutex FFileLock;
+};
