@@ -35,7 +35,6 @@ void WriteAll(int fd, const std::string &bytes) {
 
 std::string Utf16Line(const std::string &line) { return Utf8ToUtf16LEBytes(line + "\r\n", false); }
 
-
 TDateTime FileTimeToLocal(const struct stat &st) {
   const int64_t unixMs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   return UTCToLocal(UnixMsToDateTime(unixMs));
@@ -166,4 +165,3 @@ std::vector<std::string> TFileLogSink::Contents() {
   }
   return result;
 }
-
