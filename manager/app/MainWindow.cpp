@@ -10,6 +10,7 @@
 #include "foundation/platform/TextCodec.h"
 #include "manager/app/MessageFileCommands.h"
 #include "manager/app/MessageGrid.h"
+#include "manager/dialogs/settings/ConfigEdit.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/MyConfig.h"
 #include "manager/services/ServiceControlManager.h"
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -57,8 +59,10 @@ struct TKeptColumn {
   const char *Value;
   int Column;
 };
-constexpr TKeptColumn KeptColumns[] = {{"SeverityWidth", 3},  {"FacilityWidth", 4}, {"ProcessWidth", 6},
-                                       {"ProcessIDWidth", 7}, {"HostWidth", 2},     {"MessageWidth", 8}};
+constexpr TKeptColumn KeptColumns[] = {
+    {"SeverityWidth", TMessageGridModel::colSeverity}, {"FacilityWidth", TMessageGridModel::colFacility},
+    {"ProcessWidth", TMessageGridModel::colProcess},   {"ProcessIDWidth", TMessageGridModel::colProcessID},
+    {"HostWidth", TMessageGridModel::colHost},         {"MessageWidth", TMessageGridModel::colMessage}};
 
 // Every value of the window is kept as text. A stored number counts when the
 // text is a whole number; anything else, or a value the store cannot read,
@@ -129,6 +133,25 @@ enum TMainRow {
   rowCopy = 12,
   rowPaste = 13,
 };
+
+// A large ribbon button shows a long caption on two lines, broken at the blank
+// nearest its middle, so that a whole tab fits the window; its hint and its
+// name for assistive technologies are the caption as it stands.
+void SetRibbonCaption(QToolButton *button, const QString &caption) {
+  constexpr int LongestOneLine = 10;
+  QString shown = caption;
+  if (caption.size() > LongestOneLine) {
+    int best = -1;
+    for (int i = caption.indexOf(QLatin1Char(' ')); i >= 0; i = caption.indexOf(QLatin1Char(' '), i + 1))
+      if (best < 0 || std::abs(i - caption.size() / 2) < std::abs(best - caption.size() / 2))
+        best = i;
+    if (best >= 0)
+      shown[best] = QLatin1Char('\n');
+  }
+  button->setText(shown);
+  button->setToolTip(caption);
+  button->setAccessibleName(caption);
+}
 
 // The tags of the Send To submenu's items for all and for the selected receivers.
 constexpr int SendToAllTag = -2;
@@ -219,6 +242,8 @@ TfmMain::TfmMain(QWidget *owner) : QMainWindow(owner), FUi(std::make_unique<Ui::
 TfmMain::~TfmMain() {
   // First of all: no more batches are posted to a window on its way out.
   FLogReceptionThread.Stop();
+  // The grid reads the list, which goes before the window's children do.
+  delete FGrid;
 }
 
 void TfmMain::CreateCommands() {
@@ -233,6 +258,19 @@ void TfmMain::CreateCommands() {
   ConnectCommand(FUi->btnAppendFromFile, [this] { FFileCommands->AppendFromFile(); });
   ConnectCommand(FUi->btnSaveToFile, [this] { FFileCommands->SaveToFile(); });
   ConnectCommand(FUi->ppmiSaveToFile, [this] { FFileCommands->SaveSelectedToFile(); });
+
+  ConnectCommand(FUi->btnQuestroSettings, [this] { btnQuestroSettingsClick(); });
+}
+
+void TfmMain::btnQuestroSettingsClick() {
+  // Whatever the dialog's outcome, the status bar names the endpoint the
+  // settings file now holds; a dialog that cannot be built still ends there.
+  struct TRefresh {
+    TfmMain *Window;
+    ~TRefresh() { Window->UpdateStatusBar(); }
+  } refresh{this};
+  TfmConfigEdit dialog(this, FLanguageID);
+  dialog.ShowModal();
 }
 
 // ---- menus and icons ----
@@ -281,15 +319,15 @@ void TfmMain::SetIcons() {
       {FUi->btnAppendFromFile, QStyle::SP_FileDialogNewFolder},
       {FUi->btnSaveToFile, QStyle::SP_DialogSaveButton},
       {FUi->btnCategory, QStyle::SP_FileDialogDetailedView},
-      {FUi->btnSetHosts, QStyle::SP_DriveNetIcon},
+      {FUi->btnSetHosts, QStyle::SP_FileDialogToParent},
       {FUi->btnSeverity, QStyle::SP_MessageBoxWarning},
-      {FUi->btnFacility, QStyle::SP_ComputerIcon},
-      {FUi->btnSetTimestamp, QStyle::SP_FileDialogInfoView},
-      {FUi->btnSetProcess, QStyle::SP_DesktopIcon},
+      {FUi->btnFacility, QStyle::SP_MessageBoxInformation},
+      {FUi->btnSetTimestamp, QStyle::SP_MediaSkipForward},
+      {FUi->btnSetProcess, QStyle::SP_MediaPlay},
       {FUi->btnTextOnly, QStyle::SP_FileIcon},
       {FUi->btnGuide, QStyle::SP_DialogHelpButton},
-      {FUi->btnQuestroSettings, QStyle::SP_FileDialogDetailedView},
-      {FUi->btnServiceSettings, QStyle::SP_DriveHDIcon},
+      {FUi->btnQuestroSettings, QStyle::SP_FileDialogInfoView},
+      {FUi->btnServiceSettings, QStyle::SP_DirIcon},
   };
   for (const auto &[button, pixmap] : icons)
     button->setIcon(s->standardIcon(pixmap));
@@ -366,10 +404,8 @@ void TfmMain::SetLanguage(int languageId) {
       {ui.btnQuestroSettings, rowManagerConfiguration},
       {ui.btnServiceSettings, rowEngineConfiguration},
   };
-  for (const auto &[button, n] : buttons) {
-    button->setText(row(n));
-    button->setToolTip(button->text());
-  }
+  for (const auto &[button, n] : buttons)
+    SetRibbonCaption(button, row(n));
 
   // Tabs and bars take their row even when it is empty; a group keeps its
   // caption then.

@@ -142,6 +142,7 @@ private:
   void FormShow();
   void StartupQuery();
   void btnGuideClick();
+  void btnQuestroSettingsClick();
   void ppmiClearLogClick();
   void ppmiSaveLogToFileClick();
   void WriteLogLines(const std::vector<std::string> &lines);

@@ -5,6 +5,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileLogger.h"
+#include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/MyConfig.h"
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -157,8 +157,12 @@ TEST_F(MainWindowTest, EachLanguageButtonRelabelsTheRibbonTabsMenusAndLogTab) {
 
     for (const auto &[name, row] : RibbonButtonRows) {
       auto *ribbonButton = Child<QToolButton>(window, name);
-      EXPECT_EQ(S(ribbonButton->text()), TStringTable::Row(language, row)) << name;
-      EXPECT_EQ(ribbonButton->toolTip(), ribbonButton->text()) << name;
+      // A long caption is shown on two lines; the hint is the caption itself.
+      EXPECT_EQ(S(ribbonButton->text().replace(QLatin1Char('\n'), QLatin1Char(' '))),
+                TStringTable::Row(language, row))
+          << name;
+      EXPECT_EQ(S(ribbonButton->toolTip()), TStringTable::Row(language, row)) << name;
+      EXPECT_EQ(ribbonButton->accessibleName(), ribbonButton->toolTip()) << name;
     }
     for (const auto &[name, row] : GroupCaptionRows)
       EXPECT_EQ(S(Child<QLabel>(window, name)->text()), TStringTable::Row(language, row)) << name;
@@ -184,7 +188,9 @@ TEST_F(MainWindowTest, StoredLanguageOutsideOneToFiveStartsInEnglishAndIsWritten
     TfmMain window;
     EXPECT_EQ(window.LanguageID(), 1);
     EXPECT_TRUE(Child<QToolButton>(window, "btnEnglish")->isChecked());
-    EXPECT_EQ(S(Child<QToolButton>(window, "btnConnect")->text()), "Query Quendrel Endpoint");
+    EXPECT_EQ(S(Child<QToolButton>(window, "btnConnect")->toolTip()), "Query Quendrel Endpoint");
+    EXPECT_EQ(S(Child<QToolButton>(window, "btnConnect")->text()), "Query Quendrel\nEndpoint");
+    EXPECT_EQ(S(Child<QToolButton>(window, "btnLogFile")->text()), "View Log");
     EXPECT_EQ(TUtilities::GetFormKey("MainForm", "LanguageID"), "1");
   }
   TUtilities::SetFormKey("MainForm", "LanguageID", "4");
@@ -256,12 +262,6 @@ TEST_F(MainWindowTest, HelpGroupIsShownOnlyWithTheGuideAndLanguageNeverChangesTh
 
 // ---- window state ----
 
-// A grid with the nine message columns, as the grid's model gives it.
-void GiveGridColumns(TfmMain &window) {
-  auto *model = new QStandardItemModel(0, 9, &window);
-  window.tvMessages()->setModel(model);
-}
-
 TEST_F(MainWindowTest, BadStoredStateLeavesTheDesignedLayout) {
   for (const char *bad : {"", "abc", "0", "-40", "12px"}) {
     SCOPED_TRACE(bad);
@@ -269,7 +269,6 @@ TEST_F(MainWindowTest, BadStoredStateLeavesTheDesignedLayout) {
                               "ProcessWidth", "ProcessIDWidth", "HostWidth", "MessageWidth", "GridPct"})
       TUtilities::SetFormKey("Main", value, bad);
     TfmMain window;
-    GiveGridColumns(window);
     const int designedColumn = window.tvMessages()->horizontalHeader()->sectionSize(3);
     window.show();
     EXPECT_FALSE(window.isMaximized());
@@ -289,7 +288,6 @@ TEST_F(MainWindowTest, BadStoredStateLeavesTheDesignedLayout) {
 TEST_F(MainWindowTest, ClosingSavesTheStateAndTheNextWindowOpensTheSameWay) {
   {
     TfmMain window;
-    GiveGridColumns(window);
     window.show();
     window.resize(1000, 600);
     QHeaderView *header = window.tvMessages()->horizontalHeader();
@@ -307,7 +305,6 @@ TEST_F(MainWindowTest, ClosingSavesTheStateAndTheNextWindowOpensTheSameWay) {
   EXPECT_EQ(TUtilities::GetFormKey("Main", "GridPct"), "60");
 
   TfmMain again;
-  GiveGridColumns(again);
   again.show();
   EXPECT_EQ(again.size(), QSize(1000, 600));
   QHeaderView *header = again.tvMessages()->horizontalHeader();
@@ -324,7 +321,6 @@ TEST_F(MainWindowTest, MaximizedWindowIgnoresTheStoredSizeButKeepsColumnsAndSpli
   TUtilities::SetFormKey("Main", "HostWidth", "222");
   TUtilities::SetFormKey("Main", "GridPct", "40");
   TfmMain window;
-  GiveGridColumns(window);
   window.show();
   EXPECT_TRUE(window.isMaximized());
   EXPECT_NE(window.size(), QSize(640, 480));
@@ -453,6 +449,23 @@ TEST_F(MainWindowTest, CommandThatThrowsEndsInTheErrorBoxAndTheWindowStaysUsable
             std::vector<std::string>{"The list cannot be read."});
   Child<QToolButton>(window, "btnDeutsche")->click();
   EXPECT_EQ(window.LanguageID(), 2);
+}
+
+TEST_F(MainWindowTest, SettingsButtonOpensTheSettingsDialogAndThenRenamesTheEndpoint) {
+  TfmMain window;
+  window.SetLanguage(3);
+  WriteSettings(false, "collector.example");
+  TScopedRecordingAnswers answers;
+  Child<QToolButton>(window, "btnQuestroSettings")->click();
+  ASSERT_EQ(answers->Texts(TRecordingAnswerService::TKind::Modal), std::vector<std::string>{"fmConfigEdit"});
+  EXPECT_EQ(S(window.StatusText()),
+            Format(TStringTable::Row(3, 229).c_str(), std::string("https://collector.example:7443")));
+  // A settings file the dialog cannot read: its error, and the status bar
+  // still follows the file (no endpoint now).
+  testsupport::WriteFileBytes(ConfigFilePath(), "<broken");
+  Child<QToolButton>(window, "btnQuestroSettings")->click();
+  EXPECT_EQ(answers->Texts(TRecordingAnswerService::TKind::Error).size(), 1u);
+  EXPECT_EQ(S(window.StatusText()), Format(TStringTable::Row(3, 229).c_str(), std::string()));
 }
 
 TEST_F(MainWindowTest, SaveToFileButtonIsTheUnsavedChangesMark) {

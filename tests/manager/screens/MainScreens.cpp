@@ -1,6 +1,7 @@
-// The main window.
+// The main window with a few messages of each kind and its start-up log lines.
 #include "Screens.h"
 
+#include "foundation/FileLogger.h"
 #include "manager/app/MainWindow.h"
 #include "manager/app/MessageGrid.h"
 
@@ -36,9 +37,19 @@ TSysLogMessageCollection SampleMessages() {
   return messages;
 }
 
-TScreen Main("Main", [](int) {
+TScreen Main("Main", [](int language) {
   auto window = std::make_unique<TfmMain>();
+  // The window sets the level from its (absent) settings file; the screens
+  // keep the terminal to warnings.
+  TFileLogger::SetFileLogLevel(LOG_WARN);
+  window->SetLanguage(language);
   window->Grid().Model().ReplaceMessages(SampleMessages());
+  // The log pane as the start-up leaves it.
+  for (const char *line :
+       {"Application Started. Version: 1.0.0.1",
+        "Found application config file /var/lib/Velquist/Quendrel/Manager/QuestroConfig.xml.",
+        "SysLog Service installed and running."})
+    window->WriteLogLine(TFileLogger::FormatLine(LOG_INFO, line));
   return std::unique_ptr<QWidget>(std::move(window));
 });
 
