@@ -11,6 +11,8 @@
 #include "manager/app/MessageFileCommands.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/dialogs/settings/ConfigEdit.h"
+#include "manager/dialogs/viewers/HelpGuide.h"
+#include "manager/dialogs/viewers/LogViewer.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/MyConfig.h"
 #include "manager/services/ServiceControlManager.h"
@@ -260,6 +262,7 @@ void TfmMain::CreateCommands() {
   ConnectCommand(FUi->ppmiSaveToFile, [this] { FFileCommands->SaveSelectedToFile(); });
 
   ConnectCommand(FUi->btnQuestroSettings, [this] { btnQuestroSettingsClick(); });
+  ConnectCommand(FUi->btnLogFile, [this] { TfmLogViewer::ShowForSettings(this, FLanguageID); });
 }
 
 void TfmMain::btnQuestroSettingsClick() {
@@ -642,6 +645,8 @@ void TfmMain::StartupQuery() {
 
 void TfmMain::closeEvent(QCloseEvent *event) {
   RunCommand([this] { SaveFormState(); });
+  // The guide windows have no owner; they go with the main window.
+  TfmHelpGuide::CloseAll();
   QMainWindow::closeEvent(event);
 }
 
@@ -714,5 +719,6 @@ void TfmMain::btnGuideClick() {
                                         Format(TStringTable::Row(FLanguageID, rowNoHelpFile).c_str(), path));
     return;
   }
-  // The guide window opens here once it exists.
+  // Each click opens another free-standing guide window.
+  TfmHelpGuide::Open(path, this);
 }

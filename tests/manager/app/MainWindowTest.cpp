@@ -468,6 +468,40 @@ TEST_F(MainWindowTest, SettingsButtonOpensTheSettingsDialogAndThenRenamesTheEndp
   EXPECT_EQ(S(window.StatusText()), Format(TStringTable::Row(3, 229).c_str(), std::string()));
 }
 
+TEST_F(MainWindowTest, GuideButtonOpensOneGuideWindowPerClickAndClosingTheWindowClosesThem) {
+  // The build puts the guide beside the programs, this test among them.
+  ASSERT_TRUE(std::filesystem::exists(TfmMain::GuideFilePath()));
+  auto guides = [] {
+    int open = 0;
+    for (QWidget *window : QApplication::topLevelWidgets())
+      if (window->objectName() == QStringLiteral("fmHelpGuide") && window->isVisible())
+        ++open;
+    return open;
+  };
+  TfmMain window;
+  window.show();
+  EXPECT_TRUE(Child<QWidget>(window, "tabMainGroup3")->isVisible());
+  TScopedRecordingAnswers answers;
+  Child<QToolButton>(window, "btnGuide")->click();
+  Child<QToolButton>(window, "btnGuide")->click();
+  EXPECT_TRUE(answers->Texts(TRecordingAnswerService::TKind::Error).empty());
+  EXPECT_EQ(guides(), 2);
+  window.close();
+  EXPECT_EQ(guides(), 0);
+}
+
+TEST_F(MainWindowTest, ViewLogButtonShowsTheEngineLogForTheSettings) {
+  TfmMain window;
+  TScopedRecordingAnswers answers;
+  // Without settings there is no endpoint to ask: the error box says why.
+  Child<QToolButton>(window, "btnLogFile")->click();
+  EXPECT_EQ(answers->Texts(TRecordingAnswerService::TKind::Error).size(), 1u);
+  EXPECT_TRUE(answers->Texts(TRecordingAnswerService::TKind::Modal).empty());
+  WriteSettings(false, "127.0.0.1");
+  Child<QToolButton>(window, "btnLogFile")->click();
+  EXPECT_EQ(answers->Texts(TRecordingAnswerService::TKind::Modal), std::vector<std::string>{"fmLogViewer"});
+}
+
 TEST_F(MainWindowTest, SaveToFileButtonIsTheUnsavedChangesMark) {
   TfmMain window;
   auto *save = Child<QToolButton>(window, "btnSaveToFile");
