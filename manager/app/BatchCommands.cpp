@@ -1,0 +1,138 @@
+#include "manager/app/BatchCommands.h"
+
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+#include "foundation/platform/AtomicFile.h"
+#include "manager/dialogs/batches/BatchSettings.h"
+#include "manager/services/AnswerService.h"
+#include "manager/services/EndPointClient.h"
+#include "manager/services/MyConfig.h"
+#include "manager/services/StringTable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QWidget>
+
+#include <filesystem>
+
+namespace {
+
+// The hourglass for as long as the object lives, also when the work raises.
+class TBusyCursor {
+public:
+  TBusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+  TBusyCursor(const TBusyCursor &) = delete;
+  TBusyCursor &operator=(const TBusyCursor &) = delete;
+};
+
+} // namespace
+
+TBatchCommands::TBatchCommands(TWindow window, QObject *parent)
+    : QObject(parent), FWindow(std::move(window)) {
+  if (!FWindow.Window)
+    return;
+  if (auto *action = FWindow.Window->findChild<QAction *>("ppmiBatchJob"))
+    connect(action, &QAction::triggered, this, &TBatchCommands::ppmiBatchJobClick);
+}
+
+TBatchCommands::~TBatchCommands() = default;
+
+std::vector<std::string> TBatchCommands::ReceiverLines(const TSysLogSvcConfig &config) {
+  std::vector<std::string> lines;
+  const TSyslogReceiverList &receivers = config.Receivers();
+  for (int i = 0; i < receivers.Count(); ++i)
+    lines.push_back(receivers[i].Name() + TfmBatchSettings::ReceiverSeparator +
+                    Format("%s:%d", receivers[i].Host(), static_cast<int>(receivers[i].Port())));
+  return lines;
+}
+
+void TBatchCommands::FillBatch(TReplayBatch &batch, const std::vector<const TBaseSysLogMessage *> &messages) {
+  static const char *const MixedFraming[] = {"T", "\\r\\n", "\\0", "\\n", "\\r"};
+  const bool mixed = batch.Settings().Framing() == 1;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    auto copy = messages[i]->Clone();
+    if (mixed)
+      copy->SetFraming(MixedFraming[i % 5]);
+    batch.AddMessage(std::move(copy));
+  }
+}
+
+std::string TBatchCommands::BatchFileText(const TReplayBatch &batch) {
+  return batch.ToJSONObject().Format(2);
+}
+
+std::unique_ptr<TReplayBatch> TBatchCommands::BatchSettingsDialog(bool &exportToFile) {
+  exportToFile = false;
+  TfmBatchSettings dialog(nullptr, ReceiverLines(*FWindow.SvcCfg()), FWindow.LanguageID());
+  if (dialog.ShowModal() != QDialog::Accepted)
+    return nullptr;
+  exportToFile = dialog.ExportToFile();
+  return std::make_unique<TReplayBatch>(dialog.ReplayBatch());
+}
+
+void TBatchCommands::ppmiBatchJobClick() {
+  try {
+    if (!FWindow.SvcCfg || FWindow.SvcCfg() == nullptr)
+      return;
+    if (FWindow.SelectedMessages().empty()) {
+      const std::string row =
+          TStringTable::Row(FWindow.LanguageID(), static_cast<int>(TBatchCommandsRow::SelectMessages));
+      TAnswerService::Current().ShowError(FWindow.Window,
+                                          row.empty() ? "You must select at least one message." : row);
+      return;
+    }
+    bool exportToFile = false;
+    std::unique_ptr<TReplayBatch> batch = BatchSettingsDialog(exportToFile);
+    if (!batch)
+      return;
+    std::string fileName;
+    if (exportToFile) {
+      TFileChoice choice;
+      choice.DefaultExt = "json";
+      choice.Filter = "Json Files (*.json)|*.json|All Files (*.*)|*.*";
+      const std::string lastDir = TUtilities::GetFormKey("Main", "LastExportFileDir");
+      if (!TUtilities::IsBlank(lastDir))
+        choice.InitialDir = lastDir;
+      const auto chosen = TAnswerService::Current().ChooseSaveFile(FWindow.Window, choice);
+      if (!chosen)
+        return;
+      fileName = *chosen;
+      TUtilities::SetFormKey("Main", "LastExportFileDir",
+                             std::filesystem::path(fileName).parent_path().string());
+    }
+    SendBatch(*batch, fileName);
+    if (fileName.empty())
+      TFileLogger::Info(Format("Sent batch %s to distribution engine", batch->Settings().BatchName()));
+    else
+      TFileLogger::Info(Format("Exported batch %s to file %s", batch->Settings().BatchName(), fileName));
+  } catch (const std::exception &e) {
+    TAnswerService::Current().ShowError(FWindow.Window, e.what());
+  }
+}
+
+void TBatchCommands::SendBatch(TReplayBatch &batch, const std::string &fileName) {
+  TQuestroConfig config;
+  config.LoadConfig();
+  const std::string endPoint = config.EndPoint();
+  if (FWindow.SetEndpointStatus)
+    FWindow.SetEndpointStatus(Format("%s:%d", endPoint, static_cast<int>(config.Port)));
+  TBusyCursor busy;
+  const std::vector<const TBaseSysLogMessage *> messages = FWindow.SelectedMessages();
+  FillBatch(batch, messages);
+  if (!fileName.empty()) {
+    atomicfile::WriteFileAtomically(fileName, BatchFileText(batch), 0644);
+    return;
+  }
+  TEndpointClient client(endPoint, config.Port, config.UserName, config.Password, "Batch");
+  TFileLogger::Info(Format("PUT %s", client.FullURL()));
+  client.Put(batch.AsJSONString());
+  if (client.ResponseCode() == 200)
+    TFileLogger::Info(Format("Sent batch of %d SysLog message(s) to %d receiver(s).",
+                             static_cast<int>(messages.size()), batch.Settings().ReceiverCount()));
+  else
+    TFileLogger::Error(Format("Error sending batch to %s. Received error code %d: %s.", client.FullURL(),
+                              client.ResponseCode(), client.ResponseText()));
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Asks Set Hosts which host fields to hand out: a range of IPv4 addresses, in
+// order or at random (address page), or a host name with an optional id that
+// counts through a range (host-name page). The page showing at OK decides the
+// mode. The last accepted settings are remembered per user and shown next time.
+#include "manager/dialogs/BaseModalForm.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TfmSetHost;
+}
+class QSpinBox;
+
+// String-table rows of the dialog.
+enum class TSetHostRow {
+  OK = 1,
+  Cancel = 3,
+  Box = 214,
+  Caption = 277,
+  StartAddress = 278,
+  EndAddress = 279,
+  Random = 280,
+  Sequential = 281,
+  HostName = 282,
+  AppendID = 283,
+  StartFrom = 284,
+  EndAt = 285,
+  PadIDs = 286,
+  StartAtLeastOne = 287,
+  EndAtLeastOne = 288,
+  StartAfterEnd = 289,
+};
+
+class TfmSetHost : public TfmBaseModalForm {
+  Q_OBJECT
+
+public:
+  TfmSetHost(QWidget *owner, int languageId);
+  ~TfmSetHost() override;
+
+  static constexpr const char *SettingsSection = "SetHost";
+  static constexpr int AddressPage = 0;
+  static constexpr int HostNamePage = 1;
+
+  // The results, read after OK.
+  const std::string &StartIP() const { return FStartIP; }
+  const std::string &EndIP() const { return FEndIP; }
+  bool Random() const { return FRandom; }
+  // The base name exactly as typed (blanks kept).
+  const std::string &HostName() const { return FHostName; }
+  bool AppendID() const { return FAppendID; }
+  // 0 and 0 when no id is appended.
+  int32_t IDRangeStart() const { return FIDRangeStart; }
+  int32_t IDRangeEnd() const { return FIDRangeEnd; }
+  bool PadID() const { return FPadID; }
+  // The host-name page is showing.
+  bool IsHostName() const;
+
+protected:
+  bool ValidateAndApply() override;
+  void Localize() override;
+  void showEvent(QShowEvent *event) override;
+
+private:
+  void FormShow();
+  void LoadSettings();
+  void SaveSettings();
+  void EnableIDControls(bool enabled);
+  // The octet edits in the order the focus walks them.
+  QSpinBox *Octet(int index) const;
+  void OctetChanged(int index, const QString &text);
+
+  std::unique_ptr<Ui::TfmSetHost> FForm;
+  std::string FStartIP;
+  std::string FEndIP;
+  bool FRandom = false;
+  std::string FHostName;
+  bool FAppendID = false;
+  int32_t FIDRangeStart = 0;
+  int32_t FIDRangeEnd = 0;
+  bool FPadID = false;
+  bool FShown = false;
+};

@@ -1,0 +1,186 @@
+// The host assignment dialog: first use, remembered settings, the id checks of
+// the host-name page, the octet edits' focus walk and the five languages.
+#include "manager/dialogs/generators/SetHost.h"
+
+#include "GuiTest.h"
+#include "foundation/Utilities.h"
+#include "foundation/platform/FormKeyStore.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class SetHostTest : public TGuiTest {
+protected:
+  void SetUp() override { std::filesystem::remove(TFormKeyStore().FileName()); }
+
+  static void SetOctets(QDialog &dialog, const char *prefix, std::initializer_list<int> values) {
+    const char *letters[] = {"A", "B", "C", "D"};
+    int i = 0;
+    for (int value : values)
+      Find<QSpinBox>(dialog, (std::string(prefix) + letters[i++]).c_str())->setValue(value);
+  }
+};
+
+TEST_F(SetHostTest, FirstUseShowsTheAddressPageWithRandomAndNothingElse) {
+  TfmSetHost dialog(nullptr, 1);
+  Show(dialog);
+  EXPECT_EQ(Find<QTabWidget>(dialog, "pcHost")->currentIndex(), TfmSetHost::AddressPage);
+  for (const char *name :
+       {"neStartA", "neStartB", "neStartC", "neStartD", "neEndA", "neEndB", "neEndC", "neEndD"})
+    EXPECT_EQ(Find<QSpinBox>(dialog, name)->value(), 0) << name;
+  EXPECT_TRUE(Find<QRadioButton>(dialog, "rbRandom")->isChecked());
+  EXPECT_EQ(Find<QLineEdit>(dialog, "ebHost")->text(), "");
+  EXPECT_FALSE(Find<QCheckBox>(dialog, "ckbAppendID")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>(dialog, "ckbPad")->isChecked());
+  EXPECT_EQ(QApplication::focusWidget(), Find<QSpinBox>(dialog, "neStartA"));
+}
+
+TEST_F(SetHostTest, ThreeDigitsMoveTheFocusToTheNextOctet) {
+  TfmSetHost dialog(nullptr, 1);
+  Show(dialog);
+  auto *first = Find<QSpinBox>(dialog, "neStartA");
+  first->setFocus();
+  first->selectAll();
+  QTest::keyClicks(first, "19");
+  EXPECT_EQ(QApplication::focusWidget(), first);
+  QTest::keyClicks(first, "2");
+  EXPECT_EQ(QApplication::focusWidget(), Find<QSpinBox>(dialog, "neStartB"));
+  // The last start octet hands over to the first end octet.
+  auto *fourth = Find<QSpinBox>(dialog, "neStartD");
+  fourth->setFocus();
+  fourth->selectAll();
+  QTest::keyClicks(fourth, "100");
+  EXPECT_EQ(QApplication::focusWidget(), Find<QSpinBox>(dialog, "neEndA"));
+}
+
+TEST_F(SetHostTest, AddressPageAcceptsAndIsRememberedForTheNextDialog) {
+  {
+    TfmSetHost dialog(nullptr, 1);
+    Show(dialog);
+    SetOctets(dialog, "neStart", {10, 0, 0, 254});
+    SetOctets(dialog, "neEnd", {10, 0, 1, 1});
+    Find<QRadioButton>(dialog, "rbSequential")->setChecked(true);
+    Find<QLineEdit>(dialog, "ebHost")->setText(" web ");
+    dialog.btnOK()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.IsHostName());
+    EXPECT_EQ(dialog.StartIP(), "10.0.0.254");
+    EXPECT_EQ(dialog.EndIP(), "10.0.1.1");
+    EXPECT_FALSE(dialog.Random());
+    EXPECT_EQ(dialog.HostName(), " web ");
+    EXPECT_FALSE(dialog.AppendID());
+    EXPECT_EQ(dialog.IDRangeStart(), 0);
+  }
+  EXPECT_EQ(TUtilities::GetFormKey(TfmSetHost::SettingsSection, "Random"), "0");
+  EXPECT_EQ(TUtilities::GetFormKey(TfmSetHost::SettingsSection, "StartD"), "254");
+  TfmSetHost again(nullptr, 1);
+  Show(again);
+  EXPECT_EQ(Find<QSpinBox>(again, "neStartD")->value(), 254);
+  EXPECT_EQ(Find<QSpinBox>(again, "neEndC")->value(), 1);
+  EXPECT_TRUE(Find<QRadioButton>(again, "rbSequential")->isChecked());
+  EXPECT_EQ(Find<QLineEdit>(again, "ebHost")->text(), " web ");
+}
+
+struct TIdCase {
+  const char *Name;
+  int Start;
+  int End;
+  const char *Error; // empty: accepted
+};
+
+class SetHostIds : public SetHostTest, public ::testing::WithParamInterface<TIdCase> {};
+
+TEST_P(SetHostIds, HostNamePageChecksTheIds) {
+  const auto &c = GetParam();
+  TfmSetHost dialog(nullptr, 1);
+  Show(dialog);
+  Find<QTabWidget>(dialog, "pcHost")->setCurrentIndex(TfmSetHost::HostNamePage);
+  Find<QLineEdit>(dialog, "ebHost")->setText("web");
+  Find<QCheckBox>(dialog, "ckbAppendID")->setChecked(true);
+  Find<QSpinBox>(dialog, "neStartFrom")->setValue(c.Start);
+  Find<QSpinBox>(dialog, "neEndAt")->setValue(c.End);
+  Find<QCheckBox>(dialog, "ckbPad")->setChecked(true);
+  dialog.btnOK()->click();
+  if (std::string(c.Error).empty()) {
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.IsHostName());
+    EXPECT_TRUE(dialog.AppendID());
+    EXPECT_EQ(dialog.IDRangeStart(), c.Start);
+    EXPECT_EQ(dialog.IDRangeEnd(), c.End);
+    EXPECT_TRUE(dialog.PadID());
+  } else {
+    EXPECT_EQ(Errors(), std::vector<std::string>{c.Error});
+    EXPECT_TRUE(dialog.isVisible());
+    // Nothing is remembered from a refused entry.
+    EXPECT_EQ(TUtilities::GetFormKey(TfmSetHost::SettingsSection, "AppendID"), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, SetHostIds,
+                         ::testing::Values(TIdCase{"Accepted", 8, 10, ""}, TIdCase{"EqualIds", 3, 3, ""},
+                                           TIdCase{"StartZero", 0, 3, "Start value must at least 1."},
+                                           TIdCase{"EndZero", 1, 0, "End value must at least 1."},
+                                           TIdCase{"Reversed", 5, 3,
+                                                   "Start value must at less than or equal to end value."}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(SetHostTest, UncheckingAppendIdClearsAndDisablesTheIds) {
+  TfmSetHost dialog(nullptr, 1);
+  Show(dialog);
+  auto *append = Find<QCheckBox>(dialog, "ckbAppendID");
+  append->setChecked(true);
+  Find<QSpinBox>(dialog, "neStartFrom")->setValue(4);
+  Find<QCheckBox>(dialog, "ckbPad")->setChecked(true);
+  append->setChecked(false);
+  EXPECT_FALSE(Find<QSpinBox>(dialog, "neStartFrom")->isEnabled());
+  EXPECT_EQ(Find<QSpinBox>(dialog, "neStartFrom")->value(), 0);
+  EXPECT_FALSE(Find<QCheckBox>(dialog, "ckbPad")->isChecked());
+  // Without Append ID the host-name page hands out the base name alone.
+  Find<QTabWidget>(dialog, "pcHost")->setCurrentIndex(TfmSetHost::HostNamePage);
+  dialog.btnOK()->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_TRUE(dialog.IsHostName());
+  EXPECT_EQ(dialog.IDRangeStart(), 0);
+  EXPECT_EQ(dialog.IDRangeEnd(), 0);
+}
+
+TEST_F(SetHostTest, HostNamePageIsRememberedWithItsIds) {
+  {
+    TfmSetHost dialog(nullptr, 1);
+    Show(dialog);
+    Find<QTabWidget>(dialog, "pcHost")->setCurrentIndex(TfmSetHost::HostNamePage);
+    Find<QCheckBox>(dialog, "ckbAppendID")->setChecked(true);
+    Find<QSpinBox>(dialog, "neStartFrom")->setValue(8);
+    Find<QSpinBox>(dialog, "neEndAt")->setValue(10);
+    dialog.btnOK()->click();
+  }
+  TfmSetHost again(nullptr, 1);
+  Show(again);
+  EXPECT_EQ(Find<QTabWidget>(again, "pcHost")->currentIndex(), TfmSetHost::HostNamePage);
+  EXPECT_TRUE(Find<QCheckBox>(again, "ckbAppendID")->isChecked());
+  EXPECT_TRUE(Find<QSpinBox>(again, "neStartFrom")->isEnabled());
+  EXPECT_EQ(Find<QSpinBox>(again, "neStartFrom")->value(), 8);
+  EXPECT_EQ(Find<QSpinBox>(again, "neEndAt")->value(), 10);
+  EXPECT_FALSE(Find<QCheckBox>(again, "ckbPad")->isChecked());
+}
+
+TEST_F(SetHostTest, GermanCaptions) {
+  TfmSetHost dialog(nullptr, 2);
+  EXPECT_EQ(CaptionOf(dialog.btnCancel()), "Abbrechen");
+  EXPECT_FALSE(CaptionOf(&dialog).empty());
+  EXPECT_NE(CaptionOf(dialog.findChild<QCheckBox *>("ckbAppendID")), "Append ID");
+}
+
+} // namespace
