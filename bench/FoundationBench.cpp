@@ -4,6 +4,7 @@
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "foundation/platform/DateTime.h"
 #include "foundation/platform/TextCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +71,17 @@ void BM_IsoTimestampParse(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_IsoTimestampParse);
+
+// A message's time stamp there and back, as every default header and every
+// encoded message does; several threads at once show whether they contend.
+void BM_LocalUtcRoundTrip(benchmark::State &state) {
+  TDateTime stamp = Now();
+  for (auto _ : state) {
+    stamp = UTCToLocal(LocalToUTC(stamp));
+    benchmark::DoNotOptimize(stamp);
+  }
+}
+BENCHMARK(BM_LocalUtcRoundTrip)->Threads(1)->Threads(4);
 
 void BM_AesEncryptString(benchmark::State &state) {
   const auto key = ScratchDir() / "keymaterial";

@@ -3,8 +3,13 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -46,10 +51,6 @@ TDateTime FromFields(int year, int month, int day, int hour, int minute, int sec
       DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + UnixEpochDays;
   int64_t msecs = days * MSecsPerDay + ((hour * 60LL + minute) * 60LL + second) * 1000LL + ms;
   return MSecsToDateTime(msecs);
-}
-
-TDateTime FromTm(const std::tm &t, int ms) {
-  return FromFields(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms);
 }
 
 const char *const MonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -143,26 +144,35 @@ TDateTime NowUTC() { return UnixMsToDateTime(UnixMsNow()); }
 
 TDateTime Now() { return UTCToLocal(NowUTC()); }
 
-TDateTime UTCToLocal(TDateTime utc) {
-  const int64_t unixMs = DateTimeToUnixMs(utc);
-  const time_t secs = static_cast<time_t>(FloorDiv(unixMs, 1000));
-  const int ms = static_cast<int>(unixMs - static_cast<int64_t>(secs) * 1000);
+namespace {
+
+constexpr int64_t SecsPerDay = MSecsPerDay / 1000;
+
+// Seconds east of UTC at the UTC second ASecs, as the C library reads the zone;
+// false when it cannot tell.
+bool ZoneOffsetAtUtc(int64_t ASecs, int64_t &AOffset) {
+  const time_t secs = static_cast<time_t>(ASecs);
   std::tm local{};
   if (!::localtime_r(&secs, &local))
-    return utc;
-  return FromTm(local, ms);
+    return false;
+  AOffset = local.tm_gmtoff;
+  return true;
 }
 
-TDateTime LocalToUTC(TDateTime local) {
-  int y, mo, d, h, mi, s, ms;
-  DecodeDateTime(local, y, mo, d, h, mi, s, ms);
+// Seconds east of UTC of the wall-clock second ALocalSecs (seconds since 1970 on
+// the local scale), as the C library reads the zone.
+int64_t ZoneOffsetAtLocal(int64_t ALocalSecs) {
+  const int64_t days = FloorDiv(ALocalSecs, SecsPerDay);
+  const int64_t rest = ALocalSecs - days * SecsPerDay;
+  int y, mo, d;
+  CivilFromDays(days, y, mo, d);
   std::tm fields{};
   fields.tm_year = y - 1900;
   fields.tm_mon = mo - 1;
   fields.tm_mday = d;
-  fields.tm_hour = h;
-  fields.tm_min = mi;
-  fields.tm_sec = s;
+  fields.tm_hour = static_cast<int>(rest / 3600);
+  fields.tm_min = static_cast<int>(rest / 60 % 60);
+  fields.tm_sec = static_cast<int>(rest % 60);
 
   // A candidate is right when it reads back as the same wall clock with the
   // asked-for daylight flag. Standard time is tried first, so an ambiguous hour
@@ -190,7 +200,95 @@ TDateTime LocalToUTC(TDateTime local) {
   // the standard offset rather than being moved by an hour.
   if (!attempt(0, t, true) && !attempt(1, t, true) && !attempt(-1, t, true))
     attempt(0, t, false);
-  return UnixMsToDateTime(static_cast<int64_t>(t) * 1000 + ms);
+  return ALocalSecs - static_cast<int64_t>(t);
+}
+
+// The zone's offset remembered per thread, an hour at a time on each scale:
+// localtime_r and mktime take the C library's zone lock and read the rules on
+// every call, which every default time stamp and every encoded message would
+// pay. No zone changes its offset twice within an hour, so an hour whose first
+// and last seconds have one offset has it throughout and is exact to remember;
+// an hour with a change is read from the zone each time. The memo is kept for
+// one value of TZ: when TZ changes it starts again and has the zone re-read.
+class TZoneMemo {
+public:
+  bool OffsetAtUtc(int64_t ASecs, int64_t &AOffset) {
+    CheckZone();
+    const THour &hour = Find(FUtc, FloorDiv(ASecs, 3600), [](int64_t AHour) {
+      int64_t first = 0, last = 0;
+      const bool known = ZoneOffsetAtUtc(AHour * 3600, first) && ZoneOffsetAtUtc(AHour * 3600 + 3599, last);
+      return THour{AHour, known && first == last, first};
+    });
+    if (hour.Even) {
+      AOffset = hour.Offset;
+      return true;
+    }
+    return ZoneOffsetAtUtc(ASecs, AOffset);
+  }
+
+  int64_t OffsetAtLocal(int64_t ALocalSecs) {
+    CheckZone();
+    const THour &hour = Find(FLocal, FloorDiv(ALocalSecs, 3600), [](int64_t AHour) {
+      const int64_t first = ZoneOffsetAtLocal(AHour * 3600);
+      return THour{AHour, first == ZoneOffsetAtLocal(AHour * 3600 + 3599), first};
+    });
+    return hour.Even ? hour.Offset : ZoneOffsetAtLocal(ALocalSecs);
+  }
+
+private:
+  struct THour {
+    int64_t Hour = INT64_MIN;
+    bool Even = false; // one offset throughout the hour
+    int64_t Offset = 0;
+  };
+  // The two hours used last, the latest first: a thread often alternates
+  // between two (a message's own time and now).
+  using THours = std::array<THour, 2>;
+
+  template <class TRead> static const THour &Find(THours &AHours, int64_t AHour, TRead ARead) {
+    if (AHours[0].Hour != AHour) {
+      if (AHours[1].Hour != AHour)
+        AHours[1] = ARead(AHour);
+      std::swap(AHours[0], AHours[1]);
+    }
+    return AHours[0];
+  }
+
+  void CheckZone() {
+    const char *zone = std::getenv("TZ");
+    if (FKnown && (zone != nullptr) == FHasZone && (!zone || FZone == zone))
+      return;
+    // localtime_r does not look at TZ again by itself.
+    ::tzset();
+    FKnown = true;
+    FHasZone = zone != nullptr;
+    FZone = zone ? zone : "";
+    FUtc = {};
+    FLocal = {};
+  }
+
+  bool FKnown = false;
+  bool FHasZone = false;
+  std::string FZone;
+  THours FUtc;
+  THours FLocal;
+};
+
+thread_local TZoneMemo ZoneMemo;
+
+} // namespace
+
+TDateTime UTCToLocal(TDateTime utc) {
+  const int64_t unixMs = DateTimeToUnixMs(utc);
+  int64_t offset = 0;
+  if (!ZoneMemo.OffsetAtUtc(FloorDiv(unixMs, 1000), offset))
+    return utc;
+  return UnixMsToDateTime(unixMs + offset * 1000);
+}
+
+TDateTime LocalToUTC(TDateTime local) {
+  const int64_t localMs = DateTimeToUnixMs(local);
+  return UnixMsToDateTime(localMs - ZoneMemo.OffsetAtLocal(FloorDiv(localMs, 1000)) * 1000);
 }
 
 TTimeSpan LocalUtcOffset(TDateTime local) {

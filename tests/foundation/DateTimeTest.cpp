@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
 
 using testsupport::ScopedEnv;
 
@@ -118,6 +121,74 @@ TEST(DateTimeTest, LocalAndUtcUnderFixedZones) {
   EXPECT_EQ(LocalUtcOffset(EncodeDateTime(2023, 7, 1, 12, 0, 0, 0)).TotalMinutes(), 120);
   TZone nst(StJohns);
   EXPECT_EQ(LocalUtcOffset(EncodeDateTime(2023, 1, 1, 12, 0, 0, 0)).TotalMinutes(), -210);
+}
+
+TEST(DateTimeTest, ConversionIsExactToTheSecondAcrossSummerTime) {
+  // Berlin 2024: summer time from 31 March 01:00 UTC (02:00 local becomes 03:00)
+  // to 27 October 01:00 UTC (03:00 local becomes 02:00 again). Every second
+  // of the hours around both changes, and a coarse walk over the days around
+  // them, must read exactly as the rule says, by the POSIX rule and by the
+  // zone database alike.
+  const int64_t hour = 3600;
+  const int64_t springUtc = DateTimeToUnixMs(EncodeDateTime(2024, 3, 31, 1, 0, 0, 0)) / 1000;
+  const int64_t autumnUtc = DateTimeToUnixMs(EncodeDateTime(2024, 10, 27, 1, 0, 0, 0)) / 1000;
+  auto offsetAtUtc = [&](int64_t AUtc) { return AUtc >= springUtc && AUtc < autumnUtc ? 2 * hour : hour; };
+  // A local time in the gap keeps its value read as standard time, and one in
+  // the repeated hour is standard time.
+  auto offsetAtLocal = [&](int64_t ALocal) {
+    return ALocal >= springUtc + 2 * hour && ALocal < autumnUtc + hour ? 2 * hour : hour;
+  };
+  auto toDateTime = [](int64_t ASecs, int AMs) { return UnixMsToDateTime(ASecs * 1000 + AMs); };
+  for (const char *tz : {Berlin, "Europe/Berlin"}) {
+    TZone zone(tz);
+    for (const int64_t change : {springUtc, autumnUtc}) {
+      std::vector<int64_t> seconds;
+      for (int64_t s = change - 3 * hour; s < change + 3 * hour; ++s)
+        seconds.push_back(s);
+      for (int64_t s = change - 2 * 24 * hour; s < change + 2 * 24 * hour; s += 7 * 60 + 13)
+        seconds.push_back(s);
+      for (const int64_t s : seconds) {
+        const int ms = static_cast<int>(s % 1000);
+        const TDateTime local = UTCToLocal(toDateTime(s, ms));
+        ASSERT_EQ(DateTimeToMSecs(local), DateTimeToMSecs(toDateTime(s + offsetAtUtc(s), ms)))
+            << tz << " UTC " << Show(Decode(toDateTime(s, ms)));
+        const TDateTime utc = LocalToUTC(toDateTime(s, ms));
+        ASSERT_EQ(DateTimeToMSecs(utc), DateTimeToMSecs(toDateTime(s - offsetAtLocal(s), ms)))
+            << tz << " local " << Show(Decode(toDateTime(s, ms)));
+      }
+    }
+  }
+}
+
+TEST(DateTimeTest, ConversionFollowsAChangeOfZone) {
+  // The same instant and the same wall clock, read again and again while the
+  // zone changes between the readings.
+  const TDateTime instant = EncodeDateTime(2024, 7, 1, 10, 0, 0, 0);
+  struct {
+    const char *tz;
+    const char *local; // of the instant
+    const char *utc;   // of the instant's digits read as local time
+  } cases[] = {
+      {Berlin, "2024-07-01 12:00:00.000", "2024-07-01 08:00:00.000"},
+      {StJohns, "2024-07-01 07:30:00.000", "2024-07-01 12:30:00.000"},
+      {"UTC0", "2024-07-01 10:00:00.000", "2024-07-01 10:00:00.000"},
+      {Berlin, "2024-07-01 12:00:00.000", "2024-07-01 08:00:00.000"},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto &c : cases) {
+      TZone zone(c.tz);
+      EXPECT_EQ(Show(Decode(UTCToLocal(instant))), c.local) << c.tz;
+      EXPECT_EQ(Show(Decode(LocalToUTC(instant))), c.utc) << c.tz;
+    }
+  // Each thread keeps its own memory of the zone and reads the same.
+  TZone zone(StJohns);
+  std::string local, utc;
+  std::thread([&] {
+    local = Show(Decode(UTCToLocal(instant)));
+    utc = Show(Decode(LocalToUTC(instant)));
+  }).join();
+  EXPECT_EQ(local, "2024-07-01 07:30:00.000");
+  EXPECT_EQ(utc, "2024-07-01 12:30:00.000");
 }
 
 TEST(DateTimeTest, NowAndNowUTCDifferByTheZoneOffset) {
