@@ -22,11 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char KUsage[] = "Usage: QuendrelSvc [--install | --uninstall] [--unit-dir=DIR]\n"
-                      "  Without options the engine runs in the foreground until SIGTERM, SIGINT or SIGHUP.\n"
-                      "  --install     writes the systemd unit svcSysLogSender.service\n"
-                      "  --uninstall   removes it\n"
-                      "  --unit-dir    the folder of the unit file (default /etc/systemd/system)\n";
+const char KUsage[] =
+    "Usage: QuendrelSvc [--install | --uninstall] [--silent] [--unit-dir=DIR]\n"
+    "  Without options the engine runs in the foreground until SIGTERM, SIGINT or SIGHUP.\n"
+    "  --install     writes the systemd unit svcSysLogSender.service\n"
+    "  --uninstall   removes it\n"
+    "  --silent      accepted with --install and --uninstall (nothing asks questions here)\n"
+    "  --unit-dir    the folder of the unit file (default /etc/systemd/system)\n"
+    "  INSTALL, UNINSTALL and SILENT, bare or after a slash, mean the same.\n";
 
 std::string UnitPath(const std::string &dir) {
   return (fs::path(dir) / (std::string(TsvcSysLogSender::ServiceName) + ".service")).string();
@@ -50,8 +53,9 @@ constexpr int KFailSignal = SIGUSR2;
 
 std::string TsvcSysLogSender::UnitFileText(const std::string &AExecutable,
                                            const std::string &AKeepDescription) {
-  std::string description =
-      AKeepDescription.empty() ? std::string(DisplayName) + ": " + Description : AKeepDescription;
+  // The display name goes only into the comment: systemd has no field for it,
+  // and the description stands alone as the service's own text.
+  std::string description = AKeepDescription.empty() ? std::string(Description) : AKeepDescription;
   std::ostringstream out;
   out << "# " << DisplayName << " (" << ServiceName << ")\n"
       << "[Unit]\n"
@@ -63,7 +67,8 @@ std::string TsvcSysLogSender::UnitFileText(const std::string &AExecutable,
       << "Type=simple\n"
       << "ExecStart=" << AExecutable << "\n"
       << "KillSignal=SIGTERM\n"
-      << "Restart=on-failure\n"
+      // No Restart=: a start or reconfiguration that fails leaves the service
+      // stopped, so the operator sees the failure instead of a restart loop.
       << "\n"
       << "[Install]\n"
       << "WantedBy=multi-user.target\n";
@@ -174,7 +179,7 @@ int TsvcSysLogSender::Run() {
 }
 
 int TsvcSysLogSender::Main(const std::vector<std::string> &AArgs) {
-  bool install = false, uninstall = false;
+  bool install = false, uninstall = false, silent = false;
   std::string unitDir = DefaultUnitDir;
   for (size_t i = 1; i < AArgs.size(); ++i) {
     const std::string &a = AArgs[i];
@@ -182,6 +187,8 @@ int TsvcSysLogSender::Main(const std::vector<std::string> &AArgs) {
       install = true;
     else if (a == "--uninstall" || a == "UNINSTALL" || a == "/UNINSTALL")
       uninstall = true;
+    else if (a == "--silent" || a == "SILENT" || a == "/SILENT")
+      silent = true;
     else if (a.rfind("--unit-dir=", 0) == 0)
       unitDir = a.substr(11);
     else if (a == "--help" || a == "-h") {
@@ -192,7 +199,7 @@ int TsvcSysLogSender::Main(const std::vector<std::string> &AArgs) {
       return 2;
     }
   }
-  if (install && uninstall) {
+  if ((install && uninstall) || (silent && !install && !uninstall)) {
     std::cerr << KUsage;
     return 2;
   }
