@@ -83,12 +83,15 @@ std::string TCryptoAPI::KeyMaterialFile() {
 
 std::string TCryptoAPI::Base64Encode(const std::string &bytes) {
   const std::string plain = EncodeBase64(bytes);
-  // CR LF after every 76 characters, the last full line included.
+  // CR LF after every 76 characters. The line is broken as a line's worth of
+  // input (57 bytes) is used up, so a last line gets its break only when the
+  // input ends exactly there; a full last line that ends in padding has none.
+  // Of the cipher texts only those of a multiple of 912 bytes end in CR LF.
   std::string out;
   out.reserve(plain.size() + plain.size() / 38 + 2);
   for (size_t i = 0; i < plain.size(); i += 76) {
     out.append(plain, i, 76);
-    if (i + 76 <= plain.size())
+    if (i + 76 < plain.size() || (i + 76 == plain.size() && bytes.size() % 57 == 0))
       out.append("\r\n");
   }
   return out;
