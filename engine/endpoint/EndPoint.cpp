@@ -44,6 +44,24 @@ bool EndsWith(const std::string &text, const std::string &tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The file of the api folder named AName, letters compared ignoring case as on
+// the platform the pages were first served from: the exact name when it exists,
+// else the first entry in name order that matches. AFile is left alone when
+// there is none. Containment is checked by the caller on what is found.
+void FindIgnoringCase(const std::string &AFolder, const std::string &AName, std::string &AFile) {
+  if (FileExists(AFile))
+    return;
+  std::error_code ec;
+  std::string best;
+  for (fs::directory_iterator it(AFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (EqualsIgnoreCaseAscii(name, AName) && (best.empty() || name < best))
+      best = name;
+  }
+  if (!best.empty())
+    AFile = AFolder + "/" + best;
+}
+
 // A file of the api folder is served only when, links resolved, it still lies
 // directly in that folder.
 bool InsideFolder(const std::string &folder, const std::string &file) {
@@ -212,6 +230,7 @@ void TEndPoint::GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEn
     }
   } else if (upper == "API") {
     std::string page = ApiFilePath("index.html");
+    FindIgnoringCase(AppDir() + "/api", "index.html", page);
     if (!FileExists(page)) {
       AResponse.SetText(KFallbackPage);
       return;
@@ -225,9 +244,12 @@ void TEndPoint::GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEn
     AResponse.CharSet = "utf-8";
     AResponse.SetText(std::move(text));
   } else {
-    std::string file = ApiFilePath(AName);
+    const std::string requested = ApiFilePath(AName);
+    std::string file = requested;
+    if (IsPlainFileName(AName))
+      FindIgnoringCase(AppDir() + "/api", AName, file);
     if (!IsPlainFileName(AName) || !FileExists(file) || !InsideFolder(AppDir() + "/api", file)) {
-      LogError("[EndPoint] File %s does not exist. %s", EscapeForLog(file), EscapeForLog(ARequest.Path));
+      LogError("[EndPoint] File %s does not exist. %s", EscapeForLog(requested), EscapeForLog(ARequest.Path));
       AResponse.Status = 404;
       AResponse.StatusText = Format("[EndPoint] Resource %s not found", AName);
       return;

@@ -129,8 +129,8 @@ TEST_F(EndPointResources, ApiFolderServesPlainNamesOnly) {
   const std::string page = "<script>var scheme = \"http://\";</script>\n"
                            "<a href=\"http://x/\">http://y</a> \"http://\"\"http://\"";
   WriteFileBytes(Dir / "app" / "api" / "index.html", page);
-  WriteFileBytes(Dir / "app" / "api" / "STYLE.CSS", "b{}");
-  WriteFileBytes(Dir / "app" / "api" / "s.css", "b{}");
+  WriteFileBytes(Dir / "app" / "api" / "style.css", "b{}");
+  WriteFileBytes(Dir / "app" / "api" / "Tool.JS", "var t;");
   WriteFileBytes(Dir / "app" / "secret.txt", "secret");
   fs::create_symlink(Dir / "app" / "secret.txt", Dir / "app" / "api" / "link.txt");
 
@@ -150,17 +150,29 @@ TEST_F(EndPointResources, ApiFolderServesPlainNamesOnly) {
                       "<a href=\"http://x/\">http://y</a> \"https://\"\"https://\"\r\n");
   EndPoint = Make("HTTP");
 
-  auto upper = Call("GET", "/doc/STYLE.CSS");
-  EXPECT_EQ(upper.ContentType, "");
-  EXPECT_TRUE(upper.HasText());
-  EXPECT_EQ(Call("GET", "/doc/s.css").ContentType, "text/css");
+  // Names are found ignoring case; how a file is sent follows the name asked for.
+  const struct {
+    const char *Path, *ContentType, *Body;
+  } found[] = {
+      {"/doc/style.css", "text/css", "b{}\r\n"},
+      {"/doc/STYLE.CSS", "", "b{}\r\n"},
+      {"/doc/Style.css", "text/css", "b{}\r\n"},
+      {"/doc/tool.js", "application/javascript", nullptr},
+  };
+  for (const auto &c : found) {
+    auto r = Call("GET", c.Path);
+    EXPECT_EQ(r.Status, 200) << c.Path;
+    EXPECT_EQ(r.ContentType, c.ContentType) << c.Path;
+    if (c.Body)
+      EXPECT_EQ(r.Body(), c.Body) << c.Path;
+  }
 
   struct Case {
     std::string Path, Name;
   } missing[] = {
       {"/doc/missing.js", "missing.js"},     {"/doc/..", ".."},
       {"/doc/\\secret.txt", "\\secret.txt"}, {"/doc/c:secret.txt", "c:secret.txt"},
-      {"/doc/link.txt", "link.txt"},
+      {"/doc/link.txt", "link.txt"},         {"/doc/LINK.TXT", "LINK.TXT"},
   };
   for (const auto &c : missing) {
     auto m = Call("GET", c.Path);
