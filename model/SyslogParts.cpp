@@ -5,6 +5,7 @@
 #include "foundation/Utilities.h"
 #include "model/SyslogText.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using syslogtext::CharSlice;
@@ -21,47 +22,49 @@ int32_t IntOrDefault(std::string_view AText, int32_t ADefault) {
   return TUtilities::TryStrToInt(AText, value) ? value : ADefault;
 }
 
-// The items of an SD-ELEMENT between its brackets, handed to AVisit in order.
-// Items are separated by blanks as in the header, except that a parameter value
-// in quotes runs to its first double quote not escaped by a backslash, so a
-// value may hold blanks.
+// The items of an SD-ELEMENT between its brackets, or of a parameter list,
+// handed to AVisit in order. Items are split at blanks as in the header: an item
+// that begins with a double quote is a quoted string (read by ReadQuotedItem,
+// handed on without its quotes). In any other item a parameter value in quotes
+// runs to its first double quote (with AEscapes, one not escaped by a
+// backslash), so a value may hold blanks.
 template <class F> void ForEachElementItem(std::string_view AText, bool AEscapes, F &&AVisit) {
   size_t p = 0;
   const size_t n = AText.size();
+  std::string quoted;
   while (p < n) {
-    const size_t start = p;
-    bool seenEquals = false;
-    while (p < n && AText[p] != ' ') {
-      if (!seenEquals && AText[p] == '=') {
-        seenEquals = true;
-        if (p + 1 < n && AText[p + 1] == '"') {
-          p += 2;
-          while (p < n && AText[p] != '"') {
-            if (AEscapes && AText[p] == '\\' && p + 1 < n)
+    if (AText[p] == '"') {
+      quoted.clear();
+      p = syslogtext::ReadQuotedItem(AText, p, '"', quoted);
+      AVisit(std::string_view(quoted));
+    } else {
+      const size_t start = p;
+      bool seenEquals = false;
+      while (p < n && AText[p] != ' ') {
+        if (!seenEquals && AText[p] == '=') {
+          seenEquals = true;
+          if (p + 1 < n && AText[p + 1] == '"') {
+            p += 2;
+            while (p < n && AText[p] != '"') {
+              if (AEscapes && AText[p] == '\\' && p + 1 < n)
+                ++p;
               ++p;
-            ++p;
+            }
+            if (p < n)
+              ++p;
+            continue;
           }
-          if (p < n)
-            ++p;
-          continue;
         }
+        ++p;
       }
-      ++p;
+      AVisit(AText.substr(start, p - start));
     }
-    AVisit(AText.substr(start, p - start));
     if (p < n && AText[p] == ' ') {
       if (p + 1 == n)
         AVisit(std::string_view());
       ++p;
     }
   }
-}
-
-std::vector<std::string_view> SplitElementItems(std::string_view AText, bool AEscapes) {
-  std::vector<std::string_view> items;
-  items.reserve(8);
-  ForEachElementItem(AText, AEscapes, [&](std::string_view AItem) { items.push_back(AItem); });
-  return items;
 }
 
 } // namespace
@@ -420,13 +423,22 @@ void TStructuredData::SetEncodedValue(std::string_view AValue) {
   const std::string_view text = TrimView(AValue);
   if (text.empty() || text.front() != '[' || text.back() != ']' || text.size() < 2)
     return;
-  // The SD-ID is the first blank-separated item; only parameter values may
-  // hold blanks inside their quotes.
+  // The SD-ID is the first item: a quoted string, or the text up to the first
+  // blank. Only parameter values may hold blanks inside their quotes.
   const std::string_view inner = text.substr(1, text.size() - 2);
-  const size_t idEnd = inner.find(' ');
-  const std::string_view id = inner.substr(0, idEnd);
+  std::string quotedId;
+  std::string_view id;
+  size_t idEnd;
+  if (!inner.empty() && inner.front() == '"') {
+    idEnd = syslogtext::ReadQuotedItem(inner, 0, '"', quotedId);
+    id = quotedId;
+  } else {
+    idEnd = std::min(inner.find(' '), inner.size());
+    id = inner.substr(0, idEnd);
+  }
+  // A quoted SD-ID may be followed by the next item without a blank between.
   const std::string_view params =
-      idEnd == std::string_view::npos ? std::string_view() : inner.substr(idEnd + 1);
+      inner.substr(idEnd < inner.size() && inner[idEnd] == ' ' ? idEnd + 1 : idEnd);
   const size_t at = id.find('@');
   if (at == std::string_view::npos) {
     FName = std::string(TrimView(id));
@@ -472,26 +484,19 @@ void TStructuredData::SetNameValueList(std::string_view AValue) {
   FParamValues.clear();
   // Values are stored unescaped here, so a quoted value simply runs to the next
   // double quote.
-  for (std::string_view item : SplitElementItems(AValue, false)) {
-    std::string itemText;
-    if (!item.empty() && item.front() == '"') {
-      // An item that starts with a quote is a quoted string, as in the header.
-      auto parts = syslogtext::SplitDelimitedText(item, ' ', '"');
-      itemText = parts.empty() ? std::string() : parts[0];
-      item = itemText;
-    }
-    const size_t eq = item.find('=');
+  ForEachElementItem(AValue, false, [&](std::string_view AItem) {
+    const size_t eq = AItem.find('=');
     std::string name;
     std::string value;
     if (eq != std::string_view::npos) {
-      name = std::string(item.substr(0, eq));
-      for (char c : item.substr(eq + 1))
+      name = std::string(AItem.substr(0, eq));
+      for (char c : AItem.substr(eq + 1))
         if (c != '"')
           value.push_back(c);
     }
     FParamNames.push_back(std::move(name));
     FParamValues.push_back(std::move(value));
-  }
+  });
 }
 
 // ---- TStructuredDataList ----

@@ -74,20 +74,7 @@ std::vector<std::string> SplitDelimitedText(std::string_view AText, char ADelimi
   while (p < n) {
     std::string item;
     if (AText[p] == AQuote) {
-      ++p;
-      while (p < n) {
-        if (AText[p] == AQuote) {
-          ++p;
-          if (p < n && AText[p] == AQuote) {
-            item.push_back(AQuote);
-            ++p;
-            continue;
-          }
-          break;
-        }
-        item.push_back(AText[p]);
-        ++p;
-      }
+      p = ReadQuotedItem(AText, p, AQuote, item);
     } else {
       const size_t start = p;
       while (p < n && AText[p] != ADelimiter)
@@ -102,6 +89,25 @@ std::vector<std::string> SplitDelimitedText(std::string_view AText, char ADelimi
     }
   }
   return items;
+}
+
+size_t ReadQuotedItem(std::string_view AText, size_t APos, char AQuote, std::string &AOut) {
+  size_t p = APos + 1;
+  const size_t n = AText.size();
+  while (p < n) {
+    if (AText[p] == AQuote) {
+      ++p;
+      if (p < n && AText[p] == AQuote) {
+        AOut.push_back(AQuote);
+        ++p;
+        continue;
+      }
+      break;
+    }
+    AOut.push_back(AText[p]);
+    ++p;
+  }
+  return p;
 }
 
 void AppendPadded(std::string &AOut, int64_t AValue, int ADigits) {

@@ -27,6 +27,9 @@ std::string_view TrimView(std::string_view AText);
 // a quoted string: it runs to the next single AQuote (to the end when there is
 // none), doubled quotes inside standing for one, and the quotes are removed.
 std::vector<std::string> SplitDelimitedText(std::string_view AText, char ADelimiter = ' ', char AQuote = '"');
+// The quoted string that begins with the AQuote at APos, as SplitDelimitedText
+// reads it: appended to AOut without its quotes. Returns the position after it.
+size_t ReadQuotedItem(std::string_view AText, size_t APos, char AQuote, std::string &AOut);
 
 // Appends AValue as printf's "%.<ADigits>d" would: at least ADigits digits,
 // zero-padded, with a leading '-' for a negative value.

@@ -6,6 +6,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -189,8 +193,18 @@ TEST_F(SyslogPartsTest, StructuredDataElementParse) {
       {R"([id@abc a=1 b="2 c d="" e="4"])", "id", -1, {{"b", "2 c d=\""}, {"e", "4"}}},
       {R"([id noequals x=" y="q"])", "id", -1, {{"x", " y=\"q"}}},
       {R"([id a="])", "id", -1, {{"a", ""}}},
-      // The SD-ID ends at the first blank, quotes or not.
+      // An unquoted SD-ID ends at the first blank.
       {R"([a="b c" x="1"])", "a=\"b", -1, {{"x", "1"}}},
+      // An item that begins with a double quote is one quoted string, doubled
+      // quotes standing for one, as in the header.
+      {R"([id "a=""1""" b="2"])", "id", -1, {{"a", "1"}, {"b", "2"}}},
+      {R"(["my id" a="1"])", "my id", -1, {{"a", "1"}}},
+      {R"([" ex @32473 " a="1"])", "ex", 32473, {{"a", "1"}}},
+      {R"(["q"x="1"])", "q", -1, {{"x", "1"}}},
+      {R"([id "a=""x y""" "x=1 2" "no equals"])", "id", -1, {{"a", "x y"}}},
+      {R"([id "a="""""" "b=""v]"""])", "id", -1, {{"a", "\""}, {"b", "v]"}}},
+      {R"([id a="1" "b=""2)", "", -1, {}},
+      {R"([id a="1" "b=""2]")", "id", -1, {{"a", "1"}}},
       {"[]", "", -1, {}},
       {"no brackets", "", -1, {}},
       {"[unclosed", "", -1, {}},
@@ -238,6 +252,232 @@ TEST_F(SyslogPartsTest, StructuredDataIDAndNameValueList) {
   EXPECT_EQ(sd.GetParamValue(0), "App Log");
   EXPECT_EQ(sd.GetParamValue(1), "q\\r");
   EXPECT_EQ(sd.Name(), " spaced ");
+
+  // Items that begin with a double quote are quoted strings here too.
+  struct Param {
+    const char *Name;
+    const char *Value;
+  };
+  const struct {
+    const char *Text;
+    std::vector<Param> Params;
+  } quoted[] = {
+      {R"("a b")", {{"", ""}}},
+      {R"("x=1 2")", {{"x", "1 2"}}},
+      {R"("x=""1""" y="2")", {{"x", "1"}, {"y", "2"}}},
+      {R"(a="1" "b=2 3" "c)", {{"a", "1"}, {"b", "2 3"}, {"", ""}}},
+      {R"("k=v"w=x)", {{"k", "v"}, {"w", "x"}}},
+  };
+  for (const auto &c : quoted) {
+    sd.SetNameValueList(c.Text);
+    ASSERT_EQ(sd.Count(), static_cast<int>(c.Params.size())) << c.Text;
+    for (size_t i = 0; i < c.Params.size(); ++i) {
+      EXPECT_EQ(sd.GetParamName(static_cast<int>(i)), c.Params[i].Name) << c.Text;
+      EXPECT_EQ(sd.GetParamValue(static_cast<int>(i)), c.Params[i].Value) << c.Text;
+    }
+  }
+}
+
+// The element and parameter-list parses against the header's rule for
+// splitting, written out here on its own: split at every blank (consecutive
+// blanks give empty items, a trailing blank one more), an item that begins with
+// a double quote running to the next single double quote with doubled quotes
+// standing for one. The texts are generated so that every unquoted item keeps
+// its quoted value closed before the next blank, where reading a quoted value
+// up to its closing quote changes nothing.
+std::vector<std::string> HeaderRuleItems(const std::string &AText) {
+  std::vector<std::string> items;
+  size_t p = 0;
+  while (p < AText.size()) {
+    std::string item;
+    if (AText[p] == '"') {
+      for (++p; p < AText.size(); ++p) {
+        if (AText[p] == '"') {
+          if (p + 1 < AText.size() && AText[p + 1] == '"') {
+            item += '"';
+            ++p;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        item += AText[p];
+      }
+    } else {
+      while (p < AText.size() && AText[p] != ' ')
+        item += AText[p++];
+    }
+    items.push_back(item);
+    if (p < AText.size() && AText[p] == ' ') {
+      if (++p == AText.size())
+        items.emplace_back();
+    }
+  }
+  return items;
+}
+
+std::string Trimmed(const std::string &AText) {
+  size_t b = 0, e = AText.size();
+  while (b < e && static_cast<unsigned char>(AText[b]) <= ' ')
+    ++b;
+  while (e > b && static_cast<unsigned char>(AText[e - 1]) <= ' ')
+    --e;
+  return AText.substr(b, e - b);
+}
+
+std::string Unescaped(std::string AText) {
+  std::string out;
+  for (const auto &[from, to] :
+       {std::pair<std::string, std::string>{"\\]", "]"}, {"\\\"", "\""}, {"\\\\", "\\"}}) {
+    out.clear();
+    for (size_t p = 0; p < AText.size();) {
+      if (AText.compare(p, from.size(), from) == 0) {
+        out += to;
+        p += from.size();
+      } else {
+        out += AText[p++];
+      }
+    }
+    AText = out;
+  }
+  return AText;
+}
+
+std::string Quoted(const std::string &AText) {
+  std::string out = "\"";
+  for (char c : AText) {
+    out += c;
+    if (c == '"')
+      out += '"';
+  }
+  return out + "\"";
+}
+
+class TTextMaker {
+public:
+  std::string Token(const char *AAlphabet, size_t AMin, size_t AMax) {
+    std::string out(Pick(AMin, AMax), ' ');
+    const size_t n = std::char_traits<char>::length(AAlphabet);
+    for (char &c : out)
+      c = AAlphabet[Pick(0, n - 1)];
+    return out;
+  }
+  size_t Pick(size_t ALow, size_t AHigh) {
+    return std::uniform_int_distribution<size_t>(ALow, AHigh)(FRandom);
+  }
+
+private:
+  std::mt19937 FRandom{20261217};
+};
+
+TEST_F(SyslogPartsTest, StructuredDataParsesFollowTheHeaderRuleForQuotedItems) {
+  const char *const nameChars = "abcXYZ09._-";
+  const char *const valueChars = "ab9=\"\\]@["; // no blank
+  const char *const anyChars = "ab9=\"\\]@ ";   // blanks too
+  TTextMaker make;
+  for (int round = 0; round < 3000; ++round) {
+    // An SD-ELEMENT: an SD-ID, then items of every kind.
+    std::vector<std::string> items;
+    switch (make.Pick(0, 3)) {
+    case 0:
+      items.push_back(make.Token(nameChars, 1, 8));
+      break;
+    case 1:
+      items.push_back(make.Token(nameChars, 1, 8) + "@" + make.Token("0123456789", 1, 6));
+      break;
+    case 2:
+      items.push_back(make.Token(nameChars, 1, 4) + "@" + make.Token("12x", 1, 3));
+      break;
+    default:
+      items.push_back(Quoted(make.Token("ab @=\"", 1, 8) + "@" + make.Token("0123456789", 1, 3)));
+      break;
+    }
+    const size_t count = make.Pick(0, 5);
+    for (size_t i = 0; i < count; ++i) {
+      const std::string name = make.Token(nameChars, 0, 5);
+      switch (make.Pick(0, 6)) {
+      case 0:
+      case 1:
+        items.push_back(name + "=\"" + TStructuredData::EscapeValue(make.Token(valueChars, 0, 6)) + "\"");
+        break;
+      case 2:
+        items.push_back(
+            Quoted(name + "=\"" + TStructuredData::EscapeValue(make.Token(anyChars, 0, 8)) + "\""));
+        break;
+      case 3:
+        items.push_back(Quoted(make.Token(anyChars, 0, 8)) + make.Token(nameChars, 0, 3));
+        break;
+      case 4:
+        items.push_back(make.Token(nameChars, 0, 4) + "=" + make.Token("ab9", 0, 3));
+        break;
+      case 5:
+        items.push_back(make.Token(nameChars, 0, 4));
+        break;
+      default:
+        items.push_back(name + "=\"" + make.Token("ab ", 0, 3) + "\"");
+        if (items.back().find(' ') != std::string::npos)
+          items.back() = Quoted(items.back());
+        break;
+      }
+    }
+    std::string inner;
+    for (size_t i = 0; i < items.size(); ++i)
+      inner += (i ? " " : "") + items[i];
+    const std::string text = "[" + inner + "]";
+
+    std::vector<std::string> split = HeaderRuleItems(inner);
+    std::string expectName;
+    int expectNumber = -1;
+    const std::string id = split.empty() ? std::string() : split[0];
+    const size_t at = id.find('@');
+    expectName = Trimmed(id.substr(0, at));
+    if (at != std::string::npos) {
+      const std::string number = Trimmed(id.substr(at + 1));
+      if (!number.empty() && number.size() < 9 && number.find_first_not_of("0123456789") == std::string::npos)
+        expectNumber = std::stoi(number);
+    }
+    std::vector<std::pair<std::string, std::string>> expectParams;
+    for (size_t i = 1; i < split.size(); ++i) {
+      const size_t eq = split[i].find('=');
+      if (eq == std::string::npos)
+        continue;
+      const std::string value = Trimmed(split[i].substr(eq + 1));
+      if (value.empty() || value.front() != '"' || value.back() != '"')
+        continue;
+      expectParams.emplace_back(Trimmed(split[i].substr(0, eq)),
+                                Unescaped(value.size() >= 2 ? value.substr(1, value.size() - 2) : ""));
+    }
+    TStructuredData sd;
+    sd.SetEncodedValue(text);
+    ASSERT_EQ(sd.Name(), expectName) << text;
+    ASSERT_EQ(sd.EnterpriseNumber(), expectNumber) << text;
+    ASSERT_EQ(sd.Count(), static_cast<int>(expectParams.size())) << text;
+    for (size_t i = 0; i < expectParams.size(); ++i) {
+      ASSERT_EQ(sd.GetParamName(static_cast<int>(i)), expectParams[i].first) << text;
+      ASSERT_EQ(sd.GetParamValue(static_cast<int>(i)), expectParams[i].second) << text;
+    }
+
+    // The same items as a parameter list: values as stored, without escapes.
+    std::string list;
+    for (size_t i = 1; i < items.size(); ++i)
+      list += (i > 1 ? " " : "") + items[i];
+    if (make.Pick(0, 4) == 0)
+      list += " ";
+    split = HeaderRuleItems(list);
+    sd.SetNameValueList(list);
+    ASSERT_EQ(sd.Count(), static_cast<int>(split.size())) << list;
+    for (size_t i = 0; i < split.size(); ++i) {
+      const size_t eq = split[i].find('=');
+      std::string value;
+      if (eq != std::string::npos)
+        for (char c : split[i].substr(eq + 1))
+          if (c != '"')
+            value += c;
+      ASSERT_EQ(sd.GetParamName(static_cast<int>(i)), eq == std::string::npos ? "" : split[i].substr(0, eq))
+          << list;
+      ASSERT_EQ(sd.GetParamValue(static_cast<int>(i)), value) << list;
+    }
+  }
 }
 
 TEST_F(SyslogPartsTest, StructuredDataList) {
