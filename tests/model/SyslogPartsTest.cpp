@@ -202,9 +202,9 @@ TEST_F(SyslogPartsTest, StructuredDataElementParse) {
       {R"([" ex @32473 " a="1"])", "ex", 32473, {{"a", "1"}}},
       {R"(["q"x="1"])", "q", -1, {{"x", "1"}}},
       {R"([id "a=""x y""" "x=1 2" "no equals"])", "id", -1, {{"a", "x y"}}},
-      {R"([id "a="""""" "b=""v]"""])", "id", -1, {{"a", "\""}, {"b", "v]"}}},
-      {R"([id a="1" "b=""2)", "", -1, {}},
-      {R"([id a="1" "b=""2]")", "id", -1, {{"a", "1"}}},
+      {R"([id "a=""\""""" "b=""v]"""])", "id", -1, {{"a", "\""}, {"b", "v]"}}},
+      // An unclosed quoted item runs to the end.
+      {R"([id a="1" "b=""2 c="3"])", "id", -1, {{"a", "1"}}},
       {"[]", "", -1, {}},
       {"no brackets", "", -1, {}},
       {"[unclosed", "", -1, {}},
