@@ -1,0 +1,21 @@
+#pragma once
+// An integer edit in the "0;(0)" display format: a negative value shows in
+// parentheses, "(5)" and "-5" are both typed as minus five. No arrow buttons;
+// the range is the whole 32-bit range unless the owner narrows it. Digits are
+// read and written in the C locale whatever the system's language.
+#include <QSpinBox>
+
+class TNumericEdit : public QSpinBox {
+  Q_OBJECT
+
+public:
+  explicit TNumericEdit(QWidget *parent = nullptr);
+
+  // The value a text stands for; false when it is no integer in the display form.
+  static bool ParseValue(const QString &text, int &value);
+
+protected:
+  QString textFromValue(int value) const override;
+  int valueFromText(const QString &text) const override;
+  QValidator::State validate(QString &input, int &pos) const override;
+};
