@@ -176,6 +176,15 @@ std::string TBSDSysLogMessage::EncodedMessage() const {
   return out;
 }
 
+int BSDTimeStampYear(int AMonth, int ADay) {
+  int year, month, day;
+  DecodeDate(Now(), year, month, day);
+  if (AMonth == 2 && ADay == 29)
+    while (!IsLeapYear(year) && year > 1)
+      --year;
+  return year;
+}
+
 void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) {
   const std::string_view text(AValue);
   // p is the byte position right after '>'; the fields lie at fixed character
@@ -193,11 +202,7 @@ void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) {
     throw ESyslogParseError(Format("Invlaid Month: %s", std::string(monthText)));
 
   const int day = IntOrDefault(TrimView(CharSlice(text, p, 4, 2)), 0);
-  int year, unusedMonth, unusedDay;
-  DecodeDate(Now(), year, unusedMonth, unusedDay);
-  if (month == 2 && day == 29)
-    while (!IsLeapYear(year) && year > 1)
-      --year;
+  const int year = BSDTimeStampYear(month, day);
   const int hour = IntOrDefault(TrimView(CharSlice(text, p, 7, 2)), 25);
   const int minute = IntOrDefault(TrimView(CharSlice(text, p, 10, 2)), 66);
   const int second = IntOrDefault(TrimView(CharSlice(text, p, 13, 2)), 66);

@@ -14,6 +14,10 @@
 
 enum class TSysLogMessageKind : uint8_t { BSD, IETF };
 
+// The year of a BSD time stamp, whose texts carry none: the current local year,
+// or for 29 February the nearest leap year at or before it.
+int BSDTimeStampYear(int AMonth, int ADay);
+
 class TBaseSysLogMessage {
 public:
   virtual ~TBaseSysLogMessage() = default;

@@ -182,15 +182,8 @@ std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode) {
     const int hour = StrToIntDef(Chars(time.value(), 1, 2), 0);
     const int minute = StrToIntDef(Chars(time.value(), 4, 2), 0);
     const int second = StrToIntDef(Chars(time.value(), 7, 2), 0);
-    // The file carries no year: the current one, or for 29 February the
-    // nearest leap year before it.
-    int year, currentMonth, currentDay;
-    DecodeDate(Now(), year, currentMonth, currentDay);
-    if (month == 2 && day == 29)
-      while (!IsLeapYear(year))
-        --year;
     TDateTime stamp = 0;
-    if (TryEncodeDateTime(year, month, day, hour, minute, second, 0, stamp))
+    if (TryEncodeDateTime(BSDTimeStampYear(month, day), month, day, hour, minute, second, 0, stamp))
       message->SetTimeStamp(stamp);
   }
   message->SetMessageContent(xmlsupport::ElementText(ANode));

@@ -1,0 +1,123 @@
+#include "manager/dialogs/messages/MessageTextFields.h"
+
+#include "foundation/Utilities.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+
+#include <limits>
+
+namespace {
+
+QString Q(const std::string &text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string S(const QString &text) { return text.toStdString(); }
+
+} // namespace
+
+TMessageTextFields::TMessageTextFields(QWidget *form, QLabel *label, QLineEdit *edit, QPlainTextEdit *memo,
+                                       QAbstractButton *multiLine)
+    : QObject(form), FForm(form), FLabel(label), FEdit(edit), FMemo(memo), FMultiLineBox(multiLine) {
+  // A one-line edit cuts at 32767 characters by default; a pasted text must
+  // never be shortened silently.
+  FEdit->setMaxLength(std::numeric_limits<int>::max());
+  FEdit->installEventFilter(this);
+  FMemo->installEventFilter(this);
+  connect(FEdit, &QLineEdit::textEdited, this, &TMessageTextFields::Typed);
+  connect(FMemo, &QPlainTextEdit::textChanged, this, [this] {
+    if (!FSettingText)
+      Typed(FMemo->toPlainText());
+  });
+}
+
+void TMessageTextFields::Open(const std::string &text, bool multiLine) {
+  FOriginal = text;
+  FMaxCharExceeded = Q(text).size() > MaxShownLength;
+  FInitialFormHeight = FForm->height();
+  FMultiLine = multiLine;
+  {
+    // Ticking the box to match is not a click.
+    const QSignalBlocker blocker(FMultiLineBox);
+    FMultiLineBox->setChecked(multiLine);
+  }
+  Layout();
+  connect(FMultiLineBox, &QAbstractButton::toggled, this, [this](bool checked) {
+    FMultiLine = checked;
+    Layout();
+  });
+  FOpenedIn = Visible();
+  ShowText(FOpenedIn, FMaxCharExceeded ? QString::fromLatin1(TooLongText) : Q(text));
+  FOpenedText = TextOf(FOpenedIn);
+}
+
+void TMessageTextFields::Layout() {
+  // The form's layout puts the two controls in one place; only the visible one
+  // takes room, and the form grows or shrinks by the difference.
+  const int memoHeight = FMemo->minimumHeight() > 0 ? FMemo->minimumHeight() : FMemo->sizeHint().height();
+  const int editHeight = FEdit->sizeHint().height();
+  FEdit->setVisible(!FMultiLine);
+  FMemo->setVisible(FMultiLine);
+  FLabel->setBuddy(Visible());
+  const int height = FMultiLine ? FInitialFormHeight + memoHeight - editHeight : FInitialFormHeight;
+  FForm->resize(FForm->width(), height);
+}
+
+QWidget *TMessageTextFields::Visible() const {
+  return FMultiLine ? static_cast<QWidget *>(FMemo) : static_cast<QWidget *>(FEdit);
+}
+
+QString TMessageTextFields::TextOf(const QWidget *control) const {
+  return control == FMemo ? FMemo->toPlainText() : FEdit->text();
+}
+
+void TMessageTextFields::ShowText(QWidget *control, const QString &text) {
+  FSettingText = true;
+  if (control == FMemo)
+    FMemo->setPlainText(text);
+  else
+    FEdit->setText(text);
+  FSettingText = false;
+}
+
+void TMessageTextFields::Typed(const QString &text) {
+  if (!TUtilities::Trim(S(text)).empty())
+    FMaxCharExceeded = false;
+}
+
+bool TMessageTextFields::eventFilter(QObject *watched, QEvent *event) {
+  if (FMaxCharExceeded && (watched == FEdit || watched == FMemo)) {
+    auto *control = static_cast<QWidget *>(watched);
+    if (event->type() == QEvent::FocusIn)
+      ShowText(control, QString());
+    else if (event->type() == QEvent::FocusOut)
+      ShowText(control, QString::fromLatin1(TooLongText));
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+bool TMessageTextFields::IsBlank() const { return TUtilities::Trim(S(TextOf(Visible()))).empty(); }
+
+std::optional<std::string> TMessageTextFields::NewText() const {
+  if (FMaxCharExceeded)
+    return std::nullopt;
+  QWidget *visible = Visible();
+  const QString text = TextOf(visible);
+  if (visible == FOpenedIn && text == FOpenedText)
+    return std::nullopt;
+  if (visible == FEdit)
+    return TUtilities::Trim(S(text));
+  // The memo reads every line break as LF; a message that broke its lines with
+  // lone LFs keeps doing so, any other takes CR LF.
+  const bool loneLineFeeds =
+      FOriginal.find('\n') != std::string::npos && FOriginal.find("\r\n") == std::string::npos;
+  QString lines = text;
+  if (!loneLineFeeds)
+    lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return TUtilities::Trim(S(lines));
+}

@@ -1,0 +1,58 @@
+#include "manager/dialogs/messages/TextTranslator.h"
+
+#include "ui_TextTranslator.h"
+
+#include "foundation/Utilities.h"
+
+#include <QPushButton>
+#include <exception>
+#include <limits>
+
+void TranslateText(const std::string &line, bool textOnly, std::unique_ptr<TBaseSysLogMessage> &message) {
+  const std::string text = TUtilities::Trim(line);
+  const size_t close = text.find('>');
+  const size_t markAt = close == std::string::npos ? 0 : close + 1;
+  const bool ietf = !textOnly && markAt < text.size() && text[markAt] == '1';
+  if (ietf) {
+    message = std::make_unique<TIETFSysLogMessage>();
+    message->SetEncodedMessage(text);
+    return;
+  }
+  message = std::make_unique<TBSDSysLogMessage>();
+  if (textOnly) {
+    message->SetSendMessageOnly(true);
+    message->SetMessageContent(text);
+  } else {
+    message->SetEncodedMessage(text);
+  }
+}
+
+TfmTextTranslator::TfmTextTranslator(QWidget *owner, int languageId, const std::string &text, bool textOnly)
+    : TfmBaseModalForm(owner), FForm(std::make_unique<Ui::TfmTextTranslator>()), FTextOnly(textOnly) {
+  setObjectName(QStringLiteral("fmTextTranslator"));
+  SetUpForm(*FForm);
+  UseLanguage(languageId);
+  // A pasted line must never be cut at the edit's default 32767 characters.
+  FForm->ebMsg->setMaxLength(std::numeric_limits<int>::max());
+  FForm->ebMsg->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+TfmTextTranslator::~TfmTextTranslator() = default;
+
+void TfmTextTranslator::Localize() {
+  const auto how = TEmptyRow::Keep;
+  SetCaption(this, TTextTranslatorRow::Caption, how);
+  SetCaption(gbModal(), TTextTranslatorRow::Box, how);
+  SetCaption(btnOK(), TTextTranslatorRow::OK, how);
+  SetCaption(btnCancel(), TTextTranslatorRow::Cancel, how);
+}
+
+bool TfmTextTranslator::ValidateAndApply() {
+  try {
+    TranslateText(FForm->ebMsg->text().toStdString(), FTextOnly, FMessage);
+    return true;
+  } catch (const std::exception &) {
+    ErrorBox(TTextTranslatorRow::InvalidMessage, "Invalid message!");
+    return false;
+  }
+}
