@@ -85,7 +85,9 @@ void TfmIETFMessageEdit::Localize() {
 }
 
 void TfmIETFMessageEdit::FillControls() {
-  FTimeStamp->Show(Now());
+  // The fields are read as UTC, so a message without a time stamp offers the
+  // current time in UTC too.
+  FTimeStamp->Show(NowUTC());
   SelectCode(FForm->cbSeverity, SeverityToInt(FMessage->Severity()));
   SelectCode(FForm->cbFacility, FacilityToInt(FMessage->Facility()));
   FForm->ebProcess->setText(Q(FMessage->Process()));

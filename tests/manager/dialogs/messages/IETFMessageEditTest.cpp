@@ -192,6 +192,19 @@ TEST_F(IETFMessageEditTest, TimeStampAndOffsetAsEntered) {
   EXPECT_EQ(dialog.SysLogMessage().TimeStamp(), utc->TimeStamp());
 }
 
+TEST_F(IETFMessageEditTest, TickingSetTimeOnAMessageWithoutTimeStampOffersTheCurrentTimeInUTC) {
+  auto original = Sample();
+  original->SetTimeStamp(NotSetTimeStamp);
+  TfmIETFMessageEdit dialog(nullptr, original.get(), 1);
+  EXPECT_FALSE(Find<QCheckBox>(dialog, "ckbSetTime")->isChecked());
+  EXPECT_FALSE(Find<QSpinBox>(dialog, "neYear")->isEnabled());
+  EXPECT_FALSE(Find<QCheckBox>(dialog, "ckbUTC")->isEnabled());
+  Find<QCheckBox>(dialog, "ckbSetTime")->click();
+  ASSERT_TRUE(Ok(dialog));
+  // Berlin is an hour or two off UTC: a local time read as UTC would show.
+  EXPECT_NEAR(dialog.SysLogMessage().TimeStamp(), NowUTC(), 60.0 / 86400);
+}
+
 TEST_F(IETFMessageEditTest, ANewMessageTakesThisComputersOffsetUnlessUTCIsTicked) {
   TfmIETFMessageEdit dialog(nullptr, nullptr, 1);
   // A new message carries the time of its making, at UTC.
