@@ -2,15 +2,12 @@
 
 #include "ui_IETFMessageEdit.h"
 
-#include "manager/dialogs/messages/MessageTextFields.h"
-#include "manager/dialogs/messages/PriorityFields.h"
 #include "manager/dialogs/messages/StructuredDataEdit.h"
 #include "manager/dialogs/messages/TimeStampFields.h"
 
 #include "foundation/Utilities.h"
 
 #include <QMenu>
-#include <QPushButton>
 
 namespace {
 
@@ -18,107 +15,70 @@ QString Q(const std::string &text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string Trimmed(const QLineEdit *edit) { return TUtilities::Trim(edit->text().toStdString()); }
-
 } // namespace
 
 TfmIETFMessageEdit::TfmIETFMessageEdit(QWidget *owner, const TIETFSysLogMessage *message, int languageId)
-    : TfmBaseModalForm(owner), FForm(std::make_unique<Ui::TfmIETFMessageEdit>()),
+    : TfmMessageEditBase(owner), FForm(std::make_unique<Ui::TfmIETFMessageEdit>()),
       FMessage(std::make_unique<TIETFSysLogMessage>(message)) {
   setObjectName(QStringLiteral("fmIETFMessageEdit"));
   SetUpForm(*FForm);
+  const Ui::TfmIETFMessageEdit &f = *FForm;
+  FControls = {f.lbSeverity,       f.lbFacility, f.lbProcess, f.lbProcessID, f.lbHost,      f.lbText,
+               f.cbSeverity,       f.cbFacility, f.ebProcess, f.ebHost,      f.neProcessID, f.ckbSetTime,
+               f.cbMonth,          f.neDay,      f.neYear,    f.teTime,      f.ebText,      f.memText,
+               f.MultiLineCheckBox};
 
   FStructuredDataMenu = new QMenu(this);
   FStructuredDataMenu->setObjectName(QStringLiteral("ppmStructuredData"));
-  for (QAction *item : {FForm->ppmiNew, FForm->ppmiEdit, FForm->ppmiDelete}) {
+  for (QAction *item : {f.ppmiNew, f.ppmiEdit, f.ppmiDelete}) {
     FStructuredDataMenu->addAction(item);
     // The list's keys reach the same commands as its menu.
     item->setShortcutContext(Qt::WidgetShortcut);
-    FForm->lbStructuredData->addAction(item);
+    f.lbStructuredData->addAction(item);
   }
-  FForm->ppmiNew->setShortcut(QKeySequence(Qt::Key_Insert));
-  FForm->ppmiEdit->setShortcut(QKeySequence(Qt::Key_F2));
-  FForm->ppmiDelete->setShortcut(QKeySequence(QKeySequence::Delete));
-  connect(FForm->ppmiNew, &QAction::triggered, this, &TfmIETFMessageEdit::ppmiNewClick);
-  connect(FForm->ppmiEdit, &QAction::triggered, this, &TfmIETFMessageEdit::ppmiEditClick);
-  connect(FForm->ppmiDelete, &QAction::triggered, this, &TfmIETFMessageEdit::ppmiDeleteClick);
-  connect(FForm->lbStructuredData, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+  f.ppmiNew->setShortcut(QKeySequence(Qt::Key_Insert));
+  f.ppmiEdit->setShortcut(QKeySequence(Qt::Key_F2));
+  f.ppmiDelete->setShortcut(QKeySequence(QKeySequence::Delete));
+  connect(f.ppmiNew, &QAction::triggered, this, &TfmIETFMessageEdit::ppmiNewClick);
+  connect(f.ppmiEdit, &QAction::triggered, this, &TfmIETFMessageEdit::ppmiEditClick);
+  connect(f.ppmiDelete, &QAction::triggered, this, &TfmIETFMessageEdit::ppmiDeleteClick);
+  connect(f.lbStructuredData, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
     FStructuredDataMenu->popup(FForm->lbStructuredData->viewport()->mapToGlobal(at));
   });
 
   UseLanguage(languageId);
-  FillSeverityList(FForm->cbSeverity);
-  FillFacilityList(FForm->cbFacility);
-  FTimeStamp = std::make_unique<TTimeStampFields>(FForm->cbMonth, FForm->neDay, FForm->neYear, FForm->teTime);
-  KeepEnterIn(FForm->memText);
-
   // Only CR LF opens the memo: a lone LF stays in the one-line edit.
-  FText =
-      new TMessageTextFields(this, FForm->lbText, FForm->ebText, FForm->memText, FForm->MultiLineCheckBox);
-  FText->Open(FMessage->MessageContent(), FMessage->MessageContent().find("\r\n") != std::string::npos);
-  FTimeStamp->SetEnabled(false);
-  connect(FForm->ckbSetTime, &QCheckBox::toggled, this, &TfmIETFMessageEdit::ckbSetTimeClick);
-  FillControls();
+  SetUpControls(FMessage->MessageContent(), FMessage->MessageContent().find("\r\n") != std::string::npos);
+
+  // "-" and process ids that are no number show as 0.
+  FProcessIDShown = FMessage->ProcessID();
+  f.ebMsgID->setText(Q(FMessage->Header().MessageID()));
+  // The time stamp of an IETF message, and so the fields, are UTC; a message
+  // without one offers the current time in UTC.
+  const TDateTime stamp = FMessage->TimeStamp();
+  FOwnOffsetShown = stamp > 0 && FMessage->UTCOffset().Ticks != 0;
+  f.ckbUTC->setChecked(stamp > 0 && !FOwnOffsetShown);
+  ShowMessage(*FMessage, stamp, NowUTC());
+  const TStructuredDataList &elements = FMessage->StructuredData();
+  for (int i = 0; i < elements.Count(); ++i)
+    f.lbStructuredData->addItem(Q(elements[i].EncodedValue()));
 }
 
 TfmIETFMessageEdit::~TfmIETFMessageEdit() = default;
 
 void TfmIETFMessageEdit::Localize() {
+  LocalizeControls(TMessageEditRow::IETFCaption);
   const auto how = TEmptyRow::Keep;
-  SetCaption(this, TIETFMessageEditRow::Caption, how);
-  SetCaption(gbModal(), TIETFMessageEditRow::Box, how);
-  SetCaption(btnOK(), TIETFMessageEditRow::OK, how);
-  SetCaption(btnCancel(), TIETFMessageEditRow::Cancel, how);
-  SetCaption(FForm->ppmiNew, TIETFMessageEditRow::New, how);
-  SetCaption(FForm->ppmiEdit, TIETFMessageEditRow::Edit, how);
-  SetCaption(FForm->ppmiDelete, TIETFMessageEditRow::Delete, how);
-  SetCaption(FForm->lbSeverity, TIETFMessageEditRow::Severity, how);
-  SetCaption(FForm->lbFacility, TIETFMessageEditRow::Facility, how);
-  SetCaption(FForm->lbProcess, TIETFMessageEditRow::ProcessName, how);
-  SetCaption(FForm->lbProcessID, TIETFMessageEditRow::ProcessID, how);
-  SetCaption(FForm->ckbSetTime, TIETFMessageEditRow::SetTime, how);
-  SetCaption(FForm->lbHost, TIETFMessageEditRow::Host, how);
-  SetCaption(FForm->lbText, TIETFMessageEditRow::Text, how);
-  SetCaption(FForm->MultiLineCheckBox, TIETFMessageEditRow::MultiLine, how);
-  SetCaption(FForm->gbStructuredData, TIETFMessageEditRow::StructuredData, how);
-  SetCaption(FForm->lbMsgID, TIETFMessageEditRow::MessageID, how);
+  SetCaption(FForm->ppmiNew, TMessageEditRow::New, how);
+  SetCaption(FForm->ppmiEdit, TMessageEditRow::Edit, how);
+  SetCaption(FForm->ppmiDelete, TMessageEditRow::Delete, how);
+  SetCaption(FForm->gbStructuredData, TMessageEditRow::StructuredData, how);
+  SetCaption(FForm->lbMsgID, TMessageEditRow::MessageID, how);
 }
 
-void TfmIETFMessageEdit::FillControls() {
-  // The fields are read as UTC, so a message without a time stamp offers the
-  // current time in UTC too.
-  FTimeStamp->Show(NowUTC());
-  SelectCode(FForm->cbSeverity, SeverityToInt(FMessage->Severity()));
-  SelectCode(FForm->cbFacility, FacilityToInt(FMessage->Facility()));
-  FForm->ebProcess->setText(Q(FMessage->Process()));
-  // "-" and texts that are no number show as 0.
-  FProcessIDShown = FMessage->ProcessID();
-  FForm->neProcessID->setValue(FProcessIDShown);
-  FForm->ebHost->setText(Q(FMessage->Host()));
-  FForm->ebMsgID->setText(Q(FMessage->Header().MessageID()));
+int TfmIETFMessageEdit::EntryYear() const { return FTimeStamp->Year(); }
 
-  // The time stamp of an IETF message is UTC, and so are the fields.
-  const TDateTime stamp = FMessage->TimeStamp();
-  FTimeStampShown = stamp > 0;
-  FForm->ckbSetTime->setChecked(FTimeStampShown);
-  if (FTimeStampShown) {
-    FTimeStamp->Show(stamp);
-    FUTCShown = FMessage->UTCOffset().Ticks == 0;
-  }
-  FForm->ckbUTC->setChecked(FUTCShown);
-
-  FForm->lbStructuredData->clear();
-  const TStructuredDataList &elements = FMessage->StructuredData();
-  for (int i = 0; i < elements.Count(); ++i)
-    FForm->lbStructuredData->addItem(Q(elements[i].EncodedValue()));
-  ckbSetTimeClick();
-}
-
-void TfmIETFMessageEdit::ckbSetTimeClick() {
-  const bool setTime = FForm->ckbSetTime->isChecked();
-  FTimeStamp->SetEnabled(setTime);
-  FForm->ckbUTC->setEnabled(setTime);
-}
+void TfmIETFMessageEdit::TimeStampEnabled(bool enabled) { FForm->ckbUTC->setEnabled(enabled); }
 
 void TfmIETFMessageEdit::ppmiNewClick() {
   TfmStructuredDataEdit editor(this, FLanguageID, nullptr);
@@ -126,12 +86,18 @@ void TfmIETFMessageEdit::ppmiNewClick() {
     FForm->lbStructuredData->addItem(Q(editor.StructuredData().EncodedValue()));
 }
 
-void TfmIETFMessageEdit::ppmiEditClick() {
+QListWidgetItem *TfmIETFMessageEdit::SelectedLine() {
   QListWidgetItem *line = FForm->lbStructuredData->currentItem();
-  if (!line || !line->isSelected()) {
-    ErrorText("You must select a record.");
+  if (line && line->isSelected())
+    return line;
+  ErrorText("You must select a record.");
+  return nullptr;
+}
+
+void TfmIETFMessageEdit::ppmiEditClick() {
+  QListWidgetItem *line = SelectedLine();
+  if (!line)
     return;
-  }
   TStructuredData element;
   element.SetEncodedValue(line->text().toStdString());
   TfmStructuredDataEdit editor(this, FLanguageID, &element);
@@ -139,65 +105,24 @@ void TfmIETFMessageEdit::ppmiEditClick() {
     line->setText(Q(editor.StructuredData().EncodedValue()));
 }
 
-void TfmIETFMessageEdit::ppmiDeleteClick() {
-  QListWidgetItem *line = FForm->lbStructuredData->currentItem();
-  if (!line || !line->isSelected()) {
-    ErrorText("You must select a record.");
-    return;
-  }
-  delete line;
-}
+void TfmIETFMessageEdit::ppmiDeleteClick() { delete SelectedLine(); }
 
 bool TfmIETFMessageEdit::ValidateAndApply() {
-  if (Trimmed(FForm->ebProcess).empty()) {
-    ErrorBox(TIETFMessageEditRow::NoProcess, "You must enter a process.");
+  TDateTime entered;
+  if (!CheckEntries(entered))
     return false;
-  }
-  if (Trimmed(FForm->ebHost).empty()) {
-    ErrorBox(TIETFMessageEditRow::NoHost, "You must enter a host.");
-    return false;
-  }
-  if (FText->IsBlank()) {
-    ErrorBox(TIETFMessageEditRow::NoText, "You must enter a message text.");
-    return false;
-  }
-  const bool setTime = FForm->ckbSetTime->isChecked();
-  TDateTime entered = NotSetTimeStamp;
-  if (setTime) {
-    switch (FTimeStamp->Entered(FTimeStamp->Year(), entered)) {
-    case TTimeStampFields::TCheck::NoMonth:
-      ErrorBox(TIETFMessageEditRow::NoMonth, "You must select a month.");
-      return false;
-    case TTimeStampFields::TCheck::InvalidDate:
-      ErrorBox(TIETFMessageEditRow::InvalidDate, "You have selected an invalid date.");
-      return false;
-    case TTimeStampFields::TCheck::Valid:
-      break;
-    }
-  }
-
-  FMessage->SetSeverity(IntToSeverity(static_cast<uint16_t>(FForm->cbSeverity->currentIndex())));
-  FMessage->SetFacility(IntToFacility(static_cast<uint16_t>(FForm->cbFacility->currentIndex())));
-  FMessage->SetProcess(Trimmed(FForm->ebProcess));
   // A process id left as it opened keeps its text ("worker-7", "-12"): RFC 5424
   // allows any printable text there.
   FForm->neProcessID->interpretText();
   if (FForm->neProcessID->value() != FProcessIDShown)
     FMessage->SetProcessID(FForm->neProcessID->value());
-  FMessage->SetHost(Trimmed(FForm->ebHost));
-  FMessage->Header().SetMessageID(Trimmed(FForm->ebMsgID));
-  if (auto text = FText->NewText())
-    FMessage->SetMessageContent(*text);
-
-  // A time stamp shown and left as it was keeps its milliseconds.
-  if (!(setTime && FTimeStampShown && FTimeStamp->Opened()))
-    FMessage->SetTimeStamp(setTime ? entered : NotSetTimeStamp);
+  FMessage->Header().SetMessageID(TUtilities::Trim(FForm->ebMsgID->text().toStdString()));
+  WriteMessage(*FMessage, entered);
   // The offset: UTC when ticked; a message that opened with an offset of its own
   // keeps it while the box stays unticked; otherwise this computer's offset.
-  const bool utc = FForm->ckbUTC->isChecked();
-  if (utc)
+  if (FForm->ckbUTC->isChecked())
     FMessage->SetUTCOffset(TTimeSpan{});
-  else if (!(FTimeStampShown && !FUTCShown))
+  else if (!FOwnOffsetShown)
     FMessage->SetUTCOffset(LocalUtcOffset(Now()));
 
   FMessage->StructuredData().Clear();

@@ -5,7 +5,7 @@
 // through the structured-data editor from the list's pop-up menu). It edits its
 // own copy of the message; list edits reach the message only through OK, and the
 // caller copies SysLogMessage() after OK before it frees the dialog.
-#include "manager/dialogs/BaseModalForm.h"
+#include "manager/dialogs/messages/MessageEditBase.h"
 
 #include "model/SysLogMessage.h"
 
@@ -14,37 +14,10 @@
 namespace Ui {
 class TfmIETFMessageEdit;
 }
+class QListWidgetItem;
 class QMenu;
-class TMessageTextFields;
-class TTimeStampFields;
 
-// The dialog's string-table rows.
-enum class TIETFMessageEditRow {
-  OK = 1,
-  Cancel = 3,
-  New = 5,
-  Edit = 6,
-  Delete = 7,
-  Host = 127,
-  Facility = 161,
-  Severity = 163,
-  ProcessName = 166,
-  ProcessID = 167,
-  NoHost = 182,
-  SetTime = 217,
-  Box = 224,
-  Caption = 266,
-  Text = 270,
-  MultiLine = 326,
-  NoProcess = 327,
-  NoText = 328,
-  NoMonth = 329,
-  InvalidDate = 330,
-  StructuredData = 331,
-  MessageID = 332,
-};
-
-class TfmIETFMessageEdit : public TfmBaseModalForm {
+class TfmIETFMessageEdit : public TfmMessageEditBase {
   Q_OBJECT
 
 public:
@@ -56,7 +29,6 @@ public:
   const TIETFSysLogMessage &SysLogMessage() const { return *FMessage; }
 
 public slots:
-  void ckbSetTimeClick();
   void ppmiNewClick();
   void ppmiEditClick();
   void ppmiDeleteClick();
@@ -64,17 +36,17 @@ public slots:
 protected:
   bool ValidateAndApply() override;
   void Localize() override;
+  int EntryYear() const override;
+  void TimeStampEnabled(bool enabled) override;
 
 private:
-  void FillControls();
+  // The selected line of the list; null after the error box when there is none.
+  QListWidgetItem *SelectedLine();
 
   std::unique_ptr<Ui::TfmIETFMessageEdit> FForm;
   std::unique_ptr<TIETFSysLogMessage> FMessage;
-  TMessageTextFields *FText;
-  std::unique_ptr<TTimeStampFields> FTimeStamp;
   QMenu *FStructuredDataMenu;
-  // Set Time was ticked for the message's own time stamp when the dialog opened.
-  bool FTimeStampShown = false;
-  bool FUTCShown = false;
+  // The message opened with a time stamp at an offset of its own (not UTC).
+  bool FOwnOffsetShown = false;
   int FProcessIDShown = 0;
 };

@@ -25,7 +25,7 @@ TTimeStampFields::TTimeStampFields(QComboBox *month, QSpinBox *day, QSpinBox *ye
   FTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
 }
 
-void TTimeStampFields::Show(TDateTime value) {
+void TTimeStampFields::Show(TDateTime value, bool opened) {
   int year, month, day, hour, minute, second, ms;
   DecodeDateTime(value, year, month, day, hour, minute, second, ms);
   FMonth->setCurrentIndex(month - 1);
@@ -33,10 +33,11 @@ void TTimeStampFields::Show(TDateTime value) {
   if (FYear)
     FYear->setValue(year);
   FTime->setTime(QTime(hour, minute, second));
-  FShown = Current();
+  if (opened)
+    FOpened = Current();
 }
 
-bool TTimeStampFields::Opened() const { return Current() == FShown; }
+bool TTimeStampFields::Opened() const { return FOpened && Current() == *FOpened; }
 
 void TTimeStampFields::SetEnabled(bool enabled) {
   FMonth->setEnabled(enabled);

@@ -8,6 +8,8 @@
 
 #include <QTime>
 
+#include <optional>
+
 class QComboBox;
 class QSpinBox;
 class QTimeEdit;
@@ -17,10 +19,10 @@ public:
   // year may be null (BSD time stamps carry no year).
   TTimeStampFields(QComboBox *month, QSpinBox *day, QSpinBox *year, QTimeEdit *time);
 
-  // Shows the month, day, year and time of day of a value; Opened() compares
-  // with what this last showed.
-  void Show(TDateTime value);
-  // The shown entry is still the one Show put in (to the second).
+  // Shows the month, day, year and time of day of a value; opened marks the
+  // value the entry opened with, which Opened() compares with.
+  void Show(TDateTime value, bool opened = false);
+  // The entry still shows (to the second) the value it opened with.
   bool Opened() const;
 
   void SetEnabled(bool enabled);
@@ -45,5 +47,5 @@ private:
   QSpinBox *FDay;
   QSpinBox *FYear;
   QTimeEdit *FTime;
-  TEntry FShown;
+  std::optional<TEntry> FOpened;
 };

@@ -2,13 +2,11 @@
 // it was (offsets, process id texts, structured data, milliseconds), the checks
 // in their order, UTC and the computer's offset, and the structured-data list
 // with its pop-up menu, which reaches the message only through OK.
-#include "GuiTest.h"
+#include "MessageDialogTest.h"
 
 #include "manager/dialogs/NumericEdit.h"
 #include "manager/dialogs/messages/IETFMessageEdit.h"
 #include "manager/dialogs/messages/MessageTextFields.h"
-
-#include "TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,29 +21,19 @@
 #include <QTest>
 #include <QTimeEdit>
 
-#include <ctime>
 #include <functional>
 
 namespace {
 
-class IETFMessageEditTest : public TGuiTest {
+class IETFMessageEditTest : public TMessageDialogTest {
 protected:
-  IETFMessageEditTest() : FZone("TZ", "Europe/Berlin") { tzset(); }
-  ~IETFMessageEditTest() override { tzset(); }
-
   static std::unique_ptr<TIETFSysLogMessage> Parsed(const std::string &wire) {
-    auto message = std::make_unique<TIETFSysLogMessage>();
-    message->SetEncodedMessage(wire);
-    return message;
+    return TMessageDialogTest::Parsed<TIETFSysLogMessage>(wire);
   }
   static std::unique_ptr<TIETFSysLogMessage> Sample(const std::string &text = "hello") {
     auto message = Parsed("<165>1 2023-05-01T12:00:00.000+02:00 host1 app1 4711 ID7 - x");
     message->SetMessageContent(text);
     return message;
-  }
-  static bool Ok(TfmIETFMessageEdit &dialog) {
-    dialog.btnOK()->click();
-    return dialog.result() == QDialog::Accepted;
   }
   static QListWidget *List(TfmIETFMessageEdit &dialog) {
     return dialog.findChild<QListWidget *>("lbStructuredData");
@@ -64,9 +52,6 @@ protected:
       editor.findChild<QPushButton *>("btnOK")->click();
     });
   }
-
-private:
-  testsupport::ScopedEnv FZone;
 };
 
 TEST_F(IETFMessageEditTest, ConfirmingWithoutChangesGivesTheMessageBack) {
@@ -117,16 +102,7 @@ TEST_F(IETFMessageEditTest, ConfirmingWithoutChangesGivesTheMessageBack) {
   int index = 0;
   for (const auto &make : cases) {
     SCOPED_TRACE(index++);
-    auto original = make();
-    TfmIETFMessageEdit dialog(nullptr, original.get(), 1);
-    Show(dialog);
-    ASSERT_TRUE(Ok(dialog)) << ::testing::PrintToString(Errors());
-    const TIETFSysLogMessage &edited = dialog.SysLogMessage();
-    if (original->TimeStamp() > 0) {
-      EXPECT_EQ(edited.EncodedMessage(), original->EncodedMessage());
-    }
-    EXPECT_EQ(edited.AsJSONString(), original->AsJSONString());
-    EXPECT_EQ(edited.ToString(), original->ToString());
+    ExpectGivenBack<TfmIETFMessageEdit>(*make());
   }
 }
 

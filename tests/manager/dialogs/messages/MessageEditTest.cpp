@@ -1,13 +1,11 @@
 // The BSD message editor: confirming without changes gives the message back as it
 // was, the checks in their order, the 29 February rule, the over-long text
 // placeholder and the one-line / multi-line switch.
-#include "GuiTest.h"
+#include "MessageDialogTest.h"
 
 #include "manager/dialogs/NumericEdit.h"
 #include "manager/dialogs/messages/MessageEdit.h"
 #include "manager/dialogs/messages/MessageTextFields.h"
-
-#include "TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,20 +19,14 @@
 #include <QTest>
 #include <QTimeEdit>
 
-#include <ctime>
 #include <functional>
 
 namespace {
 
-class MessageEditTest : public TGuiTest {
+class MessageEditTest : public TMessageDialogTest {
 protected:
-  MessageEditTest() : FZone("TZ", "Europe/Berlin") { tzset(); }
-  ~MessageEditTest() override { tzset(); }
-
   static std::unique_ptr<TBSDSysLogMessage> Parsed(const std::string &wire) {
-    auto message = std::make_unique<TBSDSysLogMessage>();
-    message->SetEncodedMessage(wire);
-    return message;
+    return TMessageDialogTest::Parsed<TBSDSysLogMessage>(wire);
   }
   // A message with every field set and a time stamp of this year.
   static std::unique_ptr<TBSDSysLogMessage> Sample(const std::string &text = "hello") {
@@ -42,20 +34,7 @@ protected:
     message->SetMessageContent(text);
     return message;
   }
-  static bool Ok(TfmMessageEdit &dialog) {
-    dialog.btnOK()->click();
-    return dialog.result() == QDialog::Accepted;
-  }
-
-private:
-  testsupport::ScopedEnv FZone;
 };
-
-int ThisYear() {
-  int year, month, day;
-  DecodeDate(Now(), year, month, day);
-  return year;
-}
 
 TEST_F(MessageEditTest, ConfirmingWithoutChangesGivesTheMessageBack) {
   const std::string longText(40000, 'L');
@@ -95,16 +74,7 @@ TEST_F(MessageEditTest, ConfirmingWithoutChangesGivesTheMessageBack) {
   int index = 0;
   for (const auto &make : cases) {
     SCOPED_TRACE(index++);
-    auto original = make();
-    TfmMessageEdit dialog(nullptr, original.get(), 1);
-    Show(dialog);
-    ASSERT_TRUE(Ok(dialog)) << ::testing::PrintToString(Errors());
-    const TBSDSysLogMessage &edited = dialog.SysLogMessage();
-    if (original->TimeStamp() > 0) {
-      EXPECT_EQ(edited.EncodedMessage(), original->EncodedMessage());
-    }
-    EXPECT_EQ(edited.AsJSONString(), original->AsJSONString());
-    EXPECT_EQ(edited.ToString(), original->ToString());
+    ExpectGivenBack<TfmMessageEdit>(*make());
   }
 }
 

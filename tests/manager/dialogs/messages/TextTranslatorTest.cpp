@@ -2,37 +2,20 @@
 // logs become BSD or IETF messages by the character after the priority; lines
 // that do not read say "Invalid message!" in the operator's language; text-only
 // mode keeps any line unparsed.
-#include "GuiTest.h"
+#include "MessageDialogTest.h"
 
 #include "manager/dialogs/messages/TextTranslator.h"
 
 #include "foundation/Utilities.h"
-
-#include "TestSupport.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <ctime>
-
 namespace {
 
-class TextTranslatorTest : public TGuiTest {
-protected:
-  TextTranslatorTest() : FZone("TZ", "UTC") { tzset(); }
-  ~TextTranslatorTest() override { tzset(); }
-
-private:
-  testsupport::ScopedEnv FZone;
-};
-
-int ThisYear() {
-  int year, month, day;
-  DecodeDate(Now(), year, month, day);
-  return year;
-}
+class TextTranslatorTest : public TMessageDialogTest {};
 
 TEST_F(TextTranslatorTest, LinesBecomeMessagesOfTheirKind) {
   const struct {

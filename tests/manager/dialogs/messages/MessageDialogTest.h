@@ -1,0 +1,62 @@
+#pragma once
+// The fixture of the message dialog tests: the window test fixture with the zone
+// set to Europe/Berlin (local time and UTC offsets are part of what is tested),
+// and messages made from their wire texts.
+#include "GuiTest.h"
+
+#include "manager/dialogs/BaseModalForm.h"
+
+#include "model/SysLogMessage.h"
+
+#include "TestSupport.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+class TMessageDialogTest : public TGuiTest {
+protected:
+  template <typename TMessage> static std::unique_ptr<TMessage> Parsed(const std::string &wire) {
+    auto message = std::make_unique<TMessage>();
+    message->SetEncodedMessage(wire);
+    return message;
+  }
+  // Clicks OK; true when the dialog accepted.
+  static bool Ok(TfmBaseModalForm &dialog) {
+    dialog.btnOK()->click();
+    return dialog.result() == QDialog::Accepted;
+  }
+  // Opens an editor on a message, confirms it untouched and expects the message
+  // back as it was.
+  template <typename TDialog, typename TMessage> void ExpectGivenBack(const TMessage &original) {
+    TDialog dialog(nullptr, &original, 1);
+    Show(dialog);
+    ASSERT_TRUE(Ok(dialog)) << ::testing::PrintToString(Errors());
+    const TMessage &edited = dialog.SysLogMessage();
+    // Without a time stamp the wire text takes the time it is built at.
+    if (original.TimeStamp() > 0) {
+      EXPECT_EQ(edited.EncodedMessage(), original.EncodedMessage());
+    }
+    EXPECT_EQ(edited.AsJSONString(), original.AsJSONString());
+    EXPECT_EQ(edited.ToString(), original.ToString());
+  }
+  static int ThisYear() {
+    int year, month, day;
+    DecodeDate(Now(), year, month, day);
+    return year;
+  }
+
+private:
+  // Destroyed last: the zone is read again once TZ is restored.
+  struct TZoneReset {
+    TZoneReset() = default;
+    ~TZoneReset() { tzset(); }
+  } FZoneReset;
+  struct TZone {
+    testsupport::ScopedEnv Variable{"TZ", "Europe/Berlin"};
+    TZone() { tzset(); }
+  } FZone;
+};
