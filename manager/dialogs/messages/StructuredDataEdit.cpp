@@ -61,6 +61,8 @@ TfmStructuredDataEdit::TfmStructuredDataEdit(QWidget *owner, int languageId, con
   if (element) {
     FForm->ebID->setText(Q(element->ID()));
     FForm->ebNameValueList->setText(Q(element->NameValueList()));
+    FOpenedID = FForm->ebID->text();
+    FOpenedPairs = FForm->ebNameValueList->text();
   }
   connect(FForm->btnIDSelect, &QToolButton::clicked, this, &TfmStructuredDataEdit::ebIDButtonClick);
   FForm->ebNameValueList->installEventFilter(this);
@@ -96,8 +98,11 @@ bool TfmStructuredDataEdit::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool TfmStructuredDataEdit::ValidateAndApply() {
+  const bool untouched = !FOpenedID.isNull() && FForm->ebID->text() == FOpenedID &&
+                         FForm->ebNameValueList->text() == FOpenedPairs;
+  TStructuredData entered;
   switch (ElementFromTexts(FForm->ebID->text().toStdString(), FForm->ebNameValueList->text().toStdString(),
-                           FStructuredData)) {
+                           entered)) {
   case TStructuredDataCheck::NoID:
     ErrorBox(TStructuredDataEditRow::NoID, "You must enter an ID.");
     return false;
@@ -107,5 +112,7 @@ bool TfmStructuredDataEdit::ValidateAndApply() {
   case TStructuredDataCheck::Valid:
     break;
   }
+  if (!untouched)
+    FStructuredData = entered;
   return true;
 }

@@ -59,4 +59,7 @@ protected:
 private:
   std::unique_ptr<Ui::TfmStructuredDataEdit> FForm;
   TStructuredData FStructuredData;
+  // The texts the element opened with: left as they are, the element is kept as
+  // it came (the pair text cannot carry a double quote inside a value).
+  QString FOpenedID, FOpenedPairs;
 };

@@ -125,15 +125,27 @@ TEST_F(StructuredDataEditTest, DialogChecksAndResult) {
   }
 }
 
-TEST_F(StructuredDataEditTest, OpensOnAnElementAndKeepsItUntilOk) {
+TEST_F(StructuredDataEditTest, OpensOnAnElementAndGivesItBackWhenLeftAlone) {
+  // The pair text drops double quotes inside values: an element left alone is
+  // given back as it came, escapes and all.
+  for (const char *text : {R"([exampleSDID@32473 iut="3" eventSource="Application"])",
+                           R"([a@1 quote="say \"hi\"" bracket="x\]y" slash="c:\\dir" blank="two words"])"}) {
+    SCOPED_TRACE(text);
+    TStructuredData element;
+    element.SetEncodedValue(text);
+    TfmStructuredDataEdit dialog(nullptr, 1, &element);
+    EXPECT_EQ(Find<QLineEdit>(dialog, "ebID")->text().toStdString(), element.ID());
+    EXPECT_EQ(Find<QLineEdit>(dialog, "ebNameValueList")->text().toStdString(), element.NameValueList());
+    dialog.btnOK()->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.StructuredData().EncodedValue(), text);
+  }
   TStructuredData element;
-  element.SetEncodedValue(R"([exampleSDID@32473 iut="3" eventSource="Application"])");
+  element.SetEncodedValue(R"([a@1 b="c"])");
   TfmStructuredDataEdit dialog(nullptr, 1, &element);
-  EXPECT_EQ(Find<QLineEdit>(dialog, "ebID")->text(), "exampleSDID@32473");
-  EXPECT_EQ(Find<QLineEdit>(dialog, "ebNameValueList")->text(), R"(iut="3" eventSource="Application")");
-  EXPECT_EQ(dialog.StructuredData().EncodedValue(), element.EncodedValue());
+  Find<QLineEdit>(dialog, "ebNameValueList")->setText(R"(b="changed")");
   dialog.btnOK()->click();
-  EXPECT_EQ(dialog.StructuredData().EncodedValue(), element.EncodedValue());
+  EXPECT_EQ(dialog.StructuredData().EncodedValue(), R"([a@1 b="changed"])");
 }
 
 TEST_F(StructuredDataEditTest, ThePairHintFollowsTheID) {
