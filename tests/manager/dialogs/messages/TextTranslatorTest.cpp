@@ -34,8 +34,10 @@ TEST_F(TextTranslatorTest, LinesBecomeMessagesOfTheirKind) {
        "eventSource=\"Application\" eventID=\"1011\"] An application event log entry...",
        TSysLogMessageKind::IETF, "mymachine.example.com", "evntslog", "An application event log entry...", 0,
        nullptr},
-      {"<165>1 2003-10-11T22:14:15.003-07:00 192.0.2.1 myproc 8710 - - %% It's time to make the do-nuts.",
-       TSysLogMessageKind::IETF, "192.0.2.1", "myproc", "%% It's time to make the do-nuts.", 8710, nullptr},
+      // Microseconds are read to the millisecond.
+      {"<165>1 2003-08-24T05:14:15.000003-07:00 192.0.2.1 myproc 8710 - - %% It's time to make the do-nuts.",
+       TSysLogMessageKind::IETF, "192.0.2.1", "myproc", "%% It's time to make the do-nuts.", 8710,
+       "<165>1 2003-08-24T05:14:15.000-07:00 192.0.2.1 myproc 8710 - - %% It's time to make the do-nuts."},
       // Structured data that ends the line: a message without text.
       {"<165>1 2003-10-11T22:14:15.003Z mymachine.example.com evntslog - ID47 [exampleSDID@32473 iut=\"3\" "
        "eventSource=\"Application\" eventID=\"1011\"][examplePriority@32473 class=\"high\"]",
