@@ -16,6 +16,7 @@
 
 #include "QuendrelVersion.h"
 
+#include <map>
 #include <shared_mutex>
 #include <stdexcept>
 
@@ -35,7 +36,8 @@ std::string JoinForwardList(const std::vector<std::string> &list) {
 
 TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
     : FAppDir(AAppDir.empty() ? TUtilities::ExecutableDir() : AAppDir),
-      FMessageSink(std::make_shared<TSignalledQueueSink>(FMessageQueue)) {
+      FBudget(std::make_shared<TQueueBudget>(TQueueBudget::LimitFromEnvironment())),
+      FMessageSink(std::make_shared<TSignalledQueueSink>(FMessageQueue, FBudget)) {
   FServiceConfig.ConfigFileName = DefaultConfigFileName();
 
   LoadConfig();
@@ -146,7 +148,7 @@ void TSysLogPlayer::InitSenders() {
   std::lock_guard<std::recursive_mutex> guard(FPlayerLock);
   LogInfo("Re-init Senders");
   if (!FDistributor)
-    FDistributor = std::make_unique<TSysLogSenders>(FMessageQueue);
+    FDistributor = std::make_unique<TSysLogSenders>(FMessageQueue, FBudget);
   // A copy, so that no lock is held while persistent senders connect.
   std::unique_ptr<TSysLogSvcConfig> snapshot;
   {
@@ -203,6 +205,18 @@ void TSysLogPlayer::ShutDown() {
     if (FServiceConfig.Get()) {
       LogInfo("Free Config");
       FServiceConfig.Take();
+    }
+  }
+  // At the final stop, what no distributor took is dropped here, counted per
+  // receiver; a reconfiguration leaves it for the next distributor.
+  if (FStopped) {
+    std::map<std::string, int> left;
+    for (auto &message : FMessageQueue.GetAll())
+      if (message)
+        ++left[TSysLogSenders::SenderKey(message->DestinationHost(), message->DestinationPort())];
+    for (const auto &[key, count] : left) {
+      LogWarn(Format("[Senders] Stopped with %d queued message(s) for %s not sent", count, key));
+      FBudget->Give(static_cast<uint64_t>(count));
     }
   }
   LogInfo("So long... and thanks for all the fish!");

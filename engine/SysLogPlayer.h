@@ -7,6 +7,7 @@
 // one player lock.
 #include "engine/core/EngineCommands.h"
 #include "engine/core/MessageQueue.h"
+#include "engine/core/QueueBudget.h"
 #include "engine/core/ServiceConfig.h"
 
 #include <memory>
@@ -58,6 +59,8 @@ private:
   TEngineCommandQueue FCommands; // stands in for the hidden message window
   TServiceConfigHolder FServiceConfig;
   TSysLogMessageQueue FMessageQueue;
+  // How many messages the engine may hold; the sink takes, the senders give back.
+  std::shared_ptr<TQueueBudget> FBudget;
   // The one way producers (the endpoint and every batch player) reach the queue.
   std::shared_ptr<TMessageSink> FMessageSink;
   std::unique_ptr<TReplayBatchList> FReplayBatchList;

@@ -254,15 +254,27 @@ void TBatchPlayer::Play(TEvent &AStop) {
     }
 
     LogDebug("Batch %s sending messages", name);
+    // A cycle that does not fit in what the engine may hold is not queued; the
+    // count says what the receivers miss.
+    auto queue = [this, &name](TSysLogMessageList &messages) {
+      std::string reason;
+      if (!FSink->TryEnqueueBatch(messages, reason)) {
+        LogWarn(Format("Batch %s: %d message(s) not queued: %s", name, static_cast<int>(messages.size()),
+                       reason));
+        messages.clear();
+      }
+    };
     if (FMessageInterval <= 0) {
       const size_t count = list.size();
-      FSink->EnqueueBatch(list);
+      queue(list);
       position += static_cast<int64_t>(count);
       sent += count;
     } else if (total > 0) {
       if (position < 0 || position >= static_cast<int64_t>(total))
         position = 0;
-      FSink->Enqueue(std::move(list[static_cast<size_t>(position)]));
+      TSysLogMessageList one;
+      one.push_back(std::move(list[static_cast<size_t>(position)]));
+      queue(one);
       ++position;
       ++sent;
     }

@@ -2,7 +2,9 @@
 // Where a producer (the REST endpoint, a batch player) puts the messages it
 // makes. The engine's shared signalled queue is the real one
 // (TSignalledQueueSink); tests use their own.
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TBaseSysLogMessage;
@@ -17,4 +19,17 @@ public:
   virtual void Enqueue(TSysLogMessagePtr message) = 0;
   // Takes every message of the list over, in order, with one signal; the list is left empty.
   virtual void EnqueueBatch(TSysLogMessageList &messages) = 0;
+  // As EnqueueBatch when the whole list fits in what the engine may hold, and
+  // true; otherwise takes nothing, leaves the list as it is and gives the reason.
+  virtual bool TryEnqueueBatch(TSysLogMessageList &messages, std::string &reason) {
+    (void)reason;
+    EnqueueBatch(messages);
+    return true;
+  }
+  // Whether ACount more messages would fit now; the reason when not.
+  virtual bool Fits(uint64_t count, std::string &reason) const {
+    (void)count;
+    (void)reason;
+    return true;
+  }
 };

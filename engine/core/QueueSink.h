@@ -1,14 +1,21 @@
 #pragma once
 // The engine's shared signalled queue as the destination of a producer.
+// With a budget, every message queued is counted in it (the senders give it
+// back), and TryEnqueueBatch refuses what does not fit.
 #include "engine/core/MessageQueue.h"
 #include "engine/core/MessageSink.h"
+#include "engine/core/QueueBudget.h"
 
 class TSignalledQueueSink : public TMessageSink {
 public:
-  explicit TSignalledQueueSink(TSysLogMessageQueue &AQueue) : FQueue(AQueue) {}
+  explicit TSignalledQueueSink(TSysLogMessageQueue &AQueue, std::shared_ptr<TQueueBudget> ABudget = nullptr)
+      : FQueue(AQueue), FBudget(std::move(ABudget)) {}
   void Enqueue(TSysLogMessagePtr message) override;
   void EnqueueBatch(TSysLogMessageList &messages) override;
+  bool TryEnqueueBatch(TSysLogMessageList &messages, std::string &reason) override;
+  bool Fits(uint64_t count, std::string &reason) const override;
 
 private:
   TSysLogMessageQueue &FQueue;
+  std::shared_ptr<TQueueBudget> FBudget;
 };

@@ -6,6 +6,7 @@
 #include "engine/core/MessageSink.h"
 #include "engine/core/ServiceConfig.h"
 #include "engine/core/StopWatch.h"
+#include "engine/endpoint/RequestChecks.h"
 #include "engine/endpoint/RequestText.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
@@ -17,6 +18,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -28,6 +30,11 @@ namespace fs = std::filesystem;
 using namespace endpoint;
 
 namespace {
+
+// A request the engine has no room for: answered 503, nothing queued.
+struct EEngineFull : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 const char KFallbackPage[] = "Zantir Syslog Distribution Engine";
 
@@ -131,6 +138,9 @@ void TEndPoint::PostReconfigure() {
 }
 
 void TEndPoint::SetConfig(const std::string &AJSON) {
+  // Receivers the engine cannot serve are refused before anything changes; an
+  // existing configuration file keeps being read by its own, laxer rules.
+  CheckConfigReceivers(TJSONObject::ParseJSONObject(AJSON));
   std::unique_lock<std::shared_mutex> lock(FConfig.Lock());
   TSysLogSvcConfig *live = FConfig.Get();
   // The new configuration is built beside the live one: a body that does not
@@ -144,9 +154,36 @@ void TEndPoint::SetConfig(const std::string &AJSON) {
     throw std::runtime_error(Format("Invalid endpoint address %s", EscapeForLog(next->IP())));
   if (next->Port() == 0)
     throw std::runtime_error("Invalid endpoint port 0");
+  // So would an HTTPS endpoint whose certificate or key cannot be loaded.
+  if (UpperAscii(next->Protocol()) == "HTTPS")
+    CheckHttpsFiles(*next);
   next->Save();
   FConfig.Replace(std::move(next));
   LogInfo("[EndPoint] Config Saved");
+}
+
+void TEndPoint::CheckHttpsFiles(const TSysLogSvcConfig &AConfig) const {
+  auto resolve = [this](const std::string &name, const char *what) {
+    std::string path = ResolveCertPath(name);
+    if (path.empty() && !TrimBlanks(name).empty())
+      throw std::runtime_error(Format("HTTPS %s file %s not found", std::string(what), EscapeForLog(name)));
+    return path;
+  };
+  TEndPointTls tls;
+  tls.CertPath = resolve(AConfig.CertFile(), "certificate");
+  tls.KeyPath = resolve(AConfig.KeyFile(), "key");
+  tls.RootCertPath = resolve(AConfig.RootCertFile(), "root certificate");
+  try {
+    TEndPointServer::CheckTls(tls);
+  } catch (const std::exception &e) {
+    throw std::runtime_error(Format("HTTPS certificate or key cannot be used: %s", EscapeForLog(e.what())));
+  }
+}
+
+TDestinationSet TEndPoint::KnownDestinations() const {
+  std::shared_lock<std::shared_mutex> lock(FConfig.Lock());
+  const TSysLogSvcConfig *config = FConfig.Get();
+  return config ? DestinationsOf(*config) : TDestinationSet();
 }
 
 void TEndPoint::ProcessMessageSet(const TJSONObject &AObject) {
@@ -155,7 +192,18 @@ void TEndPoint::ProcessMessageSet(const TJSONObject &AObject) {
     return;
   const TJSONArray &items = set->AsArray();
   LogInfo("[EndPoint] Processing %d message(s) in message set", static_cast<int>(items.Count()));
-  // Every copy is built before any is queued, so a bad element queues nothing.
+  // A set that cannot fit is refused before any message is built.
+  uint64_t wanted = 0;
+  for (size_t i = 0; i < items.Count(); ++i)
+    if (items.Items(i).IsObject())
+      if (const TJSONArray *sendTo = items.Items(i).AsObject().GetArray("sendTo"))
+        wanted += sendTo->Count();
+  std::string full;
+  if (!FSink->Fits(wanted, full))
+    throw EEngineFull(full);
+  // Every copy is built before any is queued, so a bad element or a destination
+  // no receiver has queues nothing.
+  const TDestinationSet known = KnownDestinations();
   TSysLogMessageList copies;
   for (size_t i = 0; i < items.Count(); ++i) {
     auto message = TBaseSysLogMessage::CreateFromJSONObject(items.Items(i).AsObject());
@@ -164,6 +212,7 @@ void TEndPoint::ProcessMessageSet(const TJSONObject &AObject) {
       const TDestinationHost &dest = message->GetSendTo(d);
       std::string host = dest.Host();
       uint16_t port = dest.Port();
+      CheckDestination(known, host, port);
       // The last destination takes the parsed message itself: it is a copy no one
       // else holds, so one clone fewer per message.
       auto copy = (d + 1 < destinations) ? message->Clone() : std::move(message);
@@ -173,7 +222,9 @@ void TEndPoint::ProcessMessageSet(const TJSONObject &AObject) {
     }
   }
   int count = static_cast<int>(copies.size());
-  FSink->EnqueueBatch(copies);
+  std::string reason;
+  if (!FSink->TryEnqueueBatch(copies, reason))
+    throw EEngineFull(reason);
   LogDebug("[EndPoint] Queued %d message(s) for their destinations", count);
 }
 
@@ -203,7 +254,17 @@ void TEndPoint::HandleGet(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   } else if (first == "DOC") {
     if (segments.size() > 1)
       GetDoc(segments[1], ARequest, AResponse);
+  } else {
+    NotFound(ARequest, AResponse);
   }
+}
+
+void TEndPoint::NotFound(const TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
+  const std::string path = EscapeForLog(ARequest.Path);
+  LogWarn("[EndPoint] No resource %s %s", EscapeForLog(ARequest.Verb), path);
+  AResponse.Status = 404;
+  AResponse.StatusText = Format("[EndPoint] Resource %s not found", path);
+  AResponse.ClearBody();
 }
 
 void TEndPoint::GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
@@ -269,11 +330,11 @@ void TEndPoint::GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEn
 
 void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
   auto segments = SplitDecodedSegments(StripLeadingSlash(ARequest.RawPath));
-  if (segments.size() != 1)
+  std::string resource = segments.size() == 1 ? UpperAscii(segments[0]) : std::string();
+  if (resource != "CONFIG" && resource != "BATCH") {
+    NotFound(ARequest, AResponse);
     return;
-  std::string resource = UpperAscii(segments[0]);
-  if (resource != "CONFIG" && resource != "BATCH")
-    return;
+  }
   if (!ARequest.HasBody)
     throw std::runtime_error("No request body");
   if (resource == "CONFIG") {
@@ -283,7 +344,27 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   }
   TStopWatch watch = TStopWatch::StartNew();
   TReplayBatch batch;
-  batch.SetAsJSONString(BodyText(ARequest));
+  const TJSONObject body = TJSONObject::ParseJSONObject(BodyText(ARequest));
+  // "abc" or 1e20 would read as 0 and play the batch without a pause, forever.
+  CheckBatchNumbers(body);
+  batch.FromJSONObject(body);
+  const TDestinationSet known = KnownDestinations();
+  for (int i = 0; i < batch.Settings().ReceiverCount(); ++i) {
+    const TDestinationHost &receiver = batch.Settings().GetReceiver(i);
+    CheckDestination(known, receiver.Host(), receiver.Port());
+  }
+  // A cycle queues every message once, or once per receiver with the "all" pattern.
+  const uint64_t cycle = static_cast<uint64_t>(batch.MessageCount()) *
+                         (batch.Settings().ReceiverSendPattern() == 2
+                              ? static_cast<uint64_t>(std::max(1, batch.Settings().ReceiverCount()))
+                              : 1u);
+  std::string full;
+  if (!FSink->Fits(cycle, full)) {
+    LogWarn(Format("[EndPoint] Batch from %s refused: %s", ARequest.RemoteAddress, full));
+    AResponse.Status = 503;
+    AResponse.StatusText = Format("[EndPoint] %s", full);
+    return;
+  }
   auto player = std::make_unique<TBatchPlayer>(batch, FSink, FControlWindow);
   FBatchList.Add(std::move(player));
   watch.Stop();
@@ -315,6 +396,11 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
                                          : "the body is not JSON" + (reason.empty() ? "" : ": " + reason));
         }
         ProcessMessageSet(value->AsObject());
+      } catch (const EEngineFull &e) {
+        LogWarn(Format("[EndPoint] Message set from %s refused: %s", ARequest.RemoteAddress,
+                       std::string(e.what())));
+        AResponse.Status = 503;
+        AResponse.StatusText = Format("[EndPoint] %s", std::string(e.what()));
       } catch (const std::exception &e) {
         std::string text = Format("[EndPoint] Error Parsing Post Request Body: %s", std::string(e.what()));
         LogError(EscapeForLog(text));
@@ -326,7 +412,10 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
       PostReconfigure();
     } else {
       LogDebug("No Processing");
+      NotFound(ARequest, AResponse);
     }
+  } else {
+    NotFound(ARequest, AResponse);
   }
   watch.Stop();
   LogInfo("[EndPoint] Processed Post Command from %s to %s in %.3f  millisconds", ARequest.RemoteAddress,
@@ -335,8 +424,10 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
 
 void TEndPoint::HandleDelete(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
   auto segments = SplitDecodedSegments(ARequest.RawPath);
-  if (segments.size() != 3 || UpperAscii(segments[1]) != "BATCH")
+  if (segments.size() != 3 || !segments[0].empty() || UpperAscii(segments[1]) != "BATCH") {
+    NotFound(ARequest, AResponse);
     return;
+  }
   const std::string &name = segments[2];
   LogInfo("[EndPoint] Got Delete command for Batch %s", EscapeForLog(name));
   if (!FBatchList.RemoveIfExists(name)) {

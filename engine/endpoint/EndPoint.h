@@ -3,6 +3,7 @@
 // sets, the log, the guide and the API pages. This is the REST protocol the
 // manager and every other client speak.
 #include "engine/endpoint/EndPointBase.h"
+#include "engine/endpoint/RequestChecks.h"
 
 #include <memory>
 #include <string>
@@ -50,6 +51,12 @@ protected:
 private:
   void GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEndPointResponse &AResponse);
   void PostReconfigure();
+  // Throws unless the HTTPS certificate, key and root certificate of a
+  // configuration can be loaded.
+  void CheckHttpsFiles(const TSysLogSvcConfig &AConfig) const;
+  endpoint::TDestinationSet KnownDestinations() const;
+  // The answer to a resource the endpoint does not have.
+  static void NotFound(const TEndPointRequest &ARequest, TEndPointResponse &AResponse);
 
   TEngineCommandQueue *FControlWindow;
   std::shared_ptr<TMessageSink> FSink;

@@ -84,6 +84,51 @@ bool IsLoopbackAddress(const std::string &ip) {
   return !ec && addr.is_loopback();
 }
 
+// A stream whose every read and write starts the connection's idle time-out
+// afresh: the time-out measures silence, so a large body that keeps moving is
+// never cut, however long it takes.
+template <class Next, class Server> class TWatchedStream {
+public:
+  TWatchedStream(Next &ANext, Server &AServer, TConnection &AConnection)
+      : FNext(ANext), FServer(AServer), FConnection(AConnection) {}
+  template <class Buffers> std::size_t read_some(const Buffers &buffers) {
+    FServer.Arm(FConnection);
+    return FNext.read_some(buffers);
+  }
+  template <class Buffers> std::size_t read_some(const Buffers &buffers, boost::system::error_code &ec) {
+    FServer.Arm(FConnection);
+    return FNext.read_some(buffers, ec);
+  }
+  template <class Buffers> std::size_t write_some(const Buffers &buffers) {
+    FServer.Arm(FConnection);
+    return FNext.write_some(buffers);
+  }
+  template <class Buffers> std::size_t write_some(const Buffers &buffers, boost::system::error_code &ec) {
+    FServer.Arm(FConnection);
+    return FNext.write_some(buffers, ec);
+  }
+
+private:
+  Next &FNext;
+  Server &FServer;
+  TConnection &FConnection;
+};
+
+// HTTP/1.1 bodies this endpoint reads: a length, or the chunked coding alone.
+// Any other transfer coding would leave the body to be read as the next request.
+bool UnsupportedTransferCoding(const http::request_parser<http::string_body> &AParser, std::string &AValue) {
+  const auto &header = AParser.get();
+  auto range = header.equal_range(http::field::transfer_encoding);
+  int count = 0;
+  for (auto it = range.first; it != range.second; ++it) {
+    ++count;
+    AValue = std::string(it->value());
+    if (!EqualsIgnoreCaseAscii(TrimBlanks(AValue), "chunked"))
+      return true;
+  }
+  return count > 1;
+}
+
 } // namespace
 
 struct TEndPointServer::TImpl {
@@ -248,7 +293,8 @@ struct TEndPointServer::TImpl {
     Disarm(conn);
   }
 
-  template <class Stream> void Session(TConnection &conn, Stream &stream, const std::string &remote) {
+  template <class Stream> void Session(TConnection &conn, Stream &rawStream, const std::string &remote) {
+    TWatchedStream<Stream, TImpl> stream(rawStream, *this, conn);
     beast::flat_buffer buffer;
     for (;;) {
       http::request_parser<http::string_body> parser;
@@ -259,6 +305,14 @@ struct TEndPointServer::TImpl {
         return;
       http::read_header(stream, buffer, parser, ec);
       if (!ec) {
+        std::string coding;
+        if (UnsupportedTransferCoding(parser, coding)) {
+          BeginWork(conn);
+          LogError(Format("[EndPoint] Request from %s refused: transfer coding %s is not supported", remote,
+                          EscapeForLog(coding)));
+          WriteSimple(conn, stream, http::status::bad_request, 11);
+          return;
+        }
         auto &hdr = parser.get();
         auto expect = hdr[http::field::expect];
         if (EqualsIgnoreCaseAscii(std::string(expect), "100-continue")) {
@@ -306,6 +360,34 @@ struct TEndPointServer::TImpl {
   }
 };
 
+namespace {
+
+// The TLS 1.2 server context of an HTTPS listener; throws when a file cannot be used.
+std::unique_ptr<ssl::context> MakeServerContext(const TEndPointTls &ATls) {
+  auto ctx = std::make_unique<ssl::context>(ssl::context::tlsv12_server);
+  SSL_CTX_set_min_proto_version(ctx->native_handle(), TLS1_2_VERSION);
+  SSL_CTX_set_max_proto_version(ctx->native_handle(), TLS1_2_VERSION);
+  ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                   ssl::context::single_dh_use);
+  ctx->set_verify_mode(ssl::verify_none);
+  if (ATls.CertPath.empty())
+    throw std::runtime_error("Could not load certificate: no certificate file found");
+  if (ATls.KeyPath.empty())
+    throw std::runtime_error("Could not load key: no key file found");
+  ctx->use_certificate_chain_file(ATls.CertPath);
+  ctx->use_private_key_file(ATls.KeyPath, ssl::context::pem);
+  if (!ATls.RootCertPath.empty())
+    ctx->load_verify_file(ATls.RootCertPath);
+  // A key that belongs to another certificate would fail every handshake.
+  if (SSL_CTX_check_private_key(ctx->native_handle()) != 1)
+    throw std::runtime_error("The key does not belong to the certificate");
+  return ctx;
+}
+
+} // namespace
+
+void TEndPointServer::CheckTls(const TEndPointTls &ATls) { MakeServerContext(ATls); }
+
 TEndPointServer::TEndPointServer(THandler AHandler, const TEndPointLimits &ALimits)
     : FImpl(std::make_unique<TImpl>(std::move(AHandler), ALimits)) {}
 
@@ -313,23 +395,8 @@ TEndPointServer::~TEndPointServer() { Stop(); }
 
 void TEndPointServer::Start(const std::string &AIP, uint16_t APort, const TEndPointTls *ATls) {
   TImpl &server = *FImpl;
-  if (ATls) {
-    auto ctx = std::make_unique<ssl::context>(ssl::context::tlsv12_server);
-    SSL_CTX_set_min_proto_version(ctx->native_handle(), TLS1_2_VERSION);
-    SSL_CTX_set_max_proto_version(ctx->native_handle(), TLS1_2_VERSION);
-    ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
-                     ssl::context::single_dh_use);
-    ctx->set_verify_mode(ssl::verify_none);
-    if (ATls->CertPath.empty())
-      throw std::runtime_error("Could not load certificate: no certificate file found");
-    if (ATls->KeyPath.empty())
-      throw std::runtime_error("Could not load key: no key file found");
-    ctx->use_certificate_chain_file(ATls->CertPath);
-    ctx->use_private_key_file(ATls->KeyPath, ssl::context::pem);
-    if (!ATls->RootCertPath.empty())
-      ctx->load_verify_file(ATls->RootCertPath);
-    server.Tls = std::move(ctx);
-  }
+  if (ATls)
+    server.Tls = MakeServerContext(*ATls);
   tcp::endpoint ep(asio::ip::make_address(AIP), APort);
   server.Acceptor.open(ep.protocol());
   server.Acceptor.set_option(asio::socket_base::reuse_address(true));

@@ -45,6 +45,9 @@ public:
   // Binds and listens (HTTPS when ATls is given) and starts serving. Throws when
   // the certificates or the address cannot be used.
   void Start(const std::string &AIP, uint16_t APort, const TEndPointTls *ATls);
+  // Loads the certificate, the key and the root certificate the way Start does,
+  // without listening; throws with the reason when one of them cannot be used.
+  static void CheckTls(const TEndPointTls &ATls);
   // Closes the listener and every idle connection, lets an answer being made go
   // out, and waits for every thread.
   void Stop();

@@ -78,6 +78,14 @@ TSysLogSender::TSysLogSender(const std::string &AHost, uint16_t APort, TSysLogTr
 
 TSysLogSender::~TSysLogSender() {
   ThreadStop(true, INFINITE_WAIT);
+  if (!FMsgQueue.empty()) {
+    // What a stop or a reconfiguration leaves unsent is counted, so an operator
+    // can tell what the receiver should have had.
+    LogWarn(Format("[Senders] Stopped with %d message(s) for %s (%s:%d) not sent", int(FMsgQueue.size()),
+                   FName, FHost, int(FPort)));
+    if (FBudget)
+      FBudget->Give(FMsgQueue.size());
+  }
   FMsgQueue.clear();
   DropSocket();
   LogInfo("Thread Clenup");
@@ -312,6 +320,10 @@ void TSysLogSender::Flush() {
   } catch (...) {
     // A TLS connect that failed: this flush is dropped, the next one starts afresh.
     DropSocket();
+    LogError(Format("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(total),
+                    int(total), FName, FHost, int(FPort)));
+    if (FBudget)
+      FBudget->Give(total);
     throw;
   }
   LogDebug("Flushing Messagees");
@@ -374,6 +386,12 @@ void TSysLogSender::Flush() {
     LogError(Format("Error sending message to host %s: %s", FHost, failure));
     // The connection is in doubt: close it; a persistent one reconnects at the next flush.
     DropSocket();
+    if (FCancelEvent.IsSet())
+      LogWarn(Format("[Senders] Stopped with %d of %d message(s) of a flush for %s (%s:%d) not sent",
+                     int(total - sent), int(total), FName, FHost, int(FPort)));
+    else
+      LogError(Format("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(total - sent),
+                      int(total), FName, FHost, int(FPort)));
   }
   if (!FSenderOptions.Persistent)
     DropSocket();
@@ -381,6 +399,8 @@ void TSysLogSender::Flush() {
   LogDebug(Format("[Senders] Sent %d of %d messages to host %s in %.3f  millisconds using %s", int(sent),
                   int(total), FHost, watch.ElapsedMilliseconds(), TransportLogName(FTransport)));
   queue.clear();
+  if (FBudget)
+    FBudget->Give(total);
   if (keepTexts)
     AppendToFile(texts, sent);
   if (!FSenderOptions.Persistent)

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/QueueBudget.h"
 #include "engine/transport/BlockingSocket.h"
 #include "foundation/CustomThread.h"
 #include "model/SysLogMessage.h"
@@ -76,6 +77,10 @@ public:
   // on every wake-up).
   void Flush();
 
+  // The engine's budget of held messages: every message this sender frees, sent
+  // or dropped, is given back to it.
+  void SetBudget(std::shared_ptr<TQueueBudget> ABudget) { FBudget = std::move(ABudget); }
+
 protected:
   bool Execute() override;
   bool BeforeThreadStop(bool AWaitTillFinished) override;
@@ -103,4 +108,5 @@ private:
   // The narrowed forward prefix, made once.
   std::string FForwardPrefix;
   TFrameBuffer FFrames;
+  std::shared_ptr<TQueueBudget> FBudget;
 };

@@ -9,7 +9,8 @@
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 
-TSysLogSenders::TSysLogSenders(TSysLogMessageQueue &AQueue) : FQueue(AQueue) {}
+TSysLogSenders::TSysLogSenders(TSysLogMessageQueue &AQueue, std::shared_ptr<TQueueBudget> ABudget)
+    : FQueue(AQueue), FBudget(std::move(ABudget)) {}
 
 TSysLogSenders::~TSysLogSenders() {
   // Stop while the table is still whole: the stop hook walks it.
@@ -25,13 +26,14 @@ TSysLogSenders::~TSysLogSenders() {
 }
 
 std::string TSysLogSenders::SenderKey(const std::string &AHost, uint16_t APort) {
-  return Format("%s:%d", AHost, int(APort));
+  return AHost + ":" + std::to_string(APort);
 }
 
 bool TSysLogSenders::AddSender(std::unique_ptr<TSysLogSender> ASender) {
   if (!ASender)
     return false;
   const std::string key = SenderKey(ASender->DestinationHost(), ASender->DestinationPort());
+  ASender->SetBudget(FBudget);
   bool startNow = false;
   {
     std::unique_lock guard(FMulitReadWriteLock);
@@ -186,6 +188,8 @@ void TSysLogSenders::Distribute() {
         LogError(Format("[SysLogSenders] %s Not in syslog sender list. Dropping batch of %d messages",
                         group.Key, int(count)));
         group.Messages.clear();
+        if (FBudget)
+          FBudget->Give(count);
       }
     }
   }

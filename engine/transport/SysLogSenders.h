@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/core/MessageQueue.h"
+#include "engine/core/QueueBudget.h"
 #include "engine/core/vlqSlimReadWriteLock.h"
 #include "engine/transport/SysLogSender.h"
 #include "foundation/CustomThread.h"
@@ -18,10 +19,12 @@
 class TSysLogSenders : public TCustomThread {
 public:
   // The queue is the engine's shared outbound queue; it must outlive the distributor.
-  explicit TSysLogSenders(TSysLogMessageQueue &AQueue);
+  // With a budget, every message the distributor or its senders free is given back to it.
+  explicit TSysLogSenders(TSysLogMessageQueue &AQueue, std::shared_ptr<TQueueBudget> ABudget = nullptr);
   ~TSysLogSenders() override;
 
-  // The table key of a host and port: Format("%s:%d", host, port), compared exactly.
+  // The table key of a host and port: the host text, ":" and the port, compared
+  // exactly (a NUL in the host stays part of it).
   static std::string SenderKey(const std::string &AHost, uint16_t APort);
 
   // Registers the sender under its key; the distributor owns it from now on.
@@ -54,4 +57,5 @@ private:
   TSysLogMessageQueue &FQueue;
   std::unordered_map<std::string, std::unique_ptr<TSysLogSender>> FSenderDict;
   TvlqSlimReadWriteLock FMulitReadWriteLock;
+  std::shared_ptr<TQueueBudget> FBudget;
 };

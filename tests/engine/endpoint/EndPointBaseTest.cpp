@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -430,4 +433,51 @@ TEST(RequestText, SafeFormsAndPathRules) {
     EXPECT_FALSE(IsPlainFileName(bad)) << bad;
   for (const char *good : {"index.html", "..x", "a b.js"})
     EXPECT_TRUE(IsPlainFileName(good)) << good;
+}
+
+TEST_F(EndPointBaseHttp, TheIdleTimeOutMeasuresSilenceNotTheWholeRequest) {
+  TEndPointLimits limits;
+  limits.IdleTimeoutSeconds = 1;
+  Start(limits);
+  // A body that keeps moving for well over the time-out arrives whole.
+  const std::string body(60, 'x');
+  int fd = httptest::Connect(Port);
+  httptest::SendAll(fd, "POST /slow HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n");
+  for (size_t i = 0; i < body.size(); i += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    httptest::SendAll(fd, body.substr(i, 10));
+  }
+  auto reply = httptest::Parse(httptest::ReadToClose(fd));
+  ::close(fd);
+  EXPECT_EQ(reply.Status, 200);
+  EXPECT_NE(reply.Body.find("body=" + body), std::string::npos) << reply.Body;
+
+  // Silence in the middle of a body still ends the connection.
+  int stalled = httptest::Connect(Port);
+  httptest::SendAll(stalled, "POST /stalled HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
+  EXPECT_EQ(httptest::ReadToClose(stalled), "");
+  ::close(stalled);
+}
+
+TEST_F(EndPointBaseHttp, TransferCodingsOtherThanChunkedAreRefusedAndTheConnectionClosed) {
+  Start();
+  for (const char *coding : {"identity", "gzip, chunked", "gzip", "chunked, chunked"}) {
+    // What follows the header would otherwise be read as a second request.
+    std::string raw = std::string("POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ") + coding +
+                      "\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+    int fd = httptest::Connect(Port);
+    httptest::SendAll(fd, raw);
+    std::string answer = httptest::ReadToClose(fd);
+    ::close(fd);
+    auto reply = httptest::Parse(answer);
+    EXPECT_EQ(reply.Status, 400) << coding;
+    EXPECT_EQ(answer.find("smuggled"), std::string::npos) << coding;
+    EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << "one answer only: " << coding;
+  }
+  // The chunked coding alone is read as before.
+  auto chunked = httptest::Exchange(Port, "POST /x HTTP/1.1\r\nHost: x\r\nConnection: "
+                                          "close\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
+  EXPECT_EQ(chunked.Status, 200);
+  EXPECT_NE(chunked.Body.find("body=abc"), std::string::npos);
 }

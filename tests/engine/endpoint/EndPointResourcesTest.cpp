@@ -45,6 +45,10 @@ protected:
     Holder.ConfigFileName = (Dir / "data" / "SvcConfig.xml").string();
     auto config = std::make_unique<TSysLogSvcConfig>(Holder.ConfigFileName);
     config->SetLogLevel(5);
+    // The receivers the messages and batches of these tests name.
+    config->SetAsJSONString(
+        R"({"receivers":[{"name":"a","host":"10.0.0.1","port":514},{"name":"b","host":"10.0.0.2","port":514},)"
+        R"({"name":"c","host":"127.0.0.1","port":5999},{"name":"d","host":"h","port":1}]})");
     config->Save();
     Holder.Replace(std::move(config));
     EndPoint = Make("HTTP");
@@ -113,7 +117,6 @@ TEST_F(EndPointResources, GetResourcesByPath) {
   EXPECT_EQ(icon.Body(), "");
   EXPECT_EQ(Call("GET", "/doc/help").Body(), "");
   EXPECT_EQ(Call("GET", "/doc").Body(), "");
-  EXPECT_EQ(Call("GET", "/unknown/thing").Status, 200);
 
   WriteFileBytes(Dir / "app" / "index.html", "<p>one</p>\n<p>two</p>");
   WriteFileBytes(Dir / "app" / "GettingStartedGuide.pdf", "%PDF-1.4 x");
@@ -204,7 +207,7 @@ TEST_F(EndPointResources, MessageSetIsQueuedWholeOneCopyPerDestination) {
   EXPECT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] Processing 2 message(s) in message set"));
   EXPECT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] Queued 3 message(s) for their destinations"));
 
-  std::string lower = R"({"messageSet":[{"type":"ietf","sendTo":[{"host":"a","port":1}]}]})";
+  std::string lower = R"({"messageSet":[{"type":"ietf","sendTo":[{"host":"h","port":1}]}]})";
   EXPECT_EQ(Call("POST", "/messageset", lower).Status, 200);
   got = Drain();
   ASSERT_EQ(got.size(), 1u);
@@ -291,7 +294,6 @@ TEST_F(EndPointResources, PutConfigReplacesOnlyWhenTheBodyIsGood) {
     EXPECT_EQ(ReadFileBytes(Holder.ConfigFileName), before) << body;
   }
   EXPECT_EQ(Commands.Count(), 0u);
-  EXPECT_EQ(Call("PUT", "/Config/", std::string("{}")).Status, 200);
   EXPECT_EQ(Call("PUT", "/Config").Status, 500);
   EXPECT_EQ(Commands.Count(), 0u);
 
@@ -342,7 +344,7 @@ TEST_F(EndPointResources, BatchesRunListAndEnd) {
   EXPECT_EQ(bad.Status, 500);
   EXPECT_EQ(BatchList.Count(), 2u);
 
-  EXPECT_EQ(Call("DELETE", "/Batch/Nightly/").Status, 200);
+  EXPECT_EQ(Call("DELETE", "/Batch/Nightly/").Status, 404);
   EXPECT_EQ(BatchList.Count(), 2u);
   EXPECT_EQ(Call("DELETE", "/Batch/Nightly").Status, 200);
   auto again = Call("DELETE", "/batch/Nightly");
@@ -354,7 +356,7 @@ TEST_F(EndPointResources, BatchesRunListAndEnd) {
 
   // An encoded slash belongs to the name, not to the path.
   EXPECT_EQ(Call("PUT", "/Batch", BatchJson("a/b")).Status, 200);
-  EXPECT_EQ(Call("DELETE", "/Batch/a/b").Status, 200);
+  EXPECT_EQ(Call("DELETE", "/Batch/a/b").Status, 404);
   EXPECT_EQ(BatchList.Count(), 1u);
   EXPECT_EQ(Call("DELETE", "/Batch/a%2Fb").Status, 200);
   EXPECT_EQ(BatchList.Count(), 0u);
@@ -395,4 +397,169 @@ TEST_F(EndPointResources, OverTheWireWithCurl) {
   EXPECT_EQ(broken.Reason.rfind("[EndPoint] Error Parsing Post Request Body: ", 0), 0u);
   EXPECT_EQ(broken.Reason.find('\r'), std::string::npos);
   ep->Stop();
+}
+
+TEST_F(EndPointResources, ResourcesTheEndpointDoesNotHaveAreNotFound) {
+  std::string before = ReadFileBytes(Holder.ConfigFileName);
+  struct Case {
+    const char *Verb, *Path;
+  } cases[] = {
+      {"GET", "/unknown/thing"}, {"GET", "/MessageSets"}, {"POST", "/MessageSets"}, {"POST", "/Batch"},
+      {"POST", "/Config/x"},     {"PUT", "/Config/"},     {"PUT", "/MessageSet"},   {"PUT", "/"},
+      {"DELETE", "/Config"},     {"DELETE", "/Batch"},    {"DELETE", "/Batch/a/b"}, {"DELETE", "/x/Batch/a"},
+  };
+  for (const auto &c : cases) {
+    auto r = Call(c.Verb, c.Path, std::string(R"({"messageSet":[]})"));
+    EXPECT_EQ(r.Status, 404) << c.Verb << " " << c.Path;
+    EXPECT_EQ(r.StatusText, std::string("[EndPoint] Resource ") + c.Path + " not found")
+        << c.Verb << " " << c.Path;
+  }
+  EXPECT_EQ(Queue.Count(), 0u);
+  EXPECT_EQ(Commands.Count(), 0u);
+  EXPECT_EQ(BatchList.Count(), 0u);
+  EXPECT_EQ(ReadFileBytes(Holder.ConfigFileName), before);
+}
+
+TEST_F(EndPointResources, DestinationsNoReceiverHasAreRefusedWhole) {
+  auto set = [](const std::string &dest) {
+    return std::string(R"({"messageSet":[)") + KBsdTwoDest + R"(,{"type":"BSD","text":"x","sendTo":[)" +
+           dest + "]}]}";
+  };
+  struct Case {
+    std::string Destination, Shown;
+  } cases[] = {
+      {R"({"host":"10.0.0.9","port":514})", "10.0.0.9:514"},
+      {R"({"host":"10.0.0.1","port":515})", "10.0.0.1:515"},
+      {R"({"host":"h\u0000junk","port":1})", "h\\x00junk:1"},
+      {R"({"host":"H","port":1})", "H:1"},
+  };
+  for (const auto &c : cases) {
+    auto r = Call("POST", "/MessageSet", set(c.Destination));
+    EXPECT_EQ(r.Status, 500) << c.Destination;
+    EXPECT_NE(r.StatusText.find("Unknown destination"), std::string::npos) << r.StatusText;
+    EXPECT_EQ(Queue.Count(), 0u) << c.Destination;
+  }
+  std::string batch = BatchJson("b");
+  batch.replace(batch.find("5999"), 4, "6000");
+  auto r = Call("PUT", "/Batch", batch);
+  EXPECT_EQ(r.Status, 500);
+  EXPECT_NE(r.StatusText.find("Unknown destination 127.0.0.1:6000"), std::string::npos) << r.StatusText;
+  EXPECT_EQ(BatchList.Count(), 0u);
+}
+
+TEST_F(EndPointResources, ConfigurationsWithReceiversTheEngineCannotServeAreRefused) {
+  std::string before = ReadFileBytes(Holder.ConfigFileName);
+  std::string liveJson = Holder.Get()->AsJSONString();
+  auto config = [](const std::string &receivers) {
+    return R"({"ip":"127.0.0.1","port":7200,"receivers":[)" + receivers + "]}";
+  };
+  struct Case {
+    std::string Receivers, Reason;
+  } cases[] = {
+      {R"({"name":"r","host":"h","port":70000})", "invalid port 70000"},
+      {R"({"name":"r","host":"h","port":-1})", "invalid port -1"},
+      {R"({"name":"r","host":"h","port":0})", "invalid port 0"},
+      {R"({"name":"r","host":"h","port":"514"})", "invalid port \"514\""},
+      {R"({"name":"r","host":"h","port":514.5})", "invalid port 514.5"},
+      {R"({"name":"r","host":"h"})", "invalid port (none)"},
+      {R"({"name":"r","host":"  ","port":514})", "no host"},
+      {R"({"name":"r","port":514})", "no host"},
+      {R"({"name":"r","host":"h","port":514,"transport":"SCTP"})", "unknown transport \"SCTP\""},
+      {R"({"name":"r","host":"h","port":514,"transport":"tcp"})", "unknown transport \"tcp\""},
+      {R"({"name":"r","host":"h","port":514,"tcpDelimiter":"LF"})", "unknown delimiter \"LF\""},
+      {R"({"name":"r","host":"h","port":514},{"name":"s","host":"H","port":514})",
+       "another receiver has host H and port 514"},
+  };
+  for (const auto &c : cases) {
+    auto r = Call("PUT", "/Config", config(c.Receivers));
+    EXPECT_EQ(r.Status, 500) << c.Receivers;
+    EXPECT_NE(r.StatusText.find(c.Reason), std::string::npos) << r.StatusText;
+    EXPECT_EQ(Holder.Get()->AsJSONString(), liveJson) << c.Receivers;
+    EXPECT_EQ(ReadFileBytes(Holder.ConfigFileName), before) << c.Receivers;
+  }
+  EXPECT_EQ(Commands.Count(), 0u);
+  // Every transport and delimiter name the engine knows is taken.
+  auto good =
+      Call("PUT", "/Config",
+           config(R"({"name":"a","host":"h","port":1,"transport":"UDP"},)"
+                  R"({"name":"b","host":"h","port":2,"transport":"TCP","tcpDelimiter":"\\n"},)"
+                  R"({"name":"c","host":"h","port":3,"transport":"TLS1.0","tcpDelimiter":"\\0"},)"
+                  R"({"name":"d","host":"h","port":4,"transport":"TLS1.1","tcpDelimiter":"\\LF"},)"
+                  R"({"name":"e","host":"h","port":65535,"transport":"TLS1.2","tcpDelimiter":"\\CR"},)"
+                  R"({"name":"f","host":"h","port":6,"tcpDelimiter":""})"));
+  EXPECT_EQ(good.Status, 200) << good.StatusText;
+  EXPECT_EQ(Holder.Get()->Receivers().Count(), 6);
+}
+
+TEST_F(EndPointResources, HttpsConfigurationsNeedACertificateAndKeyThatLoad) {
+  std::string before = ReadFileBytes(Holder.ConfigFileName);
+  fs::create_directories(Dir / "certs");
+  ASSERT_TRUE(MakeTestCertificates(Dir / "certs"));
+  WriteFileBytes(Dir / "app" / "garbage.pem", "not a certificate");
+  auto config = [](const std::string &files) {
+    return R"({"ip":"127.0.0.1","port":7200,"protocol":"HTTPS",)" + files + "}";
+  };
+  const std::string cert = (Dir / "certs" / "server.pem").string();
+  const std::string key = (Dir / "certs" / "server.key").string();
+  // A real key, but the CA's, not the certificate's.
+  const std::string otherKey = (Dir / "certs" / "ca.key").string();
+  struct Case {
+    std::string Files;
+  } cases[] = {
+      {R"("certFile":"","keyFile":"")"},
+      {R"("certFile":"missing.pem","keyFile":")" + key + R"(")"},
+      {R"("certFile":")" + cert + R"(","keyFile":"missing.key")"},
+      {R"("certFile":"garbage.pem","keyFile":")" + key + R"(")"},
+      {R"("certFile":")" + cert + R"(","keyFile":"garbage.pem")"},
+      {R"("certFile":")" + cert + R"(","keyFile":")" + otherKey + R"(")"},
+      {R"("certFile":")" + cert + R"(","keyFile":")" + key + R"(","rootCertFile":"missing-root.pem")"},
+  };
+  for (const auto &c : cases) {
+    auto r = Call("PUT", "/Config", config(c.Files));
+    EXPECT_EQ(r.Status, 500) << c.Files;
+    EXPECT_NE(r.StatusText.find("HTTPS"), std::string::npos) << r.StatusText;
+    EXPECT_EQ(ReadFileBytes(Holder.ConfigFileName), before) << c.Files;
+  }
+  EXPECT_EQ(Commands.Count(), 0u);
+  auto good = Call("PUT", "/Config", config(R"("certFile":")" + cert + R"(","keyFile":")" + key + R"(")"));
+  EXPECT_EQ(good.Status, 200) << good.StatusText;
+}
+
+TEST_F(EndPointResources, BatchNumbersMustBeWholeNumbersInTheirRange) {
+  auto batch = [](const std::string &key, const std::string &value) {
+    std::string body = BatchJson("n");
+    const std::string quoted = "\"" + key + "\":";
+    size_t at = body.find(quoted) + quoted.size();
+    size_t end = body.find_first_of(",}", at);
+    return body.replace(at, end - at, value);
+  };
+  struct Case {
+    std::string Key, Value;
+  } bad[] = {
+      {"repeatInterval", R"("abc")"},
+      {"repeatInterval", "1e20"},
+      {"repeatInterval", "2147483648"},
+      {"repeatInterval", "1.5"},
+      {"repeatInterval", "true"},
+      {"repeatCount", "-2147483649"},
+      {"repeatUnit", "3"},
+      {"messageInterval", "-1"},
+      {"messageInterval", "null"},
+      {"framing", R"("")"},
+      {"receiverSendPattern", "1e1"},
+  };
+  for (const auto &c : bad) {
+    auto r = Call("PUT", "/Batch", batch(c.Key, c.Value));
+    EXPECT_EQ(r.Status, 500) << c.Key << "=" << c.Value;
+    EXPECT_NE(r.StatusText.find("Invalid " + c.Key), std::string::npos) << r.StatusText;
+    EXPECT_EQ(BatchList.Count(), 0u);
+  }
+  Case good[] = {{"repeatInterval", "-1"},
+                 {"repeatInterval", R"("60")"},
+                 {"repeatCount", "2147483647"},
+                 {"repeatUnit", "0"}};
+  for (const auto &c : good) {
+    auto r = Call("PUT", "/Batch", batch(c.Key, c.Value));
+    EXPECT_EQ(r.Status, 200) << c.Key << "=" << c.Value << ": " << r.StatusText;
+  }
 }

@@ -1,0 +1,118 @@
+#include "engine/endpoint/RequestChecks.h"
+
+#include "engine/endpoint/RequestText.h"
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+#include "model/SysLogSvcConfig.h"
+#include "model/json/Json.h"
+
+#include <charconv>
+#include <limits>
+#include <stdexcept>
+
+namespace endpoint {
+
+namespace {
+
+// A JSON number, or a string, whose text is a whole decimal number from AMin to
+// AMax; the readers take both forms.
+bool WholeNumberIn(const TJSONValue &AValue, int64_t AMin, int64_t AMax) {
+  std::string_view text;
+  if (AValue.IsNumber())
+    text = static_cast<const TJSONNumber &>(AValue).Text();
+  else if (AValue.IsString())
+    text = static_cast<const TJSONString &>(AValue).Str();
+  else
+    return false;
+  if (!text.empty() && text.front() == '+')
+    text.remove_prefix(1);
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty() && n >= AMin && n <= AMax;
+}
+
+std::string Shown(const TJSONValue &AValue) { return EscapeForLog(AValue.ToJSON()); }
+
+} // namespace
+
+void CheckConfigReceivers(const TJSONObject &AConfig) {
+  const TJSONValue *list = AConfig.GetValue("receivers");
+  if (!list || list->IsNull())
+    return;
+  if (!list->IsArray())
+    throw std::runtime_error("\"receivers\" is not an array");
+  std::set<std::pair<std::string, int64_t>> seen;
+  const TJSONArray &receivers = list->AsArray();
+  for (size_t i = 0; i < receivers.Count(); ++i) {
+    const TJSONValue &item = receivers.Items(i);
+    if (!item.IsObject())
+      throw std::runtime_error(Format("Receiver %d is not an object", static_cast<int>(i)));
+    const TJSONObject &r = item.AsObject();
+    const std::string name = EscapeForLog(r.GetValueText("name").value_or(std::string()));
+    const TJSONValue *port = r.GetValue("port");
+    if (!port || !port->IsNumber() || !WholeNumberIn(*port, 1, 65535))
+      throw std::runtime_error(Format("Receiver %s: invalid port %s", name, port ? Shown(*port) : "(none)"));
+    const std::string host = r.GetValueText("host").value_or(std::string());
+    if (TUtilities::IsBlank(host))
+      throw std::runtime_error(Format("Receiver %s: no host", name));
+    if (const TJSONValue *transport = r.GetValue("transport")) {
+      const std::string text = transport->IsString() ? transport->Value() : std::string();
+      if (!transport->IsString() ||
+          (text != "UDP" && text != "TCP" && text != "TLS1.0" && text != "TLS1.1" && text != "TLS1.2"))
+        throw std::runtime_error(Format("Receiver %s: unknown transport %s", name, Shown(*transport)));
+    }
+    if (const TJSONValue *delimiter = r.GetValue("tcpDelimiter")) {
+      const std::string text = delimiter->IsString() ? delimiter->Value() : std::string();
+      if (!delimiter->IsString() || (!TUtilities::IsBlank(text) && text != "\\n" && text != "\\0" &&
+                                     text != "\\LF" && text != "\\CR"))
+        throw std::runtime_error(Format("Receiver %s: unknown delimiter %s", name, Shown(*delimiter)));
+    }
+    const int64_t portNumber = std::stoll(port->ToJSON());
+    if (!seen.emplace(UpperAscii(host), portNumber).second)
+      throw std::runtime_error(Format("Receiver %s: another receiver has host %s and port %d", name,
+                                      EscapeForLog(host), static_cast<int>(portNumber)));
+  }
+}
+
+void CheckBatchNumbers(const TJSONObject &ABatch) {
+  const TJSONObject *settings = ABatch.GetObject("settings");
+  if (!settings)
+    return;
+  constexpr int64_t Min32 = std::numeric_limits<int32_t>::min();
+  constexpr int64_t Max32 = std::numeric_limits<int32_t>::max();
+  struct TField {
+    const char *Key;
+    int64_t Min;
+    int64_t Max;
+  };
+  static const TField fields[] = {
+      {"repeatInterval", Min32, Max32},  {"repeatCount", Min32, Max32}, {"repeatUnit", 0, 2},
+      {"messageInterval", 0, Max32},     {"receiverSendPattern", Min32, Max32},
+      {"framing", Min32, Max32},         {"msgCount", Min32, Max32},
+  };
+  for (const TField &field : fields) {
+    const TJSONValue *value = settings->GetValue(field.Key);
+    if (value && !WholeNumberIn(*value, field.Min, field.Max))
+      throw std::runtime_error(Format("Invalid %s %s: a whole number from %s to %s is needed",
+                                      std::string(field.Key), Shown(*value), std::to_string(field.Min),
+                                      std::to_string(field.Max)));
+  }
+}
+
+TDestinationSet DestinationsOf(const TSysLogSvcConfig &AConfig) {
+  TDestinationSet known;
+  for (int i = 0; i < AConfig.Receivers().Count(); ++i) {
+    const TSyslogReceiver &r = AConfig.Receivers()[i];
+    known.emplace(r.Host(), r.Port());
+  }
+  return known;
+}
+
+void CheckDestination(const TDestinationSet &AKnown, const std::string &AHost, uint16_t APort) {
+  if (!AKnown.count({AHost, APort}))
+    throw std::runtime_error(
+        Format("Unknown destination %s:%d: no receiver has that host and port", EscapeForLog(AHost),
+               static_cast<int>(APort)));
+}
+
+} // namespace endpoint

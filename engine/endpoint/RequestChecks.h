@@ -1,0 +1,32 @@
+#pragma once
+// Checks on what a client asks the engine to take, made before anything is
+// changed or queued: a configuration's receivers must be ones the engine can
+// serve, a batch's numbers must be whole numbers in their range, and every
+// destination must be a receiver the engine has. Each check throws
+// std::runtime_error with a reason naming the offending value.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
+class TJSONObject;
+class TSysLogSvcConfig;
+
+namespace endpoint {
+
+// The receivers of a configuration body: a port that is a whole number from 1 to
+// 65535, a host that is not blank, a known transport and delimiter name, and no
+// two receivers with one host and port (host compared ignoring letter case).
+void CheckConfigReceivers(const TJSONObject &AConfig);
+
+// The numbers of a batch body's settings: whole numbers that fit their field.
+void CheckBatchNumbers(const TJSONObject &ABatch);
+
+// The destinations the engine serves: each receiver's configured host text and port.
+using TDestinationSet = std::set<std::pair<std::string, uint16_t>>;
+TDestinationSet DestinationsOf(const TSysLogSvcConfig &AConfig);
+// Throws "Unknown destination host:port" unless the set holds the destination
+// exactly (the host text byte for byte, so a NUL in it never matches).
+void CheckDestination(const TDestinationSet &AKnown, const std::string &AHost, uint16_t APort);
+
+} // namespace endpoint
