@@ -256,25 +256,22 @@ void TBatchPlayer::Play(TEvent &AStop) {
     LogDebug("Batch %s sending messages", name);
     // A cycle that does not fit in what the engine may hold is not queued; the
     // count says what the receivers miss.
-    auto queue = [this, &name](TSysLogMessageList &messages) {
-      std::string reason;
-      if (!FSink->TryEnqueueBatch(messages, reason)) {
-        LogWarn(Format("Batch %s: %d message(s) not queued: %s", name, static_cast<int>(messages.size()),
-                       reason));
-        messages.clear();
-      }
-    };
+    std::string full;
     if (FMessageInterval <= 0) {
       const size_t count = list.size();
-      queue(list);
+      if (!FSink->TryEnqueueBatch(list, full)) {
+        LogWarn(Format("Batch %s: %d message(s) not queued: %s", name, static_cast<int>(count), full));
+        list.clear();
+      }
       position += static_cast<int64_t>(count);
       sent += count;
     } else if (total > 0) {
       if (position < 0 || position >= static_cast<int64_t>(total))
         position = 0;
-      TSysLogMessageList one;
-      one.push_back(std::move(list[static_cast<size_t>(position)]));
-      queue(one);
+      if (!FSink->TryEnqueue(list[static_cast<size_t>(position)], full)) {
+        LogWarn(Format("Batch %s: 1 message(s) not queued: %s", name, full));
+        list[static_cast<size_t>(position)].reset();
+      }
       ++position;
       ++sent;
     }

@@ -26,6 +26,12 @@ public:
     EnqueueBatch(messages);
     return true;
   }
+  // As Enqueue when the message fits, and true; otherwise keeps it and gives the reason.
+  virtual bool TryEnqueue(TSysLogMessagePtr &message, std::string &reason) {
+    (void)reason;
+    Enqueue(std::move(message));
+    return true;
+  }
   // Whether ACount more messages would fit now; the reason when not.
   virtual bool Fits(uint64_t count, std::string &reason) const {
     (void)count;

@@ -23,6 +23,13 @@ bool TSignalledQueueSink::TryEnqueueBatch(TSysLogMessageList &messages, std::str
   return true;
 }
 
+bool TSignalledQueueSink::TryEnqueue(TSysLogMessagePtr &message, std::string &reason) {
+  if (FBudget && !FBudget->TryTake(1, reason))
+    return false;
+  FQueue.Enqueue(std::move(message));
+  return true;
+}
+
 bool TSignalledQueueSink::Fits(uint64_t count, std::string &reason) const {
   return !FBudget || FBudget->Fits(count, reason);
 }

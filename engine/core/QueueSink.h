@@ -13,6 +13,7 @@ public:
   void Enqueue(TSysLogMessagePtr message) override;
   void EnqueueBatch(TSysLogMessageList &messages) override;
   bool TryEnqueueBatch(TSysLogMessageList &messages, std::string &reason) override;
+  bool TryEnqueue(TSysLogMessagePtr &message, std::string &reason) override;
   bool Fits(uint64_t count, std::string &reason) const override;
 
 private:

@@ -63,8 +63,8 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
     }
     if (const TJSONValue *delimiter = r.GetValue("tcpDelimiter")) {
       const std::string text = delimiter->IsString() ? delimiter->Value() : std::string();
-      if (!delimiter->IsString() || (!TUtilities::IsBlank(text) && text != "\\n" && text != "\\0" &&
-                                     text != "\\LF" && text != "\\CR"))
+      if (!delimiter->IsString() ||
+          (!TUtilities::IsBlank(text) && text != "\\n" && text != "\\0" && text != "\\LF" && text != "\\CR"))
         throw std::runtime_error(Format("Receiver %s: unknown delimiter %s", name, Shown(*delimiter)));
     }
     const int64_t portNumber = std::stoll(port->ToJSON());
@@ -86,9 +86,9 @@ void CheckBatchNumbers(const TJSONObject &ABatch) {
     int64_t Max;
   };
   static const TField fields[] = {
-      {"repeatInterval", Min32, Max32},  {"repeatCount", Min32, Max32}, {"repeatUnit", 0, 2},
-      {"messageInterval", 0, Max32},     {"receiverSendPattern", Min32, Max32},
-      {"framing", Min32, Max32},         {"msgCount", Min32, Max32},
+      {"repeatInterval", Min32, Max32}, {"repeatCount", Min32, Max32},         {"repeatUnit", 0, 2},
+      {"messageInterval", 0, Max32},    {"receiverSendPattern", Min32, Max32}, {"framing", Min32, Max32},
+      {"msgCount", Min32, Max32},
   };
   for (const TField &field : fields) {
     const TJSONValue *value = settings->GetValue(field.Key);
@@ -110,9 +110,8 @@ TDestinationSet DestinationsOf(const TSysLogSvcConfig &AConfig) {
 
 void CheckDestination(const TDestinationSet &AKnown, const std::string &AHost, uint16_t APort) {
   if (!AKnown.count({AHost, APort}))
-    throw std::runtime_error(
-        Format("Unknown destination %s:%d: no receiver has that host and port", EscapeForLog(AHost),
-               static_cast<int>(APort)));
+    throw std::runtime_error(Format("Unknown destination %s:%d: no receiver has that host and port",
+                                    EscapeForLog(AHost), static_cast<int>(APort)));
 }
 
 } // namespace endpoint

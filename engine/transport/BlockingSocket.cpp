@@ -38,6 +38,9 @@ constexpr size_t MaxSegmentBytes = 1400;
 constexpr size_t MaxSegmentedSend = 60000;
 // How long a send may go without progress once a stop was requested.
 constexpr uint32_t CancelGraceMs = 1000;
+// How long finishing the frame in flight after a stop may go without progress:
+// a receiver that reads nothing more cannot hold the stop for long.
+constexpr uint32_t FinishFrameMs = 5000;
 
 } // namespace
 
@@ -63,6 +66,8 @@ int TBlockingSocket::WaitSocket(int fd, short events, uint32_t timeoutMs, bool f
       return rc > 0 ? 1 : -1;
     }
   };
+  if (FFinishingFrame)
+    return waitAlone(std::min(timeoutMs, FinishFrameMs)) == 1 ? 1 : 0;
   const uint32_t graceMs = std::min(timeoutMs, CancelGraceMs);
   pollfd fds[2];
   fds[0] = {fd, events, 0};
@@ -343,11 +348,25 @@ bool TRawBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent, st
   if (FType == SOCK_DGRAM)
     return SendDatagrams(frames, sent, error);
   size_t written = WriteAll(frames.Bytes.data(), frames.Bytes.size());
+  int code = errno;
+  // A stop never cuts a frame: one the receiver has part of is finished first
+  // (within the send time-out), so its stream stays readable.
+  if (written < frames.Bytes.size() && written > 0 && code == ECANCELED) {
+    auto end = std::lower_bound(frames.Ends.begin(), frames.Ends.end(), written);
+    if (end != frames.Ends.end() && *end != written) {
+      FFinishingFrame = true;
+      written += WriteAll(frames.Bytes.data() + written, *end - written);
+      FFinishingFrame = false;
+      if (written != *end)
+        LogWarn(Format("The frame in flight to %s:%d is cut: the receiver took no more of it", FHost,
+                       int(FPort)));
+    }
+  }
   sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) -
                              frames.Ends.begin());
   if (written == frames.Bytes.size())
     return true;
-  error = ErrorText(errno);
+  error = ErrorText(code);
   return false;
 }
 

@@ -77,6 +77,9 @@ protected:
   uint16_t FPort;
   TSocketTimeouts FTimeouts;
   TEvent *FCancel = nullptr;
+  // Set while the frame in flight is finished after a stop request: the send
+  // then waits on the socket alone, for the whole send time-out.
+  bool FFinishingFrame = false;
 };
 
 // A socket of its own over POSIX calls; -1 when there is none.

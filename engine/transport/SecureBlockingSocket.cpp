@@ -260,6 +260,19 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
     return true;
   std::string reason;
   size_t written = WriteAll(frames.Bytes.data(), frames.Bytes.size(), reason);
+  // A stop never cuts a frame, nor the TLS record that carries it: the write
+  // under way is finished (within the send time-out). A flush is framed into
+  // pieces no larger than one write, so the piece ends with a whole frame.
+  if (written < frames.Bytes.size() && FCancel != nullptr && FCancel->IsSet() && FSsl != nullptr &&
+      reason == ErrorText(ECANCELED)) {
+    FFinishingFrame = true;
+    std::string finishing;
+    written += WriteAll(frames.Bytes.data() + written, frames.Bytes.size() - written, finishing);
+    FFinishingFrame = false;
+    if (written != frames.Bytes.size())
+      LogWarn(Format("The TLS record in flight to %s:%d is cut: the receiver took no more of it", FHost,
+                     int(FPort)));
+  }
   sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) -
                              frames.Ends.begin());
   if (written == frames.Bytes.size())

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <ctime>
 #include <thread>
@@ -450,6 +453,59 @@ TEST_F(Sender, StopLetsAFlushThatStillMovesComplete) {
   EXPECT_TRUE(sink.All() == NumberedBytes(0, total, 1000)) << sink.TotalBytes() << " bytes arrived";
   EXPECT_TRUE(Log().WaitFor("[Senders] Sent 20000 of 20000 messages")) << Log().Dump();
   EXPECT_EQ(Log().CountContaining("Error sending message"), 0u);
+}
+
+// A stop never leaves a frame cut in the middle on the receiver's stream, and
+// what it keeps from being sent is counted in the log, whether the receiver
+// takes up reading again before or after the stop's grace runs out.
+TEST_F(Sender, StopNeverCutsAFrameAndCountsWhatItDrops) {
+  TTcpSink sink(TTcpSink::TMode::NeverRead);
+  TSysLogSender sender("127.0.0.1", sink.Port(), sltTCP, sdlLineFeed, "slow", {});
+  ASSERT_TRUE(sender.ThreadStart());
+  const int total = 20000;
+  sender.AddMessageBatch(Numbered(0, total, 1000));
+  ASSERT_TRUE(WaitUntil([&] { return sink.ConnectionCount() == 1 && sender.QueuedCount() == 0; }));
+  ASSERT_TRUE(Log().WaitFor("Flushing Messagees")) << Log().Dump();
+  sender.ThreadStop(false, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  sink.ResumeReading();
+  EXPECT_TRUE(sender.ThreadStop(true, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 1; }));
+  const std::string got = sink.All();
+  const std::string all = NumberedBytes(0, total, 1000);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), '\n') << "the last frame is cut";
+  EXPECT_TRUE(all.compare(0, got.size(), got) == 0) << "the receiver got other bytes than were sent";
+  const int arrived = static_cast<int>(std::count(got.begin(), got.end(), '\n'));
+  if (arrived < total)
+    EXPECT_TRUE(Log().WaitFor("[Senders] Stopped with " + std::to_string(total - arrived) + " of " +
+                              std::to_string(total) + " message(s) of a flush for slow (127.0.0.1:"))
+        << Log().Dump();
+  else
+    EXPECT_TRUE(Log().WaitFor("[Senders] Sent 20000 of 20000 messages")) << Log().Dump();
+}
+
+// Messages still waiting when a sender is stopped are counted, per receiver.
+TEST_F(Sender, MessagesLeftQueuedAtTheStopAreCounted) {
+  const int port = testsupport::FreeTcpPort();
+  {
+    TSysLogSender sender("127.0.0.1", static_cast<uint16_t>(port), sltTCP, sdlLineFeed, "idle", {});
+    sender.AddMessageBatch(Numbered(0, 7));
+  }
+  EXPECT_TRUE(Log().WaitFor(
+      "[Senders] Stopped with 7 message(s) for idle (127.0.0.1:" + std::to_string(port) + ") not sent"))
+      << Log().Dump();
+}
+
+// A flush that fails is logged with the number of its messages that did not go out.
+TEST_F(Sender, AFailedFlushCountsWhatWasNotSent) {
+  const int port = testsupport::FreeTcpPort();
+  TSysLogSender sender("127.0.0.1", static_cast<uint16_t>(port), sltTCP, sdlLineFeed, "down", {});
+  sender.AddMessageBatch(Numbered(0, 5));
+  sender.Flush();
+  EXPECT_TRUE(Log().WaitFor(
+      "[Senders] 5 of 5 message(s) of a flush for down (127.0.0.1:" + std::to_string(port) + ") not sent"))
+      << Log().Dump();
 }
 
 TEST_F(Sender, SentTextsAreAppendedToTheFile) {

@@ -1,0 +1,197 @@
+// What the engine holds in memory, measured on the real QuendrelSvc from
+// /proc/PID/status: a receiver that accepts its connection and never reads
+// keeps every message queued, so the resident size grows by what each queued
+// ~200-byte message costs. Then one large message set (200,000 messages, about
+// 80 MB of JSON) is posted, and its peak (VmHWM above the resident size before
+// it) is set against the size of its body.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Listen(int &port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+  port = ntohs(a.sin_port);
+  ::listen(fd, 16);
+  return fd;
+}
+
+int Connect(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// One POST on a connection of its own; the status code.
+int Post(int port, const std::string &path, const std::string &body) {
+  int fd = Connect(port);
+  if (fd < 0)
+    throw std::runtime_error("cannot connect to the engine");
+  std::string request =
+      "POST " + path +
+      " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\n\r\n" + body;
+  size_t off = 0;
+  while (off < request.size()) {
+    ssize_t n = ::send(fd, request.data() + off, request.size() - off, MSG_NOSIGNAL);
+    if (n <= 0)
+      break;
+    off += static_cast<size_t>(n);
+  }
+  std::string answer;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+    answer.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return answer.size() > 12 ? std::atoi(answer.c_str() + 9) : 0;
+}
+
+std::string MessageSet(int port, int count) {
+  const std::string one =
+      R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
+      R"("host":"web01","process":"app","processId":42,"text":")" +
+      std::string(150, 'x') + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) + "}]}";
+  std::string out = R"({"messageSet":[)";
+  out.reserve((one.size() + 1) * static_cast<size_t>(count) + 32);
+  for (int i = 0; i < count; ++i) {
+    if (i)
+      out += ",";
+    out += one;
+  }
+  return out + "]}";
+}
+
+long StatusKilobytes(pid_t pid, const char *field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0)
+      return std::atol(line.c_str() + std::string(field).size());
+  return -1;
+}
+
+struct TEngine {
+  fs::path Dir;
+  int Port = 0;
+  int SinkFd = -1;
+  int SinkPort = 0;
+  pid_t Pid = -1;
+
+  TEngine() {
+    char tmpl[] = "/tmp/quendrel-bench-memory-XXXXXX";
+    Dir = ::mkdtemp(tmpl);
+    SinkFd = Listen(SinkPort); // accepts (the kernel does) and never reads
+    int fd = Listen(Port);
+    ::close(fd);
+    fs::create_directories(Dir / "data/Velquist/Quendrel/Svc");
+    fs::create_directories(Dir / "log");
+    std::ofstream(Dir / "data/Velquist/Quendrel/Svc/SvcConfig.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuendrelConfig>\n<Quendrel LogLevel=\"2\" "
+           "IP=\"127.0.0.1\" "
+        << "Port=\"" << Port << "\" Protocol=\"HTTP\"/>\n<SysLogSenders>\n"
+        << "<SysLogSender Name=\"stuck\" Host=\"127.0.0.1\" Port=\"" << SinkPort
+        << "\" Transport=\"TCP\" TCPDelimiter=\"\" "
+           "PersistentConnection=\"True\"/>\n</SysLogSenders>\n</QuendrelConfig>\n";
+    std::vector<std::string> env = {"QUENDREL_DATA_DIR=" + (Dir / "data").string(),
+                                    "QUENDREL_LOG_DIR=" + (Dir / "log").string(),
+                                    "QUENDREL_KEY_FILE=" + (Dir / "no-key").string(),
+                                    "QUENDREL_MAX_QUEUED_MESSAGES=100000000",
+                                    "QUENDREL_SEND_TIMEOUT_MS=3600000",
+                                    "PATH=/usr/bin:/bin"};
+    Pid = ::fork();
+    if (Pid == 0) {
+      std::vector<char *> envp;
+      for (auto &e : env)
+        envp.push_back(e.data());
+      envp.push_back(nullptr);
+      char *argv[] = {const_cast<char *>(QUENDREL_SVC_PATH), nullptr};
+      ::execve(QUENDREL_SVC_PATH, argv, envp.data());
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500; ++i) {
+      int probe = Connect(Port);
+      if (probe >= 0) {
+        ::close(probe);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    throw std::runtime_error("the engine did not start");
+  }
+  ~TEngine() {
+    ::kill(Pid, SIGKILL);
+    ::waitpid(Pid, nullptr, 0);
+    ::close(SinkFd);
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+};
+
+void BM_EngineMemory(benchmark::State &state) {
+  for (auto _ : state) {
+    TEngine engine;
+    const std::string warmUp = MessageSet(engine.SinkPort, 1000);
+    if (Post(engine.Port, "/MessageSet", warmUp) != 200)
+      state.SkipWithError("the warm-up set was refused");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long before = StatusKilobytes(engine.Pid, "VmRSS:");
+    // 200,000 messages queued behind a receiver that takes nothing.
+    const int sets = 10, perSet = 20000;
+    const std::string set = MessageSet(engine.SinkPort, perSet);
+    for (int i = 0; i < sets; ++i)
+      if (Post(engine.Port, "/MessageSet", set) != 200)
+        state.SkipWithError("a set was refused");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const long held = StatusKilobytes(engine.Pid, "VmRSS:");
+    state.counters["bytes_per_queued_message"] =
+        static_cast<double>(held - before) * 1024.0 / (static_cast<double>(sets) * perSet);
+
+    // One large set: its peak above what the engine held before it.
+    const std::string large = MessageSet(engine.SinkPort, 200000);
+    const long beforeLarge = StatusKilobytes(engine.Pid, "VmRSS:");
+    if (Post(engine.Port, "/MessageSet", large) != 200)
+      state.SkipWithError("the large set was refused");
+    const long peak = StatusKilobytes(engine.Pid, "VmHWM:");
+    state.counters["large_post_body_MB"] = static_cast<double>(large.size()) / 1e6;
+    state.counters["large_post_peak_MB"] = static_cast<double>(peak - beforeLarge) * 1024.0 / 1e6;
+    state.counters["large_post_peak_per_body"] =
+        static_cast<double>(peak - beforeLarge) * 1024.0 / static_cast<double>(large.size());
+  }
+}
+BENCHMARK(BM_EngineMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

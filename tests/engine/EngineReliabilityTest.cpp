@@ -1,0 +1,336 @@
+// The real QuendrelSvc under the conditions that used to lose messages or take
+// the endpoint down: a receiver that reads slowly while the engine stops or
+// reconfigures, a receiver that restarts, requests the engine cannot serve, and
+// more messages than the engine may hold.
+#include "tests/engine/EngineProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <regex>
+
+using namespace enginetest;
+using testsupport::ReadFileBytes;
+
+namespace {
+
+// A TCP receiver that takes a few kilobytes at a time with pauses in between,
+// like a collector that cannot keep up; it can also take nothing at all, and
+// be killed and started again on the same port.
+class TSlowReceiver {
+public:
+  explicit TSlowReceiver(size_t bytesPerRead = 8192, int pauseMs = 20, int port = 0)
+      : FBytesPerRead(bytesPerRead), FPauseMs(pauseMs) {
+    FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(FFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(FFd, reinterpret_cast<sockaddr *>(&a), &len);
+    FPort = ntohs(a.sin_port);
+    ::listen(FFd, 16);
+    FThread = std::thread([this] { Loop(); });
+  }
+  ~TSlowReceiver() { Kill(); }
+  // Closes the listener and every connection at once, as a crashing receiver would.
+  void Kill() {
+    if (FStop.exchange(true))
+      return;
+    ::shutdown(FFd, SHUT_RDWR);
+    ::close(FFd);
+    FThread.join();
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      for (int c : FClients)
+        ::shutdown(c, SHUT_RDWR);
+    }
+    for (auto &t : FReaders)
+      t.join();
+  }
+  int Port() const { return FPort; }
+  std::string Bytes() {
+    std::lock_guard<std::mutex> g(FLock);
+    return FBytes;
+  }
+  // Every connection accepted so far has been closed by the engine and read to its end.
+  bool AllClosed() {
+    std::lock_guard<std::mutex> g(FLock);
+    return !FClients.empty() && FEnded == FClients.size();
+  }
+
+private:
+  void Loop() {
+    while (!FStop) {
+      int c = ::accept(FFd, nullptr, nullptr);
+      if (c < 0)
+        return;
+      {
+        std::lock_guard<std::mutex> g(FLock);
+        FClients.push_back(c);
+      }
+      FReaders.emplace_back([this, c] {
+        std::vector<char> buf(FBytesPerRead);
+        while (!FStop) {
+          ssize_t n = ::recv(c, buf.data(), buf.size(), 0);
+          if (n <= 0)
+            break;
+          {
+            std::lock_guard<std::mutex> g(FLock);
+            FBytes.append(buf.data(), static_cast<size_t>(n));
+          }
+          for (int waited = 0; waited < FPauseMs && !FStop; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::close(c);
+        std::lock_guard<std::mutex> g(FLock);
+        ++FEnded;
+      });
+    }
+  }
+  size_t FBytesPerRead;
+  int FPauseMs;
+  int FFd = -1;
+  int FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+  std::vector<std::thread> FReaders;
+  std::vector<int> FClients;
+  size_t FEnded = 0;
+  std::mutex FLock;
+  std::string FBytes;
+};
+
+std::unique_ptr<TSyslogReceiver> OctetReceiver(const std::string &name, int port, bool persistent) {
+  auto r = std::make_unique<TSyslogReceiver>();
+  r->SetName(name);
+  r->SetHost("127.0.0.1");
+  r->SetPort(static_cast<uint16_t>(port));
+  r->SetTransport(sltTCP);
+  r->SetTCPDelimiter(sdlNone);
+  r->SetPersistentConnection(persistent);
+  return r;
+}
+
+std::string NumberedSet(int from, int count, int port, size_t pad = 0) {
+  std::string out = R"({"messageSet":[)";
+  for (int i = from; i < from + count; ++i) {
+    if (i > from)
+      out += ",";
+    out +=
+        R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
+        R"("host":"web01","process":"app","processId":42,"text":"message )" +
+        std::to_string(i) + std::string(pad, '.') + R"(","sendTo":[{"host":"127.0.0.1","port":)" +
+        std::to_string(port) + "}]}";
+  }
+  return out + "]}";
+}
+
+// Splits an octet-counted stream into its frames; false when it ends inside one.
+bool OctetFrames(const std::string &stream, std::vector<std::string> &frames) {
+  size_t pos = 0;
+  while (pos < stream.size()) {
+    size_t space = stream.find(' ', pos);
+    if (space == std::string::npos)
+      return false;
+    size_t length = std::stoul(stream.substr(pos, space - pos));
+    if (space + 1 + length > stream.size())
+      return false;
+    frames.push_back(stream.substr(space + 1, length));
+    pos = space + 1 + length;
+  }
+  return true;
+}
+
+// The sum of the counts in every log line that says messages were not sent.
+int CountedAsNotSent(const std::vector<std::string> &lines) {
+  static const std::regex flush(R"(\[Senders\] (?:Stopped with )?(\d+) of \d+ message\(s\) of a flush)");
+  static const std::regex queued(R"(\[Senders\] Stopped with (\d+) (?:queued )?message\(s\) for )");
+  int total = 0;
+  for (const auto &line : lines) {
+    std::smatch m;
+    if (std::regex_search(line, m, flush) || std::regex_search(line, m, queued))
+      total += std::stoi(m[1]);
+  }
+  return total;
+}
+
+} // namespace
+
+// Stopping or reconfiguring while a slow receiver has a backlog never cuts a
+// frame on its stream, and every message that did not reach it is counted in
+// the log at warning level.
+class EngineStopWithBacklog : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(EngineStopWithBacklog, CutsNoFrameAndCountsEveryMessageNotSent) {
+  const std::string how = GetParam();
+  TEngine engine;
+  TSlowReceiver slow(16384, 20);
+  auto config = engine.NewConfig();
+  config.SetLogLevel(3); // warnings and worse: what an operator sees by default
+  config.AddReceiver(OctetReceiver("slow", slow.Port(), true));
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  // Far more than the socket buffers on both sides hold.
+  const int sets = 4, perSet = 5000;
+  const size_t pad = 1000;
+  for (int s = 0; s < sets; ++s)
+    ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(s * perSet, perSet, slow.Port(), pad)).Status,
+              200);
+  ASSERT_TRUE(WaitUntil([&] { return slow.Bytes().size() > 100000; }));
+  if (how == std::string("SIGTERM")) {
+    EXPECT_EQ(engine.Stop(), 0);
+  } else {
+    EXPECT_EQ(engine.Send("POST", "/Config").Status, 200);
+    // The reconfiguration stops the endpoint; it is back once the engine has restarted.
+    WaitUntil([&] { return !PortAccepts(engine.Port); });
+    ASSERT_TRUE(WaitUntil([&] { return PortAccepts(engine.Port); }));
+    EXPECT_EQ(engine.Stop(), 0);
+  }
+  // What the receiver's buffers still hold is read to the end of each connection.
+  ASSERT_TRUE(WaitUntil([&] { return slow.AllClosed(); }, 6000));
+  std::vector<std::string> frames;
+  EXPECT_TRUE(OctetFrames(slow.Bytes(), frames)) << "the stream ends inside a frame";
+  // Whole messages, in the order posted (a reconfiguration may leave gaps).
+  static const std::regex whole(R"(<133>Mar  5 10:11:12 web01 app\[42\]: message (\d+)\.{1000})");
+  int previous = -1;
+  for (const auto &frame : frames) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(frame, m, whole)) << frame;
+    ASSERT_GT(std::stoi(m[1]), previous);
+    previous = std::stoi(m[1]);
+  }
+  const int notSent = CountedAsNotSent(engine.LogLines());
+  if (how == std::string("SIGTERM")) {
+    EXPECT_GT(notSent, 0);
+  }
+  EXPECT_EQ(static_cast<int>(frames.size()) + notSent, sets * perSet)
+      << frames.size() << " arrived, " << notSent << " counted as not sent";
+  if (HasFailure())
+    for (const auto &line : engine.LogLines())
+      std::cerr << line << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(StopAndReconfigure, EngineStopWithBacklog,
+                         ::testing::Values("SIGTERM", "POSTConfig"));
+
+// A receiver that goes away in the middle of a stream and comes back: each
+// flush the engine could not deliver is logged with its count, and delivery
+// resumes once the receiver is back.
+TEST(EngineReliability, ARestartingReceiverHasEveryDroppedFlushCounted) {
+  TEngine engine;
+  auto first = std::make_unique<TSlowReceiver>(65536, 0);
+  const int port = first->Port();
+  auto config = engine.NewConfig();
+  config.SetLogLevel(3);
+  config.AddReceiver(OctetReceiver("restarting", port, true));
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 1000, port)).Status, 200);
+  ASSERT_TRUE(WaitUntil([&] { return first->Bytes().size() > 1000; }));
+  first->Kill();
+  // While it is down, every set is dropped, and counted.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 100, port)).Status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(engine.LogHas("message(s) of a flush for restarting (127.0.0.1:" + std::to_string(port) +
+                            ") not sent"));
+  TSlowReceiver second(65536, 0, port);
+  ASSERT_TRUE(WaitUntil([&] {
+    engine.Send("POST", "/MessageSet", NumberedSet(7, 1, port));
+    return !second.Bytes().empty();
+  }));
+  EXPECT_GE(CountedAsNotSent(engine.LogLines()), 100);
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+// Requests the engine cannot serve are refused at once, with the reason in the
+// status line; nothing is queued, saved or changed.
+TEST(EngineReliability, RequestsTheEngineCannotServeAreRefusedAndChangeNothing) {
+  TEngine engine;
+  TTcpSink sink;
+  auto config = engine.NewConfig();
+  auto r = std::make_unique<TSyslogReceiver>();
+  r->SetName("lab");
+  r->SetHost("127.0.0.1");
+  r->SetPort(static_cast<uint16_t>(sink.Port()));
+  r->SetTransport(sltTCP);
+  r->SetTCPDelimiter(sdlLineFeed);
+  config.AddReceiver(std::move(r));
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  const std::string before = ReadFileBytes(engine.ConfigFile);
+  const std::string receiver = R"("receivers":[{"name":"lab","host":"127.0.0.1","port":)" +
+                               std::to_string(sink.Port()) + R"(,"transport":"TCP","tcpDelimiter":"\\LF"}])";
+  const std::string address = R"("ip":"127.0.0.1","port":)" + std::to_string(engine.Port);
+  const std::string batch =
+      R"({"settings":{"name":"b","repeatInterval":"abc","receiverSendPattern":2,"receivers":[{"name":"r","host":"127.0.0.1","port":)" +
+      std::to_string(sink.Port()) + R"(}]},"messages":[{"type":"BSD","text":"x"}]})";
+  struct Case {
+    std::string Verb, Path, Body;
+    int Status;
+    std::string Reason;
+  } cases[] = {
+      {"POST", "/MessageSet", NumberedSet(0, 2, sink.Port() + 1), 500, "Unknown destination"},
+      {"POST", "/MessageSets", NumberedSet(0, 2, sink.Port()), 404, "not found"},
+      {"DELETE", "/Config", "", 404, "not found"},
+      {"PUT", "/Config", "{" + address + R"(,"receivers":[{"name":"x","host":"h","port":70000}]})", 500,
+       "invalid port 70000"},
+      {"PUT", "/Config",
+       "{" + address + R"(,"receivers":[{"name":"x","host":"h","port":1,"transport":"SCTP"}]})", 500,
+       "unknown transport"},
+      {"PUT", "/Config",
+       "{" + address + R"(,"protocol":"HTTPS","certFile":"none.pem","keyFile":"none.key",)" + receiver + "}",
+       500, "HTTPS"},
+      {"PUT", "/Batch", batch, 500, "Invalid repeatInterval"},
+  };
+  for (const auto &c : cases) {
+    auto reply = c.Body.empty() ? engine.Send(c.Verb, c.Path) : engine.Send(c.Verb, c.Path, c.Body);
+    EXPECT_EQ(reply.Status, c.Status) << c.Verb << " " << c.Path << ": " << reply.Reason;
+    EXPECT_NE(reply.Reason.find(c.Reason), std::string::npos) << reply.Reason;
+  }
+  EXPECT_EQ(ReadFileBytes(engine.ConfigFile), before);
+  EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
+  // Another transfer coding than chunked: 400, and the connection is closed.
+  auto coded = httptest::Exchange(engine.Port, "POST /MessageSet HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
+                                               "identity\r\n\r\nGET /Config HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(coded.Status, 400);
+  // The endpoint still answers, and the receiver got nothing.
+  EXPECT_EQ(engine.Send("GET", "/Config").Status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(sink.Bytes(), "");
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+// The engine holds no more messages than it is allowed: a set that does not fit
+// beside what a receiver has not taken yet is refused with 503, whole.
+TEST(EngineReliability, MoreMessagesThanTheEngineMayHoldAreRefusedWith503) {
+  TEngine engine;
+  TSlowReceiver stuck(1, 60000); // takes one byte a minute
+  auto config = engine.NewConfig();
+  config.SetLogLevel(3);
+  config.AddReceiver(OctetReceiver("stuck", stuck.Port(), true));
+  engine.WriteConfig(config);
+  engine.Start({"QUENDREL_MAX_QUEUED_MESSAGES=1000", "QUENDREL_SEND_TIMEOUT_MS=600000"});
+  ASSERT_TRUE(engine.WaitListening());
+  // Large enough that 800 of them cannot all sit in the socket buffers.
+  ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 800, stuck.Port(), 16000)).Status, 200);
+  auto refused = engine.Send("POST", "/MessageSet", NumberedSet(800, 800, stuck.Port(), 10));
+  EXPECT_EQ(refused.Status, 503);
+  EXPECT_NE(refused.Reason.find("Engine queue full"), std::string::npos) << refused.Reason;
+  EXPECT_NE(refused.Reason.find("at most 1000"), std::string::npos) << refused.Reason;
+  auto tooBig = engine.Send("POST", "/MessageSet", NumberedSet(0, 1001, stuck.Port()));
+  EXPECT_EQ(tooBig.Status, 503);
+  EXPECT_TRUE(engine.LogHas("refused: Engine queue full"));
+  // What fits is still taken.
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 100, stuck.Port())).Status, 200);
+  stuck.Kill();
+  engine.Stop();
+}
