@@ -446,8 +446,11 @@ TEST_F(Sender, StopLetsAFlushThatStillMovesComplete) {
   const int total = 20000; // far more than the socket buffers hold
   sender.AddMessageBatch(Numbered(0, total, 1000));
   ASSERT_TRUE(WaitUntil([&] { return sink.ConnectionCount() == 1 && sender.QueuedCount() == 0; }));
-  sender.ThreadStop(false, 0);
+  // The receiver reads again before the stop arrives, so the flush is moving
+  // however late a loaded machine lets either thread run.
   sink.ResumeReading();
+  ASSERT_TRUE(WaitUntil([&] { return sink.TotalBytes() > 0; }));
+  sender.ThreadStop(false, 0);
   EXPECT_TRUE(sender.ThreadStop(true, 60000));
   ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 1; }));
   EXPECT_TRUE(sink.All() == NumberedBytes(0, total, 1000)) << sink.TotalBytes() << " bytes arrived";

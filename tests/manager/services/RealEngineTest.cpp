@@ -14,6 +14,12 @@ namespace {
 TEST(RealEngine, ManagerReadsTheConfigurationAndDeletesABatchByItsExactName) {
   enginetest::TEngine engine;
   TSysLogSvcConfig config = engine.NewConfig();
+  // The engine takes batches only for receivers it has.
+  auto receiver = std::make_unique<TSyslogReceiver>();
+  receiver->SetName("discard");
+  receiver->SetHost("127.0.0.1");
+  receiver->SetPort(9);
+  config.AddReceiver(std::move(receiver));
   engine.WriteConfig(config);
   engine.Start();
   ASSERT_TRUE(engine.WaitListening());
