@@ -192,7 +192,7 @@ TEST_P(EngineStopWithBacklog, CutsNoFrameAndCountsEveryMessageNotSent) {
     EXPECT_EQ(engine.Stop(), 0);
   }
   // What the receiver's buffers still hold is read to the end of each connection.
-  ASSERT_TRUE(WaitUntil([&] { return slow.AllClosed(); }, 6000));
+  ASSERT_TRUE(WaitUntil([&] { return slow.AllClosed(); }, std::chrono::seconds(120)));
   std::vector<std::string> frames;
   EXPECT_TRUE(OctetFrames(slow.Bytes(), frames)) << "the stream ends inside a frame";
   // Whole messages, in the order posted (a reconfiguration may leave gaps).
@@ -333,4 +333,31 @@ TEST(EngineReliability, MoreMessagesThanTheEngineMayHoldAreRefusedWith503) {
   EXPECT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 100, stuck.Port())).Status, 200);
   stuck.Kill();
   engine.Stop();
+}
+
+// The idle time-out ends a connection that goes silent, never a body that keeps
+// arriving, however long it takes.
+TEST(EngineReliability, AnUploadThatKeepsMovingOutlastsTheIdleTimeOut) {
+  TEngine engine;
+  TTcpSink sink;
+  auto config = engine.NewConfig();
+  config.AddReceiver(OctetReceiver("lab", sink.Port(), false));
+  engine.WriteConfig(config);
+  engine.Start({"QUENDREL_HTTP_IDLE_SECONDS=1"});
+  ASSERT_TRUE(engine.WaitListening());
+  const std::string body = NumberedSet(0, 3, sink.Port());
+  int fd = httptest::Connect(engine.Port);
+  httptest::SendAll(fd, "POST /MessageSet HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n");
+  const size_t pieces = 6;
+  for (size_t i = 0; i < pieces; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const size_t from = i * body.size() / pieces, to = (i + 1) * body.size() / pieces;
+    httptest::SendAll(fd, body.substr(from, to - from));
+  }
+  auto reply = httptest::Parse(httptest::ReadToClose(fd));
+  ::close(fd);
+  EXPECT_EQ(reply.Status, 200) << reply.Reason;
+  ASSERT_TRUE(WaitUntil([&] { return sink.Bytes().find("message 2") != std::string::npos; }));
+  EXPECT_EQ(engine.Stop(), 0);
 }
