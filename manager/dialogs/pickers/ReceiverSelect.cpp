@@ -1,0 +1,60 @@
+#include "manager/dialogs/pickers/ReceiverSelect.h"
+
+#include "ui_ReceiverSelect.h"
+
+#include "foundation/Format.h"
+
+#include <QListWidgetItem>
+#include <QPushButton>
+
+TfmReceiverSelect::TfmReceiverSelect(QWidget *owner, const std::vector<std::string> &receivers,
+                                     int languageId)
+    : TfmBaseModalForm(owner), FForm(std::make_unique<Ui::TfmReceiverSelect>()) {
+  setObjectName(QStringLiteral("fmReceiverSelect"));
+  SetUpForm(*FForm);
+  UseLanguage(languageId);
+  for (const std::string &line : receivers)
+    AddReceiverItem(line);
+}
+
+TfmReceiverSelect::~TfmReceiverSelect() = default;
+
+void TfmReceiverSelect::Localize() {
+  const auto how = TEmptyRow::Keep;
+  SetCaption(this, TReceiverSelectRow::Caption, how);
+  SetCaption(gbModal(), TReceiverSelectRow::Box, how);
+  SetCaption(btnOK(), TReceiverSelectRow::OK, how);
+  SetCaption(btnCancel(), TReceiverSelectRow::Cancel, how);
+}
+
+std::string TfmReceiverSelect::ReceiverLine(const std::string &name, const std::string &host, int port) {
+  return name + NameSeparator + Format("%s:%d", host, port);
+}
+
+void TfmReceiverSelect::AddReceiverItem(const std::string &line) {
+  // The name ends at the first code-3 character; the rest is "host:port" and is
+  // kept whole, so a host that itself holds colons reaches the caller as it came.
+  const size_t separator = line.find(NameSeparator);
+  const std::string name = line.substr(0, separator);
+  const std::string address = separator == std::string::npos ? std::string() : line.substr(separator + 1);
+  auto *item =
+      new QListWidgetItem(QString::fromStdString(Format("%s (%s)", name, address)), FForm->ckReceivers);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+  item->setCheckState(Qt::Unchecked);
+  item->setSizeHint(QSize(0, 20));
+  item->setData(Qt::UserRole, QString::fromStdString(address));
+  FHosts.push_back(address);
+}
+
+bool TfmReceiverSelect::ValidateAndApply() {
+  std::vector<std::string> selected;
+  for (int i = 0; i < FForm->ckReceivers->count(); ++i)
+    if (FForm->ckReceivers->item(i)->checkState() == Qt::Checked)
+      selected.push_back(FHosts[static_cast<size_t>(i)]);
+  if (selected.empty()) {
+    ErrorBox(TReceiverSelectRow::ReceiverMissing, "You must select at least one receiver.");
+    return false;
+  }
+  FSelectedHosts.insert(FSelectedHosts.end(), selected.begin(), selected.end());
+  return true;
+}
