@@ -1,0 +1,40 @@
+#include "manager/dialogs/engine/IPEntry.h"
+
+#include "ui_IPEntry.h"
+
+#include "foundation/Utilities.h"
+
+#include <QPushButton>
+
+TfmIPEntry::TfmIPEntry(QWidget *owner, const std::string &ip, int languageId)
+    : TfmBaseModalForm(owner), FForm(std::make_unique<Ui::TfmIPEntry>()), FIP(ip) {
+  setObjectName(QStringLiteral("fmIPEntry"));
+  SetUpForm(*FForm);
+  UseLanguage(languageId);
+  FForm->ebIP->setText(QString::fromStdString(ip));
+}
+
+TfmIPEntry::~TfmIPEntry() = default;
+
+void TfmIPEntry::Localize() {
+  const auto how = TEmptyRow::Plain;
+  SetCaption(this, TIPEntryRow::Caption, how);
+  SetCaption(gbModal(), TIPEntryRow::Box, how);
+  SetCaption(btnOK(), TIPEntryRow::OK, how);
+  SetCaption(btnCancel(), TIPEntryRow::Cancel, how);
+}
+
+bool TfmIPEntry::IsValidIPv4(const std::string &text) {
+  uint32_t address = 0;
+  return TUtilities::TryDottedQuadToUInt32(text, address);
+}
+
+bool TfmIPEntry::ValidateAndApply() {
+  const std::string text = TUtilities::Trim(FForm->ebIP->text().toStdString());
+  if (!IsValidIPv4(text)) {
+    ErrorBox(TIPEntryRow::InvalidAddress, std::string());
+    return false;
+  }
+  FIP = text;
+  return true;
+}

@@ -1,0 +1,192 @@
+#include "manager/dialogs/engine/ReceiverEdit.h"
+
+#include "ui_ReceiverEdit.h"
+
+#include "manager/dialogs/engine/IPEntry.h"
+
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+
+#include <QPushButton>
+
+#include <array>
+
+namespace {
+
+constexpr std::array<TSyslogDelimiter, 5> KDelimiterOfIndex = {sdlNone, sdlNewLine, sdlNull, sdlLineFeed,
+                                                               sdlCarriageReturn};
+// The values of the forwarding list's items.
+constexpr std::array<const char *, 3> KForwardHeaders = {"", "X-Forwarded-For:", "UPROXY"};
+
+} // namespace
+
+TSyslogDelimiter TfmReceiverEdit::DelimiterOfIndex(int index) {
+  return index >= 0 && index < static_cast<int>(KDelimiterOfIndex.size())
+             ? KDelimiterOfIndex[static_cast<size_t>(index)]
+             : sdlNone;
+}
+
+int TfmReceiverEdit::IndexOfDelimiter(TSyslogDelimiter delimiter) {
+  for (size_t i = 0; i < KDelimiterOfIndex.size(); ++i)
+    if (KDelimiterOfIndex[i] == delimiter)
+      return static_cast<int>(i);
+  return 0;
+}
+
+TfmReceiverEdit::TfmReceiverEdit(QWidget *owner, const TSyslogReceiver *receiver, int languageId)
+    : TfmBaseModalForm(owner), FForm(std::make_unique<Ui::TfmReceiverEdit>()), FReceiver(receiver) {
+  setObjectName(QStringLiteral("fmReceiverEdit"));
+  SetUpForm(*FForm);
+  for (int i = 0; i < static_cast<int>(KForwardHeaders.size()); ++i)
+    FForm->cbForwarding->setItemData(i, QString::fromLatin1(KForwardHeaders[static_cast<size_t>(i)]));
+  UseLanguage(languageId);
+
+  // Handlers the way the controls' own events run them: the transport and
+  // forwarding lists on a person's choice only, Persistent also when set here.
+  connect(FForm->cbTransport, &QComboBox::activated, this, &TfmReceiverEdit::cbTransportChange);
+  connect(FForm->cbForwarding, &QComboBox::activated, this, &TfmReceiverEdit::cbForwardingChange);
+  connect(FForm->ckbPersistentConnections, &QCheckBox::toggled, this,
+          &TfmReceiverEdit::ckbPersistentConnectionsClick);
+  connect(FForm->ppmiNew, &QAction::triggered, this, &TfmReceiverEdit::ppmiNewClick);
+  connect(FForm->ppmiEdit, &QAction::triggered, this, &TfmReceiverEdit::ppmiEditClick);
+  connect(FForm->ppmiDelete, &QAction::triggered, this, &TfmReceiverEdit::ppmiDeleteClick);
+  connect(FForm->ppmiClear, &QAction::triggered, this, &TfmReceiverEdit::ppmiClearClick);
+
+  FForm->ebName->setText(QString::fromStdString(FReceiver.Name()));
+  FForm->ebServerHost->setText(QString::fromStdString(FReceiver.Host()));
+  FForm->nePort->setValue(FReceiver.Port());
+  FForm->cbTransport->setCurrentIndex(
+      FReceiver.Transport() <= sltTLSv1_2 ? static_cast<int>(FReceiver.Transport()) : -1);
+  FForm->cbTCPDelimiter->setCurrentIndex(IndexOfDelimiter(FReceiver.TCPDelimiter()));
+  FForm->ckbNoDelimOnLast->setChecked(FReceiver.NoDelimOnLast());
+  FForm->cbForwarding->setCurrentIndex(
+      FForm->cbForwarding->findData(QString::fromStdString(FReceiver.ForwardHeader())));
+  FForm->ckbPersistentConnections->setChecked(FReceiver.PersistentConnection());
+  const bool forwarding = FForm->cbForwarding->currentIndex() > 0;
+  FForm->lbXForwardForList->setEnabled(forwarding);
+  if (forwarding)
+    for (const std::string &ip : FReceiver.ForwardIPList())
+      FForm->lbXForwardForList->addItem(QString::fromStdString(ip));
+  ckbPersistentConnectionsClick();
+  SetUDPMode(FForm->cbTransport->currentIndex() == 0);
+}
+
+TfmReceiverEdit::~TfmReceiverEdit() = default;
+
+void TfmReceiverEdit::Localize() {
+  const auto how = TEmptyRow::Plain;
+  SetCaption(btnOK(), TReceiverEditRow::OK, how);
+  SetCaption(FForm->ppmiNew, TReceiverEditRow::New, how);
+  SetCaption(FForm->ppmiEdit, TReceiverEditRow::Edit, how);
+  SetCaption(FForm->ppmiDelete, TReceiverEditRow::Delete, how);
+  SetCaption(FForm->ppmiClear, TReceiverEditRow::Clear, how);
+  SetCaption(btnCancel(), TReceiverEditRow::Cancel, how);
+  SetCaption(FForm->lbName, TReceiverEditRow::Name, how);
+  SetCaption(FForm->lbHost, TReceiverEditRow::Host, how);
+  SetCaption(FForm->lbPort, TReceiverEditRow::Port, how);
+  SetCaption(FForm->lbProtocol, TReceiverEditRow::Protocol, how);
+  SetCaption(FForm->lbDelimiter, TReceiverEditRow::Delimiter, how);
+  SetCaption(FForm->ckbPersistentConnections, TReceiverEditRow::Persistent, how);
+  SetCaption(FForm->ckbNoDelimOnLast, TReceiverEditRow::NoDelimOnLast, how);
+  SetCaption(FForm->gbLoadBalancerForwarding, TReceiverEditRow::Forwarding, how);
+}
+
+void TfmReceiverEdit::cbTransportChange() { SetUDPMode(FForm->cbTransport->currentIndex() == 0); }
+
+void TfmReceiverEdit::ckbPersistentConnectionsClick() {
+  if (FForm->ckbPersistentConnections->isChecked()) {
+    FForm->ckbNoDelimOnLast->setChecked(false);
+    FForm->ckbNoDelimOnLast->setEnabled(false);
+  } else {
+    FForm->ckbNoDelimOnLast->setEnabled(true);
+  }
+}
+
+void TfmReceiverEdit::cbForwardingChange() {
+  FForm->lbXForwardForList->setEnabled(FForm->cbForwarding->currentIndex() > 0);
+}
+
+void TfmReceiverEdit::SetUDPMode(bool isUDP) {
+  if (isUDP) {
+    FForm->cbTCPDelimiter->setCurrentIndex(IndexOfDelimiter(sdlNone));
+    FForm->ckbPersistentConnections->setChecked(false);
+    FForm->ckbNoDelimOnLast->setChecked(false);
+  }
+  FForm->cbTCPDelimiter->setEnabled(!isUDP);
+  FForm->ckbPersistentConnections->setEnabled(!isUDP);
+  FForm->ckbNoDelimOnLast->setEnabled(!isUDP);
+}
+
+void TfmReceiverEdit::ppmiNewClick() {
+  TfmIPEntry entry(this, std::string(), FLanguageID);
+  if (entry.ShowModal() == QDialog::Accepted)
+    FForm->lbXForwardForList->addItem(QString::fromStdString(entry.IPAddress()));
+}
+
+void TfmReceiverEdit::ppmiEditClick() {
+  QListWidgetItem *item = FForm->lbXForwardForList->currentItem();
+  if (!item || !item->isSelected()) {
+    ErrorBox(TReceiverEditRow::SelectIP, std::string());
+    return;
+  }
+  TfmIPEntry entry(this, item->text().toStdString(), FLanguageID);
+  if (entry.ShowModal() == QDialog::Accepted)
+    item->setText(QString::fromStdString(entry.IPAddress()));
+}
+
+void TfmReceiverEdit::ppmiDeleteClick() {
+  QListWidgetItem *item = FForm->lbXForwardForList->currentItem();
+  if (!item || !item->isSelected()) {
+    ErrorBox(TReceiverEditRow::SelectIP, std::string());
+    return;
+  }
+  if (ConfirmText(Format(Row(TReceiverEditRow::DeleteIP).c_str(), item->text().toStdString())))
+    delete item;
+}
+
+void TfmReceiverEdit::ppmiClearClick() {
+  if (FForm->lbXForwardForList->count() == 0)
+    return;
+  if (ConfirmText(Row(TReceiverEditRow::ClearIPs)))
+    FForm->lbXForwardForList->clear();
+}
+
+bool TfmReceiverEdit::ValidateAndApply() {
+  FForm->nePort->interpretText();
+  const std::string name = TUtilities::Trim(FForm->ebName->text().toStdString());
+  if (name.empty()) {
+    ErrorBox(TReceiverEditRow::NameMissing, std::string());
+    return false;
+  }
+  FReceiver.SetName(name);
+  const std::string host = TUtilities::Trim(FForm->ebServerHost->text().toStdString());
+  if (host.empty()) {
+    ErrorBox(TReceiverEditRow::HostMissing, std::string());
+    return false;
+  }
+  FReceiver.SetHost(host);
+  if (FForm->nePort->value() == 0) {
+    ErrorBox(TReceiverEditRow::PortMissing, std::string());
+    return false;
+  }
+  FReceiver.SetPort(static_cast<uint16_t>(FForm->nePort->value()));
+  const int transport = FForm->cbTransport->currentIndex();
+  FReceiver.SetTransport(transport >= 1 && transport <= 4 ? static_cast<TSysLogTransport>(transport)
+                                                          : sltUDP);
+  FReceiver.SetTCPDelimiter(DelimiterOfIndex(FForm->cbTCPDelimiter->currentIndex()));
+  FReceiver.SetNoDelimOnLast(FForm->ckbNoDelimOnLast->isChecked());
+  FReceiver.SetPersistentConnection(FForm->ckbPersistentConnections->isChecked());
+
+  const int forwarding = FForm->cbForwarding->currentIndex();
+  const int ipCount = FForm->lbXForwardForList->count();
+  if (forwarding > 0 && ipCount == 0) {
+    ErrorBox(TReceiverEditRow::ForwardIPMissing, std::string());
+    return false;
+  }
+  FReceiver.ForwardIPList().clear();
+  FReceiver.SetForwardHeader(KForwardHeaders[static_cast<size_t>(forwarding > 0 ? forwarding : 0)]);
+  if (!TUtilities::IsBlank(FReceiver.ForwardHeader()))
+    for (int i = 0; i < ipCount; ++i)
+      FReceiver.ForwardIPList().push_back(FForm->lbXForwardForList->item(i)->text().toStdString());
+  return true;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Edits one syslog receiver on a copy: name, host, port, transport, the stream
+// delimiter and the two connection options of TCP and TLS, and the load
+// balancer forwarding simulation (a forwarding header and the IPv4 addresses
+// the engine writes into it). Whether the receiver clashes with another one is
+// for the caller to check after OK.
+#include "manager/dialogs/BaseModalForm.h"
+
+#include "model/SyslogReceiver.h"
+
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TfmReceiverEdit;
+}
+
+// String-table rows of the dialog.
+enum class TReceiverEditRow {
+  OK = 1,
+  Cancel = 3,
+  New = 5,
+  Edit = 6,
+  Delete = 7,
+  Clear = 8,
+  Name = 14,
+  Host = 127,
+  Port = 128,
+  Protocol = 131,
+  Delimiter = 148,
+  Persistent = 174,
+  NameMissing = 181,
+  HostMissing = 182,
+  PortMissing = 183,
+  ForwardIPMissing = 254,
+  NoDelimOnLast = 255,
+  Forwarding = 256,
+  SelectIP = 257,
+  DeleteIP = 258,
+  ClearIPs = 259,
+};
+
+class TfmReceiverEdit : public TfmBaseModalForm {
+  Q_OBJECT
+
+public:
+  // A null receiver edits a new one with the record's defaults.
+  TfmReceiverEdit(QWidget *owner, const TSyslogReceiver *receiver, int languageId);
+  ~TfmReceiverEdit() override;
+
+  const TSyslogReceiver &Receiver() const { return FReceiver; }
+
+  // The delimiter list's order differs from the enumeration's.
+  static TSyslogDelimiter DelimiterOfIndex(int index);
+  static int IndexOfDelimiter(TSyslogDelimiter delimiter);
+
+public slots:
+  void cbTransportChange();
+  void ckbPersistentConnectionsClick();
+  void cbForwardingChange();
+  void ppmiNewClick();
+  void ppmiEditClick();
+  void ppmiDeleteClick();
+  void ppmiClearClick();
+
+protected:
+  bool ValidateAndApply() override;
+  void Localize() override;
+
+private:
+  void SetUDPMode(bool isUDP);
+
+  std::unique_ptr<Ui::TfmReceiverEdit> FForm;
+  TSyslogReceiver FReceiver;
+};
