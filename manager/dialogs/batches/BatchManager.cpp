@@ -1,0 +1,207 @@
+#include "manager/dialogs/batches/BatchManager.h"
+
+#include "ui_BatchManager.h"
+
+#include "manager/services/EndPointClient.h"
+#include "manager/services/MyConfig.h"
+#include "manager/services/WaitCursor.h"
+
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QPushButton>
+
+// The batch names as a one-column table over a copy of the list last read.
+class TBatchListModel : public QAbstractTableModel {
+public:
+  explicit TBatchListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+  void SetList(const TBatchSettingsList &list) {
+    beginResetModel();
+    FList = list;
+    endResetModel();
+  }
+  const TBatchSettingsList &List() const { return FList; }
+  void SetCaption(const QString &caption) {
+    FCaption = caption;
+    emit headerDataChanged(Qt::Horizontal, 0, 0);
+  }
+
+  int rowCount(const QModelIndex &parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : FList.Count();
+  }
+  int columnCount(const QModelIndex &parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : 1;
+  }
+  QVariant data(const QModelIndex &index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FList.Count() || index.column() != 0)
+      return {};
+    return QString::fromStdString(FList[index.row()].BatchName());
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
+      return FCaption;
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+
+private:
+  TBatchSettingsList FList;
+  QString FCaption = QStringLiteral("Batch Name");
+};
+
+namespace {
+
+std::string LocalTimeText(TDateTime utc) {
+  int year, month, day, hour, minute, second, ms;
+  DecodeDateTime(UTCToLocal(utc), year, month, day, hour, minute, second, ms);
+  return Format("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+}
+
+} // namespace
+
+TfmBatchManager::TfmBatchManager(QWidget *owner, int languageId)
+    : TfmBaseModalForm(owner), FForm(std::make_unique<Ui::TfmBatchManager>()),
+      FModel(new TBatchListModel(this)) {
+  setObjectName(QStringLiteral("fmBatchManager"));
+  SetUpForm(*FForm);
+
+  FForm->tvBatches->setModel(FModel);
+  FForm->tvBatches->verticalHeader()->hide();
+  FForm->tvBatches->horizontalHeader()->setStretchLastSection(true);
+  FForm->vgBatchSettings->header()->setStretchLastSection(true);
+  // OK is hidden: Enter still reaches it and picks the focused batch.
+  btnOK()->hide();
+  btnCancel()->setText(QStringLiteral("&Close"));
+  FbtnTerminate = new QPushButton(QStringLiteral("Terminate"), pnBottom());
+  FbtnTerminate->setObjectName(QStringLiteral("btnTerminate"));
+  FbtnTerminate->setAutoDefault(false);
+  FbtnTerminate->setFixedWidth(107);
+  AddToBar(FbtnTerminate);
+  setTabOrder(FForm->vgBatchSettings, FbtnTerminate);
+  setTabOrder(FbtnTerminate, btnCancel());
+  UseLanguage(languageId);
+
+  connect(FbtnTerminate, &QPushButton::clicked, this, &TfmBatchManager::btnTerminateClick);
+  connect(FForm->tvBatches->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TfmBatchManager::tvBatchesSelectionChanged);
+  connect(FForm->tvBatches->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TfmBatchManager::tvBatchesSelectionChanged);
+
+  ShowBatchList(*ReadBatchList());
+}
+
+TfmBatchManager::~TfmBatchManager() = default;
+
+void TfmBatchManager::Localize() {
+  const auto how = TEmptyRow::Plain;
+  SetCaption(this, TBatchManagerRow::Caption, how);
+  SetCaption(gbModal(), TBatchManagerRow::Box, how);
+  FModel->SetCaption(QString::fromStdString(Row(TBatchManagerRow::Name)));
+  SetCaption(FbtnTerminate, TBatchManagerRow::Terminate, how);
+  SetCaption(btnOK(), TBatchManagerRow::OK, how);
+  SetCaption(btnCancel(), TBatchManagerRow::Close, how);
+}
+
+const TBatchSettingsList &TfmBatchManager::Batches() const { return FModel->List(); }
+
+std::unique_ptr<TBatchSettingsList> TfmBatchManager::ReadBatchList() {
+  auto list = std::make_unique<TBatchSettingsList>();
+  TQuestroConfig settings;
+  settings.LoadConfig();
+  std::string body;
+  {
+    TWaitCursor wait;
+    TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password, "Batch");
+    TFileLogger::Info(Format("GET %s", client.FullURL()));
+    body = client.Get();
+    if (client.ResponseCode() != 200) {
+      TFileLogger::Error(Format("Error getting batch list %s. Received error code %d: %s.", body,
+                                client.ResponseCode(), client.ResponseText()));
+      return list;
+    }
+  }
+  list->SetAsJSONString(body);
+  return list;
+}
+
+void TfmBatchManager::ShowBatchList(const TBatchSettingsList &list) { FModel->SetList(list); }
+
+void TfmBatchManager::ShowBatchDetails(const TBatchSettings &settings) {
+  std::string receivers;
+  for (int i = 0; i < settings.ReceiverCount(); ++i) {
+    const TDestinationHost &host = settings.GetReceiver(i);
+    if (i > 0)
+      receivers += ", ";
+    receivers += Format("%s:%d", host.Host(), static_cast<int>(host.Port()));
+  }
+  QTreeWidget *grid = FForm->vgBatchSettings;
+  grid->clear();
+  auto *category = new QTreeWidgetItem(grid, {QString::fromStdString(settings.BatchName())});
+  category->setFirstColumnSpanned(true);
+  const std::pair<const char *, std::string> rows[] = {
+      {"Created", LocalTimeText(settings.BatchCreated())},
+      {"Msg Count", std::to_string(settings.MsgCount())},
+      {"Repeat", std::to_string(settings.BatchRepeatInterval())},
+      {"Randomize", settings.RandomizeBatchRepeatInterval() ? "True" : "False"},
+      {"Receivers", receivers}};
+  for (const auto &[caption, value] : rows) {
+    auto *row = new QTreeWidgetItem(category, {QString::fromLatin1(caption), QString::fromStdString(value)});
+    row->setToolTip(1, row->text(1));
+  }
+  grid->expandAll();
+  grid->resizeColumnToContents(0);
+}
+
+int TfmBatchManager::SelectedBatch() const {
+  const QModelIndexList rows = FForm->tvBatches->selectionModel()->selectedRows();
+  int first = -1;
+  for (const QModelIndex &row : rows)
+    if (first < 0 || row.row() < first)
+      first = row.row();
+  return first;
+}
+
+void TfmBatchManager::tvBatchesSelectionChanged() {
+  const int index = SelectedBatch();
+  if (index >= 0 && index < FModel->List().Count())
+    ShowBatchDetails(FModel->List()[index]);
+}
+
+void TfmBatchManager::TerminateBatch(const std::string &name) {
+  TQuestroConfig settings;
+  settings.LoadConfig();
+  TWaitCursor wait;
+  // The name is one path segment whatever characters it holds.
+  TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
+                         "Batch/" + TEndpointClient::EncodePathSegment(name));
+  TFileLogger::Info(Format("DELETE %s", client.FullURL()));
+  client.Delete();
+  if (client.ResponseCode() != 200)
+    TFileLogger::Error(Format("Error deleting batch %s. Received error code %d: %s.", name,
+                              client.ResponseCode(), client.ResponseText()));
+}
+
+void TfmBatchManager::btnTerminateClick() {
+  try {
+    const int index = SelectedBatch();
+    if (index < 0)
+      return;
+    TerminateBatch(FModel->List()[index].BatchName());
+    FForm->vgBatchSettings->clear();
+    ShowBatchList(*ReadBatchList());
+  } catch (const std::exception &e) {
+    ErrorText(e.what());
+  }
+}
+
+bool TfmBatchManager::ValidateAndApply() {
+  const QModelIndex current = FForm->tvBatches->currentIndex();
+  if (!current.isValid() || current.row() >= FModel->List().Count()) {
+    ErrorText("You must select a batch.");
+    return false;
+  }
+  FBatchName = FModel->List()[current.row()].BatchName();
+  return true;
+}
