@@ -1,0 +1,351 @@
+#include "manager/app/EngineCommands.h"
+
+#include "manager/dialogs/batches/BatchManager.h"
+#include "manager/dialogs/engine/SvcConfigSource.h"
+#include "manager/dialogs/engine/VarnelConfigEdit.h"
+#include "manager/dialogs/pickers/ReceiverSelect.h"
+#include "manager/dialogs/settings/ConfigEdit.h"
+#include "manager/services/AnswerService.h"
+#include "manager/services/EndPointClient.h"
+#include "manager/services/JsonUtils.h"
+#include "manager/services/MyConfig.h"
+#include "manager/services/StringTable.h"
+#include "manager/services/WaitCursor.h"
+
+#include "foundation/FileLogger.h"
+#include "foundation/Format.h"
+#include "foundation/Utilities.h"
+#include "model/AtomicFile.h"
+#include "model/SysLogMessage.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+QString MenuText(const std::string &text) {
+  // A receiver's name is shown as it is: "&" is no mnemonic.
+  return QString::fromStdString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+std::string Endpoint(const TQuestroConfig &settings) {
+  return Format("%s:%d", settings.EndPoint(), static_cast<int>(settings.Port));
+}
+
+} // namespace
+
+TEngineCommands::TEngineCommands(TWindow window, QObject *parent)
+    : QObject(parent), FWindow(std::move(window)) {
+  // Before the first query there is nothing to send to.
+  if (FWindow.SendTo)
+    FWindow.SendTo->menuAction()->setVisible(false);
+}
+
+TEngineCommands::~TEngineCommands() = default;
+
+int TEngineCommands::LanguageID() const {
+  const int id = FWindow.LanguageID ? FWindow.LanguageID() : 1;
+  return TStringTable::IsLanguage(id) ? id : 1;
+}
+
+std::string TEngineCommands::Row(TEngineCommandsRow n) const {
+  return TStringTable::Row(LanguageID(), static_cast<int>(n));
+}
+
+void TEngineCommands::ShowError(const std::string &text) const {
+  TAnswerService::Current().ShowError(FWindow.Window, text);
+}
+
+void TEngineCommands::Guarded(const std::function<void()> &command) const {
+  try {
+    command();
+  } catch (const std::exception &e) {
+    ShowError(e.what());
+  }
+}
+
+TDestinationHost TEngineCommands::DestinationOf(const std::string &text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos)
+    throw std::runtime_error(Format("'%s' is not a host and port", text));
+  const int32_t port = TUtilities::StrToInt(text.substr(colon + 1));
+  if (port < 0 || port > 65535)
+    throw std::runtime_error(Format("%d is not a port", port));
+  return TDestinationHost("", text.substr(0, colon), static_cast<uint16_t>(port));
+}
+
+TJSONObject TEngineCommands::MessageSet(const std::vector<const TBaseSysLogMessage *> &messages,
+                                        const std::vector<TDestinationHost> &destinations) {
+  TJSONArray set;
+  for (const TBaseSysLogMessage *message : messages) {
+    std::unique_ptr<TBaseSysLogMessage> copy = message->Clone();
+    copy->ClearSendTo();
+    for (const TDestinationHost &destination : destinations)
+      copy->AddSendTo(std::make_unique<TDestinationHost>(destination));
+    set.Add(copy->ToJSONObject());
+  }
+  TJSONObject document;
+  document.AddPair("messageSet", std::move(set));
+  return document;
+}
+
+// ---------------------------------------------------------------- Query
+
+void TEngineCommands::btnConnectClick() {
+  Guarded([this] { Query(false); });
+}
+
+void TEngineCommands::Query(bool afterReconfigure) {
+  TQuestroConfig settings;
+  settings.LoadConfig();
+  if (FWindow.SetEndpointStatus)
+    FWindow.SetEndpointStatus(Endpoint(settings));
+  TFileLogger::Info(Format("Retrieving configuration info from service on %s", Endpoint(settings)));
+  std::unique_ptr<TSysLogSvcConfig> config;
+  {
+    TWaitCursor wait;
+    std::string body;
+    for (int attempt = 1;; ++attempt) {
+      TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
+                             "Config");
+      TFileLogger::Info(Format("GET %s", client.FullURL()));
+      body = client.Get();
+      if (client.ResponseCode() == 200)
+        break;
+      // A configuration just put makes the engine restart its endpoint, and
+      // while it does nobody answers: ask again for a few seconds.
+      if (!afterReconfigure || client.ResponseCode() != -1 || attempt >= ReconfigureAttempts) {
+        TFileLogger::Error(Format("Error retreiving config. Error Code %d: %s", client.ResponseCode(),
+                                  client.ResponseText()));
+        return;
+      }
+      std::this_thread::sleep_for(ReconfigureRetryInterval);
+    }
+    // Read into a configuration of its own: an answer that cannot be applied
+    // leaves the one from the last query in place.
+    config = std::make_unique<TSysLogSvcConfig>();
+    config->SetAsJSONString(body);
+  }
+  FSvcCfg = std::move(config);
+  ClearReceiverMenus();
+  BuildReceiverMenus();
+  if (FWindow.BatchJob)
+    FWindow.BatchJob->setVisible(true);
+  TFileLogger::Info(Format("Retrieved configuration info from service on %s", Endpoint(settings)));
+  LogConfiguration(*FSvcCfg);
+}
+
+void TEngineCommands::LogConfiguration(const TSysLogSvcConfig &config) const {
+  // Everything but the password.
+  TFileLogger::Info(Format("  REST Endpoint: %s:%d", config.IP(), static_cast<int>(config.Port())));
+  TFileLogger::Info(Format("  REST Protocol: %s", config.Protocol()));
+  TFileLogger::Info(Format("  Log Level:    %s", TFileLogger::LogLevelToString(config.LogLevel())));
+  const TSyslogReceiverList &receivers = config.Receivers();
+  TFileLogger::Info(Format("  Receiver Count: %d", receivers.Count()));
+  for (int i = 0; i < receivers.Count(); ++i) {
+    const TSyslogReceiver &r = receivers[i];
+    TFileLogger::Info(Format("    Receiver[%d] Name = %s", i, r.Name()));
+    TFileLogger::Info(Format("    Receiver[%d] Host = %s", i, r.Host()));
+    TFileLogger::Info(Format("    Receiver[%d] Port = %d", i, static_cast<int>(r.Port())));
+    TFileLogger::Info(Format("    Receiver[%d] Transport = %s", i, TransportToString(r.Transport())));
+    if (r.Transport() != sltUDP) {
+      TFileLogger::Info(Format("    Receiver[%d] Delimiter = %s", i, DelimiterToString(r.TCPDelimiter())));
+      TFileLogger::Info(Format("    Receiver[%d] Persistent TCP Connection = %s", i,
+                               r.PersistentConnection() ? "True" : "False"));
+      TFileLogger::Info(
+          Format("    Receiver[%d] NoDelimOnLast = %s", i, r.NoDelimOnLast() ? "True" : "False"));
+    }
+    if (TUtilities::IsBlank(r.ForwardHeader())) {
+      TFileLogger::Info(Format("    Receiver[%d] ForwardedHeader = None", i));
+    } else {
+      std::string ips;
+      for (const std::string &ip : r.ForwardIPList())
+        ips += (ips.empty() ? "" : ", ") + ip;
+      TFileLogger::Info(Format("    Receiver[%d] ForwardedHeader = %s", i, r.ForwardHeader()));
+      TFileLogger::Info(Format("    Receiver[%d] Forward IP List = %s", i, ips));
+    }
+  }
+}
+
+void TEngineCommands::ClearReceiverMenus() {
+  for (QMenu *menu : {FWindow.SendTo, FWindow.Export})
+    if (menu) {
+      menu->clear();
+      menu->menuAction()->setVisible(false);
+    }
+}
+
+void TEngineCommands::BuildReceiverMenus() {
+  if (!FSvcCfg)
+    return;
+  const TSyslogReceiverList &receivers = FSvcCfg->Receivers();
+  for (QMenu *menu : {FWindow.SendTo, FWindow.Export}) {
+    if (!menu)
+      continue;
+    const bool exportFlag = menu == FWindow.Export;
+    auto add = [&](const QString &caption, int tag) {
+      QAction *item = menu->addAction(caption);
+      item->setData(tag);
+      connect(item, &QAction::triggered, this, [this, tag, exportFlag] { SendMessageSet(tag, exportFlag); });
+    };
+    add(MenuText(Row(TEngineCommandsRow::AllReceivers)), TagAllReceivers);
+    add(MenuText(Row(TEngineCommandsRow::SelectedReceivers)), TagSelectedReceivers);
+    for (int i = 0; i < receivers.Count(); ++i)
+      add(MenuText(Format("%s (%s:%d)", receivers[i].Name(), receivers[i].Host(),
+                          static_cast<int>(receivers[i].Port()))),
+          i);
+    menu->menuAction()->setVisible(receivers.Count() > 0);
+  }
+}
+
+void TEngineCommands::LanguageChanged() {
+  if (!FWindow.SendTo)
+    return;
+  for (QAction *item : FWindow.SendTo->actions()) {
+    const int tag = item->data().isValid() ? item->data().toInt() : 0;
+    if (tag == TagAllReceivers) {
+      const std::string text = Row(TEngineCommandsRow::AllReceivers);
+      item->setText(MenuText(text.empty() ? "All Receivers" : text));
+    } else if (tag == TagSelectedReceivers) {
+      const std::string text = Row(TEngineCommandsRow::SelectedReceivers);
+      item->setText(MenuText(text.empty() ? "Selected Receivers" : text));
+    }
+  }
+}
+
+// ---------------------------------------------------------------- Send To, Export
+
+std::optional<std::vector<std::string>> TEngineCommands::SelectReceivers() {
+  std::vector<std::string> lines;
+  const TSyslogReceiverList &receivers = FSvcCfg->Receivers();
+  for (int i = 0; i < receivers.Count(); ++i)
+    lines.push_back(
+        TfmReceiverSelect::ReceiverLine(receivers[i].Name(), receivers[i].Host(), receivers[i].Port()));
+  TfmReceiverSelect picker(FWindow.Window, lines, LanguageID());
+  if (picker.ShowModal() != QDialog::Accepted)
+    return std::nullopt;
+  return picker.SelectedHosts();
+}
+
+void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
+  Guarded([&] {
+    if (!FSvcCfg)
+      return;
+    TQuestroConfig settings;
+    settings.LoadConfig();
+    const std::vector<const TBaseSysLogMessage *> messages =
+        FWindow.SelectedMessages ? FWindow.SelectedMessages() : std::vector<const TBaseSysLogMessage *>();
+    if (messages.empty()) {
+      ShowError(Row(TEngineCommandsRow::SelectMessage));
+      return;
+    }
+    std::vector<std::string> texts;
+    const TSyslogReceiverList &receivers = FSvcCfg->Receivers();
+    if (tag == TagAllReceivers) {
+      for (int i = 0; i < receivers.Count(); ++i)
+        texts.push_back(Format("%s:%d", receivers[i].Host(), static_cast<int>(receivers[i].Port())));
+    } else if (tag == TagSelectedReceivers) {
+      auto chosen = SelectReceivers();
+      if (!chosen)
+        return;
+      texts = std::move(*chosen);
+    } else if (tag >= 0 && tag < receivers.Count()) {
+      texts.push_back(Format("%s:%d", receivers[tag].Host(), static_cast<int>(receivers[tag].Port())));
+    }
+    std::vector<TDestinationHost> destinations;
+    for (const std::string &text : texts) {
+      try {
+        destinations.push_back(DestinationOf(text));
+      } catch (const std::exception &e) {
+        TFileLogger::Error(Format("Error Creating Destination Host for %s: %s", text, std::string(e.what())));
+        return;
+      }
+    }
+    const TJSONObject document = MessageSet(messages, destinations);
+
+    if (exportFlag) {
+      TFileChoice choice;
+      const std::string lastDir = TUtilities::GetFormKey("Main", "LastExportFileDir");
+      if (!TUtilities::IsBlank(lastDir))
+        choice.InitialDir = lastDir;
+      choice.DefaultExt = "json";
+      choice.Filter = "Json Files (*.json)|*.json|All Files (*.*)|*.*";
+      const auto file = TAnswerService::Current().ChooseSaveFile(FWindow.Window, choice);
+      if (!file)
+        return;
+      TUtilities::SetFormKey("Main", "LastExportFileDir",
+                             std::filesystem::path(*file).parent_path().string());
+      atomicfile::WriteFileAtomically(*file, IndentedJsonText(document), 0644);
+      return;
+    }
+
+    TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
+                           "MessageSet");
+    TFileLogger::Info(Format("POST %s", client.FullURL()));
+    client.Post(document.ToJSON());
+    if (client.ResponseCode() == 200)
+      TFileLogger::Info(Format("Posted %d message(s) to engine for distribution to %d host(s).",
+                               static_cast<int>(messages.size()), static_cast<int>(destinations.size())));
+    else
+      TFileLogger::Error(Format("Error posting message set to %s. Error Code %d: %s", client.FullURL(),
+                                client.ResponseCode(), client.ResponseText()));
+  });
+}
+
+// ---------------------------------------------------------------- Reload, dialogs
+
+void TEngineCommands::btnReconfigureClick() {
+  Guarded([this] {
+    TQuestroConfig settings;
+    settings.LoadConfig();
+    TFileLogger::Info(Format("Sending config reload command to endpoint on %s", Endpoint(settings)));
+    TWaitCursor wait;
+    TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
+                           "Config");
+    TFileLogger::Info(Format("POST %s", client.FullURL()));
+    client.Post(std::string());
+    if (client.ResponseCode() != 200)
+      TFileLogger::Error(
+          Format("Error reloading config. Error Code %d: %s", client.ResponseCode(), client.ResponseText()));
+  });
+}
+
+void TEngineCommands::btnQuestroSettingsClick() {
+  Guarded([this] {
+    TfmConfigEdit dialog(FWindow.Window, LanguageID());
+    dialog.ShowModal();
+  });
+  // Whatever the dialog did, the status bar shows the settings as they are now.
+  if (FWindow.RefreshEndpointStatus)
+    FWindow.RefreshEndpointStatus();
+}
+
+void TEngineCommands::btnServiceSettingsClick() {
+  Guarded([this] {
+    bool service = false;
+    {
+      TfmSvcConfigSource source(FWindow.Window, LanguageID());
+      if (source.ShowModal() != QDialog::Accepted)
+        return;
+      service = source.Service();
+    }
+    TQuestroConfig settings;
+    settings.LoadConfig();
+    TfmVarnelConfigEdit editor(FWindow.Window, service, settings.EndPoint(), settings.UserName,
+                               settings.Password, settings.Port, LanguageID());
+    const int result = TAnswerService::Current().RunModal(editor);
+    if (service && result == QDialog::Accepted)
+      Query(true);
+  });
+}
+
+void TEngineCommands::btnQueryBatchesClick() {
+  Guarded([this] {
+    TfmBatchManager manager(FWindow.Window, LanguageID());
+    manager.ShowModal();
+  });
+}

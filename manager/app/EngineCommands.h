@@ -1,0 +1,102 @@
+#pragma once
+// The main window's commands that talk to the engine's REST endpoint or open the
+// dialogs that do: Query (read the engine configuration and build the receiver
+// submenus "Send To" and "Export"), Send To and Export of the selected messages
+// as a message set, Reload Endpoint Config, and the commands that open the
+// manager settings, the engine configuration editor and the batch manager.
+// Every request runs on the GUI thread and blocks it until the answer or the
+// client's time-out; each is logged before it is made, and the endpoint password
+// never reaches the log.
+#include "model/SysLogSvcConfig.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QWidget;
+class TBaseSysLogMessage;
+class TDestinationHost;
+class TJSONObject;
+
+// String-table rows the commands use.
+enum class TEngineCommandsRow {
+  SelectMessage = 227,
+  AllReceivers = 271,
+  SelectedReceivers = 272,
+};
+
+class TEngineCommands : public QObject {
+  Q_OBJECT
+
+public:
+  // What the commands need from the main window.
+  struct TWindow {
+    QWidget *Window = nullptr;
+    // The grid's pop-up submenus and the batch command that a query shows.
+    QMenu *SendTo = nullptr;
+    QMenu *Export = nullptr;
+    QAction *BatchJob = nullptr;
+    std::function<int()> LanguageID;
+    // The messages of the selected grid rows, top to bottom as the grid shows them.
+    std::function<std::vector<const TBaseSysLogMessage *>()> SelectedMessages;
+    // Sets the status bar's endpoint text (the value formatted into its row).
+    std::function<void(const std::string &)> SetEndpointStatus;
+    // The status bar text after the manager settings changed (the window's own).
+    std::function<void()> RefreshEndpointStatus;
+  };
+
+  explicit TEngineCommands(TWindow window, QObject *parent = nullptr);
+  ~TEngineCommands() override;
+
+  // The engine configuration of the last successful query; null before.
+  const TSysLogSvcConfig *SvcCfg() const { return FSvcCfg.get(); }
+
+  // Item tags of the receiver submenus.
+  static constexpr int TagAllReceivers = -2;
+  static constexpr int TagSelectedReceivers = -1;
+
+  // The message-set document: each message copied with the destinations as its
+  // send-to list, in the order given.
+  static TJSONObject MessageSet(const std::vector<const TBaseSysLogMessage *> &messages,
+                                const std::vector<TDestinationHost> &destinations);
+  // "host:port" into a destination; raises std::runtime_error when the text is
+  // not a host and a port 0..65535 split by one colon.
+  static TDestinationHost DestinationOf(const std::string &text);
+
+public slots:
+  void btnConnectClick();
+  void SendMessageSet(int tag, bool exportFlag);
+  void btnReconfigureClick();
+  void btnQuestroSettingsClick();
+  void btnServiceSettingsClick();
+  void btnQueryBatchesClick();
+  // A language change renames the two fixed items of Send To.
+  void LanguageChanged();
+
+private:
+  // afterReconfigure: the engine was just given a new configuration and may be
+  // restarting its endpoint.
+  void Query(bool afterReconfigure);
+  static constexpr int ReconfigureAttempts = 20;
+  static constexpr std::chrono::milliseconds ReconfigureRetryInterval{250};
+  void BuildReceiverMenus();
+  void ClearReceiverMenus();
+  std::optional<std::vector<std::string>> SelectReceivers();
+  void LogConfiguration(const TSysLogSvcConfig &config) const;
+  int LanguageID() const;
+  std::string Row(TEngineCommandsRow n) const;
+  void ShowError(const std::string &text) const;
+  // Runs a command; an exception ends it with the error box, never in the event loop.
+  void Guarded(const std::function<void()> &command) const;
+
+  TWindow FWindow;
+  std::unique_ptr<TSysLogSvcConfig> FSvcCfg;
+};

@@ -1,0 +1,323 @@
+// The main window's engine commands against the real QuendrelSvc on loopback,
+// with TCP sinks as its receivers.
+#include "manager/app/EngineCommands.h"
+#include "manager/services/AnswerService.h"
+#include "manager/services/EndPointClient.h"
+#include "manager/services/MyConfig.h"
+
+#include "GuiTest.h"
+#include "ReceiverMenus.h"
+#include "TestLog.h"
+#include "foundation/Utilities.h"
+#include "model/BatchSettings.h"
+#include "model/SysLogMessage.h"
+#include "tests/engine/EngineProcess.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+// The engine program is part of every build that builds the manager.
+#ifdef QUENDREL_SVC_PATH
+
+namespace {
+
+using receivermenus::Captions;
+using receivermenus::Item;
+using TKind = TRecordingAnswerService::TKind;
+
+constexpr const char *KPassword = "Pw-Never-In-The-Log";
+
+TSyslogReceiver TcpReceiver(const std::string &name, int port) {
+  TSyslogReceiver r;
+  r.SetName(name);
+  r.SetHost("127.0.0.1");
+  r.SetPort(static_cast<uint16_t>(port));
+  r.SetTransport(sltTCP);
+  r.SetTCPDelimiter(sdlLineFeed);
+  return r;
+}
+
+std::unique_ptr<TBaseSysLogMessage> Message(const std::string &text) {
+  auto message = std::make_unique<TBSDSysLogMessage>();
+  message->SetHost("host1");
+  message->SetMessageContent(text);
+  return message;
+}
+
+// The position of each text in what a sink received; -1 when missing.
+std::vector<long> Positions(const std::string &bytes, const std::vector<std::string> &texts) {
+  std::vector<long> out;
+  for (const auto &t : texts) {
+    const size_t at = bytes.find(t);
+    out.push_back(at == std::string::npos ? -1 : static_cast<long>(at));
+  }
+  return out;
+}
+
+size_t Count(const std::string &bytes, const std::string &text) {
+  size_t n = 0;
+  for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1))
+    ++n;
+  return n;
+}
+
+class EngineCommandsRealEngineTest : public TGuiTest {
+protected:
+  enginetest::TTcpSink SinkA, SinkB;
+  enginetest::TEngine Engine;
+  QWidget Window;
+  QMenu SendTo{"Send To"}, Export{"Export"};
+  QAction BatchJob{"Create Batch Job"};
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> Grid;
+  std::vector<int> Selected; // grid rows in display order
+  std::string Status;
+  std::unique_ptr<TEngineCommands> Commands;
+
+  void SetUp() override {
+    TSysLogSvcConfig config = Engine.NewConfig();
+    config.AddReceiver(std::make_unique<TSyslogReceiver>(TcpReceiver("sink & a", SinkA.Port())));
+    config.AddReceiver(std::make_unique<TSyslogReceiver>(TcpReceiver("sink b", SinkB.Port())));
+    Engine.WriteConfig(config);
+    Engine.Start();
+    ASSERT_TRUE(Engine.WaitListening());
+
+    TQuestroConfig settings;
+    settings.Port = static_cast<uint16_t>(Engine.Port);
+    settings.UserName = "operator";
+    settings.Password = KPassword;
+    {
+      testsupport::ScopedEnv key("QUENDREL_KEY_FILE", Engine.KeyFile);
+      settings.SaveConfig();
+    }
+    Key = std::make_unique<testsupport::ScopedEnv>("QUENDREL_KEY_FILE", Engine.KeyFile);
+
+    for (const char *text : {"first message", "second message", "third message", "fourth message"})
+      Grid.push_back(Message(text));
+    BatchJob.setVisible(false);
+    TEngineCommands::TWindow window;
+    window.Window = &Window;
+    window.SendTo = &SendTo;
+    window.Export = &Export;
+    window.BatchJob = &BatchJob;
+    window.LanguageID = [] { return 1; };
+    window.SelectedMessages = [this] {
+      std::vector<const TBaseSysLogMessage *> out;
+      for (int row : Selected)
+        out.push_back(Grid[static_cast<size_t>(row)].get());
+      return out;
+    };
+    window.SetEndpointStatus = [this](const std::string &text) { Status = text; };
+    Commands = std::make_unique<TEngineCommands>(window);
+    testlog::Clear();
+  }
+
+  std::unique_ptr<testsupport::ScopedEnv> Key;
+
+  std::string Url(const std::string &resource) const {
+    return "http://127.0.0.1:" + std::to_string(Engine.Port) + "/" + resource;
+  }
+  void ExpectNoPasswordLogged() {
+    for (const auto &line : testlog::Lines())
+      EXPECT_EQ(line.find(KPassword), std::string::npos) << line;
+  }
+};
+
+TEST_F(EngineCommandsRealEngineTest, QueryFillsBothSubmenusAndLogsTheConfiguration) {
+  EXPECT_FALSE(SendTo.menuAction()->isVisible());
+  Commands->btnConnectClick();
+  ASSERT_NE(Commands->SvcCfg(), nullptr);
+  const auto a = "sink && a (127.0.0.1:" + std::to_string(SinkA.Port()) + ")";
+  const auto b = "sink b (127.0.0.1:" + std::to_string(SinkB.Port()) + ")";
+  const std::vector<std::string> items = {"All Receivers", "Selected Receivers", a, b};
+  EXPECT_EQ(Captions(SendTo), items);
+  EXPECT_EQ(Captions(Export), items);
+  EXPECT_TRUE(SendTo.menuAction()->isVisible());
+  EXPECT_TRUE(Export.menuAction()->isVisible());
+  EXPECT_TRUE(BatchJob.isVisible());
+  EXPECT_EQ(Status, "http://127.0.0.1:" + std::to_string(Engine.Port));
+  ASSERT_TRUE(testlog::WaitFor("Receiver[1] Forward"));
+  for (const std::string &line :
+       {"Retrieving configuration info from service on " + Status, "GET " + Url("Config"),
+        "Retrieved configuration info from service on " + Status, std::string("  Receiver Count: 2"),
+        std::string("    Receiver[0] Name = sink & a"), std::string("    Receiver[1] Transport = TCP"),
+        std::string("    Receiver[1] Delimiter = \\n"), std::string("    Receiver[1] NoDelimOnLast = False"),
+        std::string("    Receiver[1] ForwardedHeader = None")})
+    EXPECT_EQ(testlog::Matching(line).size(), 1u) << line;
+  ExpectNoPasswordLogged();
+}
+
+TEST_F(EngineCommandsRealEngineTest, SendToAllReceiversDeliversTheSelectedRowsInDisplayOrder) {
+  Commands->btnConnectClick();
+  Selected = {2, 0, 3}; // as the grid shows them, top to bottom
+  Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  ASSERT_TRUE(testlog::WaitFor("Posted 3 message(s) to engine for distribution to 2 host(s)."));
+  const std::vector<std::string> order = {"third message", "first message", "fourth message"};
+  for (auto *sink : {&SinkA, &SinkB}) {
+    ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(sink->Bytes(), "message") >= 3; }));
+    const auto at = Positions(sink->Bytes(), order);
+    EXPECT_TRUE(at[0] >= 0 && at[0] < at[1] && at[1] < at[2]) << sink->Bytes();
+    EXPECT_EQ(Count(sink->Bytes(), "second message"), 0u);
+    EXPECT_EQ(Count(sink->Bytes(), "message"), 3u) << sink->Bytes();
+  }
+  EXPECT_EQ(testlog::Matching("POST " + Url("MessageSet")).size(), 1u);
+  ExpectNoPasswordLogged();
+}
+
+TEST_F(EngineCommandsRealEngineTest, SelectedReceiversGoThroughThePicker) {
+  Commands->btnConnectClick();
+  Selected = {1};
+  // Cancel sends nothing.
+  Answers->ModalScripts.push_back(
+      [](QDialog &picker) { picker.findChild<QPushButton *>("btnCancel")->click(); });
+  Item(SendTo, TEngineCommands::TagSelectedReceivers)->trigger();
+  EXPECT_TRUE(testlog::Matching("POST").empty());
+  // Only the ticked receiver gets the message.
+  Answers->ModalScripts.push_back([](QDialog &picker) {
+    picker.findChild<QListWidget *>("ckReceivers")->item(1)->setCheckState(Qt::Checked);
+    picker.findChild<QPushButton *>("btnOK")->click();
+  });
+  Item(SendTo, TEngineCommands::TagSelectedReceivers)->trigger();
+  ASSERT_TRUE(testlog::WaitFor("Posted 1 message(s) to engine for distribution to 1 host(s)."));
+  ASSERT_TRUE(SinkB.WaitForSize(1));
+  // One receiver by its own item, to show the first sink still works.
+  Item(SendTo, 0)->trigger();
+  ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(SinkA.Bytes(), "second message") == 1; }));
+  EXPECT_EQ(Count(SinkB.Bytes(), "second message"), 1u);
+  EXPECT_EQ(Answers->Texts(TKind::Modal), (std::vector<std::string>{"fmReceiverSelect", "fmReceiverSelect"}));
+}
+
+TEST_F(EngineCommandsRealEngineTest, ExportedFilePostedToTheEngineDeliversTheSameMessages) {
+  Commands->btnConnectClick();
+  Selected = {3, 1};
+  const std::string file = (Engine.Dir.path() / "out" / "set.json").string();
+  std::filesystem::create_directories(Engine.Dir.path() / "out");
+  Answers->FileAnswers = {file};
+  Item(Export, TEngineCommands::TagAllReceivers)->trigger();
+  EXPECT_TRUE(testlog::Matching("POST").empty());
+  EXPECT_EQ(TUtilities::GetFormKey("Main", "LastExportFileDir"), (Engine.Dir.path() / "out").string());
+  const std::string text = testsupport::ReadFileBytes(file);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_EQ(Count(text, "\r\n"), Count(text, "\n"));
+
+  TEndpointClient client("http://127.0.0.1", Engine.Port, "", "", "MessageSet");
+  client.Post(text);
+  ASSERT_EQ(client.ResponseCode(), 200) << client.ResponseText();
+  for (auto *sink : {&SinkA, &SinkB}) {
+    ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(sink->Bytes(), "message") >= 2; }));
+    const auto at = Positions(sink->Bytes(), {"fourth message", "second message"});
+    EXPECT_TRUE(at[0] >= 0 && at[0] < at[1]) << sink->Bytes();
+    EXPECT_EQ(Count(sink->Bytes(), "message"), 2u);
+  }
+}
+
+TEST_F(EngineCommandsRealEngineTest, ConfigurationEditorChangesAReceiverAndTheNextQueryShowsIt) {
+  Commands->btnConnectClick();
+  TUtilities::SetFormKey("SvcConfigSource", "Source", "Service");
+  enginetest::TTcpSink sinkC;
+  Answers->ModalScripts.push_back([](QDialog &source) { source.findChild<QPushButton *>("btnOK")->click(); });
+  Answers->ModalScripts.push_back([](QDialog &editor) {
+    auto *view = editor.findChild<QTableView *>("tvSenders");
+    view->setCurrentIndex(view->model()->index(1, 0));
+    editor.findChild<QAction *>("ppmiEdit")->trigger();
+    editor.findChild<QPushButton *>("btnOK")->click();
+  });
+  const int portC = sinkC.Port();
+  Answers->ModalScripts.push_back([portC](QDialog &receiver) {
+    receiver.findChild<QLineEdit *>("ebName")->setText("sink c");
+    receiver.findChild<QSpinBox *>("nePort")->setValue(portC);
+    receiver.findChild<QPushButton *>("btnOK")->click();
+  });
+  Commands->btnServiceSettingsClick();
+  EXPECT_TRUE(Answers->Texts(TKind::Error).empty());
+  EXPECT_EQ(Answers->Texts(TKind::Information),
+            std::vector<std::string>{"Configuration sent to " + Url("Config") + "."});
+  // The query after OK shows the receiver as the engine has it now.
+  ASSERT_NE(Commands->SvcCfg(), nullptr);
+  ASSERT_EQ(Commands->SvcCfg()->Receivers().Count(), 2);
+  EXPECT_EQ(Commands->SvcCfg()->Receivers()[1].Name(), "sink c");
+  EXPECT_EQ(Captions(SendTo)[3], "sink c (127.0.0.1:" + std::to_string(portC) + ")");
+  EXPECT_EQ(testlog::Matching("Retrieved configuration info").size(), 2u);
+  EXPECT_TRUE(testlog::Matching("Error retreiving config").empty());
+  // The engine sends to the changed receiver.
+  Selected = {0};
+  Item(SendTo, 1)->trigger();
+  ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(sinkC.Bytes(), "first message") == 1; }));
+  ExpectNoPasswordLogged();
+}
+
+TEST_F(EngineCommandsRealEngineTest, BatchManagerListsABatchAndTerminatesIt) {
+  TReplayBatch batch;
+  batch.Settings().SetBatchName("night run");
+  batch.Settings().SetBatchRepeatInterval(3600);
+  batch.Settings().AddReceiver(std::make_unique<TDestinationHost>("", "127.0.0.1", SinkA.Port()));
+  batch.AddMessage(Message("batch message"));
+  {
+    TEndpointClient client("http://127.0.0.1", Engine.Port, "", "", "Batch");
+    client.Put(batch.AsJSONString());
+    ASSERT_EQ(client.ResponseCode(), 200) << client.ResponseText();
+  }
+  std::vector<std::string> shown, after;
+  Answers->ModalScripts.push_back([&](QDialog &manager) {
+    auto *grid = manager.findChild<QTableView *>("tvBatches");
+    for (int i = 0; i < grid->model()->rowCount(); ++i)
+      shown.push_back(grid->model()->index(i, 0).data().toString().toStdString());
+    grid->selectRow(0);
+    manager.findChild<QPushButton *>("btnTerminate")->click();
+    for (int i = 0; i < grid->model()->rowCount(); ++i)
+      after.push_back(grid->model()->index(i, 0).data().toString().toStdString());
+  });
+  Commands->btnQueryBatchesClick();
+  EXPECT_EQ(shown, std::vector<std::string>{"night run"});
+  EXPECT_TRUE(after.empty());
+  EXPECT_EQ(testlog::Matching("DELETE " + Url("Batch/night%20run")).size(), 1u);
+  TEndpointClient client("http://127.0.0.1", Engine.Port, "", "", "Batch");
+  TBatchSettingsList list;
+  list.SetAsJSONString(client.Get());
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(EngineCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsErrorAndKeepsTheConfiguration) {
+  Commands->btnConnectClick();
+  ASSERT_NE(Commands->SvcCfg(), nullptr);
+  const std::string before = Commands->SvcCfg()->AsJSONString();
+  const auto menus = Captions(SendTo);
+  EXPECT_EQ(Engine.Stop(), 0);
+  testlog::Clear();
+  Selected = {0};
+
+  Commands->btnConnectClick();
+  Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  Commands->btnReconfigureClick();
+  Answers->ModalScripts.push_back([](QDialog &source) { source.findChild<QPushButton *>("btnOK")->click(); });
+  TUtilities::SetFormKey("SvcConfigSource", "Source", "Service");
+  Commands->btnServiceSettingsClick();
+  Commands->btnQueryBatchesClick();
+
+  for (const std::string &line :
+       {std::string("Error retreiving config. Error Code -1: "),
+        "Error posting message set to " + Url("MessageSet") + ". Error Code -1: ",
+        std::string("Error reloading config. Error Code -1: "), std::string("Error getting batch list ")})
+    EXPECT_EQ(testlog::Matching(line).size(), 1u) << line;
+  // The editor could not open: one error box, no editor shown.
+  EXPECT_EQ(Answers->Texts(TKind::Error).size(), 1u);
+  EXPECT_EQ(Answers->Texts(TKind::Modal), (std::vector<std::string>{"fmSvcConfigSource", "fmBatchManager"}));
+  EXPECT_EQ(Commands->SvcCfg()->AsJSONString(), before);
+  EXPECT_EQ(Captions(SendTo), menus);
+  EXPECT_TRUE(SendTo.menuAction()->isVisible());
+  ExpectNoPasswordLogged();
+}
+
+} // namespace
+
+#endif // QUENDREL_SVC_PATH

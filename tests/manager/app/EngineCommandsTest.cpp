@@ -1,0 +1,235 @@
+// The engine commands against a fake endpoint: what a query keeps when its
+// answer is bad, the receiver submenus, and what Send To and Export refuse.
+#include "manager/app/EngineCommands.h"
+#include "manager/services/AnswerService.h"
+#include "manager/services/MyConfig.h"
+
+#include "FakeHttpServer.h"
+#include "GuiTest.h"
+#include "ReceiverMenus.h"
+#include "TestLog.h"
+#include "TestSupport.h"
+
+#include "foundation/Utilities.h"
+#include "manager/services/StringTable.h"
+#include "model/SysLogMessage.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+using receivermenus::Captions;
+using receivermenus::Item;
+using TKind = TRecordingAnswerService::TKind;
+
+TSysLogSvcConfig Config(const std::vector<std::pair<std::string, std::string>> &receivers) {
+  TSysLogSvcConfig config;
+  for (const auto &[name, host] : receivers) {
+    auto r = std::make_unique<TSyslogReceiver>();
+    r->SetName(name);
+    r->SetHost(host);
+    r->SetPort(514);
+    config.AddReceiver(std::move(r));
+  }
+  return config;
+}
+
+class EngineCommandsTest : public TGuiTest {
+protected:
+  testsupport::TempDir Dir;
+  std::mutex Lock;
+  std::string ConfigBody = Config({{"a", "10.0.0.1"}}).AsJSONString();
+  TFakeHttpServer Endpoint{[this](const TFakeRequest &request) {
+    std::lock_guard<std::mutex> guard(Lock);
+    TFakeResponse response;
+    if (request.Method == "GET")
+      response.Body = ConfigBody;
+    return response;
+  }};
+  QWidget Window;
+  QMenu SendTo{"Send To"}, Export{"Export"};
+  int Language = 1;
+  int StatusRefreshes = 0;
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> Messages;
+  std::unique_ptr<TEngineCommands> Commands;
+
+  void SetUp() override {
+    TQuestroConfig settings;
+    settings.Port = static_cast<uint16_t>(Endpoint.Port());
+    settings.SaveConfig();
+    TEngineCommands::TWindow window;
+    window.Window = &Window;
+    window.SendTo = &SendTo;
+    window.Export = &Export;
+    window.LanguageID = [this] { return Language; };
+    window.SelectedMessages = [this] {
+      std::vector<const TBaseSysLogMessage *> out;
+      for (auto &m : Messages)
+        out.push_back(m.get());
+      return out;
+    };
+    window.RefreshEndpointStatus = [this] { ++StatusRefreshes; };
+    Commands = std::make_unique<TEngineCommands>(window);
+    testlog::Clear();
+  }
+  void Answer(const std::string &body) {
+    std::lock_guard<std::mutex> guard(Lock);
+    ConfigBody = body;
+  }
+  size_t Requests(const char *method) {
+    size_t n = 0;
+    for (const auto &r : Endpoint.Requests())
+      n += r.Method == method;
+    return n;
+  }
+  size_t Posts() { return Requests("POST"); }
+  void SelectOneMessage() {
+    auto message = std::make_unique<TBSDSysLogMessage>();
+    message->SetMessageContent("hello");
+    Messages.push_back(std::move(message));
+  }
+};
+
+TEST_F(EngineCommandsTest, AnAnswerThatIsNoConfigurationKeepsTheLastOne) {
+  Commands->btnConnectClick();
+  ASSERT_NE(Commands->SvcCfg(), nullptr);
+  const std::string before = Commands->SvcCfg()->AsJSONString();
+  const auto menus = Captions(SendTo);
+  for (const char *body : {"not json", "[1,2]"}) {
+    Answer(body);
+    Commands->btnConnectClick();
+    EXPECT_EQ(Commands->SvcCfg()->AsJSONString(), before) << body;
+    EXPECT_EQ(Captions(SendTo), menus) << body;
+  }
+  EXPECT_EQ(Answers->Texts(TKind::Error).size(), 2u);
+}
+
+TEST_F(EngineCommandsTest, SubmenusFollowTheReceiversOfTheLastQuery) {
+  Answer(Config({}).AsJSONString());
+  Commands->btnConnectClick();
+  EXPECT_FALSE(SendTo.menuAction()->isVisible());
+  EXPECT_FALSE(Export.menuAction()->isVisible());
+  Answer(Config({{"x", "10.0.0.1"}, {"y", "10.0.0.2"}}).AsJSONString());
+  Commands->btnConnectClick();
+  const std::vector<std::string> items = {"All Receivers", "Selected Receivers", "x (10.0.0.1:514)",
+                                          "y (10.0.0.2:514)"};
+  EXPECT_EQ(Captions(SendTo), items);
+  EXPECT_EQ(Captions(Export), items);
+  EXPECT_TRUE(SendTo.menuAction()->isVisible());
+  EXPECT_TRUE(Export.menuAction()->isVisible());
+  // A language change renames the two fixed items of Send To only.
+  Language = 2;
+  Commands->LanguageChanged();
+  EXPECT_EQ(Captions(SendTo)[0], TStringTable::Row(2, 271));
+  EXPECT_EQ(Captions(SendTo)[2], "x (10.0.0.1:514)");
+  EXPECT_EQ(Captions(Export)[0], "All Receivers");
+}
+
+TEST_F(EngineCommandsTest, SendToWithoutASelectedMessageShowsTheErrorAndSendsNothing) {
+  Commands->btnConnectClick();
+  testlog::Clear();
+  Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{"You must select a message."});
+  EXPECT_EQ(Posts(), 0u);
+  EXPECT_TRUE(testlog::Lines().empty());
+}
+
+TEST_F(EngineCommandsTest, AReceiverThatIsNoHostAndPortStopsTheSend) {
+  Answer(Config({{"v6", "::1"}, {"v4", "10.0.0.1"}}).AsJSONString());
+  Commands->btnConnectClick();
+  SelectOneMessage();
+  Answers->FileAnswers = {(Dir.path() / "set.json").string()};
+  Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  Item(Export, 0)->trigger();
+  EXPECT_EQ(Posts(), 0u);
+  EXPECT_EQ(testlog::Matching("Error Creating Destination Host for ::1:514: ").size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(Dir.path() / "set.json"));
+  EXPECT_TRUE(Answers->Texts(TKind::SaveFile).empty());
+}
+
+TEST_F(EngineCommandsTest, DestinationsAreAHostAndAPortSplitByOneColon) {
+  struct Case {
+    const char *text;
+    bool valid;
+    const char *host;
+    int port;
+  } cases[] = {{"10.0.0.1:514", true, "10.0.0.1", 514},
+               {"collector:0", true, "collector", 0},
+               {"h:65535", true, "h", 65535},
+               {"h:65536", false, "", 0},
+               {"h:-1", false, "", 0},
+               {"h:", false, "", 0},
+               {"h", false, "", 0},
+               {"::1:514", false, "", 0},
+               {"h:51 4", false, "", 0}};
+  for (const auto &c : cases) {
+    if (!c.valid) {
+      EXPECT_THROW(TEngineCommands::DestinationOf(c.text), std::exception) << c.text;
+      continue;
+    }
+    const TDestinationHost d = TEngineCommands::DestinationOf(c.text);
+    EXPECT_EQ(d.Host(), c.host) << c.text;
+    EXPECT_EQ(d.Port(), c.port) << c.text;
+    EXPECT_EQ(d.Name(), "") << c.text;
+  }
+}
+
+TEST_F(EngineCommandsTest, ExportNeedsNoEngineButASettingsFile) {
+  Commands->btnConnectClick();
+  SelectOneMessage();
+  // The endpoint is gone: the export is written all the same.
+  TQuestroConfig settings;
+  settings.Port = static_cast<uint16_t>(testsupport::FreeTcpPort());
+  settings.SaveConfig();
+  const std::string file = (Dir.path() / "set.json").string();
+  Answers->FileAnswers = {file};
+  Item(Export, TEngineCommands::TagAllReceivers)->trigger();
+  const std::string text = testsupport::ReadFileBytes(file);
+  auto document = TJSONValue::ParseJSONValue(text);
+  ASSERT_TRUE(document && document->IsObject()) << text;
+  const TJSONArray *set = document->AsObject().GetArray("messageSet");
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->Count(), 1u);
+  EXPECT_EQ(set->Items(0).AsObject().GetArray("sendTo")->Count(), 1u);
+  // Cancelling the chooser writes nothing; a missing settings file shows the error.
+  std::filesystem::remove(file);
+  Item(Export, TEngineCommands::TagAllReceivers)->trigger();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  std::filesystem::remove(ConfigFilePath());
+  Answers->FileAnswers = {file};
+  Item(Export, TEngineCommands::TagAllReceivers)->trigger();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(Answers->Texts(TKind::Error).size(), 1u);
+}
+
+TEST_F(EngineCommandsTest, SettingsDialogsAndWhatFollowsThem) {
+  // The manager settings: whatever the dialog's answer, the status bar is set again.
+  Commands->btnQuestroSettingsClick();
+  EXPECT_EQ(StatusRefreshes, 1);
+  // The engine configuration from a file: OK puts it to the engine, no query follows.
+  const std::string file = (Dir.path() / "engine.json").string();
+  testsupport::WriteFileBytes(file, Config({{"f", "10.0.0.9"}}).AsJSONString());
+  TUtilities::SetFormKey("VarnelConfigEdit", "FileName", file);
+  TUtilities::SetFormKey("SvcConfigSource", "Source", "File");
+  Answers->ModalScripts.push_back([](QDialog &source) { source.findChild<QPushButton *>("btnOK")->click(); });
+  Answers->ModalScripts.push_back([](QDialog &editor) { editor.findChild<QPushButton *>("btnOK")->click(); });
+  Commands->btnServiceSettingsClick();
+  EXPECT_EQ(Answers->Texts(TKind::Modal),
+            (std::vector<std::string>{"fmConfigEdit", "fmSvcConfigSource", "fmVarnelConfigEdit"}));
+  EXPECT_EQ(Requests("PUT"), 1u);
+  EXPECT_EQ(Requests("GET"), 0u);
+  EXPECT_EQ(Commands->SvcCfg(), nullptr);
+  // Cancel in the chooser ends the command.
+  Commands->btnServiceSettingsClick();
+  EXPECT_EQ(Answers->Texts(TKind::Modal).size(), 4u);
+  EXPECT_EQ(Requests("PUT"), 1u);
+}
+
+} // namespace
