@@ -1,5 +1,10 @@
 #include "manager/app/EngineCommands.h"
 
+#include "ui_MainWindow.h"
+
+#include "manager/app/MainWindow.h"
+#include "manager/app/MessageGrid.h"
+
 #include "manager/dialogs/batches/BatchManager.h"
 #include "manager/dialogs/engine/SvcConfigSource.h"
 #include "manager/dialogs/engine/VarnelConfigEdit.h"
@@ -46,6 +51,31 @@ TEngineCommands::TEngineCommands(TWindow window, QObject *parent)
 }
 
 TEngineCommands::~TEngineCommands() = default;
+
+TEngineCommands *TEngineCommands::Install(TfmMain &window) {
+  TWindow parts;
+  parts.Window = &window;
+  parts.SendTo = window.SendToMenu();
+  parts.Export = window.ExportMenu();
+  parts.BatchJob = window.Form().ppmiBatchJob;
+  parts.LanguageID = [&window] { return window.LanguageID(); };
+  parts.SelectedMessages = [&window] {
+    std::vector<const TBaseSysLogMessage *> messages;
+    for (int index : window.Grid().SelectedRows())
+      messages.push_back(&window.Messages()[index]);
+    return messages;
+  };
+  parts.SetEndpointStatus = [&window](const std::string &endpoint) { window.SetStatusEndpoint(endpoint); };
+  parts.RefreshEndpointStatus = [&window] { window.UpdateStatusBar(); };
+  auto *commands = new TEngineCommands(std::move(parts), &window);
+
+  Ui::TfmMain &form = window.Form();
+  window.ConnectCommand(form.btnConnect, [commands] { commands->btnConnectClick(); });
+  window.ConnectCommand(form.btnReconfigure, [commands] { commands->btnReconfigureClick(); });
+  window.ConnectCommand(form.btnQueryBatches, [commands] { commands->btnQueryBatchesClick(); });
+  window.ConnectCommand(form.btnServiceSettings, [commands] { commands->btnServiceSettingsClick(); });
+  return commands;
+}
 
 int TEngineCommands::LanguageID() const {
   const int id = FWindow.LanguageID ? FWindow.LanguageID() : 1;
@@ -199,21 +229,6 @@ void TEngineCommands::BuildReceiverMenus() {
                           static_cast<int>(receivers[i].Port()))),
           i);
     menu->menuAction()->setVisible(receivers.Count() > 0);
-  }
-}
-
-void TEngineCommands::LanguageChanged() {
-  if (!FWindow.SendTo)
-    return;
-  for (QAction *item : FWindow.SendTo->actions()) {
-    const int tag = item->data().isValid() ? item->data().toInt() : 0;
-    if (tag == TagAllReceivers) {
-      const std::string text = Row(TEngineCommandsRow::AllReceivers);
-      item->setText(MenuText(text.empty() ? "All Receivers" : text));
-    } else if (tag == TagSelectedReceivers) {
-      const std::string text = Row(TEngineCommandsRow::SelectedReceivers);
-      item->setText(MenuText(text.empty() ? "Selected Receivers" : text));
-    }
   }
 }
 

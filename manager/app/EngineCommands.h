@@ -25,6 +25,7 @@ class QWidget;
 class TBaseSysLogMessage;
 class TDestinationHost;
 class TJSONObject;
+class TfmMain;
 
 // String-table rows the commands use.
 enum class TEngineCommandsRow {
@@ -56,6 +57,10 @@ public:
   explicit TEngineCommands(TWindow window, QObject *parent = nullptr);
   ~TEngineCommands() override;
 
+  // The commands of the main window, connected to its ribbon buttons; the
+  // window owns them.
+  static TEngineCommands *Install(TfmMain &window);
+
   // The engine configuration of the last successful query; null before.
   const TSysLogSvcConfig *SvcCfg() const { return FSvcCfg.get(); }
 
@@ -78,8 +83,6 @@ public slots:
   void btnQuestroSettingsClick();
   void btnServiceSettingsClick();
   void btnQueryBatchesClick();
-  // A language change renames the two fixed items of Send To.
-  void LanguageChanged();
 
 private:
   // afterReconfigure: the engine was just given a new configuration and may be

@@ -8,6 +8,7 @@
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
 #include "foundation/platform/TextCodec.h"
+#include "manager/app/EngineCommands.h"
 #include "manager/app/MessageFileCommands.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/dialogs/settings/ConfigEdit.h"
@@ -260,6 +261,7 @@ void TfmMain::CreateCommands() {
   ConnectCommand(FUi->btnAppendFromFile, [this] { FFileCommands->AppendFromFile(); });
   ConnectCommand(FUi->btnSaveToFile, [this] { FFileCommands->SaveToFile(); });
   ConnectCommand(FUi->ppmiSaveToFile, [this] { FFileCommands->SaveSelectedToFile(); });
+  FEngineCommands = TEngineCommands::Install(*this);
 
   ConnectCommand(FUi->btnQuestroSettings, [this] { btnQuestroSettingsClick(); });
   ConnectCommand(FUi->btnLogFile, [this] { TfmLogViewer::ShowForSettings(this, FLanguageID); });

@@ -32,6 +32,7 @@ class QSplitter;
 class QTableView;
 class QTimer;
 class QToolButton;
+class TEngineCommands;
 class TMessageFileCommands;
 class TMessageGrid;
 
@@ -56,6 +57,7 @@ public:
   TSysLogMessageCollection &Messages() { return FMessages; }
   // The grid's model, sort order and selection over Messages().
   TMessageGrid &Grid() const { return *FGrid; }
+  TEngineCommands &EngineCommands() const { return *FEngineCommands; }
   QTableView *tvMessages() const;
   QLineEdit *ebMessage() const;
   QPlainTextEdit *memLog() const;
@@ -151,6 +153,7 @@ private:
   TSysLogMessageCollection FMessages;
   TMessageGrid *FGrid = nullptr;
   TMessageFileCommands *FFileCommands = nullptr;
+  TEngineCommands *FEngineCommands = nullptr;
   QMenu *FppmMessageGrid = nullptr;
   QMenu *FSendToMenu = nullptr;
   QMenu *FExportMenu = nullptr;

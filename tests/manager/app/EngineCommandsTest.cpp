@@ -11,7 +11,6 @@
 #include "TestSupport.h"
 
 #include "foundation/Utilities.h"
-#include "manager/services/StringTable.h"
 #include "model/SysLogMessage.h"
 
 #include <QAction>
@@ -55,7 +54,6 @@ protected:
   }};
   QWidget Window;
   QMenu SendTo{"Send To"}, Export{"Export"};
-  int Language = 1;
   int StatusRefreshes = 0;
   std::vector<std::unique_ptr<TBaseSysLogMessage>> Messages;
   std::unique_ptr<TEngineCommands> Commands;
@@ -68,7 +66,7 @@ protected:
     window.Window = &Window;
     window.SendTo = &SendTo;
     window.Export = &Export;
-    window.LanguageID = [this] { return Language; };
+    window.LanguageID = [] { return 1; };
     window.SelectedMessages = [this] {
       std::vector<const TBaseSysLogMessage *> out;
       for (auto &m : Messages)
@@ -124,12 +122,6 @@ TEST_F(EngineCommandsTest, SubmenusFollowTheReceiversOfTheLastQuery) {
   EXPECT_EQ(Captions(Export), items);
   EXPECT_TRUE(SendTo.menuAction()->isVisible());
   EXPECT_TRUE(Export.menuAction()->isVisible());
-  // A language change renames the two fixed items of Send To only.
-  Language = 2;
-  Commands->LanguageChanged();
-  EXPECT_EQ(Captions(SendTo)[0], TStringTable::Row(2, 271));
-  EXPECT_EQ(Captions(SendTo)[2], "x (10.0.0.1:514)");
-  EXPECT_EQ(Captions(Export)[0], "All Receivers");
 }
 
 TEST_F(EngineCommandsTest, SendToWithoutASelectedMessageShowsTheErrorAndSendsNothing) {

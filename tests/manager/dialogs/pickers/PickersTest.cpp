@@ -61,10 +61,11 @@ TEST_F(PickersTest, SeverityAndFacilityListTheirNamesInCodeOrderAndRefuseNoChoic
     list->setCurrentIndex(c.severity ? 6 : 23);
     dialog->btnOK()->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    if (auto *severity = dynamic_cast<TfmSeveritySelect *>(dialog.get()))
+    if (auto *severity = dynamic_cast<TfmSeveritySelect *>(dialog.get())) {
       EXPECT_EQ(severity->Severity(), 6);
-    else
+    } else {
       EXPECT_EQ(static_cast<TfmFacilitySelect *>(dialog.get())->Facility(), 23);
+    }
   }
 }
 
@@ -95,10 +96,11 @@ TEST_F(PickersTest, CategoryIsTrimmedAndABlankOneRefused) {
     Show(dialog);
     dialog.btnOK()->click();
     EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
-    if (c.accepted)
+    if (c.accepted) {
       EXPECT_EQ(dialog.Category(), c.category);
-    else
+    } else {
       EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
+    }
   }
 }
 
@@ -149,8 +151,9 @@ TEST_F(PickersTest, ProcessIdShowsANegativeValueInParentheses) {
   for (const auto &c : cases) {
     int value = 0;
     EXPECT_EQ(TNumericEdit::ParseValue(c.text, value), c.valid) << c.text;
-    if (c.valid)
+    if (c.valid) {
       EXPECT_EQ(value, c.value) << c.text;
+    }
   }
   TNumericEdit edit;
   edit.setValue(-42);

@@ -1,0 +1,106 @@
+// The main window's engine commands against the real QuendrelSvc: the ribbon's
+// Query fills the grid menu's submenus, and Send To posts the selected rows in
+// the order the sorted grid shows them.
+#include "manager/app/EngineCommands.h"
+#include "manager/app/MainWindow.h"
+#include "manager/app/MessageGrid.h"
+#include "manager/services/EndPointClient.h"
+#include "manager/services/ServiceControlManager.h"
+
+#include "GuiTest.h"
+#include "ReceiverMenus.h"
+#include "TestLog.h"
+#include "foundation/Utilities.h"
+#include "model/SysLogMessage.h"
+
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#ifdef QUENDREL_SVC_PATH
+
+namespace {
+
+// The engine's service counts as running, so the start-up checks stay quiet.
+class TRunningService : public IServiceStateQuery {
+public:
+  TAnswer Query(const std::string &) override {
+    TAnswer answer;
+    answer.Answered = true;
+    answer.LoadState = "loaded";
+    answer.ActiveState = "active";
+    return answer;
+  }
+};
+
+class MainWindowEngineRealEngineTest : public TGuiTest {
+protected:
+  void SetUp() override {
+    TUtilities::SetFormKey("MainForm", "LanguageID", "");
+    FPreviousQuery = TServiceControlManager::DefaultQuery();
+    TServiceControlManager::SetDefaultQuery(std::make_shared<TRunningService>());
+  }
+  void TearDown() override { TServiceControlManager::SetDefaultQuery(FPreviousQuery); }
+
+  std::shared_ptr<IServiceStateQuery> FPreviousQuery;
+};
+
+TEST_F(MainWindowEngineRealEngineTest, SendToAllReceiversPostsTheSelectedRowsInDisplayOrder) {
+  enginetest::TTcpSink sink;
+  enginetest::TEngine &engine = StartEngine();
+  {
+    // One TCP receiver: the sink.
+    TSysLogSvcConfig config = engine.NewConfig();
+    auto receiver = std::make_unique<TSyslogReceiver>();
+    receiver->SetName("sink");
+    receiver->SetHost("127.0.0.1");
+    receiver->SetPort(static_cast<uint16_t>(sink.Port()));
+    receiver->SetTransport(sltTCP);
+    receiver->SetTCPDelimiter(sdlLineFeed);
+    config.AddReceiver(std::move(receiver));
+    TEndpointClient client("http://127.0.0.1", engine.Port, "", "", "Config");
+    client.Put(config.AsJSONString());
+    ASSERT_EQ(client.ResponseCode(), 200) << client.ResponseText();
+    ASSERT_TRUE(enginetest::WaitUntil([&] { return engine.LogHas("Starting up for reconfigure"); }));
+    ASSERT_TRUE(engine.WaitListening());
+  }
+
+  TfmMain window;
+  TSysLogMessageCollection messages;
+  for (const char *text : {"msg-b", "msg-d", "msg-a", "msg-c"}) {
+    auto message = std::make_unique<TBSDSysLogMessage>();
+    message->SetHost("host1");
+    message->SetMessageContent(text);
+    messages.Add(std::move(message));
+  }
+  window.Grid().Model().ReplaceMessages(std::move(messages));
+  Show(window);
+
+  Find<QToolButton>(window, "btnConnect")->click();
+  ASSERT_NE(window.EngineCommands().SvcCfg(), nullptr);
+  EXPECT_EQ(receivermenus::Captions(*window.SendToMenu()),
+            (std::vector<std::string>{"All Receivers", "Selected Receivers",
+                                      "sink (127.0.0.1:" + std::to_string(sink.Port()) + ")"}));
+
+  // Sorted by the message text, descending: d, c, b, a; rows a, c and d selected.
+  QTableView *view = window.tvMessages();
+  view->sortByColumn(TMessageGridModel::colMessage, Qt::DescendingOrder);
+  QItemSelectionModel *selection = view->selectionModel();
+  for (int row : {3, 0, 1})
+    selection->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  receivermenus::Item(*window.SendToMenu(), TEngineCommands::TagAllReceivers)->trigger();
+
+  ASSERT_TRUE(testlog::WaitFor("Posted 3 message(s) to engine for distribution to 1 host(s)."));
+  ASSERT_TRUE(enginetest::WaitUntil([&] { return sink.Bytes().find("msg-a") != std::string::npos; }));
+  const std::string bytes = sink.Bytes();
+  const size_t d = bytes.find("msg-d"), c = bytes.find("msg-c"), a = bytes.find("msg-a");
+  EXPECT_TRUE(d != std::string::npos && d < c && c < a) << bytes;
+  EXPECT_EQ(bytes.find("msg-b"), std::string::npos) << bytes;
+  window.close();
+}
+
+} // namespace
+
+#endif // QUENDREL_SVC_PATH
