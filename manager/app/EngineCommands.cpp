@@ -20,7 +20,7 @@
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
-#include "model/AtomicFile.h"
+#include "foundation/platform/AtomicFile.h"
 #include "model/SysLogMessage.h"
 
 #include <QAction>

@@ -13,7 +13,7 @@
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
-#include "model/AtomicFile.h"
+#include "foundation/platform/AtomicFile.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

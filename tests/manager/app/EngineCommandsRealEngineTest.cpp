@@ -73,7 +73,7 @@ size_t Count(const std::string &bytes, const std::string &text) {
 
 class EngineCommandsRealEngineTest : public TGuiTest {
 protected:
-  enginetest::TTcpSink SinkA, SinkB;
+  TTcpSink SinkA, SinkB;
   enginetest::TEngine Engine;
   QWidget Window;
   QMenu SendTo{"Send To"}, Export{"Export"};
@@ -163,11 +163,11 @@ TEST_F(EngineCommandsRealEngineTest, SendToAllReceiversDeliversTheSelectedRowsIn
   ASSERT_TRUE(testlog::WaitFor("Posted 3 message(s) to engine for distribution to 2 host(s)."));
   const std::vector<std::string> order = {"third message", "first message", "fourth message"};
   for (auto *sink : {&SinkA, &SinkB}) {
-    ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(sink->Bytes(), "message") >= 3; }));
-    const auto at = Positions(sink->Bytes(), order);
-    EXPECT_TRUE(at[0] >= 0 && at[0] < at[1] && at[1] < at[2]) << sink->Bytes();
-    EXPECT_EQ(Count(sink->Bytes(), "second message"), 0u);
-    EXPECT_EQ(Count(sink->Bytes(), "message"), 3u) << sink->Bytes();
+    ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(sink->All(), "message") >= 3; }));
+    const auto at = Positions(sink->All(), order);
+    EXPECT_TRUE(at[0] >= 0 && at[0] < at[1] && at[1] < at[2]) << sink->All();
+    EXPECT_EQ(Count(sink->All(), "second message"), 0u);
+    EXPECT_EQ(Count(sink->All(), "message"), 3u) << sink->All();
   }
   EXPECT_EQ(testlog::Matching("POST " + Url("MessageSet")).size(), 1u);
   ExpectNoPasswordLogged();
@@ -191,8 +191,8 @@ TEST_F(EngineCommandsRealEngineTest, SelectedReceiversGoThroughThePicker) {
   ASSERT_TRUE(SinkB.WaitForSize(1));
   // One receiver by its own item, to show the first sink still works.
   Item(SendTo, 0)->trigger();
-  ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(SinkA.Bytes(), "second message") == 1; }));
-  EXPECT_EQ(Count(SinkB.Bytes(), "second message"), 1u);
+  ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(SinkA.All(), "second message") == 1; }));
+  EXPECT_EQ(Count(SinkB.All(), "second message"), 1u);
   EXPECT_EQ(Answers->Texts(TKind::Modal), (std::vector<std::string>{"fmReceiverSelect", "fmReceiverSelect"}));
 }
 
@@ -214,17 +214,17 @@ TEST_F(EngineCommandsRealEngineTest, ExportedFilePostedToTheEngineDeliversTheSam
   client.Post(text);
   ASSERT_EQ(client.ResponseCode(), 200) << client.ResponseText();
   for (auto *sink : {&SinkA, &SinkB}) {
-    ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(sink->Bytes(), "message") >= 2; }));
-    const auto at = Positions(sink->Bytes(), {"fourth message", "second message"});
-    EXPECT_TRUE(at[0] >= 0 && at[0] < at[1]) << sink->Bytes();
-    EXPECT_EQ(Count(sink->Bytes(), "message"), 2u);
+    ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(sink->All(), "message") >= 2; }));
+    const auto at = Positions(sink->All(), {"fourth message", "second message"});
+    EXPECT_TRUE(at[0] >= 0 && at[0] < at[1]) << sink->All();
+    EXPECT_EQ(Count(sink->All(), "message"), 2u);
   }
 }
 
 TEST_F(EngineCommandsRealEngineTest, ConfigurationEditorChangesAReceiverAndTheNextQueryShowsIt) {
   Commands->btnConnectClick();
   TUtilities::SetFormKey("SvcConfigSource", "Source", "Service");
-  enginetest::TTcpSink sinkC;
+  TTcpSink sinkC;
   Answers->ModalScripts.push_back([](QDialog &source) { source.findChild<QPushButton *>("btnOK")->click(); });
   Answers->ModalScripts.push_back([](QDialog &editor) {
     auto *view = editor.findChild<QTableView *>("tvSenders");
@@ -252,7 +252,7 @@ TEST_F(EngineCommandsRealEngineTest, ConfigurationEditorChangesAReceiverAndTheNe
   // The engine sends to the changed receiver.
   Selected = {0};
   Item(SendTo, 1)->trigger();
-  ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(sinkC.Bytes(), "first message") == 1; }));
+  ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(sinkC.All(), "first message") == 1; }));
   ExpectNoPasswordLogged();
 }
 

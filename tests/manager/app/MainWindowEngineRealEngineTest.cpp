@@ -5,10 +5,10 @@
 #include "manager/app/MainWindow.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/services/EndPointClient.h"
-#include "manager/services/ServiceControlManager.h"
 
 #include "GuiTest.h"
 #include "ReceiverMenus.h"
+#include "RunningService.h"
 #include "TestLog.h"
 #include "foundation/Utilities.h"
 #include "model/SysLogMessage.h"
@@ -23,32 +23,15 @@
 
 namespace {
 
-// The engine's service counts as running, so the start-up checks stay quiet.
-class TRunningService : public IServiceStateQuery {
-public:
-  TAnswer Query(const std::string &) override {
-    TAnswer answer;
-    answer.Answered = true;
-    answer.LoadState = "loaded";
-    answer.ActiveState = "active";
-    return answer;
-  }
-};
-
 class MainWindowEngineRealEngineTest : public TGuiTest {
 protected:
-  void SetUp() override {
-    TUtilities::SetFormKey("MainForm", "LanguageID", "");
-    FPreviousQuery = TServiceControlManager::DefaultQuery();
-    TServiceControlManager::SetDefaultQuery(std::make_shared<TRunningService>());
-  }
-  void TearDown() override { TServiceControlManager::SetDefaultQuery(FPreviousQuery); }
+  void SetUp() override { TUtilities::SetFormKey("MainForm", "LanguageID", ""); }
 
-  std::shared_ptr<IServiceStateQuery> FPreviousQuery;
+  TScopedRunningService FRunningService;
 };
 
 TEST_F(MainWindowEngineRealEngineTest, SendToAllReceiversPostsTheSelectedRowsInDisplayOrder) {
-  enginetest::TTcpSink sink;
+  TTcpSink sink;
   enginetest::TEngine &engine = StartEngine();
   {
     // One TCP receiver: the sink.
@@ -93,8 +76,8 @@ TEST_F(MainWindowEngineRealEngineTest, SendToAllReceiversPostsTheSelectedRowsInD
   receivermenus::Item(*window.SendToMenu(), TEngineCommands::TagAllReceivers)->trigger();
 
   ASSERT_TRUE(testlog::WaitFor("Posted 3 message(s) to engine for distribution to 1 host(s)."));
-  ASSERT_TRUE(enginetest::WaitUntil([&] { return sink.Bytes().find("msg-a") != std::string::npos; }));
-  const std::string bytes = sink.Bytes();
+  ASSERT_TRUE(enginetest::WaitUntil([&] { return sink.All().find("msg-a") != std::string::npos; }));
+  const std::string bytes = sink.All();
   const size_t d = bytes.find("msg-d"), c = bytes.find("msg-c"), a = bytes.find("msg-a");
   EXPECT_TRUE(d != std::string::npos && d < c && c < a) << bytes;
   EXPECT_EQ(bytes.find("msg-b"), std::string::npos) << bytes;

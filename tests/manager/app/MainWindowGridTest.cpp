@@ -5,6 +5,7 @@
 #include "manager/app/MainWindow.h"
 
 #include "GuiTest.h"
+#include "RunningService.h"
 #include "TestSupport.h"
 #include "foundation/Utilities.h"
 #include "manager/app/MessageGrid.h"
@@ -25,18 +26,6 @@ using TKind = TRecordingAnswerService::TKind;
 
 const std::string FixtureDir = QUENDREL_FIXTURES;
 
-// The engine's service counts as running, so the start-up checks stay quiet.
-class TRunningService : public IServiceStateQuery {
-public:
-  TAnswer Query(const std::string &) override {
-    TAnswer answer;
-    answer.Answered = true;
-    answer.LoadState = "loaded";
-    answer.ActiveState = "active";
-    return answer;
-  }
-};
-
 class MainWindowGridTest : public TGuiTest {
 protected:
   void SetUp() override {
@@ -44,13 +33,10 @@ protected:
                               "LastOpenFileDir", "LastSaveFileDir"})
       TUtilities::SetFormKey("Main", value, "");
     TUtilities::SetFormKey("MainForm", "LanguageID", "");
-    FPreviousQuery = TServiceControlManager::DefaultQuery();
-    TServiceControlManager::SetDefaultQuery(std::make_shared<TRunningService>());
   }
-  void TearDown() override { TServiceControlManager::SetDefaultQuery(FPreviousQuery); }
 
+  TScopedRunningService FRunningService;
   testsupport::TempDir FDir;
-  std::shared_ptr<IServiceStateQuery> FPreviousQuery;
 };
 
 TEST_F(MainWindowGridTest, GridShowsTheWindowsListInItsLanguageWithKeptWidths) {
