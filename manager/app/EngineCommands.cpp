@@ -9,7 +9,6 @@
 #include "manager/dialogs/engine/SvcConfigSource.h"
 #include "manager/dialogs/engine/VarnelConfigEdit.h"
 #include "manager/dialogs/pickers/ReceiverSelect.h"
-#include "manager/dialogs/settings/ConfigEdit.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/EndPointClient.h"
 #include "manager/services/JsonUtils.h"
@@ -66,7 +65,6 @@ TEngineCommands *TEngineCommands::Install(TfmMain &window) {
     return messages;
   };
   parts.SetEndpointStatus = [&window](const std::string &endpoint) { window.SetStatusEndpoint(endpoint); };
-  parts.RefreshEndpointStatus = [&window] { window.UpdateStatusBar(); };
   auto *commands = new TEngineCommands(std::move(parts), &window);
 
   Ui::TfmMain &form = window.Form();
@@ -327,16 +325,6 @@ void TEngineCommands::btnReconfigureClick() {
       TFileLogger::Error(
           Format("Error reloading config. Error Code %d: %s", client.ResponseCode(), client.ResponseText()));
   });
-}
-
-void TEngineCommands::btnQuestroSettingsClick() {
-  Guarded([this] {
-    TfmConfigEdit dialog(FWindow.Window, LanguageID());
-    dialog.ShowModal();
-  });
-  // Whatever the dialog did, the status bar shows the settings as they are now.
-  if (FWindow.RefreshEndpointStatus)
-    FWindow.RefreshEndpointStatus();
 }
 
 void TEngineCommands::btnServiceSettingsClick() {

@@ -3,7 +3,7 @@
 // dialogs that do: Query (read the engine configuration and build the receiver
 // submenus "Send To" and "Export"), Send To and Export of the selected messages
 // as a message set, Reload Endpoint Config, and the commands that open the
-// manager settings, the engine configuration editor and the batch manager.
+// engine configuration editor and the batch manager.
 // Every request runs on the GUI thread and blocks it until the answer or the
 // client's time-out; each is logged before it is made, and the endpoint password
 // never reaches the log.
@@ -50,8 +50,6 @@ public:
     std::function<std::vector<const TBaseSysLogMessage *>()> SelectedMessages;
     // Sets the status bar's endpoint text (the value formatted into its row).
     std::function<void(const std::string &)> SetEndpointStatus;
-    // The status bar text after the manager settings changed (the window's own).
-    std::function<void()> RefreshEndpointStatus;
   };
 
   explicit TEngineCommands(TWindow window, QObject *parent = nullptr);
@@ -80,7 +78,6 @@ public slots:
   void btnConnectClick();
   void SendMessageSet(int tag, bool exportFlag);
   void btnReconfigureClick();
-  void btnQuestroSettingsClick();
   void btnServiceSettingsClick();
   void btnQueryBatchesClick();
 

@@ -54,7 +54,6 @@ protected:
   }};
   QWidget Window;
   QMenu SendTo{"Send To"}, Export{"Export"};
-  int StatusRefreshes = 0;
   std::vector<std::unique_ptr<TBaseSysLogMessage>> Messages;
   std::unique_ptr<TEngineCommands> Commands;
 
@@ -73,7 +72,6 @@ protected:
         out.push_back(m.get());
       return out;
     };
-    window.RefreshEndpointStatus = [this] { ++StatusRefreshes; };
     Commands = std::make_unique<TEngineCommands>(window);
     testlog::Clear();
   }
@@ -201,10 +199,7 @@ TEST_F(EngineCommandsTest, ExportNeedsNoEngineButASettingsFile) {
   EXPECT_EQ(Answers->Texts(TKind::Error).size(), 1u);
 }
 
-TEST_F(EngineCommandsTest, SettingsDialogsAndWhatFollowsThem) {
-  // The manager settings: whatever the dialog's answer, the status bar is set again.
-  Commands->btnQuestroSettingsClick();
-  EXPECT_EQ(StatusRefreshes, 1);
+TEST_F(EngineCommandsTest, EngineConfigurationFromAFileIsPutWithoutAQueryAfterIt) {
   // The engine configuration from a file: OK puts it to the engine, no query follows.
   const std::string file = (Dir.path() / "engine.json").string();
   testsupport::WriteFileBytes(file, Config({{"f", "10.0.0.9"}}).AsJSONString());
@@ -214,13 +209,13 @@ TEST_F(EngineCommandsTest, SettingsDialogsAndWhatFollowsThem) {
   Answers->ModalScripts.push_back([](QDialog &editor) { editor.findChild<QPushButton *>("btnOK")->click(); });
   Commands->btnServiceSettingsClick();
   EXPECT_EQ(Answers->Texts(TKind::Modal),
-            (std::vector<std::string>{"fmConfigEdit", "fmSvcConfigSource", "fmVarnelConfigEdit"}));
+            (std::vector<std::string>{"fmSvcConfigSource", "fmVarnelConfigEdit"}));
   EXPECT_EQ(Requests("PUT"), 1u);
   EXPECT_EQ(Requests("GET"), 0u);
   EXPECT_EQ(Commands->SvcCfg(), nullptr);
   // Cancel in the chooser ends the command.
   Commands->btnServiceSettingsClick();
-  EXPECT_EQ(Answers->Texts(TKind::Modal).size(), 4u);
+  EXPECT_EQ(Answers->Texts(TKind::Modal).size(), 3u);
   EXPECT_EQ(Requests("PUT"), 1u);
 }
 
