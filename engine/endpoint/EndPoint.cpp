@@ -133,8 +133,12 @@ TEndPoint::~TEndPoint() { Stop(); }
 std::string TEndPoint::ApiFilePath(const std::string &AName) const { return AppDir() + "/api/" + AName; }
 
 void TEndPoint::PostReconfigure() {
-  if (FControlWindow)
-    FControlWindow->Post(WM_RECONFIGURE, 0);
+  if (!FControlWindow)
+    return;
+  // Until the restart, whoever connects would still reach the old endpoint and
+  // read the new configuration before it is live.
+  StopAccepting();
+  FControlWindow->Post(WM_RECONFIGURE, 0);
 }
 
 void TEndPoint::SetConfig(const std::string &AJSON) {

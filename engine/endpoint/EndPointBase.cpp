@@ -127,6 +127,11 @@ void TEndPointBase::Stop() {
   FServer.reset();
 }
 
+void TEndPointBase::StopAccepting() {
+  if (FServer)
+    FServer->StopAccepting();
+}
+
 bool TEndPointBase::Started() const { return FServer && FServer->Active(); }
 
 bool TEndPointBase::CheckCredentials(const TEndPointRequest &ARequest, TEndPointResponse &AResponse) const {

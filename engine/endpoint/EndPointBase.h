@@ -61,6 +61,10 @@ public:
   void DispatchRequest(TEndPointRequest &ARequest, TEndPointResponse &AResponse);
 
 protected:
+  // Refuses new connections from now on; the open ones finish. The endpoint is
+  // about to restart, and a client asking again must reach the new one.
+  void StopAccepting();
+
   virtual void HandleGet(TEndPointRequest &ARequest, TEndPointResponse &AResponse) = 0;
   virtual void HandlePut(TEndPointRequest &ARequest, TEndPointResponse &AResponse) = 0;
   virtual void HandlePost(TEndPointRequest &ARequest, TEndPointResponse &AResponse) = 0;

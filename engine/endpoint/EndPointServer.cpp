@@ -143,6 +143,9 @@ struct TEndPointServer::TImpl {
   std::condition_variable WatchdogWake;
   std::list<std::shared_ptr<TConnection>> Connections;
   std::atomic<bool> Stopping{false};
+  // Set once the listener is closed; the connections already open go on.
+  std::atomic<bool> Deaf{false};
+  std::mutex ListenerMutex; // one thread at a time joins the listener
   std::atomic<bool> Active{false};
 
   TImpl(TEndPointServer::THandler handler, const TEndPointLimits &limits)
@@ -221,11 +224,11 @@ struct TEndPointServer::TImpl {
   }
 
   void ListenLoop() {
-    while (!Stopping) {
+    while (!Stopping && !Deaf) {
       tcp::socket sock(Io);
       boost::system::error_code ec;
       Acceptor.accept(sock, ec);
-      if (Stopping)
+      if (Stopping || Deaf)
         break;
       if (ec) {
         // Out of descriptors and the like: back off a little instead of spinning.
@@ -245,6 +248,20 @@ struct TEndPointServer::TImpl {
       }
       conn->Thread = std::thread([this, conn, s = std::move(sock)]() mutable { Serve(conn, std::move(s)); });
     }
+  }
+
+  // Ends the listen loop and closes the listening socket; safe from any thread
+  // but the listener's own, and more than once.
+  void CloseListener() {
+    std::lock_guard<std::mutex> g(ListenerMutex);
+    Deaf = true;
+    boost::system::error_code ec;
+    if (Acceptor.is_open())
+      // Wakes the blocked accept(); closing from another thread alone would not.
+      ::shutdown(Acceptor.native_handle(), SHUT_RDWR);
+    if (Listener.joinable())
+      Listener.join();
+    Acceptor.close(ec);
   }
 
   void Serve(std::shared_ptr<TConnection> conn, tcp::socket sock) {
@@ -422,12 +439,7 @@ void TEndPointServer::Stop() {
       std::lock_guard<std::mutex> g(s.Mutex);
       s.Stopping = true;
     }
-    boost::system::error_code ec;
-    // Wakes the blocked accept(); closing from this thread alone would not.
-    ::shutdown(s.Acceptor.native_handle(), SHUT_RDWR);
-    if (s.Listener.joinable())
-      s.Listener.join();
-    s.Acceptor.close(ec);
+    s.CloseListener();
     std::list<std::shared_ptr<TConnection>> conns;
     {
       std::lock_guard<std::mutex> g(s.Mutex);
@@ -450,5 +462,7 @@ void TEndPointServer::Stop() {
   } catch (...) {
   }
 }
+
+void TEndPointServer::StopAccepting() { FImpl->CloseListener(); }
 
 bool TEndPointServer::Active() const { return FImpl->Active; }

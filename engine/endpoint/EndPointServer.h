@@ -51,6 +51,9 @@ public:
   // Closes the listener and every idle connection, lets an answer being made go
   // out, and waits for every thread.
   void Stop();
+  // Closes the listener only: new connections are refused while the ones open
+  // finish their requests. Used before the endpoint is restarted.
+  void StopAccepting();
   bool Active() const;
 
 private:

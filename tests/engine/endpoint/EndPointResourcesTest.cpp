@@ -399,6 +399,29 @@ TEST_F(EndPointResources, OverTheWireWithCurl) {
   ep->Stop();
 }
 
+// A client that asks again right after a reconfiguration must not be answered
+// by the endpoint about to go away: it stops listening before the restart.
+TEST_F(EndPointResources, ReconfigurationClosesTheListenerButAnswersTheRequest) {
+  for (const char *verb : {"PUT", "POST"}) {
+    int port = FreeTcpPort();
+    auto ep = std::make_unique<TEndPoint>(TEndPointSettings{.IP = "127.0.0.1",
+                                                            .Port = static_cast<uint16_t>(port),
+                                                            .Protocol = "HTTP",
+                                                            .AppDir = (Dir / "app").string()},
+                                          &Commands, Sink, BatchList, nullptr, Holder);
+    ASSERT_TRUE(ep->Start());
+    const std::string config = Holder.Get()->AsJSONString();
+    auto r = std::string(verb) == "PUT" ? httptest::Send(port, verb, "/Config", config)
+                                        : httptest::Send(port, verb, "/Config");
+    EXPECT_EQ(r.Status, 200) << verb << ": " << r.Reason;
+    auto posted = Commands.TakeAll();
+    ASSERT_EQ(posted.size(), 1u) << verb;
+    EXPECT_EQ(posted[0].Command, WM_RECONFIGURE) << verb;
+    EXPECT_THROW(httptest::Connect(port, 2), std::runtime_error) << verb;
+    ep->Stop();
+  }
+}
+
 TEST_F(EndPointResources, ResourcesTheEndpointDoesNotHaveAreNotFound) {
   std::string before = ReadFileBytes(Holder.ConfigFileName);
   struct Case {
