@@ -4,6 +4,9 @@
 // have gone to one receiver; the time runs from the first POST until the sink has
 // counted the last message. Reports messages per second per transport, the count
 // the sink received and the engine's peak resident memory (VmHWM from /proc).
+// Two batches replay 1,000,000 messages to the TCP receiver at full speed: one
+// message repeated 1,000,000 times, and 10,000 messages to every receiver
+// ("all") 100 times; the time runs from the PUT until the sink has counted them.
 #include <benchmark/benchmark.h>
 
 #include "CountingSink.h"
@@ -46,8 +49,9 @@ class THttpClient {
 public:
   explicit THttpClient(int port) : FPort(port) { Connect(); }
   ~THttpClient() { ::close(FFd); }
-  int Post(const std::string &path, const std::string &body) {
-    std::string req = "POST " + path +
+  int Post(const std::string &path, const std::string &body) { return Send("POST", path, body); }
+  int Send(const std::string &verb, const std::string &path, const std::string &body) {
+    std::string req = verb + " " + path +
                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                       "Content-Length: " +
                       std::to_string(body.size()) + "\r\n\r\n";
@@ -97,11 +101,14 @@ private:
   int FFd = -1;
 };
 
+std::string OneMessage(int port) {
+  return R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
+         R"("host":"web01","process":"app","processId":42,"text":")" +
+         KText + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) + "}]}";
+}
+
 std::string MessageSet(int port) {
-  std::string one =
-      R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
-      R"("host":"web01","process":"app","processId":42,"text":")" +
-      KText + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) + "}]}";
+  std::string one = OneMessage(port);
   std::string out = R"({"messageSet":[)";
   out.reserve((one.size() + 1) * KSetSize + 32);
   for (int i = 0; i < KSetSize; ++i) {
@@ -109,6 +116,23 @@ std::string MessageSet(int port) {
       out += ",";
     out += one;
   }
+  return out + "]}";
+}
+
+// A batch of AMessages messages to the receiver at port, played ARepeats times
+// back to back with no interval; pattern 0 is sequential, 2 is "all".
+std::string BatchBody(const std::string &name, int port, int messages, int repeats, int pattern) {
+  std::string out = R"({"settings":{"name":")" + name +
+                    R"(","startTime":"","repeatInterval":0,"repeatCount":)" + std::to_string(repeats) +
+                    R"(,"repeatUnit":2,"randomizeRepeatInterval":false,"messageInterval":0,)"
+                    R"("randomizeMessageInterval":false,"randomizeMessageOrder":false,"cronJob":false,)"
+                    R"("receiverSendPattern":)" +
+                    std::to_string(pattern) +
+                    R"(,"framing":0,"receivers":[{"name":"r","host":"127.0.0.1","port":)" +
+                    std::to_string(port) + R"(}]},"messages":[)";
+  const std::string one = OneMessage(port);
+  for (int i = 0; i < messages; ++i)
+    out += (i ? "," : "") + one;
   return out + "]}";
 }
 
@@ -226,6 +250,48 @@ long Messages(const TCountingSink &sink) {
   return static_cast<long>(sink.Kind() == TCountingSink::Udp ? sink.Datagrams() : sink.Bytes() / frame);
 }
 
+// Waits until the sink has counted AExpected messages or nothing has arrived for
+// two seconds (UDP may drop); the moment the last one came.
+std::chrono::steady_clock::time_point AwaitAll(const TCountingSink &sink, long expected) {
+  long last = -1;
+  auto quiet = std::chrono::steady_clock::now();
+  while (Messages(sink) < expected) {
+    long now = Messages(sink);
+    if (now != last) {
+      last = now;
+      quiet = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - quiet > std::chrono::seconds(2)) {
+      return quiet;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::chrono::steady_clock::now();
+}
+
+void Report(benchmark::State &state, const TCountingSink &sink, std::chrono::steady_clock::time_point start,
+            std::chrono::steady_clock::time_point end) {
+  double seconds = std::chrono::duration<double>(end - start).count();
+  state.SetIterationTime(seconds);
+  state.counters["msgs_per_sec"] = static_cast<double>(Messages(sink)) / seconds;
+  state.counters["received"] = static_cast<double>(Messages(sink));
+  state.counters["sent"] = KTotal;
+  state.counters["engine_peak_kB"] = static_cast<double>(PeakKilobytes(Rig().Pid));
+}
+
+void RunBatch(benchmark::State &state, const std::string &name, int messages, int repeats, int pattern) {
+  TRig &rig = Rig();
+  TCountingSink &sink = *rig.TcpSink;
+  const std::string body = BatchBody(name, sink.Port(), messages, repeats, pattern);
+  for (auto _ : state) {
+    sink.Reset();
+    auto start = std::chrono::steady_clock::now();
+    THttpClient client(rig.EnginePort);
+    if (client.Send("PUT", "/Batch", body) != 200)
+      state.SkipWithError("the engine refused the batch");
+    Report(state, sink, start, AwaitAll(sink, KTotal));
+  }
+}
+
 void Run(benchmark::State &state, TCountingSink &sink) {
   TRig &rig = Rig();
   std::string body = MessageSet(sink.Port());
@@ -247,38 +313,31 @@ void Run(benchmark::State &state, TCountingSink &sink) {
       t.join();
     if (refused)
       state.SkipWithError("the engine refused a message set");
-    // The last messages are still on their way; wait for the sink (UDP may drop:
-    // give up once nothing has arrived for two seconds).
-    long last = -1;
-    auto quiet = std::chrono::steady_clock::now();
-    while (Messages(sink) < KTotal) {
-      long now = Messages(sink);
-      if (now != last) {
-        last = now;
-        quiet = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - quiet > std::chrono::seconds(2)) {
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    auto end = (Messages(sink) >= KTotal) ? std::chrono::steady_clock::now() : quiet;
-    double seconds = std::chrono::duration<double>(end - start).count();
-    state.SetIterationTime(seconds);
-    state.counters["msgs_per_sec"] = static_cast<double>(Messages(sink)) / seconds;
-    state.counters["received"] = static_cast<double>(Messages(sink));
-    state.counters["sent"] = KTotal;
-    state.counters["engine_peak_kB"] = static_cast<double>(PeakKilobytes(rig.Pid));
+    // The last messages are still on their way.
+    Report(state, sink, start, AwaitAll(sink, KTotal));
   }
 }
 
 void BM_EngineEndToEnd_TCP(benchmark::State &state) { Run(state, *Rig().TcpSink); }
 void BM_EngineEndToEnd_UDP(benchmark::State &state) { Run(state, *Rig().UdpSink); }
 void BM_EngineEndToEnd_TLS12(benchmark::State &state) { Run(state, *Rig().TlsSink); }
+void BM_EngineBatch_OneMessageTimesMillion(benchmark::State &state) { RunBatch(state, "One", 1, KTotal, 0); }
+void BM_EngineBatch_AllTenThousandTimesHundred(benchmark::State &state) {
+  RunBatch(state, "All", KSetSize, KTotal / KSetSize, 2);
+}
 
 } // namespace
 
 BENCHMARK(BM_EngineEndToEnd_TCP)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineEndToEnd_UDP)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineEndToEnd_TLS12)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineBatch_OneMessageTimesMillion)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineBatch_AllTenThousandTimesHundred)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 #include "engine/batches/BatchPlayer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -16,6 +18,8 @@ namespace {
 constexpr int64_t MsPerMinute = 60 * 1000;
 constexpr int64_t MsPerHour = 60 * MsPerMinute;
 constexpr int64_t MsPerDay = 24 * MsPerHour;
+// The most messages of back-to-back cycles gathered for one queue call.
+constexpr size_t MaxGroupMessages = 4096;
 
 int64_t DateTimeToMs(TDateTime AValue) { return DateTimeToMSecs(AValue); }
 TDateTime MsToDateTime(int64_t AValue) { return MSecsToDateTime(AValue); }
@@ -228,20 +232,64 @@ void TBatchPlayer::Play(TEvent &AStop) {
   TSysLogMessageList list = BuildSendList();
   // The length of the cycle's list; queuing the whole list at once empties it.
   size_t total = list.size();
+  // Whole cycles played but not yet queued: cycles that follow each other with
+  // no wait go to the queue together, so a small batch repeated back to back
+  // costs one queue signal per group instead of one per cycle.
+  TSysLogMessageList pending;
+  // The cycle being played followed the one before it without a wait.
+  bool backToBack = false;
   bool done = false;
 
+  auto queuePending = [&](bool AWaitForRoom) {
+    if (pending.empty())
+      return;
+    const size_t count = pending.size();
+    std::string full;
+    bool queued = FSink->TryEnqueueBatch(pending, full);
+    // Cycles due at once have no moment of their own to keep: rather than lose
+    // them to a queue that is full only because the senders lag, they wait for
+    // room while the batch runs, as long as they could ever fit.
+    if (AWaitForRoom && count <= FSink->Capacity()) {
+      while (!queued && !AStop.IsSet()) {
+        try {
+          FClock.WaitUntil(FClock.SteadyMilliseconds() + 1, AStop);
+        } catch (const std::exception &) {
+          break;
+        }
+        std::string reason;
+        if (FSink->Fits(count, reason))
+          queued = FSink->TryEnqueueBatch(pending, full);
+      }
+    }
+    // A group that does not fit in what the engine may hold is not queued; the
+    // count says what the receivers miss.
+    if (!queued) {
+      LogWarn(Format("Batch %s: %d message(s) not queued: %s", name, static_cast<int>(count), full));
+      pending.clear();
+    }
+  };
+
   while (!done) {
-    const int64_t deadline = FClock.SteadyMilliseconds() + (delay < 2 ? 1 : delay);
-    TBatchWaitResult outcome;
-    try {
-      outcome = FClock.WaitUntil(deadline, AStop);
-    } catch (const std::system_error &e) {
-      LogInfo("Wait failed with error %d for batch thread for %s: %s", e.code().value(), name,
-              std::string(e.what()));
-      return;
-    } catch (const std::exception &e) {
-      LogInfo("Wait failed with error %d for batch thread for %s: %s", 0, name, std::string(e.what()));
-      return;
+    TBatchWaitResult outcome = TBatchWaitResult::TimedOut;
+    const bool waits = delay > 0 || FMessageInterval > 0;
+    if (sent == 0)
+      backToBack = cycles > 0 && !waits;
+    if (waits) {
+      // Paced messages keep their shortest pause of a millisecond; a batch sent
+      // whole waits only when its schedule asks for it.
+      const int64_t deadline = FClock.SteadyMilliseconds() + (delay < 2 ? 1 : delay);
+      try {
+        outcome = FClock.WaitUntil(deadline, AStop);
+      } catch (const std::system_error &e) {
+        LogInfo("Wait failed with error %d for batch thread for %s: %s", e.code().value(), name,
+                std::string(e.what()));
+        return;
+      } catch (const std::exception &e) {
+        LogInfo("Wait failed with error %d for batch thread for %s: %s", 0, name, std::string(e.what()));
+        return;
+      }
+    } else if (AStop.IsSet()) {
+      outcome = TBatchWaitResult::Stopped;
     }
 
     if (sent == 0) {
@@ -249,25 +297,26 @@ void TBatchPlayer::Play(TEvent &AStop) {
       LogDebug("Commence sending batch %s", name);
     }
     if (outcome == TBatchWaitResult::Stopped) {
+      // The cycles already played are handed on; the stop only ends what follows.
+      queuePending(false);
       LogInfo("Batch thread for %s shutting down", name);
       return;
     }
 
     LogDebug("Batch %s sending messages", name);
-    // A cycle that does not fit in what the engine may hold is not queued; the
-    // count says what the receivers miss.
-    std::string full;
     if (FMessageInterval <= 0) {
       const size_t count = list.size();
-      if (!FSink->TryEnqueueBatch(list, full)) {
-        LogWarn(Format("Batch %s: %d message(s) not queued: %s", name, static_cast<int>(count), full));
-        list.clear();
-      }
+      if (pending.empty())
+        pending = std::move(list);
+      else
+        std::move(list.begin(), list.end(), std::back_inserter(pending));
+      list.clear();
       position += static_cast<int64_t>(count);
       sent += count;
     } else if (total > 0) {
       if (position < 0 || position >= static_cast<int64_t>(total))
         position = 0;
+      std::string full;
       if (!FSink->TryEnqueue(list[static_cast<size_t>(position)], full)) {
         LogWarn(Format("Batch %s: 1 message(s) not queued: %s", name, full));
         list[static_cast<size_t>(position)].reset();
@@ -284,16 +333,17 @@ void TBatchPlayer::Play(TEvent &AStop) {
     }
 
     ++cycles;
+    bool remove = false;
     if (FBatchInterval < 0) {
       LogInfo("Batch %s sent. Not set to repeat.", name);
       done = true;
-      PostRemove();
+      remove = true;
     } else if (FBatchRepeatCount > 0) {
       LogInfo("Batch %s sent %lld of %d time(s).", name, static_cast<long long>(cycles), FBatchRepeatCount);
       done = cycles >= FBatchRepeatCount;
       if (done) {
         LogInfo("Ending batch job %s after %lld batches sent.", name, static_cast<long long>(cycles));
-        PostRemove();
+        remove = true;
       }
     }
     if (!done) {
@@ -310,5 +360,12 @@ void TBatchPlayer::Play(TEvent &AStop) {
       list = BuildSendList();
       total = list.size();
     }
+    // The group goes to the queue before any wait, before the batch ends, and
+    // once it is large enough that holding it back would only delay the senders.
+    const bool chained = !done && delay == 0;
+    if (!chained || pending.size() >= std::min<uint64_t>(MaxGroupMessages, FSink->Capacity()))
+      queuePending(chained || backToBack);
+    if (remove)
+      PostRemove();
   }
 }

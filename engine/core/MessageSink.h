@@ -32,6 +32,8 @@ public:
     Enqueue(std::move(message));
     return true;
   }
+  // The most messages it ever holds at once.
+  virtual uint64_t Capacity() const { return UINT64_MAX; }
   // Whether ACount more messages would fit now; the reason when not.
   virtual bool Fits(uint64_t count, std::string &reason) const {
     (void)count;

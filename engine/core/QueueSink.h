@@ -15,6 +15,7 @@ public:
   bool TryEnqueueBatch(TSysLogMessageList &messages, std::string &reason) override;
   bool TryEnqueue(TSysLogMessagePtr &message, std::string &reason) override;
   bool Fits(uint64_t count, std::string &reason) const override;
+  uint64_t Capacity() const override { return FBudget ? FBudget->Limit() : UINT64_MAX; }
 
 private:
   TSysLogMessageQueue &FQueue;

@@ -99,7 +99,7 @@ TEST_F(BatchPlayerTest, OneTimeBatchPlaysOnceAndAsksToBeRemoved) {
   batch.Settings().SetBatchRepeatInterval(-1);
   const auto items = Play(batch, 4242);
   EXPECT_EQ(items.size(), 2u);
-  EXPECT_EQ(FClock->Waits(), (std::vector<int64_t>{1}));
+  EXPECT_TRUE(FClock->Waits().empty()) << "nothing to wait for";
   EXPECT_EQ(FLog.Count("Batch Once sent. Not set to repeat."), 1u);
   const auto commands = Commands();
   ASSERT_EQ(commands.size(), 1u);
@@ -114,9 +114,9 @@ TEST_F(BatchPlayerTest, RepeatCountEndsTheBatchAfterItsCycles) {
   const auto items = Play(batch, 7);
   ASSERT_EQ(items.size(), 6u);
   // Cycles start at once and then every 10 s, start to start.
-  EXPECT_EQ(items[0].At, 1);
-  EXPECT_EQ(items[2].At, 10001);
-  EXPECT_EQ(items[4].At, 20001);
+  EXPECT_EQ(items[0].At, 0);
+  EXPECT_EQ(items[2].At, 10000);
+  EXPECT_EQ(items[4].At, 20000);
   for (int cycle = 1; cycle <= 3; ++cycle)
     EXPECT_TRUE(FLog.Has(Format("Batch Thrice sent %d of 3 time(s).", cycle)));
   const int ending = FLog.IndexOf("Ending batch job Thrice after 3 batches sent.");
@@ -193,7 +193,7 @@ TEST_F(BatchPlayerTest, LongIntervalsAreSixtyFourBitMilliseconds) {
     bool StartTime;
     int32_t Unit;
     int32_t Interval;
-    int64_t SecondWait;
+    int64_t CycleWait;
   } cases[] = {
       // 30 days in seconds, without a start time.
       {"Monthly", false, 2, 30 * 24 * 3600, int64_t{30} * 24 * 3600 * 1000},
@@ -211,9 +211,10 @@ TEST_F(BatchPlayerTest, LongIntervalsAreSixtyFourBitMilliseconds) {
     if (c.StartTime)
       batch.Settings().SetBatchStartTime(Start());
     Play(batch);
+    // Without a start time the first cycle is played at once.
     const auto waits = FClock->Waits();
-    ASSERT_EQ(waits.size(), 2u);
-    EXPECT_EQ(waits[1], c.SecondWait);
+    ASSERT_EQ(waits.size(), c.StartTime ? 2u : 1u);
+    EXPECT_EQ(waits.back(), c.CycleWait);
   }
 }
 
@@ -507,4 +508,134 @@ TEST_F(BatchPlayerTest, StartUpLinesNameTheUnitCountIntervalAndPattern) {
     for (const auto &line : c.Absent)
       EXPECT_FALSE(FLog.Has(line)) << line;
   }
+}
+
+TEST_F(BatchPlayerTest, BackToBackCyclesPlayWithoutWaitsAndQueueInGroups) {
+  // One message, 10,000 cycles, no interval: nothing waits, and the cycles
+  // reach the queue 4,096 at a time instead of one queue call each.
+  TReplayBatch batch = MakeBatch("Flood", 1, 2);
+  batch.Settings().SetBatchRepeatInterval(0);
+  batch.Settings().SetBatchRepeatCount(10000);
+  const auto items = Play(batch, 9);
+  EXPECT_TRUE(FClock->Waits().empty());
+  ASSERT_EQ(items.size(), 10000u);
+  std::map<int, size_t> perCall;
+  for (size_t i = 0; i < items.size(); ++i) {
+    ++perCall[items[i].BatchIndex];
+    ASSERT_EQ(items[i].Host, ReceiverHost(0)) << "each cycle starts at the first receiver";
+  }
+  EXPECT_EQ(perCall, (std::map<int, size_t>{{0, 4096}, {1, 4096}, {2, 1808}}));
+  EXPECT_TRUE(FLog.Has("Batch Flood sent 1 of 10000 time(s)."));
+  EXPECT_TRUE(FLog.Has("Batch Flood sent 10000 of 10000 time(s)."));
+  EXPECT_TRUE(FLog.Has("Ending batch job Flood after 10000 batches sent."));
+  const auto commands = Commands();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].Param, 9);
+}
+
+TEST_F(BatchPlayerTest, RandomOrderIsKeptWhenCyclesAreGrouped) {
+  // The draws for order and receivers come in the same sequence whether the
+  // cycles are queued one by one (a second apart) or together.
+  auto play = [&](int32_t AInterval) {
+    TEngineRandom::Seed(99);
+    TReplayBatch batch = MakeBatch("Shuffled", 4, 3);
+    batch.Settings().SetBatchRepeatInterval(AInterval);
+    batch.Settings().SetBatchRepeatCount(50);
+    batch.Settings().SetRandomizeMessageOrder(true);
+    batch.Settings().SetReceiverSendPattern(1);
+    std::vector<std::string> order;
+    for (const auto &item : Play(batch))
+      order.push_back(item.Text + "@" + item.Host);
+    return order;
+  };
+  const auto grouped = play(0);
+  const auto spaced = play(1);
+  ASSERT_EQ(grouped.size(), 200u);
+  EXPECT_EQ(grouped, spaced);
+}
+
+namespace {
+// Refuses the first ARefusals queue calls as a full engine queue would, and
+// holds at most ACapacity messages.
+class TFullSink : public TRecordingSink {
+public:
+  TFullSink(TBatchClock &AClock, int ARefusals, uint64_t ACapacity)
+      : TRecordingSink(AClock), FRefusals(ARefusals), FCapacity(ACapacity) {}
+  bool TryEnqueueBatch(TSysLogMessageList &messages, std::string &reason) override {
+    if (FRefusals > 0 || messages.size() > FCapacity) {
+      --FRefusals;
+      reason = "queue full";
+      return false;
+    }
+    EnqueueBatch(messages);
+    return true;
+  }
+  bool Fits(uint64_t count, std::string &reason) const override {
+    reason = "queue full";
+    return count <= FCapacity;
+  }
+  uint64_t Capacity() const override { return FCapacity; }
+
+private:
+  int FRefusals;
+  uint64_t FCapacity;
+};
+} // namespace
+
+TEST_F(BatchPlayerTest, FullQueueHoldsBackToBackCyclesAndDropsScheduledOnes) {
+  struct TCase {
+    const char *Name;
+    int32_t Interval;    // seconds between cycle starts
+    int Refusals;        // queue calls refused before there is room
+    uint64_t Capacity;   // the most the queue ever holds
+    size_t Arrived;      // messages queued in the end
+    size_t Waits;        // waits of the player
+    const char *Warning; // logged for the messages lost, or ""
+  } cases[] = {
+      // Due at once: the cycles wait a millisecond at a time until they fit.
+      {"Flood", 0, 3, 1000, 6, 3, ""},
+      // A cycle on its schedule is given up, the next one comes on time.
+      {"Paced", 10, 1, 1000, 4, 2, "Batch Paced: 2 message(s) not queued: queue full"},
+      // A cycle that can never fit is given up at once instead of waiting for ever.
+      {"Huge", 0, 0, 1, 0, 0, "Batch Huge: 2 message(s) not queued: queue full"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    FLog.Clear();
+    TReplayBatch batch = MakeBatch(c.Name, 2, 1);
+    batch.Settings().SetBatchRepeatInterval(c.Interval);
+    batch.Settings().SetBatchRepeatCount(3);
+    TFakeBatchClock clock(Start());
+    auto sink = std::make_shared<TFullSink>(clock, c.Refusals, c.Capacity);
+    TBatchPlayer player(batch, sink, &FCommands, clock);
+    TEvent stop;
+    player.Play(stop);
+    EXPECT_EQ(sink->Count(), c.Arrived);
+    EXPECT_EQ(clock.Waits().size(), c.Waits);
+    if (*c.Warning)
+      EXPECT_TRUE(FLog.Has(c.Warning));
+    else
+      EXPECT_FALSE(FLog.Contains("not queued"));
+    EXPECT_EQ(Commands().size(), 1u) << "the batch ends either way";
+  }
+}
+
+TEST_F(BatchPlayerTest, StopEndsABatchThatNeverWaits) {
+  // The real clock and thread: an endless batch with no interval plays without
+  // a single wait, and still ends at the stop, with what it played queued.
+  TReplayBatch batch = MakeBatch("Endless", 1, 1);
+  batch.Settings().SetBatchRepeatInterval(0);
+  batch.Settings().SetBatchRepeatCount(0);
+  TSysLogMessageQueue queue;
+  auto player =
+      std::make_unique<TBatchPlayer>(batch, std::make_shared<TSignalledQueueSink>(queue), &FCommands);
+  ASSERT_TRUE(player->ThreadStart());
+  size_t taken = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    taken += queue.GetAll().size();
+    return taken >= 10000;
+  }));
+  EXPECT_TRUE(player->ThreadStop(true, INFINITE_WAIT));
+  EXPECT_TRUE(FLog.Has("Batch thread for Endless shutting down"));
+  EXPECT_TRUE(Commands().empty());
 }
