@@ -1,5 +1,6 @@
 #include "model/SysLogMessageCollection.h"
 
+#include "foundation/AsciiText.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
@@ -62,22 +63,24 @@ std::string ExtensionOf(const std::string &AFileName) {
   const size_t dot = AFileName.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
     return {};
-  std::string ext = AFileName.substr(dot);
-  for (char &c : ext)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return ext;
+  return LowerAscii(std::string_view(AFileName).substr(dot));
 }
 
-void WriteIETFElement(const TIETFSysLogMessage &AMessage, pugi::xml_node ANode) {
+// The attributes both kinds of message element begin with, in their order.
+void WriteHeadAttributes(const TBaseSysLogMessage &AMessage, const char *AType, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
-  SetAttribute(ANode, "MsgType", "IETF");
+  SetAttribute(ANode, "MsgType", AType);
   SetAttribute(ANode, "Category", AMessage.Category());
   SetAttribute(ANode, "Facility", std::to_string(FacilityToInt(AMessage.Facility())));
   SetAttribute(ANode, "Severity", std::to_string(SeverityToInt(AMessage.Severity())));
   SetAttribute(ANode, "Host", AMessage.Host());
   SetAttribute(ANode, "Process", AMessage.Process());
   SetAttribute(ANode, "ProcessID", std::to_string(AMessage.ProcessID()));
+}
+
+void WriteIETFElement(const TIETFSysLogMessage &AMessage, pugi::xml_node ANode) {
+  using xmlsupport::SetAttribute;
+  WriteHeadAttributes(AMessage, "IETF", ANode);
   SetAttribute(ANode, "MsgID", AMessage.Header().MessageID());
   SetAttribute(ANode, "TimeStamp", AMessage.TimeStampString());
   SetAttribute(ANode, "MsgContent", AMessage.MessageContent());
@@ -92,13 +95,7 @@ void WriteIETFElement(const TIETFSysLogMessage &AMessage, pugi::xml_node ANode) 
 
 void WriteBSDElement(const TBaseSysLogMessage &AMessage, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
-  SetAttribute(ANode, "MsgType", "BSD");
-  SetAttribute(ANode, "Category", AMessage.Category());
-  SetAttribute(ANode, "Facility", std::to_string(FacilityToInt(AMessage.Facility())));
-  SetAttribute(ANode, "Severity", std::to_string(SeverityToInt(AMessage.Severity())));
-  SetAttribute(ANode, "Host", AMessage.Host());
-  SetAttribute(ANode, "Process", AMessage.Process());
-  SetAttribute(ANode, "ProcessID", std::to_string(AMessage.ProcessID()));
+  WriteHeadAttributes(AMessage, "BSD", ANode);
   SetAttribute(ANode, "SendMsgOnly", AMessage.SendMessageOnly() ? "T" : "F");
   const TDateTime stamp = AMessage.TimeStamp();
   if (stamp > 0) {

@@ -130,6 +130,32 @@ void Check(const beast::error_code &ec, bool timedOut, const char *what) {
     throw TRequestFailed(ec.message());
 }
 
+// Runs the operation started before; past the limit the socket is closed,
+// which ends the operation with an error.
+template <class Socket>
+void RunOrClose(asio::io_context &ioc, std::chrono::milliseconds limit, Socket &socket, bool &timedOut) {
+  RunWithDeadline(
+      ioc, limit,
+      [&] {
+        beast::error_code ignored;
+        socket.close(ignored);
+      },
+      timedOut);
+}
+
+// Connects the socket to the first of the endpoints that answers, within the limit.
+void ConnectWithin(asio::io_context &ioc, tcp::socket &socket, const tcp::resolver::results_type &endpoints,
+                   std::chrono::milliseconds limit) {
+  beast::error_code ec;
+  bool timedOut = false;
+  asio::async_connect(socket, endpoints, [&](const beast::error_code &e, const tcp::endpoint &) {
+    ec = e;
+    ioc.stop();
+  });
+  RunOrClose(ioc, limit, socket, timedOut);
+  Check(ec, timedOut, "Connecting");
+}
+
 } // namespace
 
 TEndpointClient::TEndpointClient(const std::string &endpoint, int32_t port, const std::string &token,
@@ -276,30 +302,13 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
           ioc.stop();
         });
       });
-      RunWithDeadline(
-          ioc, FReadTimeout,
-          [&] {
-            beast::error_code ignored;
-            lowest.socket().close(ignored);
-          },
-          timedOut);
+      RunOrClose(ioc, FReadTimeout, lowest.socket(), timedOut);
       Check(ec, timedOut, "Reading the answer");
     };
 
     if (!FUseTLS) {
       beast::tcp_stream stream(ioc);
-      asio::async_connect(stream.socket(), endpoints, [&](const beast::error_code &e, const tcp::endpoint &) {
-        ec = e;
-        ioc.stop();
-      });
-      RunWithDeadline(
-          ioc, FConnectTimeout,
-          [&] {
-            beast::error_code ignored;
-            stream.socket().close(ignored);
-          },
-          timedOut);
-      Check(ec, timedOut, "Connecting");
+      ConnectWithin(ioc, stream.socket(), endpoints, FConnectTimeout);
       exchange(stream, stream);
       beast::error_code ignored;
       stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -314,30 +323,13 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
       ExpectPeerName(handle, target.Host);
 
       auto &lowest = beast::get_lowest_layer(stream);
-      asio::async_connect(lowest.socket(), endpoints, [&](const beast::error_code &e, const tcp::endpoint &) {
-        ec = e;
-        ioc.stop();
-      });
-      RunWithDeadline(
-          ioc, FConnectTimeout,
-          [&] {
-            beast::error_code ignored;
-            lowest.socket().close(ignored);
-          },
-          timedOut);
-      Check(ec, timedOut, "Connecting");
+      ConnectWithin(ioc, lowest.socket(), endpoints, FConnectTimeout);
 
       stream.async_handshake(ssl::stream_base::client, [&](const beast::error_code &e) {
         ec = e;
         ioc.stop();
       });
-      RunWithDeadline(
-          ioc, FConnectTimeout,
-          [&] {
-            beast::error_code ignored;
-            lowest.socket().close(ignored);
-          },
-          timedOut);
+      RunOrClose(ioc, FConnectTimeout, lowest.socket(), timedOut);
       if (ec && SSL_get_verify_result(handle) != X509_V_OK)
         throw TRequestFailed(
             Format("TLS handshake failed: certificate verify failed (%s)",
@@ -347,13 +339,7 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
       exchange(stream, lowest);
       // A polite close; the answer is complete whatever the server does now.
       stream.async_shutdown([&](const beast::error_code &) { ioc.stop(); });
-      RunWithDeadline(
-          ioc, std::chrono::milliseconds(1000),
-          [&] {
-            beast::error_code ignored;
-            lowest.socket().close(ignored);
-          },
-          timedOut);
+      RunOrClose(ioc, std::chrono::milliseconds(1000), lowest.socket(), timedOut);
     }
 
     const auto &response = parser.get();
