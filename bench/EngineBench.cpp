@@ -1,12 +1,18 @@
 // End to end through the real engine: QuendrelSvc with a TCP (octet counting), a
 // UDP and a TLS 1.2 receiver on loopback sinks; message sets of 10,000 messages of
-// about 200 bytes are POSTed over HTTP/1.1 (keep-alive, four clients at once) until 1,000,000 messages
-// have gone to one receiver; the time runs from the first POST until the sink has
-// counted the last message. Reports messages per second per transport, the count
-// the sink received and the engine's peak resident memory (VmHWM from /proc).
+// about 200 bytes are POSTed over HTTP/1.1 until 1,000,000 messages have gone to
+// one receiver: by one client opening a new connection per request (as curl
+// does), by one keep-alive client, and by four keep-alive clients at once. The
+// time runs from the first POST until the sink has counted the last message.
 // Two batches replay 1,000,000 messages to the TCP receiver at full speed: one
 // message repeated 1,000,000 times, and 10,000 messages to every receiver
 // ("all") 100 times; the time runs from the PUT until the sink has counted them.
+// Reports messages per second, the count the sink received and the engine's peak
+// resident memory (VmHWM from /proc).
+//
+// When QUENDREL_LOGGEN names syslog-ng's loggen (scripts/bench provides one), it
+// runs first: 1,000,000 messages of 200 bytes over one TCP connection to a sink
+// like ours, and every figure after it also shows its ratio to loggen's rate.
 #include <benchmark/benchmark.h>
 
 #include "CountingSink.h"
@@ -25,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -268,14 +275,70 @@ std::chrono::steady_clock::time_point AwaitAll(const TCountingSink &sink, long e
   return std::chrono::steady_clock::now();
 }
 
+// loggen's rate in the same run; 0 when it did not run.
+double GLoggenRate = 0;
+
 void Report(benchmark::State &state, const TCountingSink &sink, std::chrono::steady_clock::time_point start,
             std::chrono::steady_clock::time_point end) {
   double seconds = std::chrono::duration<double>(end - start).count();
   state.SetIterationTime(seconds);
-  state.counters["msgs_per_sec"] = static_cast<double>(Messages(sink)) / seconds;
+  const double rate = static_cast<double>(Messages(sink)) / seconds;
+  state.counters["msgs_per_sec"] = rate;
+  if (GLoggenRate > 0)
+    state.counters["x_loggen"] = rate / GLoggenRate;
   state.counters["received"] = static_cast<double>(Messages(sink));
   state.counters["sent"] = KTotal;
   state.counters["engine_peak_kB"] = static_cast<double>(PeakKilobytes(Rig().Pid));
+}
+
+// syslog-ng's generator over one TCP connection at its full rate, to a sink of
+// our own; its messages are 200 bytes with their newline.
+void BM_Loggen_TCP(benchmark::State &state) {
+  const char *loggen = std::getenv("QUENDREL_LOGGEN");
+  if (!loggen || !*loggen) {
+    state.SkipWithError("QUENDREL_LOGGEN does not name loggen");
+    return;
+  }
+  constexpr uint64_t size = 200;
+  TCountingSink sink(TCountingSink::Tcp);
+  for (auto _ : state) {
+    sink.Reset();
+    const std::string command = std::string(loggen) + " -i -S -s " + std::to_string(size) +
+                                " -r 1000000000 -I 3600 -n " + std::to_string(KTotal) + " 127.0.0.1 " +
+                                std::to_string(sink.Port()) + " 2>&1";
+    auto start = std::chrono::steady_clock::now();
+    FILE *run = ::popen(command.c_str(), "r");
+    if (!run) {
+      state.SkipWithError("loggen did not start");
+      return;
+    }
+    char line[512];
+    while (std::fgets(line, sizeof line, run))
+      if (std::strstr(line, "error"))
+        std::fputs(line, stderr);
+    const int status = ::pclose(run);
+    uint64_t last = ~0ull;
+    auto quiet = std::chrono::steady_clock::now();
+    while (sink.Bytes() < size * KTotal) {
+      if (sink.Bytes() != last) {
+        last = sink.Bytes();
+        quiet = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - quiet > std::chrono::seconds(2)) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    auto end = sink.Bytes() >= size * KTotal ? std::chrono::steady_clock::now() : quiet;
+    double seconds = std::chrono::duration<double>(end - start).count();
+    state.SetIterationTime(seconds);
+    const double received = static_cast<double>(sink.Bytes() / size);
+    if (status != 0)
+      state.SkipWithError("loggen failed");
+    GLoggenRate = received / seconds;
+    state.counters["msgs_per_sec"] = GLoggenRate;
+    state.counters["received"] = received;
+    state.counters["sent"] = KTotal;
+  }
 }
 
 void RunBatch(benchmark::State &state, const std::string &name, int messages, int repeats, int pattern) {
@@ -292,24 +355,28 @@ void RunBatch(benchmark::State &state, const std::string &name, int messages, in
   }
 }
 
-void Run(benchmark::State &state, TCountingSink &sink) {
+// APosters clients post sets at once, as several operators or tools would; each
+// set is parsed on the connection that brought it. ANewConnection: every set on
+// a connection of its own.
+void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, bool newConnection = false) {
   TRig &rig = Rig();
   std::string body = MessageSet(sink.Port());
   for (auto _ : state) {
     sink.Reset();
-    // Several clients post at once, as several operators or tools would; each set
-    // is parsed on its own connection thread.
     std::atomic<int> refused{0};
-    std::vector<std::thread> posters;
+    std::vector<std::thread> threads;
     auto start = std::chrono::steady_clock::now();
-    for (int p = 0; p < KPosters; ++p)
-      posters.emplace_back([&, p] {
-        THttpClient client(rig.EnginePort);
-        for (int set = p; set < KTotal / KSetSize; set += KPosters)
-          if (client.Post("/MessageSet", body) != 200)
+    for (int p = 0; p < posters; ++p)
+      threads.emplace_back([&, p] {
+        std::unique_ptr<THttpClient> client;
+        for (int set = p; set < KTotal / KSetSize; set += posters) {
+          if (!client || newConnection)
+            client = std::make_unique<THttpClient>(rig.EnginePort);
+          if (client->Post("/MessageSet", body) != 200)
             ++refused;
+        }
       });
-    for (auto &t : posters)
+    for (auto &t : threads)
       t.join();
     if (refused)
       state.SkipWithError("the engine refused a message set");
@@ -318,6 +385,10 @@ void Run(benchmark::State &state, TCountingSink &sink) {
   }
 }
 
+void BM_EngineSets_OneClientNewConnections_TCP(benchmark::State &state) {
+  Run(state, *Rig().TcpSink, 1, true);
+}
+void BM_EngineSets_OneClientKeepAlive_TCP(benchmark::State &state) { Run(state, *Rig().TcpSink, 1); }
 void BM_EngineEndToEnd_TCP(benchmark::State &state) { Run(state, *Rig().TcpSink); }
 void BM_EngineEndToEnd_UDP(benchmark::State &state) { Run(state, *Rig().UdpSink); }
 void BM_EngineEndToEnd_TLS12(benchmark::State &state) { Run(state, *Rig().TlsSink); }
@@ -328,6 +399,15 @@ void BM_EngineBatch_AllTenThousandTimesHundred(benchmark::State &state) {
 
 } // namespace
 
+BENCHMARK(BM_Loggen_TCP)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSets_OneClientNewConnections_TCP)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSets_OneClientKeepAlive_TCP)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineEndToEnd_TCP)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineEndToEnd_UDP)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineEndToEnd_TLS12)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

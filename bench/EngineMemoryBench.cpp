@@ -3,8 +3,12 @@
 // keeps every message queued, so the resident size grows by what each queued
 // ~200-byte message costs. Then one large message set (200,000 messages, about
 // 80 MB of JSON) is posted, and its peak (VmHWM above the resident size before
-// it) is set against the size of its body.
+// it) is set against the size of its body. Last, on an engine whose receiver
+// reads everything, the same large set is posted and delivered, and what the
+// engine still holds afterwards is set against what it held before.
 #include <benchmark/benchmark.h>
+
+#include "CountingSink.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -109,10 +113,15 @@ struct TEngine {
   int SinkPort = 0;
   pid_t Pid = -1;
 
-  TEngine() {
+  // AReceiverPort: the port of a receiver that reads; without one, a receiver
+  // that accepts (the kernel does) and never reads.
+  explicit TEngine(int AReceiverPort = 0) {
     char tmpl[] = "/tmp/quendrel-bench-memory-XXXXXX";
     Dir = ::mkdtemp(tmpl);
-    SinkFd = Listen(SinkPort); // accepts (the kernel does) and never reads
+    if (AReceiverPort)
+      SinkPort = AReceiverPort;
+    else
+      SinkFd = Listen(SinkPort);
     int fd = Listen(Port);
     ::close(fd);
     fs::create_directories(Dir / "data/Velquist/Quendrel/Svc");
@@ -153,7 +162,8 @@ struct TEngine {
   ~TEngine() {
     ::kill(Pid, SIGKILL);
     ::waitpid(Pid, nullptr, 0);
-    ::close(SinkFd);
+    if (SinkFd >= 0)
+      ::close(SinkFd);
     std::error_code ec;
     fs::remove_all(Dir, ec);
   }
@@ -191,6 +201,35 @@ void BM_EngineMemory(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_EngineMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_EngineMemoryAfterDelivery(benchmark::State &state) {
+  for (auto _ : state) {
+    TCountingSink sink(TCountingSink::Tcp);
+    TEngine engine(sink.Port());
+    const std::string warmUp = MessageSet(engine.SinkPort, 1000);
+    if (Post(engine.Port, "/MessageSet", warmUp) != 200)
+      state.SkipWithError("the warm-up set was refused");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const uint64_t warmUpBytes = sink.Bytes();
+    const long before = StatusKilobytes(engine.Pid, "VmRSS:");
+    const int count = 200000;
+    const std::string large = MessageSet(engine.SinkPort, count);
+    if (Post(engine.Port, "/MessageSet", large) != 200)
+      state.SkipWithError("the large set was refused");
+    // Every message has the same length on the wire.
+    const uint64_t expected = warmUpBytes / 1000 * count;
+    for (int i = 0; i < 3000 && sink.Bytes() - warmUpBytes < expected; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (sink.Bytes() - warmUpBytes != expected)
+      state.SkipWithError("the large set was not delivered whole");
+    // Memory handed back once the queue is empty may follow a moment later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const long after = StatusKilobytes(engine.Pid, "VmRSS:");
+    state.counters["large_post_body_MB"] = static_cast<double>(large.size()) / 1e6;
+    state.counters["held_after_delivery_MB"] = static_cast<double>(after - before) * 1024.0 / 1e6;
+  }
+}
+BENCHMARK(BM_EngineMemoryAfterDelivery)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
