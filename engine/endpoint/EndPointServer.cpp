@@ -62,6 +62,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The most a connection reads from its socket at once (Beast takes up to 64 KiB).
+constexpr size_t KReadPiece = 64 * 1024;
+
 // One accepted connection. The watchdog shuts the socket down when a read or a
 // write runs past its deadline, which wakes the blocked thread; Fd is cleared
 // under the server's lock before the socket is closed, so the watchdog never
@@ -313,6 +316,10 @@ struct TEndPointServer::TImpl {
   template <class Stream> void Session(TConnection &conn, Stream &rawStream, const std::string &remote) {
     TWatchedStream<Stream, TImpl> stream(rawStream, *this, conn);
     beast::flat_buffer buffer;
+    // Beast reads as much as the buffer has room for, at least 512 bytes: room
+    // reserved up front lets a large body arrive in a few large reads instead of
+    // thousands of small ones.
+    buffer.reserve(KReadPiece);
     for (;;) {
       http::request_parser<http::string_body> parser;
       parser.header_limit(static_cast<std::uint32_t>(std::min<size_t>(Limits.MaxHeaderBytes, 0xFFFFFFFFu)));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include <filesystem>
@@ -480,4 +481,58 @@ TEST_F(EndPointBaseHttp, TransferCodingsOtherThanChunkedAreRefusedAndTheConnecti
                                           "close\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
   EXPECT_EQ(chunked.Status, 200);
   EXPECT_NE(chunked.Body.find("body=abc"), std::string::npos);
+}
+
+TEST_F(EndPointBaseHttp, LargeBodiesArriveWholeUpToTheLimitAndTheRequestBehindThemIsServed) {
+  TEndPointLimits limits;
+  limits.MaxBodyBytes = 300000;
+  Start(limits);
+  auto bodyOf = [](size_t size) {
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+      body[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    return body;
+  };
+  auto chunked = [](const std::string &body) {
+    // Odd chunk sizes, so chunk edges fall anywhere within a read.
+    std::string out;
+    for (size_t off = 0; off < body.size(); off += 7001) {
+      std::string piece = body.substr(off, 7001);
+      char size[16];
+      std::snprintf(size, sizeof size, "%zx", piece.size());
+      out += std::string(size) + "\r\n" + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+  };
+  struct Case {
+    const char *Name;
+    size_t Size;
+    bool Chunked;
+    int Status;
+  } cases[] = {
+      {"length at the limit", 300000, false, 200},
+      {"chunked at the limit", 300000, true, 200},
+      {"chunked past the limit", 300001, true, 413},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string body = bodyOf(c.Size);
+    std::string raw = "PUT /big HTTP/1.1\r\nHost: x\r\n";
+    raw += c.Chunked ? "Transfer-Encoding: chunked\r\n\r\n" + chunked(body)
+                     : "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    // A second request in the same stream: bytes read beyond the body belong to it.
+    if (c.Status == 200)
+      raw += "GET /next HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    int fd = httptest::Connect(Port);
+    httptest::SendAll(fd, raw);
+    std::string answer = httptest::ReadToClose(fd);
+    ::close(fd);
+    auto reply = httptest::Parse(answer);
+    EXPECT_EQ(reply.Status, c.Status);
+    if (c.Status == 200) {
+      const size_t length = std::stoul(reply.Header("content-length"));
+      EXPECT_TRUE(reply.Body.substr(0, length) == "PUT /big body=" + body + " hasBody=1");
+      EXPECT_NE(reply.Body.find("GET /next body= hasBody=0", length), std::string::npos);
+    }
+  }
 }
