@@ -4,6 +4,8 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
+#include "manager/app/EngineCommands.h"
+#include "manager/app/MainWindow.h"
 #include "manager/dialogs/batches/BatchSettings.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/EndPointClient.h"
@@ -39,6 +41,16 @@ TBatchCommands::TBatchCommands(TWindow window, QObject *parent)
 }
 
 TBatchCommands::~TBatchCommands() = default;
+
+TBatchCommands *TBatchCommands::Install(TfmMain &window) {
+  TWindow parts;
+  parts.Window = &window;
+  parts.LanguageID = [&window] { return window.LanguageID(); };
+  parts.SvcCfg = [&window] { return window.EngineCommands().SvcCfg(); };
+  parts.SelectedMessages = [&window] { return window.SelectedMessages(); };
+  parts.SetEndpointStatus = [&window](const std::string &endpoint) { window.SetStatusEndpoint(endpoint); };
+  return new TBatchCommands(std::move(parts), &window);
+}
 
 std::vector<std::string> TBatchCommands::ReceiverLines(const TSysLogSvcConfig &config) {
   std::vector<std::string> lines;

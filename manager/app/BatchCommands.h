@@ -14,6 +14,7 @@
 #include <vector>
 
 class QWidget;
+class TfmMain;
 
 // String-table rows the command uses.
 enum class TBatchCommandsRow {
@@ -39,6 +40,10 @@ public:
   // Connects the grid menu's ppmiBatchJob item found under the window.
   explicit TBatchCommands(TWindow window, QObject *parent = nullptr);
   ~TBatchCommands() override;
+
+  // The command of the main window, which owns it; it sends to the receivers
+  // of the engine commands' last query.
+  static TBatchCommands *Install(TfmMain &window);
 
   // One line per receiver for the dialog: name, the character 3, "host:port".
   static std::vector<std::string> ReceiverLines(const TSysLogSvcConfig &config);

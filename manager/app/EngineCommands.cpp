@@ -58,12 +58,7 @@ TEngineCommands *TEngineCommands::Install(TfmMain &window) {
   parts.Export = window.ExportMenu();
   parts.BatchJob = window.Form().ppmiBatchJob;
   parts.LanguageID = [&window] { return window.LanguageID(); };
-  parts.SelectedMessages = [&window] {
-    std::vector<const TBaseSysLogMessage *> messages;
-    for (int index : window.Grid().SelectedRows())
-      messages.push_back(&window.Messages()[index]);
-    return messages;
-  };
+  parts.SelectedMessages = [&window] { return window.SelectedMessages(); };
   parts.SetEndpointStatus = [&window](const std::string &endpoint) { window.SetStatusEndpoint(endpoint); };
   auto *commands = new TEngineCommands(std::move(parts), &window);
 

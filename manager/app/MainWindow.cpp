@@ -8,6 +8,8 @@
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
 #include "foundation/platform/TextCodec.h"
+#include "manager/app/BatchCommands.h"
+#include "manager/app/EditCommands.h"
 #include "manager/app/EngineCommands.h"
 #include "manager/app/MessageFileCommands.h"
 #include "manager/app/MessageGrid.h"
@@ -262,6 +264,8 @@ void TfmMain::CreateCommands() {
   ConnectCommand(FUi->btnSaveToFile, [this] { FFileCommands->SaveToFile(); });
   ConnectCommand(FUi->ppmiSaveToFile, [this] { FFileCommands->SaveSelectedToFile(); });
   FEngineCommands = TEngineCommands::Install(*this);
+  TEditCommands::Install(*this);
+  TBatchCommands::Install(*this);
 
   ConnectCommand(FUi->btnQuestroSettings, [this] { btnQuestroSettingsClick(); });
   ConnectCommand(FUi->btnLogFile, [this] { TfmLogViewer::ShowForSettings(this, FLanguageID); });
@@ -339,6 +343,13 @@ void TfmMain::SetIcons() {
 }
 
 // ---- accessors ----
+
+std::vector<const TBaseSysLogMessage *> TfmMain::SelectedMessages() {
+  std::vector<const TBaseSysLogMessage *> messages;
+  for (int index : FGrid->SelectedRows())
+    messages.push_back(&FMessages[index]);
+  return messages;
+}
 
 QTableView *TfmMain::tvMessages() const { return FUi->tvMessages; }
 QLineEdit *TfmMain::ebMessage() const { return FUi->ebMessage; }

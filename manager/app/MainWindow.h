@@ -57,6 +57,8 @@ public:
   TSysLogMessageCollection &Messages() { return FMessages; }
   // The grid's model, sort order and selection over Messages().
   TMessageGrid &Grid() const { return *FGrid; }
+  // The messages of the selected rows, top to bottom as the grid shows them.
+  std::vector<const TBaseSysLogMessage *> SelectedMessages();
   TEngineCommands &EngineCommands() const { return *FEngineCommands; }
   QTableView *tvMessages() const;
   QLineEdit *ebMessage() const;

@@ -1,0 +1,438 @@
+#include "manager/app/EditCommands.h"
+
+#include "manager/app/MainWindow.h"
+
+#include "manager/app/MessageConversion.h"
+#include "manager/app/MessageGrid.h"
+#include "manager/dialogs/generators/HostnameGenerator.h"
+#include "manager/dialogs/generators/IPAddressGenerator.h"
+#include "manager/dialogs/generators/SetHost.h"
+#include "manager/dialogs/generators/SetTimeStamp.h"
+#include "manager/dialogs/generators/TimestampGenerator.h"
+#include "manager/dialogs/messages/IETFMessageEdit.h"
+#include "manager/dialogs/messages/MessageEdit.h"
+#include "manager/dialogs/messages/TextTranslator.h"
+#include "manager/dialogs/pickers/CategorySelect.h"
+#include "manager/dialogs/pickers/CodeSelect.h"
+#include "manager/dialogs/pickers/ProcessSettings.h"
+#include "manager/services/AnswerService.h"
+#include "manager/services/StringTable.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+
+#include <stdexcept>
+
+namespace {
+
+QString Q(const std::string &text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+TEditCommands::TEditCommands(TWindow window, QObject *parent) : QObject(parent), FWindow(std::move(window)) {
+  Connect("btnSetHosts", &TEditCommands::btnSetHostsClick);
+  Connect("btnSetProcess", &TEditCommands::btnSetProcessClick);
+  Connect("btnSeverity", &TEditCommands::btnSeverityClick);
+  Connect("btnFacility", &TEditCommands::btnFacilityClick);
+  Connect("btnCategory", &TEditCommands::btnCategoryClick);
+  Connect("btnSetTimestamp", &TEditCommands::btnSetTimestampClick);
+  Connect("btnTextOnly", &TEditCommands::btnTextOnlyClick);
+  Connect("ppmiBSDMessage", &TEditCommands::ppmiBSDMessageClick);
+  Connect("ppmiIETFMessage", &TEditCommands::ppmiIETFMessageClick);
+  Connect("ppmiTextOnlyMessage", &TEditCommands::ppmiTextOnlyMessageClick);
+  Connect("ppmiTranslateText", &TEditCommands::ppmiTranslateTextClick);
+  Connect("ppmiEdit", &TEditCommands::ppmiEditClick);
+  Connect("ppmiEditAs", &TEditCommands::ppmiEditAsClick);
+  Connect("ppmiCloneAsBSD", &TEditCommands::ppmiCloneAsBSDClick);
+  Connect("ppmiCloneAsIETF", &TEditCommands::ppmiCloneAsIETFClick);
+  Connect("ppmiCloneAsText", &TEditCommands::ppmiCloneAsTextClick);
+  Connect("ppmiSelectAll", &TEditCommands::ppmiSelectAllClick);
+  Connect("ppmiCopyMessage", &TEditCommands::ppmiCopyMessageClick);
+  Connect("ppmiPasteMessage", &TEditCommands::ppmiPasteMessageClick);
+  if (FWindow.Grid)
+    connect(FWindow.Grid, &TMessageGrid::SelectionChanged, this, &TEditCommands::tvMessagesSelectionChanged);
+}
+
+TEditCommands::~TEditCommands() = default;
+
+TEditCommands *TEditCommands::Install(TfmMain &window) {
+  TWindow parts;
+  parts.Window = &window;
+  parts.Grid = &window.Grid();
+  parts.ebMessage = window.ebMessage();
+  parts.Menu = window.ppmMessageGrid();
+  parts.CloneAs = window.ppmMessageGrid()->findChild<QMenu *>("ppmiCloneAs");
+  parts.LanguageID = [&window] { return window.LanguageID(); };
+  parts.SetUnsaved = [&window](bool unsaved) { window.SetUnsaved(unsaved); };
+  auto *commands = new TEditCommands(std::move(parts), &window);
+  connect(&window, &TfmMain::MessageGridPopup, commands, &TEditCommands::ppmMessageGridPopup);
+  return commands;
+}
+
+void TEditCommands::Connect(const char *name, void (TEditCommands::*handler)()) {
+  if (!FWindow.Window)
+    return;
+  if (auto *button = FWindow.Window->findChild<QAbstractButton *>(name))
+    connect(button, &QAbstractButton::clicked, this, handler);
+  else if (auto *action = FWindow.Window->findChild<QAction *>(name))
+    connect(action, &QAction::triggered, this, handler);
+}
+
+QAction *TEditCommands::Action(const char *name) const {
+  return FWindow.Window ? FWindow.Window->findChild<QAction *>(name) : nullptr;
+}
+
+void TEditCommands::Run(const std::function<void()> &command) {
+  try {
+    command();
+  } catch (const std::exception &e) {
+    TAnswerService::Current().ShowError(FWindow.Window, e.what());
+  } catch (...) {
+    TAnswerService::Current().ShowError(FWindow.Window, "The command failed for an unknown reason.");
+  }
+}
+
+int TEditCommands::Language() const { return FWindow.LanguageID ? FWindow.LanguageID() : 1; }
+
+void TEditCommands::ListChanged() {
+  FWindow.Grid->Model().MessagesChanged();
+  if (FWindow.SetUnsaved)
+    FWindow.SetUnsaved(true);
+}
+
+void TEditCommands::ChangeSelected(const std::function<void(TBaseSysLogMessage &)> &change) {
+  TSysLogMessageCollection &messages = FWindow.Grid->Messages();
+  // Whatever happens to one row, the grid hears of the rows changed before it.
+  struct TNotice {
+    TEditCommands *Owner;
+    ~TNotice() { Owner->ListChanged(); }
+  } notice{this};
+  for (int row : FWindow.Grid->SelectedRows())
+    change(messages[row]);
+}
+
+int TEditCommands::FirstSelectedRow() const {
+  const std::vector<int> rows = FWindow.Grid->SelectedRows();
+  return rows.empty() ? -1 : rows.front();
+}
+
+// ---------------------------------------------------------------- bulk commands
+
+void TEditCommands::btnSetHostsClick() {
+  Run([this] {
+    TfmSetHost dialog(nullptr, Language());
+    if (dialog.ShowModal() != QDialog::Accepted)
+      return;
+    // The generator is made (and a bad range refused) before any row changes.
+    if (dialog.IsHostName()) {
+      THostnameGenerator generator(dialog.HostName(), dialog.IDRangeStart(), dialog.IDRangeEnd(),
+                                   dialog.PadID());
+      ChangeSelected([&](TBaseSysLogMessage &message) {
+        generator.Next();
+        message.SetHost(generator.HostName());
+        message.SetSendMessageOnly(false);
+      });
+    } else {
+      TIPAddressGenerator generator(dialog.StartIP(), dialog.EndIP(), dialog.Random());
+      ChangeSelected([&](TBaseSysLogMessage &message) {
+        generator.Next();
+        message.SetHost(generator.IPString());
+        message.SetSendMessageOnly(false);
+      });
+    }
+  });
+}
+
+template <typename TPicker, typename TChange> void TEditCommands::Pick(const TChange &change) {
+  Run([this, &change] {
+    TPicker dialog(nullptr, Language());
+    if (dialog.ShowModal() != QDialog::Accepted)
+      return;
+    ChangeSelected([&](TBaseSysLogMessage &message) { change(dialog, message); });
+  });
+}
+
+void TEditCommands::btnSetProcessClick() {
+  Pick<TfmProcessSettings>([](const TfmProcessSettings &dialog, TBaseSysLogMessage &message) {
+    message.SetProcess(dialog.Process());
+    message.SetProcessID(dialog.ProcessID());
+    message.SetSendMessageOnly(false);
+  });
+}
+
+void TEditCommands::btnSeverityClick() {
+  Pick<TfmSeveritySelect>([](const TfmSeveritySelect &dialog, TBaseSysLogMessage &message) {
+    message.SetSeverity(static_cast<TSyslogSeverity>(dialog.Severity()));
+    message.SetSendMessageOnly(false);
+  });
+}
+
+void TEditCommands::btnFacilityClick() {
+  Pick<TfmFacilitySelect>([](const TfmFacilitySelect &dialog, TBaseSysLogMessage &message) {
+    message.SetFacility(static_cast<TSyslogFacility>(dialog.Facility()));
+    message.SetSendMessageOnly(false);
+  });
+}
+
+void TEditCommands::btnCategoryClick() {
+  // The text-only flag stays: a category is no part of the wire text.
+  Pick<TfmCategorySelect>([](const TfmCategorySelect &dialog, TBaseSysLogMessage &message) {
+    message.SetCategory(dialog.Category());
+  });
+}
+
+void TEditCommands::btnSetTimestampClick() {
+  Run([this] {
+    TfmSetTimeStamp dialog(nullptr, Language());
+    if (dialog.ShowModal() != QDialog::Accepted)
+      return;
+    // An end equal to the start gives a series without end.
+    std::unique_ptr<TTimestampGenerator> generator;
+    if (DateTimeToMSecs(dialog.EndAt()) > DateTimeToMSecs(dialog.StartAt()))
+      generator = std::make_unique<TTimestampGenerator>(dialog.StartAt(), dialog.EndAt(), dialog.Increment(),
+                                                        dialog.Randomize(), dialog.RepeatAtEnd());
+    else
+      generator =
+          std::make_unique<TTimestampGenerator>(dialog.StartAt(), dialog.Increment(), dialog.Randomize());
+    const bool useNow = dialog.UseNow();
+    bool ended = false;
+    ChangeSelected([&](TBaseSysLogMessage &message) {
+      // Rows after the end of a series that stops keep what they had.
+      if (ended)
+        return;
+      TMessageConversion::SetLocalTimeStamp(message, useNow ? NotSetTimeStamp : generator->Next(),
+                                            dialog.UTC());
+      message.SetSendMessageOnly(false);
+      if (!useNow && !generator->Increment())
+        ended = true;
+    });
+  });
+}
+
+void TEditCommands::btnTextOnlyClick() {
+  Run([this] {
+    ChangeSelected([](TBaseSysLogMessage &message) {
+      if (message.Kind() == TSysLogMessageKind::BSD)
+        message.SetSendMessageOnly(true);
+    });
+  });
+}
+
+// ---------------------------------------------------------------- new, edit, clone
+
+void TEditCommands::AddMessage(std::unique_ptr<TBaseSysLogMessage> message) {
+  FWindow.Grid->Messages().Add(std::move(message));
+  ListChanged();
+}
+
+void TEditCommands::AddBSDMessage(const TBSDSysLogMessage *message) {
+  if (message && message->SendMessageOnly()) {
+    AddMessage(message->Clone());
+    return;
+  }
+  TfmMessageEdit editor(nullptr, message, Language());
+  if (editor.ShowModal() == QDialog::Accepted)
+    AddMessage(editor.SysLogMessage().Clone());
+}
+
+void TEditCommands::AddIETFMessage(const TIETFSysLogMessage *message) {
+  TfmIETFMessageEdit editor(nullptr, message, Language());
+  if (editor.ShowModal() == QDialog::Accepted)
+    AddMessage(editor.SysLogMessage().Clone());
+}
+
+void TEditCommands::EditBSDMessageAt(const TBSDSysLogMessage &message, int index) {
+  TfmMessageEdit editor(nullptr, &message, Language());
+  if (editor.ShowModal() != QDialog::Accepted)
+    return;
+  FWindow.Grid->Messages().SetMessage(index, editor.SysLogMessage().Clone());
+  ListChanged();
+}
+
+void TEditCommands::EditIETFMessageAt(const TIETFSysLogMessage &message, int index) {
+  TfmIETFMessageEdit editor(nullptr, &message, Language());
+  if (editor.ShowModal() != QDialog::Accepted)
+    return;
+  FWindow.Grid->Messages().SetMessage(index, editor.SysLogMessage().Clone());
+  ListChanged();
+}
+
+void TEditCommands::ppmiBSDMessageClick() {
+  Run([this] { AddBSDMessage(nullptr); });
+}
+
+void TEditCommands::ppmiIETFMessageClick() {
+  Run([this] { AddIETFMessage(nullptr); });
+}
+
+namespace {
+
+void SetTextOnlyCaption(QWidget &translator, int languageId) {
+  std::string caption = TStringTable::Row(languageId, rowEditTextOnlyCaption);
+  translator.setWindowTitle(Q(caption.empty() ? std::string("Text Only Message") : caption));
+}
+
+} // namespace
+
+void TEditCommands::ppmiTextOnlyMessageClick() {
+  Run([this] {
+    TfmTextTranslator translator(nullptr, Language(), std::string(), true);
+    SetTextOnlyCaption(translator, Language());
+    if (translator.ShowModal() != QDialog::Accepted || !translator.SyslogMessage())
+      return;
+    if (translator.SyslogMessage()->Kind() != TSysLogMessageKind::BSD)
+      throw std::runtime_error("Invalid Message Format - IETF");
+    const auto copy = translator.SyslogMessage()->Clone();
+    AddBSDMessage(static_cast<const TBSDSysLogMessage *>(copy.get()));
+  });
+}
+
+void TEditCommands::ppmiTranslateTextClick() {
+  Run([this] {
+    TfmTextTranslator translator(nullptr, Language(), std::string(), false);
+    if (translator.ShowModal() != QDialog::Accepted || !translator.SyslogMessage())
+      return;
+    // Parsed afresh from the wire form, then shown in its editor.
+    const TBaseSysLogMessage &parsed = *translator.SyslogMessage();
+    if (parsed.Kind() == TSysLogMessageKind::BSD) {
+      TBSDSysLogMessage message;
+      message.SetEncodedMessage(parsed.EncodedMessage());
+      AddBSDMessage(&message);
+    } else {
+      TIETFSysLogMessage message;
+      message.SetEncodedMessage(parsed.EncodedMessage());
+      AddIETFMessage(&message);
+    }
+  });
+}
+
+void TEditCommands::ppmiEditClick() {
+  Run([this] {
+    const int index = FWindow.Grid->CurrentRow();
+    if (index < 0) {
+      const std::string row = TStringTable::Row(Language(), rowEditSelectMessage);
+      TAnswerService::Current().ShowError(FWindow.Window, row.empty() ? "You must select a message." : row);
+      return;
+    }
+    TBaseSysLogMessage &message = FWindow.Grid->Messages()[index];
+    if (message.Kind() == TSysLogMessageKind::BSD && message.SendMessageOnly()) {
+      TfmTextTranslator translator(nullptr, Language(), message.MessageContent(), true);
+      SetTextOnlyCaption(translator, Language());
+      if (translator.ShowModal() == QDialog::Accepted && translator.SyslogMessage()) {
+        message.SetMessageContent(translator.SyslogMessage()->MessageContent());
+        ListChanged();
+      }
+    } else if (message.Kind() == TSysLogMessageKind::BSD) {
+      EditBSDMessageAt(static_cast<const TBSDSysLogMessage &>(message), index);
+    } else {
+      EditIETFMessageAt(static_cast<const TIETFSysLogMessage &>(message), index);
+    }
+    tvMessagesSelectionChanged();
+  });
+}
+
+void TEditCommands::ppmiEditAsClick() {
+  Run([this] {
+    const int index = FWindow.Grid->CurrentRow();
+    if (index < 0) {
+      const std::string row = TStringTable::Row(Language(), rowEditSelectMessage);
+      TAnswerService::Current().ShowError(FWindow.Window, row.empty() ? "You must select a message." : row);
+      return;
+    }
+    const TBaseSysLogMessage &message = FWindow.Grid->Messages()[index];
+    if (message.Kind() == TSysLogMessageKind::BSD) {
+      const auto converted = TMessageConversion::Convert(message, TSysLogMessageKind::IETF);
+      EditIETFMessageAt(static_cast<const TIETFSysLogMessage &>(*converted), index);
+    } else {
+      const auto converted = TMessageConversion::Convert(message, TSysLogMessageKind::BSD);
+      EditBSDMessageAt(static_cast<const TBSDSysLogMessage &>(*converted), index);
+    }
+    tvMessagesSelectionChanged();
+  });
+}
+
+void TEditCommands::CloneAs(TSysLogMessageKind kind, bool textOnly) {
+  Run([this, kind, textOnly] {
+    const int index = FirstSelectedRow();
+    if (index < 0)
+      return;
+    const auto converted = TMessageConversion::Convert(FWindow.Grid->Messages()[index], kind);
+    if (kind == TSysLogMessageKind::IETF) {
+      AddIETFMessage(static_cast<const TIETFSysLogMessage *>(converted.get()));
+      return;
+    }
+    // A text-only copy is appended at once, without an editor.
+    converted->SetSendMessageOnly(textOnly);
+    AddBSDMessage(static_cast<const TBSDSysLogMessage *>(converted.get()));
+  });
+}
+
+void TEditCommands::ppmiCloneAsBSDClick() { CloneAs(TSysLogMessageKind::BSD, false); }
+void TEditCommands::ppmiCloneAsIETFClick() { CloneAs(TSysLogMessageKind::IETF, false); }
+void TEditCommands::ppmiCloneAsTextClick() { CloneAs(TSysLogMessageKind::BSD, true); }
+
+void TEditCommands::ppmiSelectAllClick() { FWindow.Grid->View()->selectAll(); }
+
+void TEditCommands::ppmiCopyMessageClick() {
+  const int index = FirstSelectedRow();
+  if (index >= 0)
+    QGuiApplication::clipboard()->setText(Q(FWindow.Grid->Messages()[index].MessageContent()));
+}
+
+void TEditCommands::ppmiPasteMessageClick() {
+  Run([this] {
+    const int index = FirstSelectedRow();
+    if (index < 0)
+      return;
+    FWindow.Grid->Messages()[index].SetMessageContent(QGuiApplication::clipboard()->text().toStdString());
+    ListChanged();
+    tvMessagesSelectionChanged();
+  });
+}
+
+// ---------------------------------------------------------------- menu and display
+
+void TEditCommands::ppmMessageGridPopup() {
+  const std::vector<int> rows = FWindow.Grid->SelectedRows();
+  const bool one = rows.size() == 1;
+  auto show = [this](const char *name, bool visible) {
+    if (QAction *action = Action(name))
+      action->setVisible(visible);
+  };
+  show("ppmiSaveToFile", !rows.empty());
+  for (const char *name : {"ppmiEdit", "ppmiEditAs", "ppmiDelete", "ppmiCopyMessage", "ppmiPasteMessage"})
+    show(name, one);
+  if (FWindow.CloneAs)
+    FWindow.CloneAs->menuAction()->setVisible(one);
+  if (QAction *paste = Action("ppmiPasteMessage"))
+    paste->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+  if (!one)
+    return;
+  const TBaseSysLogMessage &message = FWindow.Grid->Messages()[rows.front()];
+  const bool bsd = message.Kind() == TSysLogMessageKind::BSD;
+  if (QAction *editAs = Action("ppmiEditAs")) {
+    const std::string row = TStringTable::Row(Language(), bsd ? rowEditAsIETF : rowEditAsBSD);
+    editAs->setText(Q(!row.empty() ? row : bsd ? "Edit As IETF Message" : "Edit As BSD Message"));
+  }
+  show("ppmiCloneAsText", !(bsd && message.SendMessageOnly()));
+  show("ppmiCloneAsIETF", bsd);
+  show("ppmiCloneAsBSD", !bsd);
+}
+
+void TEditCommands::tvMessagesSelectionChanged() {
+  if (!FWindow.ebMessage)
+    return;
+  const int index = FirstSelectedRow();
+  if (index < 0)
+    return;
+  const TBaseSysLogMessage &message = FWindow.Grid->Messages()[index];
+  FWindow.ebMessage->setText(
+      Q(message.SendMessageOnly() ? message.MessageContent() : message.EncodedMessage()));
+}

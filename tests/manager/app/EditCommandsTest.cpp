@@ -1,0 +1,571 @@
+// The editing commands in the main window, on a list of mixed messages that the
+// grid shows sorted by host: bulk commands change the selected rows top to
+// bottom as displayed, a refused range changes nothing, the grid's menu follows
+// the selection, copies keep their instant, and the unsaved mark follows every
+// change and no Cancel.
+#include "manager/app/MainWindow.h"
+
+#include "GuiTest.h"
+#include "RunningService.h"
+#include "TestSupport.h"
+#include "foundation/Utilities.h"
+#include "foundation/platform/FormKeyStore.h"
+#include "manager/app/MessageGrid.h"
+#include "manager/dialogs/BaseModalForm.h"
+#include "manager/dialogs/NumericEdit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace {
+
+using TScript = std::function<void(QDialog &)>;
+
+std::unique_ptr<TBaseSysLogMessage> Message(TSysLogMessageKind kind, const std::string &host,
+                                            const std::string &text, bool textOnly = false) {
+  std::unique_ptr<TBaseSysLogMessage> message;
+  if (kind == TSysLogMessageKind::BSD)
+    message = std::make_unique<TBSDSysLogMessage>();
+  else
+    message = std::make_unique<TIETFSysLogMessage>();
+  message->SetHost(host);
+  message->SetProcess("app");
+  message->SetMessageContent(text);
+  message->SetSendMessageOnly(textOnly);
+  // BSD: 12:00 local time; IETF: 12:00 UTC.
+  message->SetTimeStamp(EncodeDateTime(2020, 6, 1, 12, 0, 0, 0));
+  return message;
+}
+
+std::string StampText(TDateTime value) { return TUtilities::ConvertDateTimeToString(value); }
+
+const TIETFSysLogMessage &Ietf(const TBaseSysLogMessage &message) {
+  return static_cast<const TIETFSysLogMessage &>(message);
+}
+
+void Ok(QDialog &dialog) { static_cast<TfmBaseModalForm &>(dialog).btnOK()->click(); }
+
+class EditCommandsTest : public TGuiTest {
+protected:
+  // List order c, a, e, b, d; shown sorted by host: b, a, c, d, e (a text-only
+  // message shows no host, and empty cells come first). d and e are IETF
+  // messages.
+  static constexpr int A = 1, B = 3, C = 0, D = 4, E = 2;
+
+  void SetUp() override {
+    std::filesystem::remove(TFormKeyStore().FileName());
+    W = std::make_unique<TfmMain>();
+    Messages().Add(Message(TSysLogMessageKind::BSD, "c", "text c"));
+    Messages().Add(Message(TSysLogMessageKind::BSD, "a", "text a"));
+    Messages().Add(Message(TSysLogMessageKind::IETF, "e", "text e"));
+    Messages().Add(Message(TSysLogMessageKind::BSD, "b", "text b", true));
+    Messages().Add(Message(TSysLogMessageKind::IETF, "d", "text d"));
+    W->Grid().Model().MessagesChanged();
+    View()->sortByColumn(TMessageGridModel::colHost, Qt::AscendingOrder);
+    ASSERT_EQ(ShownHosts(), (std::vector<std::string>{"b", "a", "c", "d", "e"}));
+    ASSERT_FALSE(W->Unsaved());
+  }
+  void TearDown() override { W.reset(); }
+
+  TSysLogMessageCollection &Messages() { return W->Messages(); }
+  QTableView *View() { return W->tvMessages(); }
+  void Click(const char *name) { W->RibbonButton(name)->click(); }
+  void Trigger(const char *name) { Find<QAction>(*W, name)->trigger(); }
+  QAction *Item(const char *name) { return Find<QAction>(*W, name); }
+  void Popup() { emit W->MessageGridPopup(); }
+
+  // Selects the rows shown at these places; the first becomes the current row.
+  void SelectShown(std::initializer_list<int> rows) {
+    QItemSelectionModel *selection = View()->selectionModel();
+    selection->clear();
+    for (int row : rows)
+      selection->select(View()->model()->index(row, 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (rows.size() > 0)
+      selection->setCurrentIndex(View()->model()->index(*rows.begin(), 0), QItemSelectionModel::NoUpdate);
+  }
+  std::vector<std::string> ShownHosts() {
+    std::vector<std::string> hosts;
+    for (int row = 0; row < View()->model()->rowCount(); ++row)
+      hosts.push_back(Messages()[W->Grid().ListIndexOfRow(row)].Host());
+    return hosts;
+  }
+
+  // Set Hosts' address page, filled and accepted.
+  static TScript Addresses(const std::string &start, const std::string &end, bool random) {
+    return [=](QDialog &dialog) {
+      uint32_t first = 0, last = 0;
+      TUtilities::TryDottedQuadToUInt32(start, first);
+      TUtilities::TryDottedQuadToUInt32(end, last);
+      Find<QTabWidget>(dialog, "pcHost")->setCurrentIndex(0);
+      const char *letters = "ABCD";
+      for (int i = 0; i < 4; ++i) {
+        const int shift = 24 - 8 * i;
+        Find<QSpinBox>(dialog, (std::string("neStart") + letters[i]).c_str())
+            ->setValue((first >> shift) & 255);
+        Find<QSpinBox>(dialog, (std::string("neEnd") + letters[i]).c_str())->setValue((last >> shift) & 255);
+      }
+      Find<QRadioButton>(dialog, random ? "rbRandom" : "rbSequential")->setChecked(true);
+      Ok(dialog);
+    };
+  }
+
+  // Set Timestamp from 2023-07-01 at a time of day, continuous or up to an end
+  // time on the same day with Stop.
+  static TScript Stamps(QTime start, int increment, std::optional<QTime> end, bool utc) {
+    return [=](QDialog &dialog) {
+      Find<QCheckBox>(dialog, "ckbUseNow")->setChecked(false);
+      Find<QSpinBox>(dialog, "neYear")->setValue(2023);
+      Find<QComboBox>(dialog, "cbMonth")->setCurrentIndex(6);
+      Find<QSpinBox>(dialog, "neDay")->setValue(1);
+      Find<QTimeEdit>(dialog, "teTime")->setTime(start);
+      Find<QSpinBox>(dialog, "neSecondsIncrement")->setValue(increment);
+      Find<QCheckBox>(dialog, "ckbRandomize")->setChecked(false);
+      Find<QCheckBox>(dialog, "ckbUTC")->setChecked(utc);
+      if (end) {
+        Find<QRadioButton>(dialog, "rbFinishAt")->setChecked(true);
+        Find<QSpinBox>(dialog, "neYearEnd")->setValue(2023);
+        Find<QComboBox>(dialog, "cbMonthEnd")->setCurrentIndex(6);
+        Find<QSpinBox>(dialog, "neDayEnd")->setValue(1);
+        Find<QTimeEdit>(dialog, "teTimeEnd")->setTime(*end);
+        Find<QRadioButton>(dialog, "rbStop")->setChecked(true);
+      } else {
+        Find<QRadioButton>(dialog, "rbContinuous")->setChecked(true);
+      }
+      Ok(dialog);
+    };
+  }
+
+  // Fills a message editor's required fields and accepts it.
+  static TScript Editor(const std::string &host, const std::string &text) {
+    return [=](QDialog &dialog) {
+      Find<QComboBox>(dialog, "cbSeverity")->setCurrentIndex(3);
+      Find<QComboBox>(dialog, "cbFacility")->setCurrentIndex(4);
+      Find<QLineEdit>(dialog, "ebProcess")->setText("proc");
+      Find<QLineEdit>(dialog, "ebHost")->setText(QString::fromStdString(host));
+      Find<QLineEdit>(dialog, "ebText")->setText(QString::fromStdString(text));
+      Ok(dialog);
+    };
+  }
+
+  static TScript Translator(const std::string &line) {
+    return [=](QDialog &dialog) {
+      Find<QLineEdit>(dialog, "ebMsg")->setText(QString::fromStdString(line));
+      Ok(dialog);
+    };
+  }
+
+  // Destroyed last: the zone is read again once TZ is restored.
+  struct TZoneReset {
+    ~TZoneReset() { tzset(); }
+  } FZoneReset;
+  testsupport::ScopedEnv FZone{"TZ", std::string("CET-1CEST,M3.5.0,M10.5.0/3")};
+  int FZoneRead = (tzset(), 0);
+  TScopedRunningService FRunningService;
+  std::unique_ptr<TfmMain> W;
+};
+
+TEST_F(EditCommandsTest, SetHostsHandsOutAddressesInDisplayOrderAndWraps) {
+  SelectShown({0, 1, 2}); // b, a, c
+  Answers->ModalScripts.push_back(Addresses("10.0.0.1", "10.0.0.2", false));
+  Click("btnSetHosts");
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Messages()[B].Host(), "10.0.0.1");
+  EXPECT_EQ(Messages()[A].Host(), "10.0.0.2");
+  EXPECT_EQ(Messages()[C].Host(), "10.0.0.1");
+  EXPECT_FALSE(Messages()[B].SendMessageOnly());
+  EXPECT_EQ(Messages()[D].Host(), "d");
+  EXPECT_EQ(Messages()[E].Host(), "e");
+  EXPECT_TRUE(W->Unsaved());
+  // The grid sorts the new hosts in.
+  EXPECT_EQ(ShownHosts(), (std::vector<std::string>{"10.0.0.1", "10.0.0.1", "10.0.0.2", "d", "e"}));
+}
+
+TEST_F(EditCommandsTest, SetHostsNamesCountWithPaddingAndWrap) {
+  SelectShown({0, 1, 2, 3, 4});
+  Answers->ModalScripts.push_back([](QDialog &dialog) {
+    Find<QTabWidget>(dialog, "pcHost")->setCurrentIndex(1);
+    Find<QLineEdit>(dialog, "ebHost")->setText("web");
+    Find<QCheckBox>(dialog, "ckbAppendID")->setChecked(true);
+    Find<QSpinBox>(dialog, "neStartFrom")->setValue(8);
+    Find<QSpinBox>(dialog, "neEndAt")->setValue(10);
+    Find<QCheckBox>(dialog, "ckbPad")->setChecked(true);
+    Ok(dialog);
+  });
+  Click("btnSetHosts");
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Messages()[B].Host(), "web08");
+  EXPECT_EQ(Messages()[A].Host(), "web09");
+  EXPECT_EQ(Messages()[C].Host(), "web10");
+  EXPECT_EQ(Messages()[D].Host(), "web08");
+  EXPECT_EQ(Messages()[E].Host(), "web09");
+}
+
+TEST_F(EditCommandsTest, RefusedRangeOrCancelChangesNothing) {
+  struct TCase {
+    const char *name;
+    std::optional<TScript> script;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"reversed range",
+       Addresses("10.0.0.9", "10.0.0.1", false),
+       {"Start address greater than end address"}},
+      {"reversed random range",
+       Addresses("10.0.1.0", "10.0.0.255", true),
+       {"Start address greater than end address"}},
+      {"cancel", std::nullopt, {}},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Answers->Asked.clear();
+    SelectShown({0, 1});
+    if (c.script)
+      Answers->ModalScripts.push_back(*c.script);
+    Click("btnSetHosts");
+    EXPECT_EQ(Errors(), c.errors);
+    EXPECT_EQ(ShownHosts(), (std::vector<std::string>{"b", "a", "c", "d", "e"}));
+    EXPECT_TRUE(Messages()[B].SendMessageOnly());
+    EXPECT_FALSE(W->Unsaved());
+  }
+}
+
+TEST_F(EditCommandsTest, SetTimestampStopsAtTheEndOfTheSeries) {
+  // Ranged 00:00:00 to 00:01:00 by 60 s with Stop: the third row shown and
+  // those after it keep what they had.
+  SelectShown({0, 1, 2, 3, 4});
+  Answers->ModalScripts.push_back(Stamps(QTime(0, 0, 0), 60, QTime(0, 1, 0), false));
+  Click("btnSetTimestamp");
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(StampText(Messages()[B].TimeStamp()), "2023-JUL-01 00:00:00");
+  EXPECT_EQ(StampText(Messages()[A].TimeStamp()), "2023-JUL-01 00:01:00");
+  EXPECT_FALSE(Messages()[B].SendMessageOnly());
+  for (int untouched : {C, D, E})
+    EXPECT_EQ(StampText(Messages()[untouched].TimeStamp()), "2020-JUN-01 12:00:00") << untouched;
+  EXPECT_EQ(Ietf(Messages()[D]).TimeStampString(), "2020-06-01T12:00:00.000Z");
+  EXPECT_TRUE(W->Unsaved());
+}
+
+TEST_F(EditCommandsTest, SetTimestampOnIetfRowsKeepsTheInstantEnteredAsLocalTime) {
+  struct TCase {
+    const char *name;
+    QTime start;
+    bool utc;
+    const char *d, *e; // wire time stamps of d and e
+  } cases[] = {
+      {"local offset of each instant", QTime(12, 0, 0), false, "2023-07-01T12:00:00.000+02:00",
+       "2023-07-01T12:00:30.000+02:00"},
+      {"UTC", QTime(12, 0, 0), true, "2023-07-01T10:00:00.000Z", "2023-07-01T10:00:30.000Z"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectShown({3, 4}); // d, e
+    Answers->ModalScripts.push_back(Stamps(c.start, 30, std::nullopt, c.utc));
+    Click("btnSetTimestamp");
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_EQ(Ietf(Messages()[D]).TimeStampString(), c.d);
+    EXPECT_EQ(Ietf(Messages()[E]).TimeStampString(), c.e);
+    // The stored stamp is the UTC instant either way.
+    EXPECT_EQ(StampText(Messages()[D].TimeStamp()), "2023-JUL-01 10:00:00");
+  }
+}
+
+TEST_F(EditCommandsTest, SetTimestampWithUseNowLeavesTheStampUnset) {
+  SelectShown({1, 3}); // a (BSD), d (IETF)
+  Answers->ModalScripts.push_back([](QDialog &dialog) {
+    Find<QCheckBox>(dialog, "ckbUseNow")->setChecked(true);
+    Ok(dialog);
+  });
+  Click("btnSetTimestamp");
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Messages()[A].TimeStamp(), NotSetTimeStamp);
+  EXPECT_EQ(Messages()[D].TimeStamp(), NotSetTimeStamp);
+  EXPECT_EQ(Ietf(Messages()[D]).UTCOffset().Ticks, LocalUtcOffset(Now()).Ticks);
+  EXPECT_EQ(StampText(Messages()[E].TimeStamp()), "2020-JUN-01 12:00:00");
+}
+
+TEST_F(EditCommandsTest, PickersWriteEverySelectedRow) {
+  struct TCase {
+    const char *button;
+    TScript script;
+    std::function<bool(const TBaseSysLogMessage &)> changed;
+    bool keepsTextOnly;
+  } cases[] = {
+      {"btnSetProcess",
+       [](QDialog &dialog) {
+         Find<QLineEdit>(dialog, "ebProcessName")->setText("agent");
+         Find<TNumericEdit>(dialog, "neProcessID")->setValue(42);
+         Ok(dialog);
+       },
+       [](const TBaseSysLogMessage &m) { return m.Process() == "agent" && m.ProcessID() == 42; }, false},
+      {"btnSeverity",
+       [](QDialog &dialog) {
+         Find<QComboBox>(dialog, "cbSeverity")->setCurrentIndex(2);
+         Ok(dialog);
+       },
+       [](const TBaseSysLogMessage &m) { return static_cast<int>(m.Severity()) == 2; }, false},
+      {"btnFacility",
+       [](QDialog &dialog) {
+         Find<QComboBox>(dialog, "cbFacility")->setCurrentIndex(4);
+         Ok(dialog);
+       },
+       [](const TBaseSysLogMessage &m) { return static_cast<int>(m.Facility()) == 4; }, false},
+      {"btnCategory",
+       [](QDialog &dialog) {
+         Find<QLineEdit>(dialog, "ebCategory")->setText("web");
+         Ok(dialog);
+       },
+       [](const TBaseSysLogMessage &m) { return m.Category() == "web"; }, true},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.button);
+    SetUp();
+    // Cancel first: nothing changes and the list stays saved.
+    SelectShown({0, 3}); // b (text-only BSD), d (IETF)
+    Click(c.button);
+    EXPECT_FALSE(c.changed(Messages()[B]));
+    EXPECT_FALSE(W->Unsaved());
+
+    Answers->ModalScripts.push_back(c.script);
+    Click(c.button);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_TRUE(c.changed(Messages()[B]));
+    EXPECT_TRUE(c.changed(Messages()[D]));
+    EXPECT_FALSE(c.changed(Messages()[A]));
+    EXPECT_EQ(Messages()[B].SendMessageOnly(), c.keepsTextOnly);
+    EXPECT_TRUE(W->Unsaved());
+  }
+}
+
+TEST_F(EditCommandsTest, SetAsTextOnlyChangesBsdRowsOnlyAndAlwaysMarks) {
+  SelectShown({2, 3}); // c (BSD), d (IETF)
+  Click("btnTextOnly");
+  EXPECT_TRUE(Messages()[C].SendMessageOnly());
+  EXPECT_FALSE(Messages()[D].SendMessageOnly());
+  EXPECT_TRUE(W->Unsaved());
+  W->SetUnsaved(false);
+  SelectShown({4}); // e (IETF) alone: nothing changes, still marked
+  Click("btnTextOnly");
+  EXPECT_FALSE(Messages()[E].SendMessageOnly());
+  EXPECT_TRUE(W->Unsaved());
+}
+
+TEST_F(EditCommandsTest, MenuFollowsTheSelection) {
+  QAction *cloneAs = Item("ppmiCloneAs");
+  SelectShown({0, 1});
+  Popup();
+  for (const char *name : {"ppmiEdit", "ppmiEditAs", "ppmiDelete", "ppmiCopyMessage", "ppmiPasteMessage"})
+    EXPECT_FALSE(Item(name)->isVisible()) << name;
+  EXPECT_FALSE(cloneAs->isVisible());
+  EXPECT_TRUE(Item("ppmiSaveToFile")->isVisible());
+
+  SelectShown({});
+  Popup();
+  EXPECT_FALSE(Item("ppmiSaveToFile")->isVisible());
+
+  struct TCase {
+    int shown;
+    const char *clipboard;
+    const char *editAs;
+    bool bsd, ietf, text, paste;
+  } cases[] = {
+      {1, "", "Edit As IETF Message", false, true, true, false},  // a: BSD
+      {0, "x", "Edit As IETF Message", false, true, false, true}, // b: text-only BSD
+      {3, "x", "Edit As BSD Message", true, false, true, true},   // d: IETF
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.shown);
+    SelectShown({c.shown});
+    QGuiApplication::clipboard()->setText(c.clipboard);
+    Popup();
+    for (const char *name : {"ppmiEdit", "ppmiEditAs", "ppmiDelete", "ppmiCopyMessage", "ppmiPasteMessage"})
+      EXPECT_TRUE(Item(name)->isVisible()) << name;
+    EXPECT_TRUE(cloneAs->isVisible());
+    EXPECT_EQ(Item("ppmiEditAs")->text().toStdString(), c.editAs);
+    EXPECT_EQ(Item("ppmiCloneAsBSD")->isVisible(), c.bsd);
+    EXPECT_EQ(Item("ppmiCloneAsIETF")->isVisible(), c.ietf);
+    EXPECT_EQ(Item("ppmiCloneAsText")->isVisible(), c.text);
+    EXPECT_EQ(Item("ppmiPasteMessage")->isEnabled(), c.paste);
+  }
+}
+
+TEST_F(EditCommandsTest, CopyAndPasteMoveOnlyTheTextThroughTheClipboard) {
+  SelectShown({1}); // a
+  Trigger("ppmiCopyMessage");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "text a");
+  EXPECT_FALSE(W->Unsaved());
+  SelectShown({3}); // d
+  QGuiApplication::clipboard()->setText(QStringLiteral("from elsewhere: ü"));
+  Trigger("ppmiPasteMessage");
+  EXPECT_EQ(Messages()[D].MessageContent(), "from elsewhere: ü");
+  EXPECT_EQ(Messages()[D].Host(), "d");
+  EXPECT_EQ(Messages()[A].MessageContent(), "text a");
+  EXPECT_TRUE(W->Unsaved());
+  // The line under the grid shows the pasted message's wire text.
+  EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[D].EncodedMessage());
+}
+
+TEST_F(EditCommandsTest, NewMessagesAppendAfterTheirDialog) {
+  struct TCase {
+    const char *item;
+    std::vector<TScript> scripts;
+    TSysLogMessageKind kind;
+    bool textOnly;
+    const char *host, *text;
+  } cases[] = {
+      {"ppmiBSDMessage", {Editor("new-bsd", "hello")}, TSysLogMessageKind::BSD, false, "new-bsd", "hello"},
+      {"ppmiIETFMessage", {Editor("new-ietf", "hi")}, TSysLogMessageKind::IETF, false, "new-ietf", "hi"},
+      // No editor follows the translator for a text-only message.
+      {"ppmiTextOnlyMessage",
+       {Translator("raw line as it stands")},
+       TSysLogMessageKind::BSD,
+       true,
+       "",
+       "raw line as it stands"},
+      // A parsed line opens in its editor, which appends it on OK.
+      {"ppmiTranslateText",
+       {Translator("<13>1 2003-10-11T22:14:15.003Z parsed app - - - from text"), Ok},
+       TSysLogMessageKind::IETF,
+       false,
+       "parsed",
+       "from text"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.item);
+    SetUp();
+    for (const TScript &script : c.scripts)
+      Answers->ModalScripts.push_back(script);
+    Trigger(c.item);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_TRUE(Answers->ModalScripts.empty());
+    ASSERT_EQ(Messages().Count(), 6);
+    const TBaseSysLogMessage &added = Messages()[5];
+    EXPECT_EQ(added.Kind(), c.kind);
+    EXPECT_EQ(added.SendMessageOnly(), c.textOnly);
+    EXPECT_EQ(added.Host(), c.host);
+    EXPECT_EQ(added.MessageContent(), c.text);
+    EXPECT_EQ(View()->model()->rowCount(), 6);
+    EXPECT_TRUE(W->Unsaved());
+  }
+  // Cancel in the editor after a translation appends nothing.
+  SetUp();
+  Answers->ModalScripts.push_back(Translator("<13>Oct 11 22:14:15 host app: text"));
+  Trigger("ppmiTranslateText");
+  EXPECT_EQ(Messages().Count(), 5);
+  EXPECT_FALSE(W->Unsaved());
+}
+
+TEST_F(EditCommandsTest, EditChangesTheFocusedRowInPlace) {
+  SelectShown({3}); // d
+  Answers->ModalScripts.push_back(Editor("edited", "new text"));
+  Trigger("ppmiEdit");
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  ASSERT_EQ(Messages().Count(), 5);
+  EXPECT_EQ(Messages()[D].Kind(), TSysLogMessageKind::IETF);
+  EXPECT_EQ(Messages()[D].Host(), "edited");
+  EXPECT_TRUE(W->Unsaved());
+  EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[D].EncodedMessage());
+
+  // A text-only message is edited in the translator and keeps all but its text.
+  W->SetUnsaved(false);
+  SelectShown({0}); // b
+  Answers->ModalScripts.push_back(Translator("changed raw text"));
+  Trigger("ppmiEdit");
+  EXPECT_EQ(Messages()[B].MessageContent(), "changed raw text");
+  EXPECT_EQ(Messages()[B].Host(), "b");
+  EXPECT_TRUE(Messages()[B].SendMessageOnly());
+  EXPECT_EQ(W->ebMessage()->text().toStdString(), "changed raw text");
+  EXPECT_TRUE(W->Unsaved());
+}
+
+TEST_F(EditCommandsTest, EditAsConvertsInPlaceKeepingTheInstantAndCancelKeepsTheRow) {
+  SelectShown({1}); // a: BSD, 12:00 local (CEST)
+  Trigger("ppmiEditAs");
+  EXPECT_EQ(Messages()[A].Kind(), TSysLogMessageKind::BSD);
+  EXPECT_FALSE(W->Unsaved());
+
+  SelectShown({1});
+  Answers->ModalScripts.push_back(Ok);
+  Trigger("ppmiEditAs");
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  ASSERT_EQ(Messages().Count(), 5);
+  ASSERT_EQ(Messages()[A].Kind(), TSysLogMessageKind::IETF);
+  EXPECT_EQ(Ietf(Messages()[A]).TimeStampString(), "2020-06-01T12:00:00.000+02:00");
+  EXPECT_EQ(Messages()[A].MessageContent(), "text a");
+  EXPECT_TRUE(W->Unsaved());
+}
+
+TEST_F(EditCommandsTest, CloneAsAppendsAConvertedCopyOfTheSelectedRow) {
+  struct TCase {
+    const char *item;
+    int shown;
+    bool editor;
+    TSysLogMessageKind kind;
+    bool textOnly;
+    const char *stamp; // local time for BSD, UTC for IETF
+  } cases[] = {
+      // d: IETF at 12:00 UTC is 14:00 local (CEST).
+      {"ppmiCloneAsText", 3, false, TSysLogMessageKind::BSD, true, "2020-JUN-01 14:00:00"},
+      {"ppmiCloneAsBSD", 3, true, TSysLogMessageKind::BSD, false, "2020-JUN-01 14:00:00"},
+      // a: BSD at 12:00 local is 10:00 UTC.
+      {"ppmiCloneAsIETF", 1, true, TSysLogMessageKind::IETF, false, "2020-JUN-01 10:00:00"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.item);
+    SetUp();
+    const TBaseSysLogMessage &source = Messages()[W->Grid().ListIndexOfRow(c.shown)];
+    SelectShown({c.shown});
+    if (c.editor)
+      Answers->ModalScripts.push_back(Ok);
+    Trigger(c.item);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_TRUE(Answers->ModalScripts.empty());
+    ASSERT_EQ(Messages().Count(), 6);
+    const TBaseSysLogMessage &copy = Messages()[5];
+    EXPECT_EQ(copy.Kind(), c.kind);
+    EXPECT_EQ(copy.SendMessageOnly(), c.textOnly);
+    EXPECT_EQ(copy.Host(), source.Host());
+    EXPECT_EQ(copy.Process(), source.Process());
+    EXPECT_EQ(copy.MessageContent(), source.MessageContent());
+    EXPECT_EQ(StampText(copy.TimeStamp()), c.stamp);
+    EXPECT_TRUE(W->Unsaved());
+  }
+}
+
+TEST_F(EditCommandsTest, SelectAllAndTheMessageLine) {
+  Trigger("ppmiSelectAll");
+  EXPECT_EQ(W->Grid().SelectedRows().size(), 5u);
+  // The first selected row as shown is b: a text-only message shows its text alone.
+  EXPECT_EQ(W->ebMessage()->text().toStdString(), "text b");
+  SelectShown({1, 2}); // a, c
+  EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[A].EncodedMessage());
+  SelectShown({}); // no row: the line keeps its text
+  EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[A].EncodedMessage());
+}
+
+TEST_F(EditCommandsTest, EditWithoutAFocusedRowSaysSo) {
+  View()->selectionModel()->clear();
+  Trigger("ppmiEdit");
+  Trigger("ppmiEditAs");
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"You must select a message.", "You must select a message."}));
+  EXPECT_FALSE(W->Unsaved());
+}
+
+} // namespace
