@@ -36,8 +36,6 @@ constexpr size_t DatagramBatch = 1024;
 constexpr size_t MaxSegments = 64;
 constexpr size_t MaxSegmentBytes = 1400;
 constexpr size_t MaxSegmentedSend = 60000;
-// How long a send may go without progress once a stop was requested.
-constexpr uint32_t CancelGraceMs = 1000;
 // How long finishing the frame in flight after a stop may go without progress:
 // a receiver that reads nothing more cannot hold the stop for long.
 constexpr uint32_t FinishFrameMs = 5000;
@@ -56,7 +54,7 @@ TBlockingSocket::~TBlockingSocket() = default;
 int TBlockingSocket::WaitSocket(int fd, short events, uint32_t timeoutMs, bool finishOnCancel) const {
   // After a stop request a send that still moves goes on, so that the flush in
   // progress completes and no message is cut in half; one that makes no
-  // progress for CancelGraceMs gives up.
+  // progress for the stop's grace gives up.
   auto waitAlone = [fd, events](uint32_t ms) {
     pollfd p{fd, events, 0};
     for (;;) {
@@ -68,7 +66,7 @@ int TBlockingSocket::WaitSocket(int fd, short events, uint32_t timeoutMs, bool f
   };
   if (FFinishingFrame)
     return waitAlone(std::min(timeoutMs, FinishFrameMs)) == 1 ? 1 : 0;
-  const uint32_t graceMs = std::min(timeoutMs, CancelGraceMs);
+  const uint32_t graceMs = std::min(timeoutMs, FTimeouts.StopGraceMs);
   pollfd fds[2];
   fds[0] = {fd, events, 0};
   nfds_t count = 1;

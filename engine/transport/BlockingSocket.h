@@ -18,6 +18,8 @@ class TEvent;
 struct TSocketTimeouts {
   uint32_t ConnectMs = 10000;
   uint32_t SendMs = 30000;
+  // Once a stop was asked for: how long a send may go without progress.
+  uint32_t StopGraceMs = 1000;
 };
 
 // The bytes of one flush: the framed messages back to back, and the offset at

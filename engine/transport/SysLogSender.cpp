@@ -268,6 +268,7 @@ TBlockingSocket *TSysLogSender::CreateSocket() {
   TSocketTimeouts timeouts;
   timeouts.ConnectMs = FSenderOptions.ConnectTimeoutMs;
   timeouts.SendMs = FSenderOptions.SendTimeoutMs;
+  timeouts.StopGraceMs = FSenderOptions.StopGraceMs;
   socket->SetTimeouts(timeouts);
   socket->SetCancelEvent(&FCancelEvent);
   FBlockingSocket = std::move(socket);

@@ -34,6 +34,9 @@ struct TSyslogSenderOptions {
   // How long a connect may take, and how long a send may go without progress.
   uint32_t ConnectTimeoutMs = 10000;
   uint32_t SendTimeoutMs = 30000;
+  // Once a stop was asked for, a flush that still moves goes on; one that makes
+  // no progress for this long gives up.
+  uint32_t StopGraceMs = 1000;
 
   void Create() { *this = TSyslogSenderOptions(); }
   // The operator's time-out settings, QUENDREL_CONNECT_TIMEOUT_MS and

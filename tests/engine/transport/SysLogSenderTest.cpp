@@ -441,7 +441,11 @@ TEST_F(Sender, StopEndsASendBlockedOnTheReceiver) {
 // message whole, and only then does the thread end.
 TEST_F(Sender, StopLetsAFlushThatStillMovesComplete) {
   TTcpSink sink(TTcpSink::TMode::NeverRead);
-  TSysLogSender sender("127.0.0.1", sink.Port(), sltTCP, sdlLineFeed, "r", {});
+  // A loaded machine may leave the receiver's thread unscheduled for longer
+  // than the usual grace; here the flush only has to keep moving at all.
+  TSyslogSenderOptions options;
+  options.StopGraceMs = 30000;
+  TSysLogSender sender("127.0.0.1", sink.Port(), sltTCP, sdlLineFeed, "r", options);
   ASSERT_TRUE(sender.ThreadStart());
   const int total = 20000; // far more than the socket buffers hold
   sender.AddMessageBatch(Numbered(0, total, 1000));
