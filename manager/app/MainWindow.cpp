@@ -13,6 +13,7 @@
 #include "manager/app/EngineCommands.h"
 #include "manager/app/MessageFileCommands.h"
 #include "manager/app/MessageGrid.h"
+#include "manager/app/RibbonCaptions.h"
 #include "manager/dialogs/settings/ConfigEdit.h"
 #include "manager/dialogs/viewers/HelpGuide.h"
 #include "manager/dialogs/viewers/LogViewer.h"
@@ -139,25 +140,6 @@ enum TMainRow {
   rowPaste = 13,
 };
 
-// A large ribbon button shows a long caption on two lines, broken at the blank
-// nearest its middle, so that a whole tab fits the window; its hint and its
-// name for assistive technologies are the caption as it stands.
-void SetRibbonCaption(QToolButton *button, const QString &caption) {
-  constexpr int LongestOneLine = 10;
-  QString shown = caption;
-  if (caption.size() > LongestOneLine) {
-    int best = -1;
-    for (int i = caption.indexOf(QLatin1Char(' ')); i >= 0; i = caption.indexOf(QLatin1Char(' '), i + 1))
-      if (best < 0 || std::abs(i - caption.size() / 2) < std::abs(best - caption.size() / 2))
-        best = i;
-    if (best >= 0)
-      shown[best] = QLatin1Char('\n');
-  }
-  button->setText(shown);
-  button->setToolTip(caption);
-  button->setAccessibleName(caption);
-}
-
 // The tags of the Send To submenu's items for all and for the selected receivers.
 constexpr int SendToAllTag = -2;
 constexpr int SendToSelectedTag = -1;
@@ -199,6 +181,7 @@ TfmMain::TfmMain(QWidget *owner) : QMainWindow(owner), FUi(std::make_unique<Ui::
   FtmStartup->setInterval(StartupQueryDelayMs);
   connect(FtmStartup, &QTimer::timeout, this, &TfmMain::StartupQuery);
 
+  FRibbonCaptions = new TRibbonCaptions(FUi->dxrMain);
   BuildMenus();
   SetIcons();
 
@@ -421,7 +404,7 @@ void TfmMain::SetLanguage(int languageId) {
       {ui.btnServiceSettings, rowEngineConfiguration},
   };
   for (const auto &[button, n] : buttons)
-    SetRibbonCaption(button, row(n));
+    FRibbonCaptions->SetCaption(button, row(n));
 
   // Tabs and bars take their row even when it is empty; a group keeps its
   // caption then.
@@ -489,6 +472,7 @@ void TfmMain::SetLanguage(int languageId) {
 
   if (QAbstractButton *button = ui.bgLanguage->button(languageId))
     button->setChecked(true);
+  FRibbonCaptions->Fit();
   emit LanguageChanged(languageId);
 }
 

@@ -35,6 +35,7 @@ class QToolButton;
 class TEngineCommands;
 class TMessageFileCommands;
 class TMessageGrid;
+class TRibbonCaptions;
 
 namespace Ui {
 class TfmMain;
@@ -156,6 +157,7 @@ private:
   TMessageGrid *FGrid = nullptr;
   TMessageFileCommands *FFileCommands = nullptr;
   TEngineCommands *FEngineCommands = nullptr;
+  TRibbonCaptions *FRibbonCaptions = nullptr;
   QMenu *FppmMessageGrid = nullptr;
   QMenu *FSendToMenu = nullptr;
   QMenu *FExportMenu = nullptr;

@@ -105,6 +105,13 @@ protected:
 
 // ---- language ----
 
+// A ribbon caption as it stands: its lines joined by the blank each break
+// replaced, or after a hyphen by nothing.
+QString JoinedLines(QString text) {
+  return text.replace(QStringLiteral("-\n"), QStringLiteral("-"))
+      .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 struct TCaptionRow {
   const char *Name;
   int Row;
@@ -157,10 +164,8 @@ TEST_F(MainWindowTest, EachLanguageButtonRelabelsTheRibbonTabsMenusAndLogTab) {
 
     for (const auto &[name, row] : RibbonButtonRows) {
       auto *ribbonButton = Child<QToolButton>(window, name);
-      // A long caption is shown on two lines; the hint is the caption itself.
-      EXPECT_EQ(S(ribbonButton->text().replace(QLatin1Char('\n'), QLatin1Char(' '))),
-                TStringTable::Row(language, row))
-          << name;
+      // A long caption is shown over lines; the hint is the caption itself.
+      EXPECT_EQ(S(JoinedLines(ribbonButton->text())), TStringTable::Row(language, row)) << name;
       EXPECT_EQ(S(ribbonButton->toolTip()), TStringTable::Row(language, row)) << name;
       EXPECT_EQ(ribbonButton->accessibleName(), ribbonButton->toolTip()) << name;
     }
@@ -179,6 +184,43 @@ TEST_F(MainWindowTest, EachLanguageButtonRelabelsTheRibbonTabsMenusAndLogTab) {
   EXPECT_EQ(S(Child<QToolButton>(window, "btnFrancais")->text()), "Français");
   EXPECT_EQ(S(Child<QAction>(window, "ppmiCloneAsIETF")->text()), "IETF");
   EXPECT_EQ(S(Child<QAction>(window, "ppmiClearLog")->text()), "Clear");
+}
+
+TEST_F(MainWindowTest, RibbonCaptionsShowWholeAtTheDesignedWidthInEveryLanguage) {
+  // With the Help group shown: the widest the Home tab gets.
+  const std::string guide = (FDir / "GettingStartedGuide.pdf").string();
+  testsupport::WriteFileBytes(guide, "%PDF-1.4\n");
+  TfmMain::SetGuideFilePath(guide);
+  TfmMain window;
+  window.resize(1234, 788);
+  window.show();
+  auto *ribbon = Child<QTabWidget>(window, "dxrMain");
+  for (int language : {1, 2, 3, 4, 5}) {
+    window.SetLanguage(language);
+    for (int page = 0; page < ribbon->count(); ++page) {
+      SCOPED_TRACE(testing::Message() << "language " << language << ", page " << page);
+      ribbon->setCurrentIndex(page);
+      QApplication::sendPostedEvents();
+      QApplication::processEvents();
+      for (QToolButton *button : ribbon->widget(page)->findChildren<QToolButton *>()) {
+        if (!button->isVisible())
+          continue;
+        // A button narrower than it asks to be cuts its caption short.
+        EXPECT_GE(button->width(), button->sizeHint().width()) << S(button->objectName());
+        if (!button->toolTip().isEmpty())
+          EXPECT_EQ(JoinedLines(button->text()), button->toolTip()) << S(button->objectName());
+      }
+    }
+  }
+  // A wider window takes the captions back to at most two lines.
+  ribbon->setCurrentIndex(0);
+  window.SetLanguage(3);
+  window.resize(1900, 788);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  for (QToolButton *button : ribbon->widget(0)->findChildren<QToolButton *>())
+    EXPECT_LE(button->text().count(QLatin1Char('\n')), 1) << S(button->objectName());
+  TfmMain::SetGuideFilePath("");
 }
 
 TEST_F(MainWindowTest, StoredLanguageOutsideOneToFiveStartsInEnglishAndIsWrittenBack) {
