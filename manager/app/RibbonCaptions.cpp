@@ -23,7 +23,9 @@ constexpr int MostSmallerSteps = 3;
 int LinesAtFirst(const QString &caption) { return caption.size() > LongestOneLine ? 2 : 1; }
 
 // What the button takes of the ribbon's width.
-int TakenWidth(const QToolButton &button) { return std::max(button.sizeHint().width(), button.minimumWidth()); }
+int TakenWidth(const QToolButton &button) {
+  return std::max(button.sizeHint().width(), button.minimumWidth());
+}
 
 // The width the page's layout asks for with the buttons' texts as they are now.
 // Layouts keep their sizes until the event loop comes round; the fitting needs
@@ -152,7 +154,8 @@ void TRibbonCaptions::FitPage(QWidget *page, int width) {
     while (RequiredWidth(page) > width) {
       TFitted *widest = nullptr;
       for (TFitted &b : buttons)
-        if (!b.Done && b.Lines < MostLines && (!widest || TakenWidth(*b.Button) > TakenWidth(*widest->Button)))
+        if (!b.Done && b.Lines < MostLines &&
+            (!widest || TakenWidth(*b.Button) > TakenWidth(*widest->Button)))
           widest = &b;
       if (!widest)
         break;

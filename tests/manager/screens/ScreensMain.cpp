@@ -16,27 +16,9 @@
 #include <QStyleFactory>
 #include <QThread>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-
-namespace {
-
-std::vector<TScreen::TEntry> &Entries() {
-  static std::vector<TScreen::TEntry> entries;
-  return entries;
-}
-
-} // namespace
-
-TScreen::TScreen(std::string name, TMaker maker) { Entries().push_back({std::move(name), std::move(maker)}); }
-
-std::vector<TScreen::TEntry> TScreen::All() {
-  auto all = Entries();
-  std::sort(all.begin(), all.end(), [](const TEntry &a, const TEntry &b) { return a.Name < b.Name; });
-  return all;
-}
 
 int main(int argc, char **argv) {
   if (argc < 2) {
