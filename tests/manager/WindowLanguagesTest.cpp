@@ -4,13 +4,13 @@
 // blank in a language, or a control left out of a window's localisation that
 // then shows nothing, is found here.
 #include "GuiTest.h"
+#include "app/RunningService.h"
 #include "screens/Screens.h"
 
-#include "manager/services/ServiceControlManager.h"
 #include "manager/services/StringTable.h"
 
-#include <QAbstractItemModel>
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -25,19 +25,6 @@
 #include <string>
 
 namespace {
-
-// The engine's service as an installed, running one, so the main window's
-// start-up checks ask nobody.
-class TRunningService : public IServiceStateQuery {
-public:
-  TAnswer Query(const std::string &) override {
-    TAnswer answer;
-    answer.Answered = true;
-    answer.LoadState = "loaded";
-    answer.ActiveState = "active";
-    return answer;
-  }
-};
 
 // A control is on show unless it or a parent was hidden; the pages of a tab or
 // stack that are not in front count as shown.
@@ -60,10 +47,10 @@ void Collect(const QObject &object, const std::string &path, const QWidget &wind
   const QObjectList &children = object.children();
   for (int i = 0; i < children.size(); ++i) {
     const QObject *child = children[i];
-    const std::string name =
-        path + "/" +
-        (child->objectName().isEmpty() ? std::string(child->metaObject()->className()) + "#" + std::to_string(i)
-                                       : child->objectName().toStdString());
+    const std::string name = path + "/" +
+                             (child->objectName().isEmpty()
+                                  ? std::string(child->metaObject()->className()) + "#" + std::to_string(i)
+                                  : child->objectName().toStdString());
     if (const auto *action = qobject_cast<const QAction *>(child)) {
       // Menu items count whether or not the menu shows them now.
       if (!action->isSeparator())
@@ -106,11 +93,6 @@ std::vector<std::string> ScreenNames() {
 
 class WindowLanguagesTest : public TGuiTest, public ::testing::WithParamInterface<std::string> {
 protected:
-  WindowLanguagesTest() : FPreviousQuery(TServiceControlManager::DefaultQuery()) {
-    TServiceControlManager::SetDefaultQuery(std::make_shared<TRunningService>());
-  }
-  ~WindowLanguagesTest() override { TServiceControlManager::SetDefaultQuery(FPreviousQuery); }
-
   static TCaptions Captions(const TScreen::TEntry &screen, int language) {
     std::remove(ConfigFilePath().c_str()); // a window that needs settings writes its own
     std::unique_ptr<QWidget> window = screen.Maker(language);
@@ -123,7 +105,7 @@ protected:
     return captions;
   }
 
-  std::shared_ptr<IServiceStateQuery> FPreviousQuery;
+  TScopedRunningService FService; // the main window's start-up checks ask nobody
 };
 
 TEST_P(WindowLanguagesTest, EveryCaptionTheEnglishWindowShowsIsShownInEachLanguage) {
@@ -146,7 +128,8 @@ TEST_P(WindowLanguagesTest, EveryCaptionTheEnglishWindowShowsIsShownInEachLangua
         continue;
       const auto found = translated.find(path);
       ASSERT_NE(found, translated.end()) << path << " (\"" << text.toStdString() << "\") is missing";
-      EXPECT_FALSE(found->second.isEmpty()) << path << " is empty; in English \"" << text.toStdString() << "\"";
+      EXPECT_FALSE(found->second.isEmpty())
+          << path << " is empty; in English \"" << text.toStdString() << "\"";
       differs = differs || found->second != text;
     }
     // A window made without its language (or one that never reads it) shows
