@@ -40,9 +40,11 @@ std::string TGuiTest::AccessibleName(QWidget *control) {
 std::string TGuiTest::RowText(int language, int n) { return TStringTable::Row(language, n); }
 
 #ifdef QUENDREL_SVC_PATH
-enginetest::TEngine &TGuiTest::StartEngine() {
+enginetest::TEngine &TGuiTest::StartEngine(const std::function<void(TSysLogSvcConfig &)> &configure) {
   Engine = std::make_unique<enginetest::TEngine>();
   TSysLogSvcConfig config = Engine->NewConfig();
+  if (configure)
+    configure(config);
   Engine->WriteConfig(config);
   Engine->Start();
   EXPECT_TRUE(Engine->WaitListening()) << "the engine did not start";

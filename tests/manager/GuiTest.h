@@ -26,6 +26,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +59,8 @@ protected:
 #ifdef QUENDREL_SVC_PATH
   // Starts the real engine (at debug log level) on a free port and writes the
   // settings file that reaches it over HTTP. Stopped when the test ends.
-  enginetest::TEngine &StartEngine();
+  // configure may add receivers to the engine's configuration before it starts.
+  enginetest::TEngine &StartEngine(const std::function<void(TSysLogSvcConfig &)> &configure = {});
   std::unique_ptr<enginetest::TEngine> Engine;
 #endif
 

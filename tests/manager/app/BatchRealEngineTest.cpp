@@ -14,77 +14,22 @@
 #include "tests/engine/EngineProcess.h"
 #include "tests/engine/transport/TestPeers.h"
 
+#include "BatchForm.h"
 #include "TestLog.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTabWidget>
-#include <QTimeEdit>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ctime>
-#include <map>
 
 namespace {
 
 using TKind = TRecordingAnswerService::TKind;
 
-// The fields of the batch dialog a test fills in.
-struct TBatchForm {
-  std::string Name;
-  bool Repeat = false;
-  int RepeatCount = 0;
-  int RepeatSeconds = 0;
-  int Pattern = 0;
-  bool Staged = false;
-  QDateTime StartAt;
-  bool Export = false;
-};
-
-void FillBatchDialog(QDialog &dialog, const TBatchForm &form) {
-  dialog.findChild<QLineEdit *>("ebBatchName")->setText(QString::fromStdString(form.Name));
-  auto *receivers = dialog.findChild<QListWidget *>("ckReceivers");
-  for (int i = 0; i < receivers->count(); ++i)
-    receivers->item(i)->setCheckState(Qt::Checked);
-  dialog.findChild<QCheckBox *>("ckbBatchRepeat")->setChecked(form.Repeat);
-  dialog.findChild<QSpinBox *>("neRepeatCount")->setValue(form.RepeatCount);
-  dialog.findChild<QSpinBox *>("neRepeatInterval")->setValue(form.RepeatSeconds);
-  dialog.findChild<QComboBox *>("cbReceiverSendPattern")->setCurrentIndex(form.Pattern);
-  dialog.findChild<QTabWidget *>("pcBatchRepeat")
-      ->setCurrentIndex(form.Staged ? TfmBatchSettings::StagedPage : TfmBatchSettings::RepeatPage);
-  if (form.Staged) {
-    dialog.findChild<QDateEdit *>("dtStartAtDate")->setDate(form.StartAt.date());
-    dialog.findChild<QTimeEdit *>("dtStartAtTime")->setTime(form.StartAt.time());
-  }
-  dialog.findChild<QCheckBox *>("ckbBatchExport")->setChecked(form.Export);
-  dialog.findChild<QPushButton *>("btnOK")->click();
-}
-
-// One received line's fields ("tcp pri=.. ts=.. host=.. app=.. pid=.. msgid=.. sd=.. msg=..").
-std::map<std::string, std::string> Fields(const std::string &line) {
-  std::map<std::string, std::string> out;
-  const size_t msg = line.find(" msg=");
-  out["input"] = line.substr(0, line.find(' '));
-  out["msg"] = TUtilities::Trim(line.substr(msg + 5));
-  for (const char *key : {"pri", "ts", "host", "app", "pid"}) {
-    const std::string mark = std::string(" ") + key + "=";
-    const size_t at = line.find(mark);
-    if (at != std::string::npos && at < msg)
-      out[key] = line.substr(at + mark.size(), line.find(' ', at + mark.size()) - at - mark.size());
-  }
-  return out;
-}
-
-size_t Count(const std::vector<std::string> &lines, const std::string &part) {
-  return static_cast<size_t>(std::count_if(
-      lines.begin(), lines.end(), [&](const std::string &l) { return l.find(part) != std::string::npos; }));
-}
+using batchform::Count;
+using batchform::Fields;
+using batchform::FillBatchDialog;
+using batchform::TBatchForm;
 
 class BatchRealEngine : public ::testing::Test {
 protected:
@@ -95,22 +40,8 @@ protected:
       GTEST_SKIP() << "rsyslogd (run as root, dropped to nobody) is not available";
     tzset();
     FRsyslog = std::make_unique<peers::TRsyslog>(false);
-    // Both receivers by the texts the engine's configuration holds: a host name
-    // and an address.
     FConfig = std::make_unique<TSysLogSvcConfig>(FEngine.NewConfig());
-    auto tcp = std::make_unique<TSyslogReceiver>();
-    tcp->SetName("rsyslog-tcp");
-    tcp->SetHost("localhost");
-    tcp->SetPort(FRsyslog->TcpPort());
-    tcp->SetTransport(sltTCP);
-    tcp->SetTCPDelimiter(sdlLineFeed);
-    FConfig->AddReceiver(std::move(tcp));
-    auto udp = std::make_unique<TSyslogReceiver>();
-    udp->SetName("rsyslog-udp");
-    udp->SetHost("127.0.0.1");
-    udp->SetPort(FRsyslog->UdpPort());
-    udp->SetTransport(sltUDP);
-    FConfig->AddReceiver(std::move(udp));
+    batchform::AddReceivers(*FConfig, *FRsyslog);
     FEngine.WriteConfig(*FConfig);
     FEngine.Start();
     ASSERT_TRUE(FEngine.WaitListening());

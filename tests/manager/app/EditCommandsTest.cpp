@@ -5,6 +5,7 @@
 // change and no Cancel.
 #include "manager/app/MainWindow.h"
 
+#include "EditScripts.h"
 #include "GuiTest.h"
 #include "RunningService.h"
 #include "TestSupport.h"
@@ -12,7 +13,6 @@
 #include "foundation/platform/FormKeyStore.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/dialogs/BaseModalForm.h"
-#include "manager/dialogs/NumericEdit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,7 +37,7 @@
 
 namespace {
 
-using TScript = std::function<void(QDialog &)>;
+using namespace editscripts;
 
 std::unique_ptr<TBaseSysLogMessage> Message(TSysLogMessageKind kind, const std::string &host,
                                             const std::string &text, bool textOnly = false) {
@@ -60,8 +60,6 @@ std::string StampText(TDateTime value) { return TUtilities::ConvertDateTimeToStr
 const TIETFSysLogMessage &Ietf(const TBaseSysLogMessage &message) {
   return static_cast<const TIETFSysLogMessage &>(message);
 }
-
-void Ok(QDialog &dialog) { static_cast<TfmBaseModalForm &>(dialog).btnOK()->click(); }
 
 class EditCommandsTest : public TGuiTest {
 protected:
@@ -109,61 +107,8 @@ protected:
     return hosts;
   }
 
-  // Set Hosts' address page, filled and accepted.
-  static TScript Addresses(const std::string &start, const std::string &end, bool random) {
-    return [=](QDialog &dialog) {
-      uint32_t first = 0, last = 0;
-      TUtilities::TryDottedQuadToUInt32(start, first);
-      TUtilities::TryDottedQuadToUInt32(end, last);
-      Find<QTabWidget>(dialog, "pcHost")->setCurrentIndex(0);
-      const char *letters = "ABCD";
-      for (int i = 0; i < 4; ++i) {
-        const int shift = 24 - 8 * i;
-        Find<QSpinBox>(dialog, (std::string("neStart") + letters[i]).c_str())
-            ->setValue((first >> shift) & 255);
-        Find<QSpinBox>(dialog, (std::string("neEnd") + letters[i]).c_str())->setValue((last >> shift) & 255);
-      }
-      Find<QRadioButton>(dialog, random ? "rbRandom" : "rbSequential")->setChecked(true);
-      Ok(dialog);
-    };
-  }
-
-  // Set Timestamp from 2023-07-01 at a time of day, continuous or up to an end
-  // time on the same day with Stop.
   static TScript Stamps(QTime start, int increment, std::optional<QTime> end, bool utc) {
-    return [=](QDialog &dialog) {
-      Find<QCheckBox>(dialog, "ckbUseNow")->setChecked(false);
-      Find<QSpinBox>(dialog, "neYear")->setValue(2023);
-      Find<QComboBox>(dialog, "cbMonth")->setCurrentIndex(6);
-      Find<QSpinBox>(dialog, "neDay")->setValue(1);
-      Find<QTimeEdit>(dialog, "teTime")->setTime(start);
-      Find<QSpinBox>(dialog, "neSecondsIncrement")->setValue(increment);
-      Find<QCheckBox>(dialog, "ckbRandomize")->setChecked(false);
-      Find<QCheckBox>(dialog, "ckbUTC")->setChecked(utc);
-      if (end) {
-        Find<QRadioButton>(dialog, "rbFinishAt")->setChecked(true);
-        Find<QSpinBox>(dialog, "neYearEnd")->setValue(2023);
-        Find<QComboBox>(dialog, "cbMonthEnd")->setCurrentIndex(6);
-        Find<QSpinBox>(dialog, "neDayEnd")->setValue(1);
-        Find<QTimeEdit>(dialog, "teTimeEnd")->setTime(*end);
-        Find<QRadioButton>(dialog, "rbStop")->setChecked(true);
-      } else {
-        Find<QRadioButton>(dialog, "rbContinuous")->setChecked(true);
-      }
-      Ok(dialog);
-    };
-  }
-
-  // Fills a message editor's required fields and accepts it.
-  static TScript Editor(const std::string &host, const std::string &text) {
-    return [=](QDialog &dialog) {
-      Find<QComboBox>(dialog, "cbSeverity")->setCurrentIndex(3);
-      Find<QComboBox>(dialog, "cbFacility")->setCurrentIndex(4);
-      Find<QLineEdit>(dialog, "ebProcess")->setText("proc");
-      Find<QLineEdit>(dialog, "ebHost")->setText(QString::fromStdString(host));
-      Find<QLineEdit>(dialog, "ebText")->setText(QString::fromStdString(text));
-      Ok(dialog);
-    };
+    return editscripts::Stamps(QDate(2023, 7, 1), start, increment, end, utc);
   }
 
   static TScript Translator(const std::string &line) {
@@ -308,12 +253,7 @@ TEST_F(EditCommandsTest, PickersWriteEverySelectedRow) {
     std::function<bool(const TBaseSysLogMessage &)> changed;
     bool keepsTextOnly;
   } cases[] = {
-      {"btnSetProcess",
-       [](QDialog &dialog) {
-         Find<QLineEdit>(dialog, "ebProcessName")->setText("agent");
-         Find<TNumericEdit>(dialog, "neProcessID")->setValue(42);
-         Ok(dialog);
-       },
+      {"btnSetProcess", Process("agent", 42),
        [](const TBaseSysLogMessage &m) { return m.Process() == "agent" && m.ProcessID() == 42; }, false},
       {"btnSeverity",
        [](QDialog &dialog) {
