@@ -34,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -141,6 +142,26 @@ std::string BatchBody(const std::string &name, int port, int messages, int repea
   for (int i = 0; i < messages; ++i)
     out += (i ? "," : "") + one;
   return out + "]}";
+}
+
+// The CPU seconds the engine has used, user and system (from /proc/PID/stat):
+// the work a run costs, which other load on the machine changes less than the time.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  if (close == std::string::npos)
+    return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  // After the name: state is field 3, utime field 14 and stime field 15.
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14)
+      utime = std::stoull(field);
+    else if (i == 15)
+      stime = std::stoull(field);
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 long PeakKilobytes(pid_t pid) {
@@ -279,7 +300,7 @@ std::chrono::steady_clock::time_point AwaitAll(const TCountingSink &sink, long e
 double GLoggenRate = 0;
 
 void Report(benchmark::State &state, const TCountingSink &sink, std::chrono::steady_clock::time_point start,
-            std::chrono::steady_clock::time_point end) {
+            std::chrono::steady_clock::time_point end, double cpuBefore) {
   double seconds = std::chrono::duration<double>(end - start).count();
   state.SetIterationTime(seconds);
   const double rate = static_cast<double>(Messages(sink)) / seconds;
@@ -289,6 +310,7 @@ void Report(benchmark::State &state, const TCountingSink &sink, std::chrono::ste
   state.counters["received"] = static_cast<double>(Messages(sink));
   state.counters["sent"] = KTotal;
   state.counters["engine_peak_kB"] = static_cast<double>(PeakKilobytes(Rig().Pid));
+  state.counters["engine_cpu_us_per_msg"] = (CpuSeconds(Rig().Pid) - cpuBefore) * 1e6 / KTotal;
 }
 
 // syslog-ng's generator over one TCP connection at its full rate, to a sink of
@@ -347,11 +369,12 @@ void RunBatch(benchmark::State &state, const std::string &name, int messages, in
   const std::string body = BatchBody(name, sink.Port(), messages, repeats, pattern);
   for (auto _ : state) {
     sink.Reset();
+    const double cpu = CpuSeconds(rig.Pid);
     auto start = std::chrono::steady_clock::now();
     THttpClient client(rig.EnginePort);
     if (client.Send("PUT", "/Batch", body) != 200)
       state.SkipWithError("the engine refused the batch");
-    Report(state, sink, start, AwaitAll(sink, KTotal));
+    Report(state, sink, start, AwaitAll(sink, KTotal), cpu);
   }
 }
 
@@ -365,6 +388,7 @@ void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, b
     sink.Reset();
     std::atomic<int> refused{0};
     std::vector<std::thread> threads;
+    const double cpu = CpuSeconds(rig.Pid);
     auto start = std::chrono::steady_clock::now();
     for (int p = 0; p < posters; ++p)
       threads.emplace_back([&, p] {
@@ -381,7 +405,7 @@ void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, b
     if (refused)
       state.SkipWithError("the engine refused a message set");
     // The last messages are still on their way.
-    Report(state, sink, start, AwaitAll(sink, KTotal));
+    Report(state, sink, start, AwaitAll(sink, KTotal), cpu);
   }
 }
 

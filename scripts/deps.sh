@@ -3,7 +3,7 @@
 QUENDREL_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libssl-dev openssl zlib1g-dev libpugixml-dev nlohmann-json3-dev
-  libboost-dev libboost-system-dev
+  libboost-dev libboost-system-dev libmimalloc-dev
   qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libgl-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
