@@ -228,6 +228,12 @@ void TSysLogMessageCollection::SetMessage(int AIndex, std::unique_ptr<TBaseSysLo
   FCollection[static_cast<size_t>(AIndex)] = std::move(AValue);
 }
 
+void TSysLogMessageCollection::Delete(int AIndex) {
+  if (AIndex < 0 || AIndex >= Count())
+    RaiseOutOfRange(AIndex);
+  FCollection.erase(FCollection.begin() + AIndex);
+}
+
 void TSysLogMessageCollection::Add(std::unique_ptr<TBaseSysLogMessage> ASysLogMessage) {
   FCollection.push_back(std::move(ASysLogMessage));
 }

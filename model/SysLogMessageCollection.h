@@ -31,6 +31,8 @@ public:
   // Puts AValue at the index; the message that stood there is freed.
   void SetMessage(int AIndex, std::unique_ptr<TBaseSysLogMessage> AValue);
   void Add(std::unique_ptr<TBaseSysLogMessage> ASysLogMessage);
+  // Removes and frees the message at the index; the ones after it move up.
+  void Delete(int AIndex);
   // Moves every message of ASource onto the end, in order; ASource is left empty.
   void Append(TSysLogMessageCollection &&ASource);
   void Clear() { FCollection.clear(); }

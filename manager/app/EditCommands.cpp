@@ -53,6 +53,7 @@ TEditCommands::TEditCommands(TWindow window, QObject *parent) : QObject(parent),
   Connect("ppmiCloneAsBSD", &TEditCommands::ppmiCloneAsBSDClick);
   Connect("ppmiCloneAsIETF", &TEditCommands::ppmiCloneAsIETFClick);
   Connect("ppmiCloneAsText", &TEditCommands::ppmiCloneAsTextClick);
+  Connect("ppmiDelete", &TEditCommands::ppmiDeleteClick);
   Connect("ppmiSelectAll", &TEditCommands::ppmiSelectAllClick);
   Connect("ppmiCopyMessage", &TEditCommands::ppmiCopyMessageClick);
   Connect("ppmiPasteMessage", &TEditCommands::ppmiPasteMessageClick);
@@ -377,6 +378,18 @@ void TEditCommands::CloneAs(TSysLogMessageKind kind, bool textOnly) {
 void TEditCommands::ppmiCloneAsBSDClick() { CloneAs(TSysLogMessageKind::BSD, false); }
 void TEditCommands::ppmiCloneAsIETFClick() { CloneAs(TSysLogMessageKind::IETF, false); }
 void TEditCommands::ppmiCloneAsTextClick() { CloneAs(TSysLogMessageKind::BSD, true); }
+
+void TEditCommands::ppmiDeleteClick() {
+  Run([this] {
+    // The menu offers it for exactly one selected row; the file the list came
+    // from keeps the message until the list is saved over it.
+    const std::vector<int> rows = FWindow.Grid->SelectedRows();
+    if (rows.size() != 1)
+      return;
+    FWindow.Grid->Messages().Delete(rows.front());
+    ListChanged();
+  });
+}
 
 void TEditCommands::ppmiSelectAllClick() { FWindow.Grid->View()->selectAll(); }
 

@@ -3,9 +3,9 @@
 // ribbon's bulk commands (Set Hosts, Set Process, Set Severity, Set Facility,
 // Set Category, Set Timestamp, Set As Text Only), which change every selected
 // row top to bottom as the grid shows them, and the grid menu's New, Edit,
-// Edit As, Clone As, Select All, Copy Message and Paste Message; the menu's
-// items are shown for the current selection each time it opens, and the line
-// under the grid shows the first selected message.
+// Edit As, Clone As, Delete, Select All, Copy Message and Paste Message; the
+// menu's items are shown for the current selection each time it opens, and the
+// line under the grid shows the first selected message.
 //
 // Each command changes the list in place and tells the grid once at the end;
 // a command that fails (a bad address range, for one) shows its error box
@@ -77,6 +77,7 @@ public slots:
   void ppmiCloneAsBSDClick();
   void ppmiCloneAsIETFClick();
   void ppmiCloneAsTextClick();
+  void ppmiDeleteClick();
   void ppmiSelectAllClick();
   void ppmiCopyMessageClick();
   void ppmiPasteMessageClick();

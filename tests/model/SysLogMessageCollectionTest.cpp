@@ -353,6 +353,11 @@ TEST_F(CollectionTest, OwnershipCopiesAndIndexes) {
   EXPECT_THROW(copy.GetMessage(3), EArgumentOutOfRangeException);
   EXPECT_THROW(copy.GetMessage(-1), EArgumentOutOfRangeException);
   EXPECT_THROW(copy.SetMessage(3, std::make_unique<TBSDSysLogMessage>()), EArgumentOutOfRangeException);
+  EXPECT_THROW(copy.Delete(3), EArgumentOutOfRangeException);
+  const TBaseSysLogMessage *last = &copy[2];
+  copy.Delete(0);
+  ASSERT_EQ(copy.Count(), 2);
+  EXPECT_EQ(&copy[1], last);
   copy.Clear();
   EXPECT_EQ(copy.Count(), 0);
 

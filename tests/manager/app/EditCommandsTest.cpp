@@ -489,6 +489,15 @@ TEST_F(EditCommandsTest, CloneAsAppendsAConvertedCopyOfTheSelectedRow) {
   }
 }
 
+TEST_F(EditCommandsTest, DeleteRemovesTheSelectedRowAsShown) {
+  SelectShown({2}); // c, first in the list
+  Trigger("ppmiDelete");
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(ShownHosts(), (std::vector<std::string>{"b", "a", "d", "e"}));
+  EXPECT_EQ(Messages().Count(), 4);
+  EXPECT_TRUE(W->Unsaved());
+}
+
 TEST_F(EditCommandsTest, SelectAllAndTheMessageLine) {
   Trigger("ppmiSelectAll");
   EXPECT_EQ(W->Grid().SelectedRows().size(), 5u);
