@@ -68,7 +68,6 @@ TEditCommands *TEditCommands::Install(TfmMain &window) {
   parts.Window = &window;
   parts.Grid = &window.Grid();
   parts.ebMessage = window.ebMessage();
-  parts.Menu = window.ppmMessageGrid();
   parts.CloneAs = window.ppmMessageGrid()->findChild<QMenu *>("ppmiCloneAs");
   parts.LanguageID = [&window] { return window.LanguageID(); };
   parts.SetUnsaved = [&window](bool unsaved) { window.SetUnsaved(unsaved); };

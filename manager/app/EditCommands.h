@@ -42,8 +42,7 @@ public:
     QWidget *Window = nullptr;
     TMessageGrid *Grid = nullptr;
     QLineEdit *ebMessage = nullptr;
-    // The grid's pop-up menu and its Clone As submenu.
-    QMenu *Menu = nullptr;
+    // The grid menu's Clone As submenu.
     QMenu *CloneAs = nullptr;
     std::function<int()> LanguageID;
     std::function<void(bool)> SetUnsaved;
