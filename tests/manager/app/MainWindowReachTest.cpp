@@ -2,7 +2,8 @@
 // button and grid menu item that opens a dialog opens the one it names, and the
 // dialogs that open further dialogs (the engine configuration editor, the
 // receiver editor, the IETF editor, the structured-data editor, the batch
-// settings) open theirs. The engine is a stand-in on a loopback port.
+// settings) open theirs, each in the language the window is in. The engine is
+// a stand-in on a loopback port.
 #include "manager/app/EngineCommands.h"
 #include "manager/app/MainWindow.h"
 #include "manager/app/MessageGrid.h"
@@ -10,6 +11,7 @@
 #include "FakeHttpServer.h"
 #include "GuiTest.h"
 #include "RunningService.h"
+#include "WindowCaptions.h"
 #include "foundation/Utilities.h"
 #include "model/BatchSettings.h"
 #include "model/SysLogSvcConfig.h"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,13 +103,15 @@ protected:
     Show(Window);
   }
 
-  // Follows a route: each dialog met is recorded by class and, unless its step
-  // accepts it, cancelled.
+  // Follows a route: each dialog met is recorded by class, with its captions
+  // in Met, and, unless its step accepts it, cancelled.
   std::vector<std::string> Follow(const TRoute &route) {
     std::vector<std::string> met;
+    Met.clear();
     for (const TStep &step : route.Dialogs)
-      Answers->ModalScripts.push_back([&met, step](QDialog &dialog) {
+      Answers->ModalScripts.push_back([this, &met, step](QDialog &dialog) {
         met.push_back(dialog.metaObject()->className());
+        Met.push_back(windowcaptions::Captions(dialog));
         if (met.back() == step.Class && step.Inside)
           step.Inside(dialog);
       });
@@ -118,6 +123,61 @@ protected:
     return met;
   }
 
+  // Queries the engine, so that Send To and Create Batch Job have receivers,
+  // and names the Send To item for the selected receivers.
+  void Query() {
+    Window.RibbonButton("btnConnect")->click();
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    ASSERT_NE(Window.EngineCommands().SvcCfg(), nullptr);
+    QAction *selectedReceivers = nullptr;
+    for (QAction *item : Window.SendToMenu()->actions())
+      if (item->data().toInt() == -1)
+        selectedReceivers = item;
+    ASSERT_NE(selectedReceivers, nullptr);
+    selectedReceivers->setObjectName(QStringLiteral("SendToSelectedReceivers"));
+  }
+
+  // Every button or menu item of the window that opens a dialog, with the
+  // dialogs behind it.
+  static std::vector<TRoute> Routes() {
+    auto chooseFile = [](QDialog &dialog) {
+      Find<QRadioButton>(dialog, "rbFile")->setChecked(true);
+      Trigger(dialog, "btnOK");
+    };
+    auto preview = [](QDialog &dialog) {
+      Find<QLineEdit>(dialog, "ebBatchName")->setText("walk");
+      Find<QListWidget>(dialog, "ckReceivers")->item(0)->setCheckState(Qt::Checked);
+      Trigger(dialog, "btnJsonPreview");
+    };
+    return {
+        {"btnQuestroSettings", {{"TfmConfigEdit", nullptr}}},
+        {"btnServiceSettings",
+         {{"TfmSvcConfigSource", chooseFile},
+          {"TfmVarnelConfigEdit", Open("ppmiNew")},
+          {"TfmReceiverEdit", Open("ppmiNew")},
+          {"TfmIPEntry", nullptr}}},
+        {"btnQueryBatches", {{"TfmBatchManager", nullptr}}},
+        {"btnLogFile", {{"TfmLogViewer", nullptr}}},
+        {"btnCategory", {{"TfmCategorySelect", nullptr}}},
+        {"btnSetHosts", {{"TfmSetHost", nullptr}}},
+        {"btnSeverity", {{"TfmSeveritySelect", nullptr}}},
+        {"btnFacility", {{"TfmFacilitySelect", nullptr}}},
+        {"btnSetTimestamp", {{"TfmSetTimeStamp", nullptr}}},
+        {"btnSetProcess", {{"TfmProcessSettings", nullptr}}},
+        {"ppmiBSDMessage", {{"TfmMessageEdit", nullptr}}},
+        {"ppmiIETFMessage",
+         {{"TfmIETFMessageEdit", Open("ppmiNew")},
+          {"TfmStructuredDataEdit", Open("btnIDSelect")},
+          {"TfmINAStructuredDataIDSelect", nullptr}}},
+        {"ppmiTextOnlyMessage", {{"TfmTextTranslator", nullptr}}},
+        {"ppmiTranslateText", {{"TfmTextTranslator", nullptr}}},
+        {"ppmiEdit", {{"TfmMessageEdit", nullptr}}},
+        {"ppmiBatchJob", {{"TfmBatchSettings", preview}, {"TfmJsonPreview", nullptr}}},
+        {"SendToSelectedReceivers", {{"TfmReceiverSelect", nullptr}}},
+    };
+  }
+
+  std::vector<windowcaptions::TCaptions> Met;
   std::string ConfigBody;
   TFakeHttpServer Endpoint{[this](const TFakeRequest &request) {
     TFakeResponse response;
@@ -134,52 +194,8 @@ protected:
 };
 
 TEST_F(MainWindowReachTest, EveryDialogOpensFromTheWindow) {
-  // Send To and Create Batch Job need the engine's receivers first.
-  Window.RibbonButton("btnConnect")->click();
-  ASSERT_TRUE(Errors().empty()) << Errors().front();
-  ASSERT_NE(Window.EngineCommands().SvcCfg(), nullptr);
-  QAction *selectedReceivers = nullptr;
-  for (QAction *item : Window.SendToMenu()->actions())
-    if (item->data().toInt() == -1)
-      selectedReceivers = item;
-  ASSERT_NE(selectedReceivers, nullptr);
-  selectedReceivers->setObjectName(QStringLiteral("SendToSelectedReceivers"));
-
-  auto chooseFile = [](QDialog &dialog) {
-    Find<QRadioButton>(dialog, "rbFile")->setChecked(true);
-    Trigger(dialog, "btnOK");
-  };
-  auto preview = [](QDialog &dialog) {
-    Find<QLineEdit>(dialog, "ebBatchName")->setText("walk");
-    Find<QListWidget>(dialog, "ckReceivers")->item(0)->setCheckState(Qt::Checked);
-    Trigger(dialog, "btnJsonPreview");
-  };
-  const TRoute routes[] = {
-      {"btnQuestroSettings", {{"TfmConfigEdit", nullptr}}},
-      {"btnServiceSettings",
-       {{"TfmSvcConfigSource", chooseFile},
-        {"TfmVarnelConfigEdit", Open("ppmiNew")},
-        {"TfmReceiverEdit", Open("ppmiNew")},
-        {"TfmIPEntry", nullptr}}},
-      {"btnQueryBatches", {{"TfmBatchManager", nullptr}}},
-      {"btnLogFile", {{"TfmLogViewer", nullptr}}},
-      {"btnCategory", {{"TfmCategorySelect", nullptr}}},
-      {"btnSetHosts", {{"TfmSetHost", nullptr}}},
-      {"btnSeverity", {{"TfmSeveritySelect", nullptr}}},
-      {"btnFacility", {{"TfmFacilitySelect", nullptr}}},
-      {"btnSetTimestamp", {{"TfmSetTimeStamp", nullptr}}},
-      {"btnSetProcess", {{"TfmProcessSettings", nullptr}}},
-      {"ppmiBSDMessage", {{"TfmMessageEdit", nullptr}}},
-      {"ppmiIETFMessage",
-       {{"TfmIETFMessageEdit", Open("ppmiNew")},
-        {"TfmStructuredDataEdit", Open("btnIDSelect")},
-        {"TfmINAStructuredDataIDSelect", nullptr}}},
-      {"ppmiTranslateText", {{"TfmTextTranslator", nullptr}}},
-      {"ppmiEdit", {{"TfmMessageEdit", nullptr}}},
-      {"ppmiBatchJob", {{"TfmBatchSettings", preview}, {"TfmJsonPreview", nullptr}}},
-      {"SendToSelectedReceivers", {{"TfmReceiverSelect", nullptr}}},
-  };
-  for (const TRoute &route : routes) {
+  Query();
+  for (const TRoute &route : Routes()) {
     SCOPED_TRACE(route.Trigger);
     std::vector<std::string> expected;
     for (const TStep &step : route.Dialogs)
@@ -197,6 +213,29 @@ TEST_F(MainWindowReachTest, EveryDialogOpensFromTheWindow) {
     ASSERT_EQ(Answers->Asked.size(), before + 1);
     EXPECT_TRUE(Answers->Asked.back().Kind == TKind::OpenFile ||
                 Answers->Asked.back().Kind == TKind::SaveFile);
+  }
+}
+
+TEST_F(MainWindowReachTest, EveryDialogSpeaksTheWindowsLanguage) {
+  // Each dialog as the window opens it in English, then in each language: it
+  // shows a caption wherever the English one does, and is not English
+  // throughout (the log viewer keeps only its Close button's form text).
+  Query();
+  std::map<std::string, std::vector<windowcaptions::TCaptions>> english;
+  for (const TRoute &route : Routes()) {
+    Follow(route);
+    english[route.Trigger] = Met;
+  }
+  for (int language : {2, 3, 4, 5}) {
+    Window.SetLanguage(language);
+    for (const TRoute &route : Routes()) {
+      SCOPED_TRACE(testing::Message() << route.Trigger << " in language " << language);
+      const std::vector<std::string> met = Follow(route);
+      ASSERT_EQ(Met.size(), english[route.Trigger].size());
+      for (size_t i = 0; i < Met.size(); ++i)
+        EXPECT_TRUE(windowcaptions::ExpectShownAsInEnglish(english[route.Trigger][i], Met[i]))
+            << met[i] << " shows English throughout";
+    }
   }
 }
 
