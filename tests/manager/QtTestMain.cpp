@@ -1,6 +1,7 @@
 // main() of the manager's test executables: a QApplication on the offscreen
 // platform, and a private settings and data folder for the whole process so
 // that no test touches the user's own form keys or settings file.
+#include "QtLeakSuppressions.h"
 #include "TestLog.h"
 #include "TestSupport.h"
 

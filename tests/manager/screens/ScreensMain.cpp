@@ -1,6 +1,7 @@
 // QuendrelScreens DIR [LANGUAGE]: renders every window of the manager offscreen
 // in the Fusion style into DIR/<name>.png, for review and for the README.
 // Settings, form keys and data go to a scratch folder, never the user's.
+#include "QtLeakSuppressions.h"
 #include "Screens.h"
 
 #include "manager/services/AnswerService.h"
