@@ -2,8 +2,9 @@
 // UDP and a TLS 1.2 receiver on loopback sinks; message sets of 10,000 messages of
 // about 200 bytes are POSTed over HTTP/1.1 until 1,000,000 messages have gone to
 // one receiver: by one client opening a new connection per request (as curl
-// does), by one keep-alive client, and by four keep-alive clients at once. The
-// time runs from the first POST until the sink has counted the last message.
+// does; also with sets of 100, where the connection's own cost shows), by one
+// keep-alive client, and by four keep-alive clients at once. The time runs from
+// the first POST until the sink has counted the last message.
 // Two batches replay 1,000,000 messages to the TCP receiver at full speed: one
 // message repeated 1,000,000 times, and 10,000 messages to every receiver
 // ("all") 100 times; the time runs from the PUT until the sink has counted them.
@@ -115,11 +116,11 @@ std::string OneMessage(int port) {
          KText + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) + "}]}";
 }
 
-std::string MessageSet(int port) {
+std::string MessageSet(int port, int size = KSetSize) {
   std::string one = OneMessage(port);
   std::string out = R"({"messageSet":[)";
-  out.reserve((one.size() + 1) * KSetSize + 32);
-  for (int i = 0; i < KSetSize; ++i) {
+  out.reserve((one.size() + 1) * static_cast<size_t>(size) + 32);
+  for (int i = 0; i < size; ++i) {
     if (i)
       out += ",";
     out += one;
@@ -381,9 +382,10 @@ void RunBatch(benchmark::State &state, const std::string &name, int messages, in
 // APosters clients post sets at once, as several operators or tools would; each
 // set is parsed on the connection that brought it. ANewConnection: every set on
 // a connection of its own.
-void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, bool newConnection = false) {
+void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, bool newConnection = false,
+         int setSize = KSetSize) {
   TRig &rig = Rig();
-  std::string body = MessageSet(sink.Port());
+  std::string body = MessageSet(sink.Port(), setSize);
   for (auto _ : state) {
     sink.Reset();
     std::atomic<int> refused{0};
@@ -393,7 +395,7 @@ void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, b
     for (int p = 0; p < posters; ++p)
       threads.emplace_back([&, p] {
         std::unique_ptr<THttpClient> client;
-        for (int set = p; set < KTotal / KSetSize; set += posters) {
+        for (int set = p; set < KTotal / setSize; set += posters) {
           if (!client || newConnection)
             client = std::make_unique<THttpClient>(rig.EnginePort);
           if (client->Post("/MessageSet", body) != 200)
@@ -412,6 +414,10 @@ void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, b
 void BM_EngineSets_OneClientNewConnections_TCP(benchmark::State &state) {
   Run(state, *Rig().TcpSink, 1, true);
 }
+// Small sets on a connection each: what a connection costs the engine shows.
+void BM_EngineSets_OneClientNewConnectionsSetsOf100_TCP(benchmark::State &state) {
+  Run(state, *Rig().TcpSink, 1, true, 100);
+}
 void BM_EngineSets_OneClientKeepAlive_TCP(benchmark::State &state) { Run(state, *Rig().TcpSink, 1); }
 void BM_EngineEndToEnd_TCP(benchmark::State &state) { Run(state, *Rig().TcpSink); }
 void BM_EngineEndToEnd_UDP(benchmark::State &state) { Run(state, *Rig().UdpSink); }
@@ -425,6 +431,10 @@ void BM_EngineBatch_AllTenThousandTimesHundred(benchmark::State &state) {
 
 BENCHMARK(BM_Loggen_TCP)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSets_OneClientNewConnections_TCP)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSets_OneClientNewConnectionsSetsOf100_TCP)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

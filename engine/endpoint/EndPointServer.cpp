@@ -4,6 +4,7 @@
 #include "engine/endpoint/RequestText.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/platform/FreeMemory.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -20,11 +21,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <list>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -65,12 +69,15 @@ using Clock = std::chrono::steady_clock;
 // The most a connection reads from its socket at once (Beast takes up to 64 KiB).
 constexpr size_t KReadPiece = 64 * 1024;
 
+// How long a pool thread waits for a connection before it looks whether memory
+// has been handed back since, to hand back its own heap's too.
+constexpr auto KIdleLook = std::chrono::seconds(1);
+
 // One accepted connection. The watchdog shuts the socket down when a read or a
 // write runs past its deadline, which wakes the blocked thread; Fd is cleared
 // under the server's lock before the socket is closed, so the watchdog never
 // touches a descriptor that has been reused.
 struct TConnection {
-  std::thread Thread;
   int Fd = -1;
   bool Armed = false;
   // Between reading a request and writing its answer: a stop lets the answer go
@@ -151,6 +158,18 @@ struct TEndPointServer::TImpl {
   std::mutex ListenerMutex; // one thread at a time joins the listener
   std::atomic<bool> Active{false};
 
+  // Connections are served by a pool of threads kept from one connection to the
+  // next, so a client that opens a connection per request costs no thread start
+  // and reuses a warm heap. Each connection has one thread to itself while it is
+  // open (reads and writes block), so the pool grows on demand up to the cap of
+  // connections and never beyond.
+  std::mutex PoolMutex; // guards Waiting, Workers, IdleWorkers and PoolStopping
+  std::condition_variable PoolWake;
+  std::deque<std::pair<std::shared_ptr<TConnection>, tcp::socket>> Waiting;
+  std::vector<std::thread> Workers;
+  size_t IdleWorkers = 0;
+  bool PoolStopping = false;
+
   TImpl(TEndPointServer::THandler handler, const TEndPointLimits &limits)
       : Handler(std::move(handler)), Limits(limits) {}
 
@@ -193,21 +212,52 @@ struct TEndPointServer::TImpl {
   }
 
   void ReapFinished() {
-    std::list<std::shared_ptr<TConnection>> done;
-    {
-      std::lock_guard<std::mutex> g(Mutex);
-      for (auto it = Connections.begin(); it != Connections.end();) {
-        if ((*it)->Done) {
-          done.push_back(*it);
-          it = Connections.erase(it);
-        } else {
-          ++it;
-        }
+    std::lock_guard<std::mutex> g(Mutex);
+    Connections.remove_if([](const std::shared_ptr<TConnection> &c) { return c->Done.load(); });
+  }
+
+  // Hands an accepted connection to an idle pool thread, or to a new one when
+  // none is idle.
+  void Dispatch(std::shared_ptr<TConnection> conn, tcp::socket sock) {
+    std::lock_guard<std::mutex> g(PoolMutex);
+    Waiting.emplace_back(std::move(conn), std::move(sock));
+    if (Waiting.size() > IdleWorkers &&
+        Workers.size() < static_cast<size_t>(std::max(1, Limits.MaxConnections))) {
+      try {
+        Workers.emplace_back([this] { WorkerLoop(); });
+      } catch (const std::system_error &e) {
+        // The connection waits for the next thread that comes free.
+        LogError(Format("[EndPoint] Could not start a connection thread: %s", EscapeForLog(e.what())));
       }
     }
-    for (auto &c : done)
-      if (c->Thread.joinable())
-        c->Thread.join();
+    PoolWake.notify_one();
+  }
+
+  void WorkerLoop() {
+    uint64_t handBacks = FreeMemoryHandBacks();
+    std::unique_lock<std::mutex> lk(PoolMutex);
+    for (;;) {
+      while (Waiting.empty() && !PoolStopping) {
+        ++IdleWorkers;
+        const bool woken = PoolWake.wait_for(lk, KIdleLook) == std::cv_status::no_timeout;
+        --IdleWorkers;
+        // The memory of a large set may have gone back to the system while this
+        // thread was idle; what its own heap holds free goes back too.
+        if (!woken && FreeMemoryHandBacks() != handBacks) {
+          handBacks = FreeMemoryHandBacks();
+          lk.unlock();
+          HandBackThreadMemory();
+          lk.lock();
+        }
+      }
+      if (Waiting.empty())
+        return; // stopping, and nothing left to serve
+      auto [conn, sock] = std::move(Waiting.front());
+      Waiting.pop_front();
+      lk.unlock();
+      Serve(std::move(conn), std::move(sock));
+      lk.lock();
+    }
   }
 
   size_t ActiveCount() {
@@ -249,7 +299,7 @@ struct TEndPointServer::TImpl {
         std::lock_guard<std::mutex> g(Mutex);
         Connections.push_back(conn);
       }
-      conn->Thread = std::thread([this, conn, s = std::move(sock)]() mutable { Serve(conn, std::move(s)); });
+      Dispatch(std::move(conn), std::move(sock));
     }
   }
 
@@ -447,17 +497,31 @@ void TEndPointServer::Stop() {
       s.Stopping = true;
     }
     s.CloseListener();
-    std::list<std::shared_ptr<TConnection>> conns;
     {
       std::lock_guard<std::mutex> g(s.Mutex);
       for (auto &c : s.Connections)
         if (c->Fd >= 0 && !c->Busy)
           ::shutdown(c->Fd, SHUT_RDWR);
-      conns = s.Connections;
     }
-    for (auto &c : conns)
-      if (c->Thread.joinable())
-        c->Thread.join();
+    // The pool threads finish the connections they serve (an answer being made
+    // goes out), end the ones still waiting for a thread, and leave.
+    std::vector<std::thread> workers;
+    {
+      std::lock_guard<std::mutex> g(s.PoolMutex);
+      s.PoolStopping = true;
+      s.PoolWake.notify_all();
+    }
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> g(s.PoolMutex);
+        workers.swap(s.Workers);
+      }
+      if (workers.empty())
+        break;
+      for (auto &w : workers)
+        w.join();
+      workers.clear();
+    }
     {
       std::lock_guard<std::mutex> g(s.Mutex);
       s.Connections.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // The listening half of the REST endpoint: one listener on one address and port,
-// HTTP or HTTPS (TLS 1.2 only), one thread per connection, a watch that cuts a
-// read or write running past its time-out, and the reaping of finished
+// HTTP or HTTPS (TLS 1.2 only), a pool of threads kept from one connection to the
+// next that serves each open connection on a thread of its own, a watch that cuts
+// a read or write running past its time-out, and the reaping of finished
 // connections. Each request read is handed to one handler; HTTP stays inside the .cpp.
 #include "engine/endpoint/EndPointRequest.h"
 

@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include <filesystem>
@@ -21,10 +26,23 @@ namespace fs = std::filesystem;
 namespace {
 
 // Answers every verb with a text naming it; a few paths make a handler fail or
-// serve one of the shipped-file kinds.
+// serve one of the shipped-file kinds, name the thread that serves them, or wait
+// until the test opens the gate.
 class TEchoEndPoint : public TEndPointBase {
 public:
   using TEndPointBase::TEndPointBase;
+
+  // Lets "/wait" requests answer; before, they wait in their handler.
+  void OpenGate() {
+    std::lock_guard<std::mutex> g(FGateLock);
+    FGateOpen = true;
+    FGateChanged.notify_all();
+  }
+  // Whether a "/wait" request is in its handler, after waiting a while for one.
+  bool WaitingAtGate() {
+    std::unique_lock<std::mutex> lk(FGateLock);
+    return FGateChanged.wait_for(lk, std::chrono::seconds(10), [this] { return FAtGate > 0; });
+  }
 
 protected:
   void HandleGet(TEndPointRequest &q, TEndPointResponse &r) override { Answer("GET", q, r); }
@@ -36,6 +54,16 @@ private:
   void Answer(const char *verb, TEndPointRequest &q, TEndPointResponse &r) {
     if (q.Path == "/boom")
       throw std::runtime_error("boom");
+    if (q.Path == "/thread") {
+      r.SetText(std::to_string(::gettid()));
+      return;
+    }
+    if (q.Path == "/wait") {
+      std::unique_lock<std::mutex> lk(FGateLock);
+      ++FAtGate;
+      FGateChanged.notify_all();
+      FGateChanged.wait(lk, [this] { return FGateOpen; });
+    }
     if (q.Path == "/evil-reason") {
       r.Status = 500;
       r.StatusText = "bad\r\nSet-Cookie: x=1";
@@ -59,6 +87,11 @@ private:
       text += " q=" + item;
     r.SetText(text);
   }
+
+  std::mutex FGateLock;
+  std::condition_variable FGateChanged;
+  int FAtGate = 0;
+  bool FGateOpen = false;
 };
 
 class EndPointBaseHttp : public ::testing::Test {
@@ -205,6 +238,14 @@ TEST_F(EndPointBaseHttp, ConnectionsBeyondTheCapAreAnsweredBusy) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto busy = httptest::Send(Port, "GET", "/x");
   EXPECT_EQ(busy.Status, 503);
+  // Each connection held has a thread of its own: finished in any order, every
+  // request is answered.
+  for (int i = 2; i >= 0; --i) {
+    httptest::SendAll(idle[i], "Connection: close\r\n\r\n");
+    auto held = httptest::Parse(httptest::ReadToClose(idle[i]));
+    EXPECT_EQ(held.Status, 200) << i;
+    EXPECT_EQ(held.Body, "GET /held body= hasBody=0") << i;
+  }
   for (int fd : idle)
     ::close(fd);
   // Once they are gone the endpoint serves again.
@@ -535,4 +576,37 @@ TEST_F(EndPointBaseHttp, LargeBodiesArriveWholeUpToTheLimitAndTheRequestBehindTh
       EXPECT_NE(reply.Body.find("GET /next body= hasBody=0", length), std::string::npos);
     }
   }
+}
+
+TEST_F(EndPointBaseHttp, ConnectionsOneAfterAnotherAreServedByTheThreadsAlreadyThere) {
+  Start();
+  // As curl does: a new connection for every request.
+  std::set<std::string> threads;
+  for (int i = 0; i < 20; ++i) {
+    auto r = httptest::Send(Port, "GET", "/thread");
+    ASSERT_EQ(r.Status, 200);
+    threads.insert(r.Body);
+  }
+  // One thread would do; the listener may hand a connection on before the thread
+  // that served the one before is back.
+  EXPECT_LE(threads.size(), 3u);
+}
+
+TEST_F(EndPointBaseHttp, StopEndsIdleConnectionsAndLetsTheAnswerBeingMadeGoOut) {
+  Start();
+  int idle = httptest::Connect(Port);
+  int working = httptest::Connect(Port);
+  httptest::SendAll(working, "GET /wait HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(EndPoint->WaitingAtGate());
+  std::thread stopper([&] { EndPoint->Stop(); });
+  // The idle connection is closed at once, while the request goes on.
+  EXPECT_EQ(httptest::ReadToClose(idle), "");
+  EndPoint->OpenGate();
+  auto reply = httptest::Parse(httptest::ReadToClose(working));
+  stopper.join();
+  ::close(idle);
+  ::close(working);
+  EXPECT_EQ(reply.Status, 200);
+  EXPECT_EQ(reply.Body, "GET /wait body= hasBody=0");
+  EXPECT_THROW(httptest::Connect(Port, 2), std::runtime_error);
 }
