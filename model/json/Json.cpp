@@ -211,22 +211,8 @@ private:
   std::string FError;
 };
 
-// The lexer calls its character and buffer helpers once per input byte from
-// some hundred places; left to itself the compiler calls them out of line, which
-// costs more than the lexing. Flattening the parse inlines them into one loop
-// (in optimised builds only: it slows compiling and gains nothing without).
-// Not under the address sanitizer: instrumenting the flattened parse takes the
-// compiler a quarter of an hour and gigabytes, and speed does not count there.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENDREL_JSON_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENDREL_JSON_SANITIZED 1
-#endif
-#endif
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__OPTIMIZE__) && !defined(QUENDREL_JSON_SANITIZED)
-[[gnu::flatten]]
-#endif
+// The lexer's per-character helpers must be inlined into its loops to be fast;
+// model/CMakeLists.txt gives this file the inlining limits that does it.
 bool SaxParse(std::string_view AText, TJSONTreeBuilder &ABuilder) {
   return nlohmann::json::sax_parse(AText.begin(), AText.end(), &ABuilder);
 }
