@@ -2,7 +2,7 @@
 # the engine need when any of them is missing. Needs root on a fresh machine.
 QUENDREL_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libssl-dev openssl zlib1g-dev libpugixml-dev nlohmann-json3-dev
+  libssl-dev openssl zlib1g-dev libpugixml-dev nlohmann-json3-dev libsimdjson-dev
   libboost-dev libboost-system-dev libmimalloc-dev
   qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libgl-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev

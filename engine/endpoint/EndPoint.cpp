@@ -15,6 +15,7 @@
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/json/Json.h"
+#include "model/json/JsonSetReader.h"
 
 #include <arpa/inet.h>
 
@@ -190,18 +191,20 @@ TDestinationSet TEndPoint::KnownDestinations() const {
   return config ? DestinationsOf(*config) : TDestinationSet();
 }
 
-void TEndPoint::ProcessMessageSet(const TJSONObject &AObject) {
-  const TJSONValue *set = AObject.GetValue("messageSet");
+void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
+  const TJSONValue *set = AReader.Root().AsObject().GetValue("messageSet");
   if (!set)
     return;
-  const TJSONArray &items = set->AsArray();
-  LogInfo("[EndPoint] Processing %d message(s) in message set", static_cast<int>(items.Count()));
+  // A set that is not an array is refused (EJSONInvalidCast).
+  (void)set->AsArray();
+  // The reader hands the set's elements out one at a time: the set never stands
+  // in memory as one tree.
+  const size_t count = AReader.Count();
+  LogInfo("[EndPoint] Processing %d message(s) in message set", static_cast<int>(count));
   // A set that cannot fit is refused before any message is built.
   uint64_t wanted = 0;
-  for (size_t i = 0; i < items.Count(); ++i)
-    if (items.Items(i).IsObject())
-      if (const TJSONArray *sendTo = items.Items(i).AsObject().GetArray("sendTo"))
-        wanted += sendTo->Count();
+  for (size_t i = 0; i < count; ++i)
+    wanted += AReader.ArrayCountOf(i, "sendTo");
   std::string full;
   if (!FSink->Fits(wanted, full))
     throw EEngineFull(full);
@@ -209,8 +212,8 @@ void TEndPoint::ProcessMessageSet(const TJSONObject &AObject) {
   // no receiver has queues nothing.
   const TDestinationSet known = KnownDestinations();
   TSysLogMessageList copies;
-  for (size_t i = 0; i < items.Count(); ++i) {
-    auto message = TBaseSysLogMessage::CreateFromJSONObject(items.Items(i).AsObject());
+  for (size_t i = 0; i < count; ++i) {
+    auto message = TBaseSysLogMessage::CreateFromJSONObject(AReader.Element(i).AsObject());
     int destinations = message->SendToCount();
     for (int d = 0; d < destinations; ++d) {
       const TDestinationHost &dest = message->GetSendTo(d);
@@ -225,11 +228,11 @@ void TEndPoint::ProcessMessageSet(const TJSONObject &AObject) {
       copies.push_back(std::move(copy));
     }
   }
-  int count = static_cast<int>(copies.size());
+  const int queued = static_cast<int>(copies.size());
   std::string reason;
   if (!FSink->TryEnqueueBatch(copies, reason))
     throw EEngineFull(reason);
-  LogDebug("[EndPoint] Queued %d message(s) for their destinations", count);
+  LogDebug("[EndPoint] Queued %d message(s) for their destinations", queued);
 }
 
 void TEndPoint::HandleGet(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
@@ -348,10 +351,14 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   }
   TStopWatch watch = TStopWatch::StartNew();
   TReplayBatch batch;
-  const TJSONObject body = TJSONObject::ParseJSONObject(BodyText(ARequest));
+  TJSONSetReader reader;
+  const TJSONObject &body = reader.ReadObject(BodyText(ARequest), "messages");
   // "abc" or 1e20 would read as 0 and play the batch without a pause, forever.
   CheckBatchNumbers(body);
+  // The settings; "messages" stands empty in the body, its elements come from the reader.
   batch.FromJSONObject(body);
+  for (size_t i = 0; i < reader.Count(); ++i)
+    batch.AddMessage(TBaseSysLogMessage::CreateFromJSONObject(reader.Element(i).AsObject()));
   const TDestinationSet known = KnownDestinations();
   for (int i = 0; i < batch.Settings().ReceiverCount(); ++i) {
     const TDestinationHost &receiver = batch.Settings().GetReceiver(i);
@@ -392,14 +399,15 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
       try {
         std::string reason;
         const std::string &text = BodyText(ARequest);
-        auto value = TJSONValue::ParseJSONValue(text, &reason);
-        if (!value || !value->IsObject()) {
+        TJSONSetReader reader;
+        const bool read = reader.Read(text, "messageSet", &reason);
+        if (!read || !reader.Root().IsObject()) {
           LogError("Unable to crerate MessageSet from Request String");
           LogDebug(EscapeForLog(text));
-          throw std::runtime_error(value ? std::string("the body is not a JSON object")
-                                         : "the body is not JSON" + (reason.empty() ? "" : ": " + reason));
+          throw std::runtime_error(read ? std::string("the body is not a JSON object")
+                                        : "the body is not JSON" + (reason.empty() ? "" : ": " + reason));
         }
-        ProcessMessageSet(value->AsObject());
+        ProcessMessageSet(reader);
       } catch (const EEngineFull &e) {
         LogWarn(Format("[EndPoint] Message set from %s refused: %s", ARequest.RemoteAddress,
                        std::string(e.what())));

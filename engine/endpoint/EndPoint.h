@@ -13,7 +13,7 @@ class TReplayBatchList;
 class TCronThread;
 class TEngineCommandQueue;
 class TServiceConfigHolder;
-class TJSONObject;
+class TJSONSetReader;
 class TSysLogSvcConfig;
 
 class TEndPoint : public TEndPointBase {
@@ -40,7 +40,8 @@ public:
   // Builds one copy per destination of every message, then queues them all in
   // the order of the set and of each message's destinations (the distributor
   // groups them by receiver). Throws, queueing nothing, when any element is bad.
-  void ProcessMessageSet(const TJSONObject &AObject);
+  // AReader has read the posted document with "messageSet" as its array.
+  void ProcessMessageSet(TJSONSetReader &AReader);
 
 protected:
   void HandleGet(TEndPointRequest &ARequest, TEndPointResponse &AResponse) override;

@@ -7,11 +7,6 @@
 
 namespace {
 
-// Deeper documents are refused: nothing the programs exchange nests more than a
-// few levels, and unbounded nesting from outside would exhaust the stack when the
-// tree is written or freed.
-constexpr size_t MaxJSONDepth = 512;
-
 const char HexDigits[] = "0123456789ABCDEF";
 
 void AppendU16Escape(std::string &AOut, uint32_t AUnit) {
@@ -182,7 +177,7 @@ private:
   };
 
   bool Open(std::unique_ptr<TJSONValue> AContainer) {
-    if (FDepth >= MaxJSONDepth) {
+    if (FDepth >= JSONMaxDepth) {
       FError = "JSON nesting too deep";
       return false;
     }
@@ -317,6 +312,39 @@ std::unique_ptr<TJSONValue> TJSONValue::Clone() const {
     return std::make_unique<TJSONObject>(*static_cast<const TJSONObject *>(this));
   }
   return std::make_unique<TJSONNull>();
+}
+
+bool TJSONValue::SameAs(const TJSONValue &AOther) const {
+  if (FKind != AOther.FKind)
+    return false;
+  switch (FKind) {
+  case TJSONValueKind::Number:
+  case TJSONValueKind::String:
+    return ValueRef() == AOther.ValueRef();
+  case TJSONValueKind::Array: {
+    const auto &mine = static_cast<const TJSONArray &>(*this);
+    const auto &theirs = static_cast<const TJSONArray &>(AOther);
+    if (mine.Count() != theirs.Count())
+      return false;
+    for (size_t i = 0; i < mine.Count(); ++i)
+      if (!mine.Items(i).SameAs(theirs.Items(i)))
+        return false;
+    return true;
+  }
+  case TJSONValueKind::Object: {
+    const auto &mine = static_cast<const TJSONObject &>(*this);
+    const auto &theirs = static_cast<const TJSONObject &>(AOther);
+    if (mine.Count() != theirs.Count())
+      return false;
+    for (size_t i = 0; i < mine.Count(); ++i)
+      if (mine.Pairs(i).Key != theirs.Pairs(i).Key ||
+          !mine.Pairs(i).JsonValue->SameAs(*theirs.Pairs(i).JsonValue))
+        return false;
+    return true;
+  }
+  default:
+    return true;
+  }
 }
 
 const TJSONObject &TJSONValue::AsObject() const {

@@ -34,6 +34,11 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The deepest nesting of objects and arrays the readers accept: nothing the
+// programs exchange nests more than a few levels, and unbounded nesting from
+// outside would exhaust the stack when the tree is written or freed.
+inline constexpr size_t JSONMaxDepth = 512;
+
 enum class TJSONValueKind : uint8_t { Null, False, True, Number, String, Array, Object };
 
 class TJSONObject;
@@ -63,6 +68,9 @@ public:
   std::string Format(int AIndentation = 2) const;
 
   std::unique_ptr<TJSONValue> Clone() const;
+  // True when AOther is the same document: the same kinds, texts and members,
+  // in the same order.
+  bool SameAs(const TJSONValue &AOther) const;
 
   // EJSONInvalidCast when this value is not an object / not an array.
   const TJSONObject &AsObject() const;
