@@ -1,6 +1,8 @@
 // Speed of the message model: wire encoding and parsing of BSD and IETF
-// messages, and reading a message set of 10,000 messages from JSON.
+// messages, and reading a message set of 10,000 messages from JSON, by the tree
+// reader and by the set reader the endpoint uses.
 #include "model/SysLogMessage.h"
+#include "model/json/JsonSetReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +96,54 @@ void BM_ReadJSONMessageSet(benchmark::State &state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * 10000, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadJSONMessageSet)->Unit(benchmark::kMillisecond);
+
+// The endpoint's way: the set reader hands out one element at a time.
+void BM_ReadJSONMessageSetBySetReader(benchmark::State &state) {
+  const std::string text = MessageSetText(10000);
+  for (auto _ : state) {
+    TJSONSetReader reader;
+    reader.Read(text, "messageSet");
+    std::vector<std::unique_ptr<TBaseSysLogMessage>> messages;
+    messages.reserve(reader.Count());
+    for (size_t i = 0; i < reader.Count(); ++i)
+      messages.push_back(TBaseSysLogMessage::CreateFromJSONObject(reader.Element(i).AsObject()));
+    benchmark::DoNotOptimize(messages.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.counters["messages/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 10000, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadJSONMessageSetBySetReader)->Unit(benchmark::kMillisecond);
+
+// Reading a 4 MB message set into JSON values, without building messages: the
+// whole tree at once, or every element in turn from the set reader.
+const std::string &FourMegabyteSet() {
+  static const std::string text = [] {
+    const size_t perMessage = MessageSetText(1000).size() / 1000;
+    return MessageSetText(static_cast<int>((4u << 20) / perMessage + 1));
+  }();
+  return text;
+}
+
+void BM_Read4MBSetTree(benchmark::State &state) {
+  const std::string &text = FourMegabyteSet();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(TJSONObject::ParseJSONObject(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Read4MBSetTree)->Unit(benchmark::kMillisecond);
+
+void BM_Read4MBSetBySetReader(benchmark::State &state) {
+  const std::string &text = FourMegabyteSet();
+  for (auto _ : state) {
+    TJSONSetReader reader;
+    reader.Read(text, "messageSet");
+    for (size_t i = 0; i < reader.Count(); ++i)
+      benchmark::DoNotOptimize(&reader.Element(i));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Read4MBSetBySetReader)->Unit(benchmark::kMillisecond);
 
 void BM_ParseJSONMessageSetTree(benchmark::State &state) {
   const std::string text = MessageSetText(10000);

@@ -8,7 +8,9 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string Nested(size_t ADepth) { return "{\"s\":" + std::string(ADepth - 1, '[') + std::string(ADepth - 1, ']') + "}"; }
+std::string Nested(size_t ADepth) {
+  return "{\"s\":" + std::string(ADepth - 1, '[') + std::string(ADepth - 1, ']') + "}";
+}
 
 // Every text reads as the tree reader reads it: the same document, or the same
 // refusal with the same reason. Fast tells which reader settled it.
@@ -99,8 +101,9 @@ TEST(JsonSetReader, ElementsComeOneByOneAndTheArrayStandsEmpty) {
 }
 
 TEST(JsonSetReader, ArrayCountOfAnElementsMember) {
-  for (const char *json : {R"({"messageSet":[1,{"sendTo":[1,2]},{"sendTo":"x"},{},{"sendTo":[],"sendTo":"y"}]})",
-                           R"({"f":0.5,"messageSet":[1,{"sendTo":[1,2]},{"sendTo":"x"},{},{"sendTo":[],"sendTo":"y"}]})"}) {
+  for (const char *json :
+       {R"({"messageSet":[1,{"sendTo":[1,2]},{"sendTo":"x"},{},{"sendTo":[],"sendTo":"y"}]})",
+        R"({"f":0.5,"messageSet":[1,{"sendTo":[1,2]},{"sendTo":"x"},{},{"sendTo":[],"sendTo":"y"}]})"}) {
     SCOPED_TRACE(json);
     TJSONSetReader reader;
     ASSERT_TRUE(reader.Read(json, "messageSet"));

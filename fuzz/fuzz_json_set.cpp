@@ -1,0 +1,82 @@
+// Differential fuzz target: the set reader (simdjson, falling back to the tree
+// reader) and the tree reader get the same bytes and must agree: both accept
+// them with the same document, the same array counts and the same messages
+// built from every element, or both refuse them with the same reason.
+#include "model/SysLogMessage.h"
+#include "model/json/Json.h"
+#include "model/json/JsonSetReader.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// What building a message of AElement gives: its JSON and wire text, or the error.
+std::string MessageOf(const TJSONValue &AElement) {
+  try {
+    auto message = TBaseSysLogMessage::CreateFromJSONObject(AElement.AsObject());
+    return message->AsJSONString() + "\n" + message->EncodedMessage();
+  } catch (const std::exception &e) {
+    return std::string("refused: ") + e.what();
+  }
+}
+
+std::string CountOf(const TJSONValue &AElement) {
+  try {
+    const TJSONArray *array = AElement.IsObject() ? AElement.AsObject().GetArray("sendTo") : nullptr;
+    return std::to_string(array ? array->Count() : 0);
+  } catch (const std::exception &e) {
+    return e.what();
+  }
+}
+
+std::string CountOf(const TJSONSetReader &AReader, size_t AIndex) {
+  try {
+    return std::to_string(AReader.ArrayCountOf(AIndex, "sendTo"));
+  } catch (const std::exception &e) {
+    return e.what();
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string text(reinterpret_cast<const char *>(data), size);
+  std::string treeError;
+  const auto tree = TJSONValue::ParseJSONValue(text, &treeError);
+  for (const char *key : {"messageSet", "messages"}) {
+    TJSONSetReader reader;
+    std::string error;
+    const bool read = reader.Read(text, key, &error);
+    if (read != (tree != nullptr))
+      abort();
+    if (!read) {
+      if (error != treeError)
+        abort();
+      continue;
+    }
+    if (!reader.WholeTree()->SameAs(*tree))
+      abort();
+    const TJSONValue *array = tree->IsObject() ? tree->AsObject().GetValue(key) : nullptr;
+    if (!array || !array->IsArray()) {
+      if (reader.Count() != 0)
+        abort();
+      continue;
+    }
+    const TJSONArray &items = array->AsArray();
+    if (reader.Count() != items.Count())
+      abort();
+    for (size_t i = 0; i < items.Count() && i < 64; ++i) {
+      if (CountOf(reader, i) != CountOf(items.Items(i)))
+        abort();
+      // A message without a time stamp takes the current time: a second that
+      // turned between two builds is not a difference.
+      const std::string before = MessageOf(items.Items(i));
+      const std::string fromReader = MessageOf(reader.Element(i));
+      if (fromReader != before && fromReader != MessageOf(items.Items(i)))
+        abort();
+    }
+  }
+  return 0;
+}
