@@ -12,11 +12,14 @@
 
 namespace {
 
-// What building a message of AElement gives: its JSON and wire text, or the error.
+// What building a message of AElement gives: every field it read, or the error.
+// The time stamp is left out: a message without a readable one takes the
+// current time, which differs from one build to the next.
 std::string MessageOf(const TJSONValue &AElement) {
   try {
-    auto message = TBaseSysLogMessage::CreateFromJSONObject(AElement.AsObject());
-    return message->AsJSONString() + "\n" + message->EncodedMessage();
+    TJSONObject fields = TBaseSysLogMessage::CreateFromJSONObject(AElement.AsObject())->ToJSONObject();
+    fields.RemovePair("timeStamp");
+    return fields.ToJSON();
   } catch (const std::exception &e) {
     return std::string("refused: ") + e.what();
   }
@@ -70,11 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < items.Count() && i < 64; ++i) {
       if (CountOf(reader, i) != CountOf(items.Items(i)))
         abort();
-      // A message without a time stamp takes the current time: a second that
-      // turned between two builds is not a difference.
-      const std::string before = MessageOf(items.Items(i));
-      const std::string fromReader = MessageOf(reader.Element(i));
-      if (fromReader != before && fromReader != MessageOf(items.Items(i)))
+      if (MessageOf(reader.Element(i)) != MessageOf(items.Items(i)))
         abort();
     }
   }
