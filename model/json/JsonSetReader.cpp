@@ -97,18 +97,50 @@ std::unique_ptr<TJSONValue> Build(dom::element AValue) {
 
 } // namespace
 
+// Each thread keeps one parser for documents up to this size: a parser's
+// buffers are several times the document, and touching fresh ones for every
+// document costs more than the parse. Larger documents take a parser of their
+// own, which goes with them, so a very large set's memory is handed back.
+constexpr size_t KeptParserSize = 8u << 20;
+
+thread_local dom::parser KeptParser;
+thread_local bool KeptParserInUse = false;
+
 struct TJSONSetReader::TImpl {
   bool Fast = false;
   std::string ArrayKey;
   std::unique_ptr<TJSONValue> Root;
   // Read by the fast reader: the parsed document and the array's elements in it.
-  dom::parser Parser;
+  dom::parser *Parser = nullptr;
+  std::unique_ptr<dom::parser> OwnParser;
   std::vector<dom::element> Items;
   std::unique_ptr<TJSONValue> Current;
   // Read by the tree reader: the array's elements, taken out of the tree.
   TJSONArray TreeItems;
 
+  ~TImpl() { ReleaseParser(); }
+
+  void ReleaseParser() {
+    if (Parser == &KeptParser)
+      KeptParserInUse = false;
+    Parser = nullptr;
+    OwnParser.reset();
+  }
+
+  dom::parser &TakeParser(size_t ASize) {
+    ReleaseParser();
+    if (ASize <= KeptParserSize && !KeptParserInUse) {
+      KeptParserInUse = true;
+      Parser = &KeptParser;
+    } else {
+      OwnParser = std::make_unique<dom::parser>();
+      Parser = OwnParser.get();
+    }
+    return *Parser;
+  }
+
   void Clear() {
+    ReleaseParser();
     Fast = false;
     Root.reset();
     Items.clear();
@@ -121,7 +153,8 @@ struct TJSONSetReader::TImpl {
     if (LeftToTheTreeReader(AText))
       return false;
     dom::element document;
-    if (Parser.parse(AText.data(), AText.size()).get(document) != simdjson::SUCCESS || !Settles(document, 0))
+    if (TakeParser(AText.size()).parse(AText.data(), AText.size()).get(document) != simdjson::SUCCESS ||
+        !Settles(document, 0))
       return false;
     if (document.type() != dom::element_type::OBJECT) {
       Root = Build(document);

@@ -140,4 +140,25 @@ TEST(JsonSetReader, ReadObjectRaisesTheTreeReadersErrors) {
   EXPECT_EQ(reader.Count(), 2u);
 }
 
+// Readers alive at once in one thread each keep their own document (a thread
+// keeps one parser between documents), and a reader read again forgets the old one.
+TEST(JsonSetReader, ReadersAliveAtOnceKeepTheirDocuments) {
+  TJSONSetReader first;
+  ASSERT_TRUE(first.Read(R"({"messageSet":[{"a":"first"}]})", "messageSet"));
+  {
+    TJSONSetReader second;
+    ASSERT_TRUE(second.Read(R"({"messageSet":[{"a":"second"},{"a":"more"}]})", "messageSet"));
+    EXPECT_TRUE(first.Fast());
+    EXPECT_TRUE(second.Fast());
+    EXPECT_EQ(first.Element(0).AsObject().GetValueText("a"), "first");
+    EXPECT_EQ(second.Element(1).AsObject().GetValueText("a"), "more");
+  }
+  ASSERT_TRUE(first.Read(R"({"messageSet":[{"a":"again"}]})", "messageSet"));
+  EXPECT_EQ(first.Element(0).AsObject().GetValueText("a"), "again");
+  TJSONSetReader third;
+  ASSERT_TRUE(third.Read(R"({"messageSet":[{"a":"third"}]})", "messageSet"));
+  EXPECT_EQ(first.Element(0).AsObject().GetValueText("a"), "again");
+  EXPECT_EQ(third.Element(0).AsObject().GetValueText("a"), "third");
+}
+
 } // namespace
