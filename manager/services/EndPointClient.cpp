@@ -1,33 +1,17 @@
 #include "manager/services/EndPointClient.h"
 
+#include "manager/services/HttpExchange.h"
+
 #include "foundation/Base64.h"
 #include "foundation/Format.h"
-#include "foundation/TlsClientPolicy.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/TextCodec.h"
-
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/address.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
-
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
 
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = boost::beast::http;
-namespace ssl = boost::asio::ssl;
-using tcp = boost::asio::ip::tcp;
+using namespace httpexchange;
 
 namespace {
 
@@ -75,30 +59,6 @@ TTarget SplitURL(const std::string &url, bool tls) {
   return target;
 }
 
-// Runs the io_context until the operation started before has finished; the
-// timer cancels it when the deadline passes first.
-template <class Cancel>
-void RunWithDeadline(asio::io_context &ioc, std::chrono::milliseconds limit, Cancel cancel, bool &timedOut) {
-  asio::steady_timer timer(ioc, limit);
-  timedOut = false;
-  bool finished = false;
-  timer.async_wait([&](const beast::error_code &ec) {
-    if (!ec && !finished) {
-      timedOut = true;
-      cancel();
-    }
-  });
-  ioc.restart();
-  // The operation's handler stops the context, so run() returns once it is done.
-  ioc.run();
-  // The timer may have expired at the same moment; its handler must run now,
-  // while what it refers to still exists, and not in the next step's run().
-  finished = true;
-  timer.cancel();
-  ioc.restart();
-  ioc.poll();
-}
-
 // The body as text: a declared Latin character set is converted, anything else
 // is taken as UTF-8 (or by its byte-order mark, or Windows-1252 when invalid).
 std::string BodyText(const http::response<http::string_body> &response) {
@@ -116,44 +76,6 @@ std::string BodyText(const http::response<http::string_body> &response) {
       return response.body();
   }
   return DecodeTextFile(response.body());
-}
-
-class TRequestFailed : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
-void Check(const beast::error_code &ec, bool timedOut, const char *what) {
-  if (timedOut)
-    throw TRequestFailed(Format("%s timed out", what));
-  if (ec)
-    throw TRequestFailed(ec.message());
-}
-
-// Runs the operation started before; past the limit the socket is closed,
-// which ends the operation with an error.
-template <class Socket>
-void RunOrClose(asio::io_context &ioc, std::chrono::milliseconds limit, Socket &socket, bool &timedOut) {
-  RunWithDeadline(
-      ioc, limit,
-      [&] {
-        beast::error_code ignored;
-        socket.close(ignored);
-      },
-      timedOut);
-}
-
-// Connects the socket to the first of the endpoints that answers, within the limit.
-void ConnectWithin(asio::io_context &ioc, tcp::socket &socket, const tcp::resolver::results_type &endpoints,
-                   std::chrono::milliseconds limit) {
-  beast::error_code ec;
-  bool timedOut = false;
-  asio::async_connect(socket, endpoints, [&](const beast::error_code &e, const tcp::endpoint &) {
-    ec = e;
-    ioc.stop();
-  });
-  RunOrClose(ioc, limit, socket, timedOut);
-  Check(ec, timedOut, "Connecting");
 }
 
 } // namespace
@@ -252,7 +174,7 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
         ioc, FConnectTimeout, [&] { resolver.cancel(); }, timedOut);
     Check(ec, timedOut, "Name look-up");
 
-    http::request<http::string_body> request;
+    TRequest request;
     switch (verb) {
     case TVerb::Get:
       request.method(http::verb::get);
@@ -285,62 +207,13 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
     }
     request.prepare_payload();
 
-    http::response_parser<http::string_body> parser;
+    TParser parser;
     parser.body_limit(256u * 1024u * 1024u);
-    beast::flat_buffer buffer;
-
-    auto exchange = [&](auto &stream, auto &lowest) {
-      // Send the request and read the whole answer within the read time-out.
-      http::async_write(stream, request, [&](const beast::error_code &e, std::size_t) {
-        ec = e;
-        if (e) {
-          ioc.stop();
-          return;
-        }
-        http::async_read(stream, buffer, parser, [&](const beast::error_code &e2, std::size_t) {
-          ec = e2;
-          ioc.stop();
-        });
-      });
-      RunOrClose(ioc, FReadTimeout, lowest.socket(), timedOut);
-      Check(ec, timedOut, "Reading the answer");
-    };
-
-    if (!FUseTLS) {
-      beast::tcp_stream stream(ioc);
-      ConnectWithin(ioc, stream.socket(), endpoints, FConnectTimeout);
-      exchange(stream, stream);
-      beast::error_code ignored;
-      stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    } else {
-      ssl::context context(ssl::context::tls_client);
-      SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
-      SSL_CTX_set_max_proto_version(context.native_handle(), TLS1_2_VERSION);
-      ApplyClientTrust(context.native_handle()); // an unreadable CA file only trusts less
-
-      beast::ssl_stream<beast::tcp_stream> stream(ioc, context);
-      SSL *handle = stream.native_handle();
-      ExpectPeerName(handle, target.Host);
-
-      auto &lowest = beast::get_lowest_layer(stream);
-      ConnectWithin(ioc, lowest.socket(), endpoints, FConnectTimeout);
-
-      stream.async_handshake(ssl::stream_base::client, [&](const beast::error_code &e) {
-        ec = e;
-        ioc.stop();
-      });
-      RunOrClose(ioc, FConnectTimeout, lowest.socket(), timedOut);
-      if (ec && SSL_get_verify_result(handle) != X509_V_OK)
-        throw TRequestFailed(
-            Format("TLS handshake failed: certificate verify failed (%s)",
-                   std::string(X509_verify_cert_error_string(SSL_get_verify_result(handle)))));
-      Check(ec, timedOut, "TLS handshake");
-
-      exchange(stream, lowest);
-      // A polite close; the answer is complete whatever the server does now.
-      stream.async_shutdown([&](const beast::error_code &) { ioc.stop(); });
-      RunOrClose(ioc, std::chrono::milliseconds(1000), lowest.socket(), timedOut);
-    }
+    const TLimits limits{FConnectTimeout, FReadTimeout};
+    if (FUseTLS)
+      ExchangeTls(ioc, endpoints, target.Host, request, parser, limits);
+    else
+      ExchangePlain(ioc, endpoints, request, parser, limits);
 
     const auto &response = parser.get();
     FResponseCode = static_cast<int32_t>(response.result_int());
