@@ -313,14 +313,20 @@ void TEditCommands::ppmiTranslateTextClick() {
   });
 }
 
+int TEditCommands::CurrentRowOrSay() const {
+  const int index = FWindow.Grid->CurrentRow();
+  if (index < 0) {
+    const std::string row = TStringTable::Row(Language(), rowEditSelectMessage);
+    TAnswerService::Current().ShowError(FWindow.Window, row.empty() ? "You must select a message." : row);
+  }
+  return index;
+}
+
 void TEditCommands::ppmiEditClick() {
   Run([this] {
-    const int index = FWindow.Grid->CurrentRow();
-    if (index < 0) {
-      const std::string row = TStringTable::Row(Language(), rowEditSelectMessage);
-      TAnswerService::Current().ShowError(FWindow.Window, row.empty() ? "You must select a message." : row);
+    const int index = CurrentRowOrSay();
+    if (index < 0)
       return;
-    }
     TBaseSysLogMessage &message = FWindow.Grid->Messages()[index];
     if (message.Kind() == TSysLogMessageKind::BSD && message.SendMessageOnly()) {
       TfmTextTranslator translator(nullptr, Language(), message.MessageContent(), true);
@@ -340,12 +346,9 @@ void TEditCommands::ppmiEditClick() {
 
 void TEditCommands::ppmiEditAsClick() {
   Run([this] {
-    const int index = FWindow.Grid->CurrentRow();
-    if (index < 0) {
-      const std::string row = TStringTable::Row(Language(), rowEditSelectMessage);
-      TAnswerService::Current().ShowError(FWindow.Window, row.empty() ? "You must select a message." : row);
+    const int index = CurrentRowOrSay();
+    if (index < 0)
       return;
-    }
     const TBaseSysLogMessage &message = FWindow.Grid->Messages()[index];
     if (message.Kind() == TSysLogMessageKind::BSD) {
       const auto converted = TMessageConversion::Convert(message, TSysLogMessageKind::IETF);
