@@ -233,16 +233,7 @@ struct TRig {
                                     "QUENDREL_LOG_DIR=" + (Dir / "log").string(),
                                     "QUENDREL_KEY_FILE=" + (Dir / "key").string(),
                                     "QUENDREL_CA_FILE=" + (Dir / "ca.pem").string(), "PATH=/usr/bin:/bin"};
-    Pid = ::fork();
-    if (Pid == 0) {
-      std::vector<char *> envp;
-      for (auto &e : env)
-        envp.push_back(e.data());
-      envp.push_back(nullptr);
-      char *argv[] = {const_cast<char *>(QUENDREL_SVC_PATH), nullptr};
-      ::execve(QUENDREL_SVC_PATH, argv, envp.data());
-      ::_exit(127);
-    }
+    Pid = testsupport::StartProgram(QUENDREL_SVC_PATH, env);
     for (int i = 0; i < 500; ++i) {
       try {
         THttpClient probe(EnginePort);

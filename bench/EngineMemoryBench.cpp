@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CountingSink.h"
+#include "TestSupport.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -139,16 +140,7 @@ struct TEngine {
                                     "QUENDREL_MAX_QUEUED_MESSAGES=100000000",
                                     "QUENDREL_SEND_TIMEOUT_MS=3600000",
                                     "PATH=/usr/bin:/bin"};
-    Pid = ::fork();
-    if (Pid == 0) {
-      std::vector<char *> envp;
-      for (auto &e : env)
-        envp.push_back(e.data());
-      envp.push_back(nullptr);
-      char *argv[] = {const_cast<char *>(QUENDREL_SVC_PATH), nullptr};
-      ::execve(QUENDREL_SVC_PATH, argv, envp.data());
-      ::_exit(127);
-    }
+    Pid = testsupport::StartProgram(QUENDREL_SVC_PATH, env);
     for (int i = 0; i < 500; ++i) {
       int probe = Connect(Port);
       if (probe >= 0) {

@@ -79,18 +79,7 @@ public:
                                     "QUENDREL_KEY_FILE=" + KeyFile, "PATH=/usr/bin:/bin", "TZ=UTC"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::string errFile = (Dir / "stderr.txt").string();
-    Pid = ::fork();
-    if (Pid == 0) {
-      std::vector<char *> envp;
-      for (auto &e : env)
-        envp.push_back(e.data());
-      envp.push_back(nullptr);
-      FILE *err = std::freopen(errFile.c_str(), "w", stderr);
-      (void)err;
-      char *argv[] = {const_cast<char *>(QUENDREL_SVC_PATH), nullptr};
-      ::execve(QUENDREL_SVC_PATH, argv, envp.data());
-      ::_exit(127);
-    }
+    Pid = testsupport::StartProgram(QUENDREL_SVC_PATH, env, errFile);
   }
   bool WaitListening() {
     return WaitUntil([&] { return PortAccepts(Port) || Exited(); }) && !Exited();

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -116,6 +117,22 @@ std::filesystem::path WriteTestKeyMaterial(const std::filesystem::path &dir) {
   auto path = dir / "keymaterial";
   WriteFileBytes(path, key);
   return path;
+}
+
+int StartProgram(const std::string &APath, std::vector<std::string> AEnv, const std::string &AErrFile) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char *> envp;
+    for (auto &e : AEnv)
+      envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (!AErrFile.empty() && std::freopen(AErrFile.c_str(), "w", stderr) == nullptr)
+      ::_exit(126);
+    char *argv[] = {const_cast<char *>(APath.c_str()), nullptr};
+    ::execve(APath.c_str(), argv, envp.data());
+    ::_exit(127);
+  }
+  return pid;
 }
 
 int RunCommand(const std::string &commandLine) {

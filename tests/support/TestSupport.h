@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -61,6 +62,11 @@ void WriteFileBytes(const std::filesystem::path &path, const std::string &bytes)
 
 // Writes 38 bytes of key material (00 01 02 ... 25) into dir and returns its path.
 std::filesystem::path WriteTestKeyMaterial(const std::filesystem::path &dir);
+
+// Starts the program at APath with no arguments and exactly the environment
+// AEnv (NAME=VALUE entries); its standard error goes to AErrFile when one is
+// named. Returns the child's process id.
+int StartProgram(const std::string &APath, std::vector<std::string> AEnv, const std::string &AErrFile = {});
 
 // Runs a shell command line made by the test itself (never from outside input);
 // returns its exit status.
