@@ -233,6 +233,10 @@ struct TRig {
                                     "QUENDREL_LOG_DIR=" + (Dir / "log").string(),
                                     "QUENDREL_KEY_FILE=" + (Dir / "key").string(),
                                     "QUENDREL_CA_FILE=" + (Dir / "ca.pem").string(), "PATH=/usr/bin:/bin"};
+    // Allocator settings given to the bench go on to the engine, to compare them.
+    for (char **e = environ; *e; ++e)
+      if (std::strncmp(*e, "MIMALLOC_", 9) == 0)
+        env.emplace_back(*e);
     Pid = testsupport::StartProgram(QUENDREL_SVC_PATH, env);
     for (int i = 0; i < 500; ++i) {
       try {
@@ -379,7 +383,7 @@ void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, b
   std::string body = MessageSet(sink.Port(), setSize);
   for (auto _ : state) {
     sink.Reset();
-    std::atomic<int> refused{0};
+    std::atomic<int> refused{0}, busy{0};
     std::vector<std::thread> threads;
     const double cpu = CpuSeconds(rig.Pid);
     auto start = std::chrono::steady_clock::now();
@@ -389,7 +393,14 @@ void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, b
         for (int set = p; set < KTotal / setSize; set += posters) {
           if (!client || newConnection)
             client = std::make_unique<THttpClient>(rig.EnginePort);
-          if (client->Post("/MessageSet", body) != 200)
+          // 503: the engine holds as many messages as it may; a client waits and
+          // posts the set again, as one would.
+          int status;
+          while ((status = client->Post("/MessageSet", body)) == 503) {
+            ++busy;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+          if (status != 200)
             ++refused;
         }
       });
@@ -399,6 +410,7 @@ void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, b
       state.SkipWithError("the engine refused a message set");
     // The last messages are still on their way.
     Report(state, sink, start, AwaitAll(sink, KTotal), cpu);
+    state.counters["busy_answers"] = busy.load();
   }
 }
 

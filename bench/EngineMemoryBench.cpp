@@ -4,8 +4,9 @@
 // ~200-byte message costs. Then one large message set (200,000 messages, about
 // 80 MB of JSON) is posted, and its peak (VmHWM above the resident size before
 // it) is set against the size of its body. Last, on an engine whose receiver
-// reads everything, the same large set is posted and delivered, and what the
-// engine still holds afterwards is set against what it held before.
+// reads everything, the same large set is posted and delivered: its peak there,
+// and what the engine still holds afterwards, are set against what it held
+// before.
 #include <benchmark/benchmark.h>
 
 #include "CountingSink.h"
@@ -217,7 +218,11 @@ void BM_EngineMemoryAfterDelivery(benchmark::State &state) {
     // Memory handed back once the queue is empty may follow a moment later.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const long after = StatusKilobytes(engine.Pid, "VmRSS:");
+    const long peak = StatusKilobytes(engine.Pid, "VmHWM:");
     state.counters["large_post_body_MB"] = static_cast<double>(large.size()) / 1e6;
+    state.counters["large_post_peak_MB"] = static_cast<double>(peak - before) * 1024.0 / 1e6;
+    state.counters["large_post_peak_per_body"] =
+        static_cast<double>(peak - before) * 1024.0 / static_cast<double>(large.size());
     state.counters["held_after_delivery_MB"] = static_cast<double>(after - before) * 1024.0 / 1e6;
   }
 }

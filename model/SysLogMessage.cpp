@@ -133,6 +133,9 @@ void TBaseSysLogMessage::CopyBaseFrom(const TBaseSysLogMessage &ASource) {
 
 // ---- TBSDSysLogMessage ----
 
+// The allocator rounds a larger object up to its next size, 320 bytes.
+static_assert(sizeof(TBSDSysLogMessage) <= 256, "a queued BSD message outgrows its allocation size");
+
 TBSDSysLogMessage::TBSDSysLogMessage(const std::string &AStringValue) {
   if (!TrimView(AStringValue).empty())
     ReadRecord(AStringValue);

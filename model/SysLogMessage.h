@@ -110,11 +110,13 @@ protected:
   void WriteSendTo(TJSONObject &AObject) const;
   void ReadSendTo(const TJSONObject &AObject);
 
+  // The small fields first, together: the engine holds hundreds of thousands
+  // of messages, and this keeps a BSD message within 256 bytes.
   TPriority FPriority;
-  std::string FCategory;
-  std::string FDestinationHost;
   uint16_t FDestinationPort = 0;
   bool FSendMessageOnly = false;
+  std::string FCategory;
+  std::string FDestinationHost;
   std::string FText;
   std::string FFraming;
   std::vector<std::unique_ptr<TDestinationHost>> FSendTo;

@@ -102,6 +102,10 @@ const std::string &BodyText(TEndPointRequest &ARequest) {
   return ARequest.Body;
 }
 
+// Once the set reader has read a body, it holds all it needs of it: a large
+// set's body goes then, instead of staying beside every message built from it.
+void ReleaseBody(TEndPointRequest &ARequest) { std::string().swap(ARequest.Body); }
+
 bool IsIPAddress(const std::string &text) {
   unsigned char buf[16];
   return ::inet_pton(AF_INET, text.c_str(), buf) == 1 || ::inet_pton(AF_INET6, text.c_str(), buf) == 1;
@@ -225,6 +229,8 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
       auto copy = (d + 1 < destinations) ? message->Clone() : std::move(message);
       copy->SetDestinationHost(host);
       copy->SetDestinationPort(port);
+      // A queued copy goes to one destination: the list would only take room.
+      copy->ClearSendTo();
       copies.push_back(std::move(copy));
     }
   }
@@ -352,7 +358,9 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   TStopWatch watch = TStopWatch::StartNew();
   TReplayBatch batch;
   TJSONSetReader reader;
-  const TJSONObject &body = reader.ReadObject(BodyText(ARequest), "messages");
+  const std::string &text = BodyText(ARequest);
+  const TJSONObject &body = reader.ReadObject(text, "messages", TJSONSetReader::RoomAfter(text));
+  ReleaseBody(ARequest);
   // "abc" or 1e20 would read as 0 and play the batch without a pause, forever.
   CheckBatchNumbers(body);
   // The settings; "messages" stands empty in the body, its elements come from the reader.
@@ -400,13 +408,14 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
         std::string reason;
         const std::string &text = BodyText(ARequest);
         TJSONSetReader reader;
-        const bool read = reader.Read(text, "messageSet", &reason);
+        const bool read = reader.Read(text, "messageSet", &reason, TJSONSetReader::RoomAfter(text));
         if (!read || !reader.Root().IsObject()) {
           LogError("Unable to crerate MessageSet from Request String");
           LogDebug(EscapeForLog(text));
           throw std::runtime_error(read ? std::string("the body is not a JSON object")
                                         : "the body is not JSON" + (reason.empty() ? "" : ": " + reason));
         }
+        ReleaseBody(ARequest);
         ProcessMessageSet(reader);
       } catch (const EEngineFull &e) {
         LogWarn(Format("[EndPoint] Message set from %s refused: %s", ARequest.RemoteAddress,

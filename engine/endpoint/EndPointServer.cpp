@@ -5,6 +5,7 @@
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/platform/FreeMemory.h"
+#include "model/json/JsonSetReader.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -397,6 +398,10 @@ struct TEndPointServer::TImpl {
             http::write(stream, cont, ec);
           }
         }
+        // Room after the body's end lets the set reader parse it where it lies
+        // instead of copying it (a large set's body is tens of megabytes).
+        if (auto length = parser.content_length(); !ec && length && *length <= Limits.MaxBodyBytes)
+          parser.get().body().reserve(static_cast<size_t>(*length) + TJSONSetReader::KReadPadding);
         if (!ec && !parser.is_done())
           http::read(stream, buffer, parser, ec);
       }

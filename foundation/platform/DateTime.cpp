@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 // Days between 1899-12-30 and 1970-01-01.
@@ -255,21 +257,37 @@ private:
   }
 
   void CheckZone() {
-    const char *zone = std::getenv("TZ");
-    if (FKnown && (zone != nullptr) == FHasZone && (!zone || FZone == zone))
+    // getenv walks the whole environment, twice or more for every message. While
+    // the environment's entry that held TZ still holds the same text, TZ has not
+    // changed: setenv puts a new text in the entry, unsetenv moves the entries
+    // after it down, and a grown environment is a new array.
+    if (FKnown && FSlot && environ == FEnvironment && *FSlot == FSlotText && FZone == FSlotText + 3)
       return;
-    // localtime_r does not look at TZ again by itself.
-    ::tzset();
-    FKnown = true;
-    FHasZone = zone != nullptr;
-    FZone = zone ? zone : "";
-    FUtc = {};
-    FLocal = {};
+    const char *zone = std::getenv("TZ");
+    if (!FKnown || (zone != nullptr) != FHasZone || (zone && FZone != zone)) {
+      // localtime_r does not look at TZ again by itself.
+      ::tzset();
+      FKnown = true;
+      FHasZone = zone != nullptr;
+      FZone = zone ? zone : "";
+      FUtc = {};
+      FLocal = {};
+    }
+    FEnvironment = environ;
+    FSlot = nullptr;
+    for (char **entry = environ; zone && entry && *entry; ++entry)
+      if (*entry + 3 == zone) {
+        FSlot = entry;
+        FSlotText = *entry;
+      }
   }
 
   bool FKnown = false;
   bool FHasZone = false;
   std::string FZone;
+  char **FEnvironment = nullptr;
+  char **FSlot = nullptr; // the entry "TZ=..." of FEnvironment
+  const char *FSlotText = nullptr;
   THours FUtc;
   THours FLocal;
 };

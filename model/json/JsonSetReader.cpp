@@ -6,6 +6,9 @@
 
 namespace dom = simdjson::dom;
 
+static_assert(TJSONSetReader::KReadPadding >= simdjson::SIMDJSON_PADDING,
+              "the room a body is read with must do for the parser");
+
 namespace {
 
 // The array or object an element of that kind holds.
@@ -149,11 +152,14 @@ struct TJSONSetReader::TImpl {
   }
 
   // The fast reader; false when the text is left to the tree reader.
-  bool ReadFast(std::string_view AText, std::string_view AArrayKey) {
+  bool ReadFast(std::string_view AText, std::string_view AArrayKey, size_t ARoomAfter) {
     if (LeftToTheTreeReader(AText))
       return false;
     dom::element document;
-    if (TakeParser(AText.size()).parse(AText.data(), AText.size()).get(document) != simdjson::SUCCESS ||
+    // With room to read past its end the text is parsed in place; otherwise the
+    // parser copies it into a buffer of its own first.
+    const bool copy = ARoomAfter < simdjson::SIMDJSON_PADDING;
+    if (TakeParser(AText.size()).parse(AText.data(), AText.size(), copy).get(document) != simdjson::SUCCESS ||
         !Settles(document, 0))
       return false;
     if (document.type() != dom::element_type::OBJECT) {
@@ -197,11 +203,12 @@ TJSONSetReader::TJSONSetReader() : FImpl(std::make_unique<TImpl>()) {}
 
 TJSONSetReader::~TJSONSetReader() = default;
 
-bool TJSONSetReader::Read(std::string_view AText, std::string_view AArrayKey, std::string *AError) {
+bool TJSONSetReader::Read(std::string_view AText, std::string_view AArrayKey, std::string *AError,
+                          size_t ARoomAfter) {
   FImpl->Clear();
   FImpl->ArrayKey = AArrayKey;
   try {
-    FImpl->Fast = FImpl->ReadFast(AText, AArrayKey);
+    FImpl->Fast = FImpl->ReadFast(AText, AArrayKey, ARoomAfter);
   } catch (const std::exception &) {
     // Whatever went wrong, the tree reader answers as it would have.
     FImpl->Clear();
@@ -215,8 +222,9 @@ bool TJSONSetReader::Read(std::string_view AText, std::string_view AArrayKey, st
   return true;
 }
 
-const TJSONObject &TJSONSetReader::ReadObject(std::string_view AText, std::string_view AArrayKey) {
-  if (Read(AText, AArrayKey) && Root().IsObject())
+const TJSONObject &TJSONSetReader::ReadObject(std::string_view AText, std::string_view AArrayKey,
+                                              size_t ARoomAfter) {
+  if (Read(AText, AArrayKey, nullptr, ARoomAfter) && Root().IsObject())
     return Root().AsObject();
   FImpl->Clear();
   // The tree reader raises its own error for the text.

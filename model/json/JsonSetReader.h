@@ -25,13 +25,22 @@ public:
   TJSONSetReader(const TJSONSetReader &) = delete;
   TJSONSetReader &operator=(const TJSONSetReader &) = delete;
 
+  // The bytes beyond a text's end that the fast reader may read (never use):
+  // a text with that much room after it is parsed where it lies, any other is
+  // copied first. A request body read with this room spares a copy of its size.
+  static constexpr size_t KReadPadding = 64;
+  // The room after the text a string holds, for ARoomAfter.
+  static size_t RoomAfter(const std::string &AText) { return AText.capacity() - AText.size(); }
+
   // Reads AText. AArrayKey names the member of the top-level object whose array
   // is read element by element. False when the text is not JSON; AError, when
-  // given, then receives the reason.
-  bool Read(std::string_view AText, std::string_view AArrayKey, std::string *AError = nullptr);
+  // given, then receives the reason. ARoomAfter: the bytes after AText's end
+  // that are the caller's memory and may be read.
+  bool Read(std::string_view AText, std::string_view AArrayKey, std::string *AError = nullptr,
+            size_t ARoomAfter = 0);
   // The same for a text that must hold an object: raises the EJSONParseError
   // TJSONObject::ParseJSONObject raises, and returns Root() as an object.
-  const TJSONObject &ReadObject(std::string_view AText, std::string_view AArrayKey);
+  const TJSONObject &ReadObject(std::string_view AText, std::string_view AArrayKey, size_t ARoomAfter = 0);
 
   // The document read. When it is an object whose first member named AArrayKey
   // holds an array, that array stands empty here: its elements are Count() and

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +182,24 @@ TEST(DateTimeTest, ConversionFollowsAChangeOfZone) {
       EXPECT_EQ(Show(Decode(UTCToLocal(instant))), c.local) << c.tz;
       EXPECT_EQ(Show(Decode(LocalToUTC(instant))), c.utc) << c.tz;
     }
+  // A zone set while other variables come and go around it: the environment
+  // grows into a new array, and TZ moves within it when one before it goes.
+  {
+    ScopedEnv before("QUENDREL_TEST_BEFORE_TZ", std::string("1"));
+    TZone berlin(Berlin);
+    EXPECT_EQ(Show(Decode(UTCToLocal(instant))), "2024-07-01 12:00:00.000");
+    std::vector<std::unique_ptr<ScopedEnv>> more;
+    for (int i = 0; i < 64; ++i)
+      more.push_back(
+          std::make_unique<ScopedEnv>("QUENDREL_TEST_MORE_" + std::to_string(i), std::string("x")));
+    EXPECT_EQ(Show(Decode(UTCToLocal(instant))), "2024-07-01 12:00:00.000");
+    ::setenv("TZ", StJohns, 1);
+    EXPECT_EQ(Show(Decode(UTCToLocal(instant))), "2024-07-01 07:30:00.000");
+    ::unsetenv("QUENDREL_TEST_BEFORE_TZ");
+    EXPECT_EQ(Show(Decode(UTCToLocal(instant))), "2024-07-01 07:30:00.000");
+    ::setenv("TZ", "UTC0", 1);
+    EXPECT_EQ(Show(Decode(LocalToUTC(instant))), "2024-07-01 10:00:00.000");
+  }
   // Each thread keeps its own memory of the zone and reads the same.
   TZone zone(StJohns);
   std::string local, utc;

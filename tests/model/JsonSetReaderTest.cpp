@@ -82,6 +82,35 @@ TEST(JsonSetReader, ReadsWhatTheTreeReaderReads) {
   }
 }
 
+// A text read where it lies, with room after its end holding bytes that would
+// complete it or spoil it if read, reads exactly as a copy of it does.
+TEST(JsonSetReader, ReadsATextInPlaceWithoutLookingPastItsEnd) {
+  const struct {
+    std::string Json, After;
+  } cases[] = {
+      {R"({"messageSet":[1,2)", "]}"},
+      {R"({"messageSet":[{"b":"x)", R"("}]})"},
+      {R"({"messageSet":[{"a":1},{"b":"x"}]})", "}"},
+      {R"({"messageSet":[1]} )", "x"},
+      {"{}", "{}"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Json + " | " + c.After);
+    std::string body = c.Json + c.After + std::string(TJSONSetReader::KReadPadding, ' ');
+    body.resize(c.Json.size());
+    ASSERT_GE(TJSONSetReader::RoomAfter(body), TJSONSetReader::KReadPadding);
+    std::string copyError, inPlaceError;
+    TJSONSetReader copy, inPlace;
+    const bool copied = copy.Read(c.Json, "messageSet", &copyError);
+    const bool read = inPlace.Read(body, "messageSet", &inPlaceError, TJSONSetReader::RoomAfter(body));
+    ASSERT_EQ(read, copied) << inPlaceError;
+    EXPECT_EQ(inPlaceError, copyError);
+    EXPECT_EQ(inPlace.Fast(), copy.Fast());
+    if (read)
+      EXPECT_TRUE(inPlace.WholeTree()->SameAs(*copy.WholeTree()));
+  }
+}
+
 TEST(JsonSetReader, ElementsComeOneByOneAndTheArrayStandsEmpty) {
   // The second document holds a fraction, so the tree reader reads it.
   for (const char *json : {R"({"n":1,"messageSet":[{"a":"x"},[2],"s"],"z":null})",
