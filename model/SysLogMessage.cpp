@@ -165,18 +165,24 @@ std::string TBSDSysLogMessage::TimeStampString() const {
 }
 
 std::string TBSDSysLogMessage::EncodedMessage() const {
-  std::string out = FPriority.ToString(true);
-  out += FHeader.ToString();
-  out += ' ';
-  out += FProcess;
-  if (FProcessID >= 0) {
-    out += '[';
-    out += std::to_string(FProcessID);
-    out += ']';
-  }
-  out += ": ";
-  out += FText;
+  std::string out;
+  AppendEncodedMessage(out);
   return out;
+}
+
+void TBSDSysLogMessage::AppendEncodedMessage(std::string &AOut) const {
+  AOut.reserve(AOut.size() + 40 + FHeader.Host().size() + FProcess.size() + FText.size());
+  FPriority.AppendTo(AOut, true);
+  FHeader.AppendTo(AOut);
+  AOut += ' ';
+  AOut += FProcess;
+  if (FProcessID >= 0) {
+    AOut += '[';
+    syslogtext::AppendPadded(AOut, FProcessID, 1);
+    AOut += ']';
+  }
+  AOut += ": ";
+  AOut += FText;
 }
 
 int BSDTimeStampYear(int AMonth, int ADay) {
@@ -298,13 +304,18 @@ std::string TIETFSysLogMessage::TimeStampString() const {
 }
 
 std::string TIETFSysLogMessage::EncodedMessage() const {
-  std::string out = FPriority.ToString(true);
-  out += FHeader.ToString();
-  out += ' ';
-  out += FStructuredData.EncodedData();
-  out += ' ';
-  out += FText;
+  std::string out;
+  AppendEncodedMessage(out);
   return out;
+}
+
+void TIETFSysLogMessage::AppendEncodedMessage(std::string &AOut) const {
+  FPriority.AppendTo(AOut, true);
+  FHeader.AppendTo(AOut);
+  AOut += ' ';
+  AOut += FStructuredData.EncodedData();
+  AOut += ' ';
+  AOut += FText;
 }
 
 void TIETFSysLogMessage::SetEncodedMessage(const std::string &AValue) {

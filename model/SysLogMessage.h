@@ -80,6 +80,9 @@ public:
   // the setter parses a wire text and raises on a malformed one, keeping what it
   // set before the failure.
   virtual std::string EncodedMessage() const = 0;
+  // The wire text appended to AOut: a sender builds every message's text in one
+  // buffer it keeps.
+  virtual void AppendEncodedMessage(std::string &AOut) const { AOut += EncodedMessage(); }
   virtual void SetEncodedMessage(const std::string &AValue) = 0;
   // The '|'-separated text record.
   virtual std::string ToString() const = 0;
@@ -149,6 +152,7 @@ public:
   std::string TimeStampString() const override;
   // "<PRI>Mmm dd hh:nn:ss host process[pid]: text" ("[pid]" only for pid >= 0).
   std::string EncodedMessage() const override;
+  void AppendEncodedMessage(std::string &AOut) const override;
   void SetEncodedMessage(const std::string &AValue) override;
   std::string ToString() const override;
 
@@ -199,6 +203,7 @@ public:
   std::string TimeStampString() const override;
   // "<PRI>header structured-data text".
   std::string EncodedMessage() const override;
+  void AppendEncodedMessage(std::string &AOut) const override;
   void SetEncodedMessage(const std::string &AValue) override;
   std::string ToString() const override;
 

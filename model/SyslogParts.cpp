@@ -142,9 +142,17 @@ std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
       field = CharSlice(AText, 0, fields[i].First, fields[i].Count);
     else if (fields[i].First < AText.size())
       field = AText.substr(fields[i].First, fields[i].Count);
+    // Plain digits, as written texts have them, need no general number reading.
     int32_t v = 0;
-    if (!TUtilities::TryStrToInt(field, v))
+    bool digits = !field.empty();
+    for (char ch : field)
+      digits = digits && ch >= '0' && ch <= '9';
+    if (digits) {
+      for (char ch : field)
+        v = v * 10 + (ch - '0');
+    } else if (!TUtilities::TryStrToInt(field, v)) {
       return std::nullopt;
+    }
     values[i] = v;
   }
   TDateTime result = 0;
@@ -193,8 +201,18 @@ void TPriority::SetPriority(int AValue) {
 }
 
 std::string TPriority::ToString(bool AIncludeParentheses) const {
+  std::string out;
+  AppendTo(out, AIncludeParentheses);
+  return out;
+}
+
+void TPriority::AppendTo(std::string &AOut, bool AIncludeParentheses) const {
   const int pri = FacilityToInt(FFacility) * 8 + SeverityToInt(FSeverity);
-  return AIncludeParentheses ? "<" + std::to_string(pri) + ">" : std::to_string(pri);
+  if (AIncludeParentheses)
+    AOut.push_back('<');
+  syslogtext::AppendPadded(AOut, pri, 1);
+  if (AIncludeParentheses)
+    AOut.push_back('>');
 }
 
 // ---- TSyslogHeader ----
@@ -232,6 +250,13 @@ TBSDSyslogHeader::TBSDSyslogHeader(std::string AHost, TDateTime ATimeStamp) {
 }
 
 std::string TBSDSyslogHeader::ToString() const {
+  std::string out;
+  out.reserve(16 + FHost.size());
+  AppendTo(out);
+  return out;
+}
+
+void TBSDSyslogHeader::AppendTo(std::string &AOut) const {
   TDateTime local = TimeStamp();
   if (local < 0)
     local = Now();
@@ -239,22 +264,19 @@ std::string TBSDSyslogHeader::ToString() const {
   DecodeDateTime(local, y, mo, d, h, mi, s, ms);
   const char *month = (mo >= 1 && mo <= 12) ? SyslogMonthNames[static_cast<size_t>(mo)].data() : "";
   // Texts are appended, not formatted: a field may hold a NUL character.
-  std::string out;
-  out.reserve(16 + FHost.size());
-  out.append(month);
-  out.push_back(' ');
+  AOut.append(month);
+  AOut.push_back(' ');
   if (d < 10)
-    out.push_back(' '); // the day is right-aligned in two characters
-  syslogtext::AppendPadded(out, d, 1);
-  out.push_back(' ');
-  syslogtext::AppendPadded(out, h, 2);
-  out.push_back(':');
-  syslogtext::AppendPadded(out, mi, 2);
-  out.push_back(':');
-  syslogtext::AppendPadded(out, s, 2);
-  out.push_back(' ');
-  out.append(FHost);
-  return out;
+    AOut.push_back(' '); // the day is right-aligned in two characters
+  syslogtext::AppendPadded(AOut, d, 1);
+  AOut.push_back(' ');
+  syslogtext::AppendPadded(AOut, h, 2);
+  AOut.push_back(':');
+  syslogtext::AppendPadded(AOut, mi, 2);
+  AOut.push_back(':');
+  syslogtext::AppendPadded(AOut, s, 2);
+  AOut.push_back(' ');
+  AOut.append(FHost);
 }
 
 // ---- TIETFSyslogHeader ----
@@ -284,6 +306,12 @@ TIETFSyslogHeader::TIETFSyslogHeader(const std::string &AHeaderString) : TIETFSy
 }
 
 std::string TIETFSyslogHeader::ToString() const {
+  std::string out;
+  AppendTo(out);
+  return out;
+}
+
+void TIETFSyslogHeader::AppendTo(std::string &AOut) const {
   TDateTime instant = FUTCTimeStamp;
   TTimeSpan offset = FUTCOffset;
   if (instant < 0) {
@@ -292,12 +320,10 @@ std::string TIETFSyslogHeader::ToString() const {
   }
   const std::string stamp = DateTimeToISOString(instant, offset);
   // Texts are appended, not formatted: a field may hold a NUL character.
-  std::string out;
-  out.reserve(FVersion.size() + stamp.size() + FHost.size() + FApplication.size() + FProcessID.size() +
-              FMessageID.size() + 5);
-  out.append(FVersion).append(1, ' ').append(stamp).append(1, ' ').append(FHost).append(1, ' ');
-  out.append(FApplication).append(1, ' ').append(FProcessID).append(1, ' ').append(FMessageID);
-  return out;
+  AOut.reserve(AOut.size() + FVersion.size() + stamp.size() + FHost.size() + FApplication.size() +
+               FProcessID.size() + FMessageID.size() + 5);
+  AOut.append(FVersion).append(1, ' ').append(stamp).append(1, ' ').append(FHost).append(1, ' ');
+  AOut.append(FApplication).append(1, ' ').append(FProcessID).append(1, ' ').append(FMessageID);
 }
 
 void TIETFSyslogHeader::SetEncodedValue(std::string_view AValue) {

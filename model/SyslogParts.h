@@ -110,6 +110,8 @@ public:
   void SetPriority(int AValue);
   // "<%d>" with parentheses, "%d" without.
   std::string ToString(bool AIncludeParentheses) const;
+  // The same text appended to AOut.
+  void AppendTo(std::string &AOut, bool AIncludeParentheses) const;
 
   // {"facility":<name>, "severity":<name>}
   TJSONObject ToJSONObject() const;
@@ -160,6 +162,8 @@ public:
   // "Mmm dd hh:nn:ss host" (day right-aligned in two characters); a time stamp
   // that is not set gives the current local time.
   std::string ToString() const;
+  // The same text appended to AOut.
+  void AppendTo(std::string &AOut) const;
 };
 
 // RFC 5424 VERSION, TIMESTAMP (UTC with the offset it is presented at),
@@ -195,6 +199,8 @@ public:
   // "1 2003-10-11T22:14:15.003Z host app procid msgid"; with a non-zero offset
   // the wall-clock time at that offset and "+hh:mm" / "-hh:mm".
   std::string ToString() const;
+  // The same text appended to AOut.
+  void AppendTo(std::string &AOut) const;
   std::string EncodedValue() const { return ToString(); }
   // Parses a header text of exactly six blank-separated items; raises
   // "Invalid header: %s" (changing nothing) otherwise, and the conversion error

@@ -111,19 +111,21 @@ size_t ReadQuotedItem(std::string_view AText, size_t APos, char AQuote, std::str
 }
 
 void AppendPadded(std::string &AOut, int64_t AValue, int ADigits) {
-  char digits[24];
-  int n = 0;
+  // Written backwards into a buffer and appended at once: every message's time
+  // stamp and numbers pass through here.
+  char buffer[48];
+  char *const end = buffer + sizeof buffer;
+  char *p = end;
   uint64_t v = AValue < 0 ? 0 - static_cast<uint64_t>(AValue) : static_cast<uint64_t>(AValue);
   do {
-    digits[n++] = static_cast<char>('0' + v % 10);
+    *--p = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v != 0);
-  if (AValue < 0)
-    AOut.push_back('-');
-  for (int i = n; i < ADigits; ++i)
-    AOut.push_back('0');
-  while (n > 0)
-    AOut.push_back(digits[--n]);
+  if (end - p < ADigits)
+    AOut.append(static_cast<size_t>(AValue < 0), '-').append(static_cast<size_t>(ADigits - (end - p)), '0');
+  else if (AValue < 0)
+    *--p = '-';
+  AOut.append(p, static_cast<size_t>(end - p));
 }
 
 bool IsEscaped(std::string_view AText, size_t APos) {

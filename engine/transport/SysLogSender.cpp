@@ -1,5 +1,6 @@
 #include "engine/transport/SysLogSender.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -207,8 +208,9 @@ void TSysLogSender::FormatForSend(TFrameBuffer &frames, std::string_view text, b
   TSyslogDelimiter delimiter = EffectiveDelimiter(FDelimiter, framing);
   if (delimiter == TSyslogDelimiter::sdlNone) {
     char digits[24];
-    int n = std::snprintf(digits, sizeof digits, "%zu ", wire.size());
-    out.append(digits, static_cast<size_t>(n));
+    char *end = std::to_chars(digits, digits + sizeof digits, wire.size()).ptr;
+    *end++ = ' ';
+    out.append(digits, static_cast<size_t>(end - digits));
     out.append(wire);
     frames.EndFrame();
     return;
@@ -346,7 +348,8 @@ void TSysLogSender::Flush() {
           if (message.SendMessageOnly()) {
             text = &message.MessageContent();
           } else {
-            encoded = message.EncodedMessage();
+            encoded.clear();
+            message.AppendEncodedMessage(encoded);
             text = &encoded;
           }
           FormatForSend(FFrames, *text, next + 1 == total, message.Framing());
