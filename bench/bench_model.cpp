@@ -97,7 +97,7 @@ void BM_ReadJSONMessageSet(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadJSONMessageSet)->Unit(benchmark::kMillisecond);
 
-// The endpoint's way: the set reader hands out one element at a time.
+// The endpoint's way: each element's message read straight from the set reader's document.
 void BM_ReadJSONMessageSetBySetReader(benchmark::State &state) {
   const std::string text = MessageSetText(10000);
   for (auto _ : state) {
@@ -106,7 +106,7 @@ void BM_ReadJSONMessageSetBySetReader(benchmark::State &state) {
     std::vector<std::unique_ptr<TBaseSysLogMessage>> messages;
     messages.reserve(reader.Count());
     for (size_t i = 0; i < reader.Count(); ++i)
-      messages.push_back(TBaseSysLogMessage::CreateFromJSONObject(reader.Element(i).AsObject()));
+      messages.push_back(TBaseSysLogMessage::CreateFromSetElement(reader, i));
     benchmark::DoNotOptimize(messages.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));

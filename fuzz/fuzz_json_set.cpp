@@ -1,7 +1,9 @@
 // Differential fuzz target: the set reader (simdjson, falling back to the tree
 // reader) and the tree reader get the same bytes and must agree: both accept
 // them with the same document, the same array counts and the same messages
-// built from every element, or both refuse them with the same reason.
+// built from every element, or both refuse them with the same reason. The
+// messages the set reader gives straight from its parsed document, without
+// building an element, must be those built from the element's tree.
 #include "model/SysLogMessage.h"
 #include "model/json/Json.h"
 #include "model/json/JsonSetReader.h"
@@ -15,14 +17,22 @@ namespace {
 // What building a message of AElement gives: every field it read, or the error.
 // The time stamp is left out: a message without a readable one takes the
 // current time, which differs from one build to the next.
-std::string MessageOf(const TJSONValue &AElement) {
+template <class F> std::string MessageOf(F &&ACreate) {
   try {
-    TJSONObject fields = TBaseSysLogMessage::CreateFromJSONObject(AElement.AsObject())->ToJSONObject();
+    TJSONObject fields = ACreate()->ToJSONObject();
     fields.RemovePair("timeStamp");
     return fields.ToJSON();
   } catch (const std::exception &e) {
     return std::string("refused: ") + e.what();
   }
+}
+
+std::string MessageOf(const TJSONValue &AElement) {
+  return MessageOf([&] { return TBaseSysLogMessage::CreateFromJSONObject(AElement.AsObject()); });
+}
+
+std::string MessageOf(TJSONSetReader &AReader, size_t AIndex) {
+  return MessageOf([&] { return TBaseSysLogMessage::CreateFromSetElement(AReader, AIndex); });
 }
 
 std::string CountOf(const TJSONValue &AElement) {
@@ -73,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < items.Count() && i < 64; ++i) {
       if (CountOf(reader, i) != CountOf(items.Items(i)))
         abort();
-      if (MessageOf(reader.Element(i)) != MessageOf(items.Items(i)))
+      const std::string message = MessageOf(items.Items(i));
+      if (MessageOf(reader.Element(i)) != message || MessageOf(reader, i) != message)
         abort();
     }
   }

@@ -7,10 +7,13 @@
 // copying constructors, which never take the send-to list.
 #include "model/SyslogParts.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+class TJSONSetReader;
 
 enum class TSysLogMessageKind : uint8_t { BSD, IETF };
 
@@ -105,6 +108,10 @@ public:
   // The message a wire-form object describes: IETF when "type" is exactly
   // "IETF", BSD in every other case ("type" missing included).
   static std::unique_ptr<TBaseSysLogMessage> CreateFromJSONObject(const TJSONObject &AValue);
+  // The message element AIndex of AReader describes: what
+  // CreateFromJSONObject(AReader.Element(AIndex).AsObject()) gives, read straight
+  // from the parsed document when the reader's fast reader settled it.
+  static std::unique_ptr<TBaseSysLogMessage> CreateFromSetElement(TJSONSetReader &AReader, size_t AIndex);
 
 protected:
   TBaseSysLogMessage() = default;
@@ -123,6 +130,10 @@ protected:
   std::string FText;
   std::string FFraming;
   std::vector<std::unique_ptr<TDestinationHost>> FSendTo;
+
+private:
+  // The JSON readers take any object view (model/json/JsonObjectView.h).
+  template <class TObject> static std::unique_ptr<TBaseSysLogMessage> CreateFrom(const TObject &AObject);
 };
 
 class TBSDSysLogMessage final : public TBaseSysLogMessage {
@@ -164,6 +175,9 @@ public:
   std::unique_ptr<TBaseSysLogMessage> Clone() const override;
 
 private:
+  friend class TBaseSysLogMessage;
+  template <class TObject> void ReadWireForm(const TObject &AObject);
+  template <class TObject> void ReadFileForm(const TObject &AObject);
   void ReadRecord(const std::string &AStringValue);
 
   TBSDSyslogHeader FHeader;
@@ -215,6 +229,9 @@ public:
   std::unique_ptr<TBaseSysLogMessage> Clone() const override;
 
 private:
+  friend class TBaseSysLogMessage;
+  template <class TObject> void ReadWireForm(const TObject &AObject);
+  template <class TObject> void ReadFileForm(const TObject &AObject);
   void ReadRecord(const std::string &AStringValue);
 
   TIETFSyslogHeader FHeader;

@@ -1,12 +1,16 @@
 // The JSON forms of messages, destinations and priorities.
 #include "model/SysLogMessage.h"
 
+#include "model/json/JsonDomObjectView.h"
+#include "model/json/JsonObjectView.h"
+#include "model/json/JsonSetReader.h"
+
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 
 #include <array>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -25,84 +29,59 @@ void AddNumberOrString(TJSONObject &AObject, const char *AKey, const std::string
 }
 
 // Applies the value text through ASet when the member was present.
-template <class F> void IfPresent(const TJSONValue *AValue, F &&ASet) {
+template <class TView, class F> void IfPresent(const typename TView::TMember &AValue, F &&ASet) {
   if (AValue)
-    ASet(AValue->ValueRef());
+    ASet(std::string_view(TView::Text(AValue)));
 }
 
-// Keys differ mostly in length or first letter; testing those first saves
-// most calls of memcmp.
-inline bool SameKey(const std::string &AKey, std::string_view AWanted) {
-  return AKey.size() == AWanted.size() && (AWanted.empty() || AKey[0] == AWanted[0]) &&
-         std::memcmp(AKey.data(), AWanted.data(), AWanted.size()) == 0;
-}
-
-// The value of the first member named by each of AKeys (nullptr when absent),
-// found in one pass over the members: a message set holds thousands of objects,
-// and looking every key up on its own scans each object a dozen times. The
-// objects this program writes hold their keys in the order of AKeys, so the key
-// after the last one found is tried first.
-template <size_t N>
-std::array<const TJSONValue *, N> FindMembers(const TJSONObject &AObject,
-                                              const std::array<std::string_view, N> &AKeys) {
-  std::array<const TJSONValue *, N> found{};
-  size_t missing = N;
-  size_t expected = 0;
-  for (const auto &pair : AObject) {
-    size_t hit = N;
-    if (expected < N && !found[expected] && SameKey(pair.Key, AKeys[expected])) {
-      hit = expected;
-    } else {
-      for (size_t k = 0; k < N; ++k)
-        if (!found[k] && SameKey(pair.Key, AKeys[k])) {
-          hit = k;
-          break;
-        }
-    }
-    if (hit == N)
-      continue;
-    found[hit] = pair.JsonValue.get();
-    expected = hit + 1;
-    if (--missing == 0)
-      break;
-  }
-  return found;
-}
-
-void ReadFacilitySeverity(const TJSONValue *AFacility, const TJSONValue *ASeverity, TPriority &APriority) {
-  IfPresent(AFacility, [&](const std::string &v) { APriority.SetFacility(StringToFacility(v)); });
-  IfPresent(ASeverity, [&](const std::string &v) { APriority.SetSeverity(StringToSeverity(v)); });
-}
-
-void ReadFacilitySeverity(const TJSONObject &AObject, TPriority &APriority) {
-  ReadFacilitySeverity(AObject.GetValue("facility"), AObject.GetValue("severity"), APriority);
+template <class TView>
+void ReadFacilitySeverity(const typename TView::TMember &AFacility, const typename TView::TMember &ASeverity,
+                          TPriority &APriority) {
+  IfPresent<TView>(AFacility, [&](std::string_view v) { APriority.SetFacility(StringToFacility(v)); });
+  IfPresent<TView>(ASeverity, [&](std::string_view v) { APriority.SetSeverity(StringToSeverity(v)); });
 }
 
 // The UTC instant of an ISO 8601 text; nothing when the text is not one.
-std::optional<TDateTime> TryISOToUTC(const std::string &AText) {
+std::optional<TDateTime> TryISOToUTC(std::string_view AText) {
   try {
-    return ISOTimestampStringToUTC(AText);
+    return ISOTimestampStringToUTC(std::string(AText));
   } catch (const std::exception &) {
     return std::nullopt;
   }
+}
+
+template <class TView> void ReadDestination(const TView &AObject, TDestinationHost &ADestination) {
+  static constexpr std::array<std::string_view, 3> keys = {"name", "host", "port"};
+  const auto [name, host, port] = FindMembers(AObject, keys);
+  IfPresent<TView>(name, [&](std::string_view v) { ADestination.SetName(std::string(v)); });
+  IfPresent<TView>(host, [&](std::string_view v) { ADestination.SetHost(std::string(v)); });
+  // A port keeps its low 16 bits, as the receivers' port does.
+  IfPresent<TView>(
+      port, [&](std::string_view v) { ADestination.SetPort(static_cast<uint16_t>(IntOrDefault(v, 0))); });
 }
 
 // Empties ASendTo, then appends a destination for every element of the "sendTo"
 // array AValue (nothing more when it is absent). A value that is not an array,
 // or an element that is not an object, is an invalid cast; what was appended
 // before it stays.
-void ReadDestinations(const TJSONValue *AValue, std::vector<std::unique_ptr<TDestinationHost>> &ASendTo) {
+template <class TView>
+void ReadDestinations(const typename TView::TMember &AValue,
+                      std::vector<std::unique_ptr<TDestinationHost>> &ASendTo) {
   ASendTo.clear();
   if (!AValue)
     return;
-  const TJSONArray &sendTo = AValue->AsArray();
-  for (size_t i = 0; i < sendTo.Count(); ++i)
-    ASendTo.push_back(TDestinationHost::GetFromJSONObject(sendTo.Items(i).AsObject()));
+  TView::ForEachObjectIn(AValue, [&](const TView &AObject) {
+    auto destination = std::make_unique<TDestinationHost>();
+    ReadDestination(AObject, *destination);
+    ASendTo.push_back(std::move(destination));
+  });
 }
 
-void CheckIETFType(const TJSONValue *AType) {
-  if (AType && AType->ValueRef() != "IETF")
-    throw ESyslogParseError(Format("Invalid Message Type %s", AType->ValueRef()));
+template <class TView> void CheckIETFType(const typename TView::TMember &AType) {
+  IfPresent<TView>(AType, [](std::string_view v) {
+    if (v != "IETF")
+      throw ESyslogParseError(Format("Invalid Message Type %s", std::string(v)));
+  });
 }
 
 } // namespace
@@ -116,12 +95,7 @@ TJSONObject TDestinationHost::ToJSONObject() const {
 }
 
 void TDestinationHost::FromJSONObject(const TJSONObject &AValue) {
-  static constexpr std::array<std::string_view, 3> keys = {"name", "host", "port"};
-  const auto [name, host, port] = FindMembers(AValue, keys);
-  IfPresent(name, [&](const std::string &v) { FName = v; });
-  IfPresent(host, [&](const std::string &v) { FHost = v; });
-  // A port keeps its low 16 bits, as the receivers' port does.
-  IfPresent(port, [&](const std::string &v) { FPort = static_cast<uint16_t>(IntOrDefault(v, 0)); });
+  ReadDestination(TJSONTreeObjectView(AValue), *this);
 }
 
 std::unique_ptr<TDestinationHost> TDestinationHost::GetFromJSONObject(const TJSONObject &AValue) {
@@ -140,7 +114,11 @@ TJSONObject TPriority::ToJSONObject() const {
   return object;
 }
 
-void TPriority::FromJSONObject(const TJSONObject &AValue) { ReadFacilitySeverity(AValue, *this); }
+void TPriority::FromJSONObject(const TJSONObject &AValue) {
+  static constexpr std::array<std::string_view, 2> keys = {"facility", "severity"};
+  const auto [facility, severity] = FindMembers(TJSONTreeObjectView(AValue), keys);
+  ReadFacilitySeverity<TJSONTreeObjectView>(facility, severity, *this);
+}
 
 std::unique_ptr<TPriority> TPriority::GetFromJSONObject(const TJSONObject &AJSONObject) {
   auto result = std::make_unique<TPriority>();
@@ -160,7 +138,7 @@ void TBaseSysLogMessage::WriteSendTo(TJSONObject &AObject) const {
 }
 
 void TBaseSysLogMessage::ReadSendTo(const TJSONObject &AObject) {
-  ReadDestinations(AObject.GetValue("sendTo"), FSendTo);
+  ReadDestinations<TJSONTreeObjectView>(AObject.GetValue("sendTo"), FSendTo);
 }
 
 std::string TBaseSysLogMessage::AsJSONString() const { return ToJSONObject().ToJSON(); }
@@ -175,11 +153,32 @@ void TBaseSysLogMessage::SetAsJSONFileString(const std::string &AValue) {
   FromJSONFileObject(TJSONObject::ParseJSONObject(AValue));
 }
 
+template <class TObject>
+std::unique_ptr<TBaseSysLogMessage> TBaseSysLogMessage::CreateFrom(const TObject &AObject) {
+  static constexpr std::array<std::string_view, 1> keys = {"type"};
+  const auto [type] = FindMembers(AObject, keys);
+  bool ietf = false;
+  IfPresent<TObject>(type, [&](std::string_view v) { ietf = v == "IETF"; });
+  if (ietf) {
+    auto result = std::make_unique<TIETFSysLogMessage>();
+    result->ReadWireForm(AObject);
+    return result;
+  }
+  auto result = std::make_unique<TBSDSysLogMessage>();
+  result->ReadWireForm(AObject);
+  return result;
+}
+
 std::unique_ptr<TBaseSysLogMessage> TBaseSysLogMessage::CreateFromJSONObject(const TJSONObject &AValue) {
-  const TJSONValue *type = AValue.GetValue("type");
-  if (type && type->ValueRef() == "IETF")
-    return TIETFSysLogMessage::GetFromJSONObject(AValue);
-  return TBSDSysLogMessage::GetFromJSONObject(AValue);
+  return CreateFrom(TJSONTreeObjectView(AValue));
+}
+
+std::unique_ptr<TBaseSysLogMessage> TBaseSysLogMessage::CreateFromSetElement(TJSONSetReader &AReader,
+                                                                             size_t AIndex) {
+  TJSONDomObjectView object;
+  if (AReader.FastObject(AIndex, object))
+    return CreateFrom(object);
+  return CreateFromJSONObject(AReader.Element(AIndex).AsObject());
 }
 
 // ---- TBSDSysLogMessage ----
@@ -219,42 +218,50 @@ TJSONObject TBSDSysLogMessage::ToJSONFileObject() const {
 }
 
 void TBSDSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
+  ReadWireForm(TJSONTreeObjectView(AValue));
+}
+
+template <class TObject> void TBSDSysLogMessage::ReadWireForm(const TObject &AValue) {
   static constexpr std::array<std::string_view, 10> keys = {"type",    "facility", "severity",  "timeStamp",
                                                             "host",    "process",  "processId", "text",
                                                             "framing", "sendTo"};
   const auto [type, facility, severity, timeStamp, host, process, processId, text, framing, sendTo] =
       FindMembers(AValue, keys);
   FSendMessageOnly = false;
-  IfPresent(type, [&](const std::string &v) { FSendMessageOnly = v == "TXT"; });
-  ReadFacilitySeverity(facility, severity, FPriority);
-  IfPresent(timeStamp, [&](const std::string &v) {
+  IfPresent<TObject>(type, [&](std::string_view v) { FSendMessageOnly = v == "TXT"; });
+  ReadFacilitySeverity<TObject>(facility, severity, FPriority);
+  IfPresent<TObject>(timeStamp, [&](std::string_view v) {
     if (auto local = RecordStringToDateTime(v))
       SetTimeStamp(*local);
   });
-  IfPresent(host, [&](const std::string &v) { FHeader.SetHost(v); });
-  IfPresent(process, [&](const std::string &v) { FProcess = v; });
-  IfPresent(processId, [&](const std::string &v) { FProcessID = IntOrDefault(v, 0); });
-  IfPresent(text, [&](const std::string &v) { FText = v; });
-  IfPresent(framing, [&](const std::string &v) { FFraming = v; });
-  ReadDestinations(sendTo, FSendTo);
+  IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
+  IfPresent<TObject>(process, [&](std::string_view v) { FProcess = v; });
+  IfPresent<TObject>(processId, [&](std::string_view v) { FProcessID = IntOrDefault(v, 0); });
+  IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
+  IfPresent<TObject>(framing, [&](std::string_view v) { FFraming = v; });
+  ReadDestinations<TObject>(sendTo, FSendTo);
 }
 
 void TBSDSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {
+  ReadFileForm(TJSONTreeObjectView(AValue));
+}
+
+template <class TObject> void TBSDSysLogMessage::ReadFileForm(const TObject &AValue) {
   static constexpr std::array<std::string_view, 8> keys = {"type", "facility", "severity",  "timeStamp",
                                                            "host", "process",  "processId", "text"};
   const auto [type, facility, severity, timeStamp, host, process, processId, text] =
       FindMembers(AValue, keys);
   FSendMessageOnly = false;
-  IfPresent(type, [&](const std::string &v) { FSendMessageOnly = v == "TXT"; });
-  ReadFacilitySeverity(facility, severity, FPriority);
-  IfPresent(timeStamp, [&](const std::string &v) {
+  IfPresent<TObject>(type, [&](std::string_view v) { FSendMessageOnly = v == "TXT"; });
+  ReadFacilitySeverity<TObject>(facility, severity, FPriority);
+  IfPresent<TObject>(timeStamp, [&](std::string_view v) {
     if (auto utc = TryISOToUTC(v))
       FHeader.SetUTCTimeStamp(*utc);
   });
-  IfPresent(host, [&](const std::string &v) { FHeader.SetHost(v); });
-  IfPresent(process, [&](const std::string &v) { FProcess = v; });
-  IfPresent(processId, [&](const std::string &v) { FProcessID = IntOrDefault(v, 0); });
-  IfPresent(text, [&](const std::string &v) { FText = v; });
+  IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
+  IfPresent<TObject>(process, [&](std::string_view v) { FProcess = v; });
+  IfPresent<TObject>(processId, [&](std::string_view v) { FProcessID = IntOrDefault(v, 0); });
+  IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
 }
 
 // ---- TIETFSysLogMessage ----
@@ -302,25 +309,29 @@ TJSONObject TIETFSysLogMessage::ToJSONFileObject() const {
 }
 
 void TIETFSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
+  ReadWireForm(TJSONTreeObjectView(AValue));
+}
+
+template <class TObject> void TIETFSysLogMessage::ReadWireForm(const TObject &AValue) {
   static constexpr std::array<std::string_view, 15> keys = {
       "type", "facility", "severity",  "version",        "messageId", "timeStamp", "offsetHour", "offsetMin",
       "host", "process",  "processId", "structuredData", "text",      "framing",   "sendTo"};
   const auto [type, facility, severity, version, messageId, timeStamp, offsetHourValue, offsetMinValue, host,
               process, processId, structuredData, text, framing, sendTo] = FindMembers(AValue, keys);
-  CheckIETFType(type);
-  ReadFacilitySeverity(facility, severity, FPriority);
-  IfPresent(version, [&](const std::string &v) { FHeader.SetVersion(v); });
-  IfPresent(messageId, [&](const std::string &v) { FHeader.SetMessageID(v); });
+  CheckIETFType<TObject>(type);
+  ReadFacilitySeverity<TObject>(facility, severity, FPriority);
+  IfPresent<TObject>(version, [&](std::string_view v) { FHeader.SetVersion(std::string(v)); });
+  IfPresent<TObject>(messageId, [&](std::string_view v) { FHeader.SetMessageID(std::string(v)); });
   if (timeStamp) {
-    if (auto utc = RecordStringToDateTime(timeStamp->ValueRef()))
+    if (auto utc = RecordStringToDateTime(TObject::Text(timeStamp)))
       FHeader.SetUTCTimeStamp(*utc);
   } else {
     FHeader.SetUTCTimeStamp(NowUTC());
   }
   int32_t offsetHour = 0;
   int32_t offsetMin = 0;
-  IfPresent(offsetHourValue, [&](const std::string &v) { offsetHour = IntOrDefault(v, 0); });
-  IfPresent(offsetMinValue, [&](const std::string &v) { offsetMin = IntOrDefault(v, 0); });
+  IfPresent<TObject>(offsetHourValue, [&](std::string_view v) { offsetHour = IntOrDefault(v, 0); });
+  IfPresent<TObject>(offsetMinValue, [&](std::string_view v) { offsetMin = IntOrDefault(v, 0); });
   if (offsetHour != 0 || offsetMin != 0) {
     // The minutes take the sign of the hours; with no hours they keep their own.
     const int64_t minutes = std::llabs(static_cast<int64_t>(offsetMin));
@@ -335,34 +346,38 @@ void TIETFSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
       throw ESyslogParseError(Format("Invalid UTC offset: %d hours %d minutes", offsetHour, offsetMin));
     FHeader.SetUTCOffset(TTimeSpan::FromMinutes(total));
   }
-  IfPresent(host, [&](const std::string &v) { FHeader.SetHost(v); });
-  IfPresent(process, [&](const std::string &v) { FHeader.SetApplication(v); });
-  IfPresent(processId, [&](const std::string &v) { FHeader.SetProcessID(v); });
-  IfPresent(text, [&](const std::string &v) { FText = v; });
-  IfPresent(framing, [&](const std::string &v) { FFraming = v; });
-  IfPresent(structuredData, [&](const std::string &v) { FStructuredData.SetEncodedData(v); });
-  ReadDestinations(sendTo, FSendTo);
+  IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
+  IfPresent<TObject>(process, [&](std::string_view v) { FHeader.SetApplication(std::string(v)); });
+  IfPresent<TObject>(processId, [&](std::string_view v) { FHeader.SetProcessID(std::string(v)); });
+  IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
+  IfPresent<TObject>(framing, [&](std::string_view v) { FFraming = v; });
+  IfPresent<TObject>(structuredData, [&](std::string_view v) { FStructuredData.SetEncodedData(v); });
+  ReadDestinations<TObject>(sendTo, FSendTo);
 }
 
 void TIETFSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {
+  ReadFileForm(TJSONTreeObjectView(AValue));
+}
+
+template <class TObject> void TIETFSysLogMessage::ReadFileForm(const TObject &AValue) {
   static constexpr std::array<std::string_view, 11> keys = {
       "type", "facility", "severity",  "version",        "messageId", "timeStamp",
       "host", "process",  "processId", "structuredData", "text"};
   const auto [type, facility, severity, version, messageId, timeStamp, host, process, processId,
               structuredData, text] = FindMembers(AValue, keys);
-  CheckIETFType(type);
-  ReadFacilitySeverity(facility, severity, FPriority);
-  IfPresent(version, [&](const std::string &v) { FHeader.SetVersion(v); });
-  IfPresent(messageId, [&](const std::string &v) { FHeader.SetMessageID(v); });
+  CheckIETFType<TObject>(type);
+  ReadFacilitySeverity<TObject>(facility, severity, FPriority);
+  IfPresent<TObject>(version, [&](std::string_view v) { FHeader.SetVersion(std::string(v)); });
+  IfPresent<TObject>(messageId, [&](std::string_view v) { FHeader.SetMessageID(std::string(v)); });
   if (timeStamp) {
-    if (auto utc = TryISOToUTC(timeStamp->ValueRef()))
+    if (auto utc = TryISOToUTC(TObject::Text(timeStamp)))
       FHeader.SetUTCTimeStamp(*utc);
   } else {
     FHeader.SetUTCTimeStamp(NowUTC());
   }
-  IfPresent(host, [&](const std::string &v) { FHeader.SetHost(v); });
-  IfPresent(process, [&](const std::string &v) { FHeader.SetApplication(v); });
-  IfPresent(processId, [&](const std::string &v) { FHeader.SetProcessID(v); });
-  IfPresent(structuredData, [&](const std::string &v) { FStructuredData.SetEncodedData(v); });
-  IfPresent(text, [&](const std::string &v) { FText = v; });
+  IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
+  IfPresent<TObject>(process, [&](std::string_view v) { FHeader.SetApplication(std::string(v)); });
+  IfPresent<TObject>(processId, [&](std::string_view v) { FHeader.SetProcessID(std::string(v)); });
+  IfPresent<TObject>(structuredData, [&](std::string_view v) { FStructuredData.SetEncodedData(v); });
+  IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
 }

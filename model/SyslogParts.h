@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // An index outside a list: "List index out of bounds (%d)".
@@ -68,9 +69,9 @@ public:
   TDestinationHost &operator=(const TDestinationHost &) = default;
 
   const std::string &Name() const { return FName; }
-  void SetName(const std::string &AValue) { FName = AValue; }
+  void SetName(std::string AValue) { FName = std::move(AValue); }
   const std::string &Host() const { return FHost; }
-  void SetHost(const std::string &AValue) { FHost = AValue; }
+  void SetHost(std::string AValue) { FHost = std::move(AValue); }
   uint16_t Port() const { return FPort; }
   void SetPort(uint16_t AValue) { FPort = AValue; }
 
@@ -130,7 +131,7 @@ public:
   virtual ~TSyslogHeader() = default;
 
   const std::string &Host() const { return FHost; }
-  void SetHost(const std::string &AValue) { FHost = AValue; }
+  void SetHost(std::string AValue) { FHost = std::move(AValue); }
   TDateTime UTCTimeStamp() const { return FUTCTimeStamp; }
   void SetUTCTimeStamp(TDateTime AValue) { FUTCTimeStamp = AValue; }
   // Local time computed from the UTC value (the value unchanged when it cannot
@@ -182,13 +183,13 @@ public:
   TIETFSyslogHeader &operator=(const TIETFSyslogHeader &) = default;
 
   const std::string &Version() const { return FVersion; }
-  void SetVersion(const std::string &AValue) { FVersion = AValue; }
+  void SetVersion(std::string AValue) { FVersion = std::move(AValue); }
   const std::string &Application() const { return FApplication; }
-  void SetApplication(const std::string &AValue) { FApplication = AValue; }
+  void SetApplication(std::string AValue) { FApplication = std::move(AValue); }
   const std::string &ProcessID() const { return FProcessID; }
-  void SetProcessID(const std::string &AValue) { FProcessID = AValue; }
+  void SetProcessID(std::string AValue) { FProcessID = std::move(AValue); }
   const std::string &MessageID() const { return FMessageID; }
-  void SetMessageID(const std::string &AValue) { FMessageID = AValue; }
+  void SetMessageID(std::string AValue) { FMessageID = std::move(AValue); }
   TTimeSpan UTCOffset() const { return FUTCOffset; }
   void SetUTCOffset(TTimeSpan AValue) { FUTCOffset = AValue; }
 
@@ -226,7 +227,7 @@ public:
 
   int Count() const { return static_cast<int>(FParamNames.size()); }
   const std::string &Name() const { return FName; }
-  void SetName(const std::string &AValue) { FName = AValue; }
+  void SetName(std::string AValue) { FName = std::move(AValue); }
   // -1: a registered SD-ID without "@number".
   int32_t EnterpriseNumber() const { return FEnterpriseNumber; }
   void SetEnterpriseNumber(int32_t AValue) { FEnterpriseNumber = AValue; }

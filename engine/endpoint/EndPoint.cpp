@@ -217,11 +217,13 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
   const TDestinationSet known = KnownDestinations();
   TSysLogMessageList copies;
   for (size_t i = 0; i < count; ++i) {
-    auto message = TBaseSysLogMessage::CreateFromJSONObject(AReader.Element(i).AsObject());
+    auto message = TBaseSysLogMessage::CreateFromSetElement(AReader, i);
     int destinations = message->SendToCount();
     for (int d = 0; d < destinations; ++d) {
+      // dest lives in the message's destination list, which the last copy (the
+      // message itself) clears only after its last use below.
       const TDestinationHost &dest = message->GetSendTo(d);
-      std::string host = dest.Host();
+      const std::string &host = dest.Host();
       uint16_t port = dest.Port();
       CheckDestination(known, host, port);
       // The last destination takes the parsed message itself: it is a copy no one
@@ -366,7 +368,7 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   // The settings; "messages" stands empty in the body, its elements come from the reader.
   batch.FromJSONObject(body);
   for (size_t i = 0; i < reader.Count(); ++i)
-    batch.AddMessage(TBaseSysLogMessage::CreateFromJSONObject(reader.Element(i).AsObject()));
+    batch.AddMessage(TBaseSysLogMessage::CreateFromSetElement(reader, i));
   const TDestinationSet known = KnownDestinations();
   for (int i = 0; i < batch.Settings().ReceiverCount(); ++i) {
     const TDestinationHost &receiver = batch.Settings().GetReceiver(i);

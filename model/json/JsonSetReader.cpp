@@ -1,5 +1,7 @@
 #include "model/json/JsonSetReader.h"
 
+#include "model/json/JsonDomObjectView.h"
+
 #include <simdjson.h>
 
 #include <vector>
@@ -265,6 +267,16 @@ size_t TJSONSetReader::ArrayCountOf(size_t AIndex, std::string_view AKey) const 
       return ArrayOf(member.value).size();
     }
   return 0;
+}
+
+bool TJSONSetReader::FastObject(size_t AIndex, TJSONDomObjectView &AObject) const {
+  if (!FImpl->Fast)
+    return false;
+  dom::object object;
+  if (FImpl->Items.at(AIndex).get(object) != simdjson::SUCCESS)
+    return false;
+  AObject = TJSONDomObjectView(object);
+  return true;
 }
 
 std::unique_ptr<TJSONValue> TJSONSetReader::WholeTree() {

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+class TJSONDomObjectView;
+
 class TJSONSetReader {
 public:
   TJSONSetReader();
@@ -54,6 +56,11 @@ public:
   // building the element: 0 when the element is not an object or has no member
   // AKey, EJSONInvalidCast when that member is not an array.
   size_t ArrayCountOf(size_t AIndex, std::string_view AKey) const;
+  // When the fast reader settled the text and element AIndex is an object: sets
+  // AObject to a view of it in the parsed document (JsonDomObjectView.h), valid
+  // until the next Read, and returns true, so a reader of fields can skip
+  // building the element. False otherwise: Element(AIndex) then gives it.
+  bool FastObject(size_t AIndex, TJSONDomObjectView &AObject) const;
 
   // The whole document, elements in place, as the tree reader reads it.
   std::unique_ptr<TJSONValue> WholeTree();

@@ -1,7 +1,12 @@
 #include "model/json/JsonSetReader.h"
 
+#include "model/SysLogMessage.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <string>
 
 namespace {
@@ -188,6 +193,103 @@ TEST(JsonSetReader, ReadersAliveAtOnceKeepTheirDocuments) {
   ASSERT_TRUE(third.Read(R"({"messageSet":[{"a":"third"}]})", "messageSet"));
   EXPECT_EQ(first.Element(0).AsObject().GetValueText("a"), "again");
   EXPECT_EQ(third.Element(0).AsObject().GetValueText("a"), "third");
+}
+
+// What building a message gives: its wire form (the time stamp apart, which
+// for an IETF message without one is the current time) and its time stamp, or
+// the refusal.
+struct TBuilt {
+  std::string Fields;
+  int64_t TimeStamp = 0;
+  std::string Refusal;
+};
+
+TBuilt Build(const std::function<std::unique_ptr<TBaseSysLogMessage>()> &ACreate) {
+  TBuilt built;
+  try {
+    auto message = ACreate();
+    TJSONObject fields = message->ToJSONObject();
+    fields.RemovePair("timeStamp");
+    built.Fields = fields.ToJSON();
+    built.TimeStamp = DateTimeToMSecs(message->TimeStamp());
+  } catch (const std::exception &e) {
+    built.Refusal = e.what();
+  }
+  return built;
+}
+
+// A message read straight from the parsed document is the one built from the
+// element's tree: the same fields, defaults, first-of-two-keys, value texts
+// and refusals. Each element is read from a document the fast reader settles
+// and from one it leaves to the tree reader.
+TEST(JsonSetReader, MessagesStraightFromTheDocumentAreThoseOfTheTree) {
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  struct Case {
+    const char *Element;
+    const char *Refusal;
+  } cases[] = {
+      {R"({})", ""},
+      {R"({"type":"IETF"})", ""},
+      {R"({"type":"BSD","facility":"UserLevel","severity":"Notice","timeStamp":"2023-02-05 17:32:18.250",)"
+       R"("host":"10.0.0.99","process":"myapp","processId":1234,"text":"caf\u00E9","framing":"\\r\\n",)"
+       R"("sendTo":[{"name":"r","host":"10.0.0.1","port":514}]})",
+       ""},
+      {R"({"type":"IETF","facility":"Local4","severity":"Notice","version":"1","messageId":"ID47",)"
+       R"("timeStamp":"2003-10-11 22:14:15.003","offsetHour":5,"offsetMin":30,"host":"host1",)"
+       R"("process":"app1","processId":"4711","structuredData":"[a@1 b=\"3\"]","text":"t","framing":"T",)"
+       R"("sendTo":[{"host":"h","port":1},{"host":"h2","port":2}]})",
+       ""},
+      {R"({"type":"TXT","text":"only the text"})", ""},
+      // The first of two equal keys, in any order.
+      {R"({"text":"t1","type":"IETF","type":"BSD","text":"t2","sendTo":[{"port":1,"port":2}],"sendTo":7})",
+       ""},
+      {R"({"host":"h1","processId":7,"host":"h2","processId":"8","type":"TXT","type":"IETF"})", ""},
+      // Numbers as texts and texts as numbers; ports keep their low 16 bits.
+      {R"({"processId":"12","sendTo":[{"port":"514"},{"port":70000},{"port":-1},{"port":"x"}]})", ""},
+      {R"({"processId":18446744073709551615})", ""},
+      {R"({"type":"IETF","processId":-9223372036854775808,"version":2})", ""},
+      {R"({"type":"IETF","offsetHour":"-1","offsetMin":15})", ""},
+      {R"({"type":"IETF","offsetHour":0,"offsetMin":"-30"})", ""},
+      // true, false, null and containers stand for their value texts.
+      {R"({"type":true,"host":false,"process":null,"processId":true,"text":{},"framing":[1],)"
+       R"("sendTo":[{"name":null,"host":true,"port":false}]})",
+       ""},
+      {R"({"type":"IETF","version":null,"messageId":false,"offsetHour":true,"host":[],"structuredData":null})",
+       ""},
+      {R"({"type":["IETF"]})", ""},
+      // Escaped keys and texts.
+      {R"({"t\u0065xt":"a\u0000b","\u0074ype":"IETF","host":"\u00e9\t"})", ""},
+      // Refusals.
+      {R"({"host":"h","sendTo":{"host":"h"}})", "invalid cast"},
+      {R"({"sendTo":"10.0.0.1"})", "invalid cast"},
+      {R"({"sendTo":null})", "invalid cast"},
+      {R"({"sendTo":[{"host":"a"},2]})", "invalid cast"},
+      {R"({"type":"IETF","sendTo":[[]]})", "invalid cast"},
+      {R"({"type":"IETF","offsetHour":101})", "Invalid UTC offset: 101 hours 0 minutes"},
+      {R"({"type":"IETF","offsetHour":"-99","offsetMin":100})", "Invalid UTC offset: -99 hours 100 minutes"},
+      {R"("not an object")", "invalid cast"},
+      {R"(7)", "invalid cast"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Element);
+    const auto element = TJSONValue::ParseJSONValue(c.Element);
+    ASSERT_TRUE(element);
+    const TBuilt tree = Build([&] { return TBaseSysLogMessage::CreateFromJSONObject(element->AsObject()); });
+    EXPECT_EQ(tree.Refusal, c.Refusal);
+    for (const std::string prefix : {"{", R"({"fraction":0.5,)"}) {
+      TJSONSetReader reader;
+      ASSERT_TRUE(reader.Read(prefix + R"("messageSet":[)" + c.Element + "]}", "messageSet"));
+      EXPECT_EQ(reader.Fast(), prefix == "{");
+      ASSERT_EQ(reader.Count(), 1u);
+      const TBuilt direct = Build([&] { return TBaseSysLogMessage::CreateFromSetElement(reader, 0); });
+      EXPECT_EQ(direct.Refusal, tree.Refusal);
+      EXPECT_EQ(direct.Fields, tree.Fields);
+      if (std::string_view(c.Element).find("timeStamp") != std::string_view::npos) {
+        EXPECT_EQ(direct.TimeStamp, tree.TimeStamp);
+      }
+    }
+  }
 }
 
 } // namespace
