@@ -111,8 +111,9 @@ TEST(JsonSetReader, ReadsATextInPlaceWithoutLookingPastItsEnd) {
     ASSERT_EQ(read, copied) << inPlaceError;
     EXPECT_EQ(inPlaceError, copyError);
     EXPECT_EQ(inPlace.Fast(), copy.Fast());
-    if (read)
+    if (read) {
       EXPECT_TRUE(inPlace.WholeTree()->SameAs(*copy.WholeTree()));
+    }
   }
 }
 

@@ -55,11 +55,17 @@ protected:
   }
   void TearDown() override { BatchList.ClearAll(); }
 
+  TEndPointSettings Settings(int port, const std::string &protocol) {
+    TEndPointSettings settings;
+    settings.IP = "127.0.0.1";
+    settings.Port = static_cast<uint16_t>(port);
+    settings.Protocol = protocol;
+    settings.AppDir = (Dir / "app").string();
+    return settings;
+  }
+
   std::unique_ptr<TEndPoint> Make(const std::string &protocol) {
-    return std::make_unique<TEndPoint>(
-        TEndPointSettings{
-            .IP = "127.0.0.1", .Port = 7200, .Protocol = protocol, .AppDir = (Dir / "app").string()},
-        &Commands, Sink, BatchList, nullptr, Holder);
+    return std::make_unique<TEndPoint>(Settings(7200, protocol), &Commands, Sink, BatchList, nullptr, Holder);
   }
 
   TEndPointResponse Call(const std::string &verb, const std::string &path, const std::string *body = nullptr,
@@ -166,8 +172,9 @@ TEST_F(EndPointResources, ApiFolderServesPlainNamesOnly) {
     auto r = Call("GET", c.Path);
     EXPECT_EQ(r.Status, 200) << c.Path;
     EXPECT_EQ(r.ContentType, c.ContentType) << c.Path;
-    if (c.Body)
+    if (c.Body) {
       EXPECT_EQ(r.Body(), c.Body) << c.Path;
+    }
   }
 
   struct Case {
@@ -373,11 +380,7 @@ TEST_F(EndPointResources, BatchesRunListAndEnd) {
 
 TEST_F(EndPointResources, OverTheWireWithCurl) {
   int port = FreeTcpPort();
-  auto ep = std::make_unique<TEndPoint>(TEndPointSettings{.IP = "127.0.0.1",
-                                                          .Port = static_cast<uint16_t>(port),
-                                                          .Protocol = "HTTP",
-                                                          .AppDir = (Dir / "app").string()},
-                                        &Commands, Sink, BatchList, nullptr, Holder);
+  auto ep = std::make_unique<TEndPoint>(Settings(port, "HTTP"), &Commands, Sink, BatchList, nullptr, Holder);
   ASSERT_TRUE(ep->Start());
   std::string base = "curl -s -i http://127.0.0.1:" + std::to_string(port);
   auto cfg = httptest::Parse(httptest::Capture(base + "/Config"));
@@ -404,11 +407,8 @@ TEST_F(EndPointResources, OverTheWireWithCurl) {
 TEST_F(EndPointResources, ReconfigurationClosesTheListenerButAnswersTheRequest) {
   for (const char *verb : {"PUT", "POST"}) {
     int port = FreeTcpPort();
-    auto ep = std::make_unique<TEndPoint>(TEndPointSettings{.IP = "127.0.0.1",
-                                                            .Port = static_cast<uint16_t>(port),
-                                                            .Protocol = "HTTP",
-                                                            .AppDir = (Dir / "app").string()},
-                                          &Commands, Sink, BatchList, nullptr, Holder);
+    auto ep =
+        std::make_unique<TEndPoint>(Settings(port, "HTTP"), &Commands, Sink, BatchList, nullptr, Holder);
     ASSERT_TRUE(ep->Start());
     const std::string config = Holder.Get()->AsJSONString();
     auto r = std::string(verb) == "PUT" ? httptest::Send(port, verb, "/Config", config)

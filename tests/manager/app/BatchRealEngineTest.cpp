@@ -62,8 +62,9 @@ protected:
                                 [](const std::string &) {}});
   }
   void TearDown() override {
-    if (FEngine.Pid > 0)
+    if (FEngine.Pid > 0) {
       EXPECT_EQ(FEngine.Stop(), 0);
+    }
   }
 
   // Three messages as Set Hosts, Set Timestamp and Set Process would leave them.

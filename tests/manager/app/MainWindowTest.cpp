@@ -207,8 +207,9 @@ TEST_F(MainWindowTest, RibbonCaptionsShowWholeAtTheDesignedWidthInEveryLanguage)
           continue;
         // A button narrower than it asks to be cuts its caption short.
         EXPECT_GE(button->width(), button->sizeHint().width()) << S(button->objectName());
-        if (!button->toolTip().isEmpty())
+        if (!button->toolTip().isEmpty()) {
           EXPECT_EQ(JoinedLines(button->text()), button->toolTip()) << S(button->objectName());
+        }
       }
     }
   }

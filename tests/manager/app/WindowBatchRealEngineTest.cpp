@@ -67,8 +67,9 @@ protected:
   }
   void TearDown() override {
     W.reset();
-    if (Engine && Engine->Pid > 0)
+    if (Engine && Engine->Pid > 0) {
       EXPECT_EQ(Engine->Stop(), 0);
+    }
   }
 
   void Trigger(const char *name) { Find<QAction>(*W, name)->trigger(); }
