@@ -12,18 +12,19 @@
 
 // Where and how the endpoint listens and whom it lets in, as the configuration
 // gives it.
+// Every member has its initializer, so settings may name only what they set.
 struct TEndPointSettings {
-  std::string IP;
+  std::string IP{};
   uint16_t Port = 0;
-  std::string Protocol; // "HTTPS" (any letter case) listens over TLS and asks for credentials
-  std::string CertFile;
-  std::string KeyFile;
-  std::string RootCertFile;
-  std::string UserName;
-  std::string Password;
+  std::string Protocol{}; // "HTTPS" (any letter case) listens over TLS and asks for credentials
+  std::string CertFile{};
+  std::string KeyFile{};
+  std::string RootCertFile{};
+  std::string UserName{};
+  std::string Password{};
   // The folder the certificate files and the shipped pages are looked for in;
   // empty means the executable's folder.
-  std::string AppDir;
+  std::string AppDir{};
 };
 
 class TEndPointBase {

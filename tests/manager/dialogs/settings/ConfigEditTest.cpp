@@ -189,9 +189,10 @@ TEST_F(ConfigEditTest, CaptionsInEveryLanguageAndEachEditNamedByItsLabel) {
     EXPECT_EQ(CaptionOf(Find<QLabel>(dialog, "lbFileWarning")), RowText(language, 263));
     EXPECT_EQ(CaptionOf(Find<QCheckBox>(dialog, "ckbQuerySvcOnStartup")), RowText(language, 264));
     for (const auto &control : labelled)
-      if (std::string(control.name) != "cbLogLevel" && std::string(control.name) != "cbProtocol")
+      if (std::string(control.name) != "cbLogLevel" && std::string(control.name) != "cbProtocol") {
         EXPECT_EQ(AccessibleName(Find<QWidget>(dialog, control.name)), RowText(language, control.row))
             << control.name;
+      }
     auto *levels = Find<QComboBox>(dialog, "cbLogLevel");
     for (int level = 0; level < 6; ++level)
       EXPECT_EQ(levels->itemText(level).toStdString(), RowText(language, 15 + level));
