@@ -60,8 +60,9 @@ TEST_P(WindowLanguagesTest, EveryCaptionTheEnglishWindowShowsIsShownInEachLangua
     const bool differs = windowcaptions::ExpectShownAsInEnglish(english, translated);
     // A window made without its language (or one that never reads it) shows
     // English throughout.
-    if (!NotLocalised.count(GetParam()))
+    if (!NotLocalised.count(GetParam())) {
       EXPECT_TRUE(differs) << "the window shows English throughout";
+    }
   }
 }
 

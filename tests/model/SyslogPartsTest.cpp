@@ -551,8 +551,9 @@ TEST_F(SyslogPartsTest, RecordTimeStampTexts) {
   for (const auto &c : cases) {
     auto value = RecordStringToDateTime(c.Text);
     ASSERT_EQ(value.has_value(), c.Reads) << c.Text;
-    if (c.Reads)
+    if (c.Reads) {
       EXPECT_EQ(DateTimeToMSecs(*value), DateTimeToMSecs(c.Value)) << c.Text;
+    }
   }
 }
 
