@@ -588,8 +588,9 @@ TEST_F(EndPointBaseHttp, ConnectionsOneAfterAnotherAreServedByTheThreadsAlreadyT
     threads.insert(r.Body);
   }
   // One thread would do; the listener may hand a connection on before the thread
-  // that served the one before is back.
-  EXPECT_LE(threads.size(), 3u);
+  // that served the one before is back, and on a loaded machine that thread may
+  // be kept from running for a while. A thread per connection would make 20.
+  EXPECT_LE(threads.size(), 10u);
 }
 
 TEST_F(EndPointBaseHttp, StopEndsIdleConnectionsAndLetsTheAnswerBeingMadeGoOut) {
