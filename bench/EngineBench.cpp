@@ -8,9 +8,8 @@
 // Two batches replay 1,000,000 messages to the TCP receiver at full speed: one
 // message repeated 1,000,000 times, and 10,000 messages to every receiver
 // ("all") 100 times; the time runs from the PUT until the sink has counted them.
-// Reports messages per second, the count the sink received, the engine's peak
-// resident memory (VmHWM from /proc), and its CPU time and minor page faults
-// per message.
+// Reports messages per second, the count the sink received and the engine's peak
+// resident memory (VmHWM from /proc).
 //
 // When QUENDREL_LOGGEN names syslog-ng's loggen (scripts/bench provides one), it
 // runs first: 1,000,000 messages of 200 bytes over one TCP connection to a sink
@@ -146,39 +145,25 @@ std::string BatchBody(const std::string &name, int port, int messages, int repea
   return out + "]}";
 }
 
-// Fields of /proc/PID/stat after the program's name: 3 is the state, 10 the
-// minor page faults, 14 and 15 the user and system CPU ticks.
-std::vector<unsigned long long> StatFields(pid_t pid) {
+// The CPU seconds the engine has used, user and system (from /proc/PID/stat):
+// the work a run costs, which other load on the machine changes less than the time.
+double CpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<unsigned long long> fields(16, 0);
   size_t close = text.rfind(')');
   if (close == std::string::npos)
-    return fields;
-  std::istringstream items(text.substr(close + 2));
-  std::string item;
-  for (int i = 3; i <= 15 && items >> item; ++i)
-    if (i >= 4)
-      fields[static_cast<size_t>(i)] = std::stoull(item);
-  return fields;
+    return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  // After the name: state is field 3, utime field 14 and stime field 15.
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14)
+      utime = std::stoull(field);
+    else if (i == 15)
+      stime = std::stoull(field);
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
-
-// The CPU seconds the engine has used, user and system: the work a run costs,
-// which other load on the machine changes less than the time.
-double CpuSeconds(pid_t pid) {
-  const auto fields = StatFields(pid);
-  return static_cast<double>(fields[14] + fields[15]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// What the engine has used so far: CPU seconds, and the memory pages it has
-// touched for the first time (or again after handing them back), each a trip
-// into the kernel.
-struct TUsage {
-  double Cpu = 0;
-  double Faults = 0;
-};
-
-TUsage Usage(pid_t pid) { return {CpuSeconds(pid), static_cast<double>(StatFields(pid)[10])}; }
 
 long PeakKilobytes(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -311,7 +296,7 @@ std::chrono::steady_clock::time_point AwaitAll(const TCountingSink &sink, long e
 double GLoggenRate = 0;
 
 void Report(benchmark::State &state, const TCountingSink &sink, std::chrono::steady_clock::time_point start,
-            std::chrono::steady_clock::time_point end, const TUsage &before) {
+            std::chrono::steady_clock::time_point end, double cpuBefore) {
   double seconds = std::chrono::duration<double>(end - start).count();
   state.SetIterationTime(seconds);
   const double rate = static_cast<double>(Messages(sink)) / seconds;
@@ -321,9 +306,7 @@ void Report(benchmark::State &state, const TCountingSink &sink, std::chrono::ste
   state.counters["received"] = static_cast<double>(Messages(sink));
   state.counters["sent"] = KTotal;
   state.counters["engine_peak_kB"] = static_cast<double>(PeakKilobytes(Rig().Pid));
-  const TUsage after = Usage(Rig().Pid);
-  state.counters["engine_cpu_us_per_msg"] = (after.Cpu - before.Cpu) * 1e6 / KTotal;
-  state.counters["engine_faults_per_msg"] = (after.Faults - before.Faults) / KTotal;
+  state.counters["engine_cpu_us_per_msg"] = (CpuSeconds(Rig().Pid) - cpuBefore) * 1e6 / KTotal;
 }
 
 // syslog-ng's generator over one TCP connection at its full rate, to a sink of
@@ -382,12 +365,12 @@ void RunBatch(benchmark::State &state, const std::string &name, int messages, in
   const std::string body = BatchBody(name, sink.Port(), messages, repeats, pattern);
   for (auto _ : state) {
     sink.Reset();
-    const TUsage usage = Usage(rig.Pid);
+    const double cpu = CpuSeconds(rig.Pid);
     auto start = std::chrono::steady_clock::now();
     THttpClient client(rig.EnginePort);
     if (client.Send("PUT", "/Batch", body) != 200)
       state.SkipWithError("the engine refused the batch");
-    Report(state, sink, start, AwaitAll(sink, KTotal), usage);
+    Report(state, sink, start, AwaitAll(sink, KTotal), cpu);
   }
 }
 
@@ -402,7 +385,7 @@ void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, b
     sink.Reset();
     std::atomic<int> refused{0}, busy{0};
     std::vector<std::thread> threads;
-    const TUsage usage = Usage(rig.Pid);
+    const double cpu = CpuSeconds(rig.Pid);
     auto start = std::chrono::steady_clock::now();
     for (int p = 0; p < posters; ++p)
       threads.emplace_back([&, p] {
@@ -426,7 +409,7 @@ void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, b
     if (refused)
       state.SkipWithError("the engine refused a message set");
     // The last messages are still on their way.
-    Report(state, sink, start, AwaitAll(sink, KTotal), usage);
+    Report(state, sink, start, AwaitAll(sink, KTotal), cpu);
     state.counters["busy_answers"] = busy.load();
   }
 }
