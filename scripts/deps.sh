@@ -7,7 +7,7 @@ QUENDREL_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libgl-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  rsyslog rsyslog-openssl curl netcat-openbsd groff-base ghostscript
+  rsyslog rsyslog-openssl curl netcat-openbsd groff-base ghostscript chromium
   tzdata
 )
 
