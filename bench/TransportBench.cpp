@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "engine/transport/SysLogSenders.h"
-#include "foundation/FileLogger.h"
+#include "foundation/Log.h"
 
 namespace {
 

@@ -71,8 +71,7 @@ void TSysLogPlayer::LoadConfig() {
     config->Load();
   } catch (const std::exception &e) {
     TFileLogger::SetFileLogLevel(LOG_FATAL);
-    LogFatal(
-        Format("Error loading config file %s: %s", FServiceConfig.ConfigFileName, std::string(e.what())));
+    LogFatal("Error loading config file %s: %s", FServiceConfig.ConfigFileName, std::string(e.what()));
     throw;
   }
   TFileLogger::SetFileLogLevel(config->LogLevel());
@@ -136,7 +135,7 @@ bool TSysLogPlayer::StartUp() {
       LogFatal("Error starting REST EndPoint listener thread");
   } catch (const std::exception &e) {
     // A certificate path the file system refuses ends the endpoint, not the engine.
-    LogFatal(Format("Exception starting REST Endpoint: %s", std::string(e.what())));
+    LogFatal("Exception starting REST Endpoint: %s", std::string(e.what()));
     LogFatal("Error starting REST EndPoint listener thread");
     FEndPoint.reset();
   }
@@ -175,8 +174,8 @@ void TSysLogPlayer::InitSenders() {
                                                       r.Name(), options);
         FDistributor->AddSender(std::move(sender));
       } catch (const std::exception &e) {
-        LogError(Format("Receiver %s (%s:%d) not started: %s", r.Name(), r.Host(), static_cast<int>(r.Port()),
-                        std::string(e.what())));
+        LogError("Receiver %s (%s:%d) not started: %s", r.Name(), r.Host(), static_cast<int>(r.Port()),
+                 std::string(e.what()));
       }
     }
   }
@@ -215,7 +214,7 @@ void TSysLogPlayer::ShutDown() {
       if (message)
         ++left[TSysLogSenders::SenderKey(message->DestinationHost(), message->DestinationPort())];
     for (const auto &[key, count] : left) {
-      LogWarn(Format("[Senders] Stopped with %d queued message(s) for %s not sent", count, key));
+      LogWarn("[Senders] Stopped with %d queued message(s) for %s not sent", count, key);
       FBudget->Give(static_cast<uint64_t>(count));
     }
   }

@@ -2,6 +2,13 @@
 // printf-style formatting into std::string. std::string arguments are passed as
 // their c_str(), so callers can hand strings straight through as they would in
 // the format calls of the log and error texts.
+//
+// Format("...", args) takes a literal format and checks it against the
+// arguments while compiling: a conversion without an argument, an argument
+// without a conversion, %s given a number, %d given a text or a 64-bit number
+// without its "ll" or "z" do not build. FormatRow(format, args) is for formats
+// that are only known at run time (string-table rows in the chosen language).
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -20,7 +27,148 @@ template <class T> inline decltype(auto) FormatArg(const T &value) {
   }
 }
 
+enum class TArgKind { Integer, Floating, Text, Pointer, Other };
+
+struct TArgInfo {
+  TArgKind Kind;
+  size_t Size;
+};
+
+template <class T> consteval TArgInfo InfoOf() {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<U, std::string> || std::is_same_v<U, const char *> ||
+                std::is_same_v<U, char *> ||
+                (std::is_array_v<U> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<U>>, char>))
+    return {TArgKind::Text, 0};
+  else if constexpr (std::is_enum_v<U>)
+    return {TArgKind::Integer, sizeof(std::underlying_type_t<U>)};
+  else if constexpr (std::is_integral_v<U>)
+    return {TArgKind::Integer, sizeof(U)};
+  else if constexpr (std::is_floating_point_v<U>)
+    return {TArgKind::Floating, sizeof(U)};
+  else if constexpr (std::is_pointer_v<U> || std::is_null_pointer_v<U>)
+    return {TArgKind::Pointer, sizeof(U)};
+  else
+    return {TArgKind::Other, 0};
+}
+
+// Reached only while compiling a format that does not fit its arguments: the
+// call is then not a constant expression and the compiler names this function.
+void FormatDoesNotFitItsArguments(const char *why);
+
+// Walks the format once, matching each conversion (and each "*" width or
+// precision) with the next argument's kind and size.
+template <size_t N> consteval void CheckFormat(const char *fmt, const TArgInfo (&args)[N], size_t count) {
+  size_t next = 0;
+  auto take = [&]() -> TArgInfo {
+    if (next >= count)
+      FormatDoesNotFitItsArguments("more conversions than arguments");
+    return args[next++];
+  };
+  for (const char *p = fmt; *p; ++p) {
+    if (*p != '%')
+      continue;
+    ++p;
+    if (*p == '%')
+      continue;
+    while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0' || *p == '\'')
+      ++p;
+    if (*p == '*') {
+      const TArgInfo width = take();
+      if (width.Kind != TArgKind::Integer || width.Size > sizeof(int))
+        FormatDoesNotFitItsArguments("a * width takes an int");
+      ++p;
+    }
+    while (*p >= '0' && *p <= '9')
+      ++p;
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') {
+        const TArgInfo precision = take();
+        if (precision.Kind != TArgKind::Integer || precision.Size > sizeof(int))
+          FormatDoesNotFitItsArguments("a * precision takes an int");
+        ++p;
+      }
+      while (*p >= '0' && *p <= '9')
+        ++p;
+    }
+    // The size the length modifier says the integer has.
+    size_t size = sizeof(int);
+    bool wide = false;
+    if (*p == 'h') {
+      ++p;
+      if (*p == 'h')
+        ++p;
+    } else if (*p == 'l') {
+      ++p;
+      size = sizeof(long);
+      wide = true;
+      if (*p == 'l') {
+        ++p;
+        size = sizeof(long long);
+      }
+    } else if (*p == 'z' || *p == 'j' || *p == 't') {
+      ++p;
+      size = sizeof(size_t);
+      wide = true;
+    } else if (*p == 'L') {
+      ++p;
+    }
+    switch (*p) {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'c': {
+      const TArgInfo a = take();
+      if (a.Kind != TArgKind::Integer)
+        FormatDoesNotFitItsArguments("an integer conversion given something else");
+      if (wide ? a.Size != size : a.Size > size)
+        FormatDoesNotFitItsArguments("an integer of another size than the conversion's");
+      break;
+    }
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+      if (take().Kind != TArgKind::Floating)
+        FormatDoesNotFitItsArguments("a floating-point conversion given something else");
+      break;
+    case 's':
+      if (take().Kind != TArgKind::Text)
+        FormatDoesNotFitItsArguments("%s given something other than a text");
+      break;
+    case 'p': {
+      const TArgKind kind = take().Kind;
+      if (kind != TArgKind::Pointer && kind != TArgKind::Text)
+        FormatDoesNotFitItsArguments("%p given something other than a pointer");
+      break;
+    }
+    default:
+      FormatDoesNotFitItsArguments("an unknown conversion");
+    }
+  }
+  if (next != count)
+    FormatDoesNotFitItsArguments("more arguments than conversions");
+}
+
 } // namespace quendrel_format_detail
+
+// A literal format checked against the argument types A while compiling.
+template <class... A> struct TFormatString {
+  const char *Text;
+  consteval TFormatString(const char *text) : Text(text) {
+    using namespace quendrel_format_detail;
+    constexpr TArgInfo infos[sizeof...(A) + 1] = {InfoOf<A>()..., {TArgKind::Other, 0}};
+    CheckFormat(text, infos, sizeof...(A));
+  }
+};
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -28,7 +176,8 @@ template <class T> inline decltype(auto) FormatArg(const T &value) {
 #pragma GCC diagnostic ignored "-Wformat-security"
 #endif
 
-template <class... A> std::string Format(const char *fmt, const A &...args) {
+// Formats with a format known only at run time; Format is the checked form.
+template <class... A> std::string FormatRow(const char *fmt, const A &...args) {
   if (fmt == nullptr)
     return std::string();
   char small[256];
@@ -46,3 +195,7 @@ template <class... A> std::string Format(const char *fmt, const A &...args) {
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+
+template <class... A> std::string Format(TFormatString<std::type_identity_t<A>...> fmt, const A &...args) {
+  return FormatRow(fmt.Text, args...);
+}

@@ -25,24 +25,35 @@ inline void LogWarn(const std::string &text) { LogText(LOG_WARN, text); }
 inline void LogInfo(const std::string &text) { LogText(LOG_INFO, text); }
 inline void LogDebug(const std::string &text) { LogText(LOG_DEBUG, text); }
 
-// Format overloads: the text is formatted only when the level lets the line through.
-template <class A1, class... A> void LogFatal(const char *fmt, const A1 &a1, const A &...rest) {
+// Format overloads (a literal format checked against the arguments while
+// compiling): the text is formatted only when the level lets the line through.
+template <class A1, class... A>
+void LogFatal(TFormatString<std::type_identity_t<A1>, std::type_identity_t<A>...> fmt, const A1 &a1,
+              const A &...rest) {
   if (LogLevelEnabled(LOG_FATAL))
-    LogText(LOG_FATAL, Format(fmt, a1, rest...));
+    LogText(LOG_FATAL, FormatRow(fmt.Text, a1, rest...));
 }
-template <class A1, class... A> void LogError(const char *fmt, const A1 &a1, const A &...rest) {
+template <class A1, class... A>
+void LogError(TFormatString<std::type_identity_t<A1>, std::type_identity_t<A>...> fmt, const A1 &a1,
+              const A &...rest) {
   if (LogLevelEnabled(LOG_ERROR))
-    LogText(LOG_ERROR, Format(fmt, a1, rest...));
+    LogText(LOG_ERROR, FormatRow(fmt.Text, a1, rest...));
 }
-template <class A1, class... A> void LogWarn(const char *fmt, const A1 &a1, const A &...rest) {
+template <class A1, class... A>
+void LogWarn(TFormatString<std::type_identity_t<A1>, std::type_identity_t<A>...> fmt, const A1 &a1,
+             const A &...rest) {
   if (LogLevelEnabled(LOG_WARN))
-    LogText(LOG_WARN, Format(fmt, a1, rest...));
+    LogText(LOG_WARN, FormatRow(fmt.Text, a1, rest...));
 }
-template <class A1, class... A> void LogInfo(const char *fmt, const A1 &a1, const A &...rest) {
+template <class A1, class... A>
+void LogInfo(TFormatString<std::type_identity_t<A1>, std::type_identity_t<A>...> fmt, const A1 &a1,
+             const A &...rest) {
   if (LogLevelEnabled(LOG_INFO))
-    LogText(LOG_INFO, Format(fmt, a1, rest...));
+    LogText(LOG_INFO, FormatRow(fmt.Text, a1, rest...));
 }
-template <class A1, class... A> void LogDebug(const char *fmt, const A1 &a1, const A &...rest) {
+template <class A1, class... A>
+void LogDebug(TFormatString<std::type_identity_t<A1>, std::type_identity_t<A>...> fmt, const A1 &a1,
+              const A &...rest) {
   if (LogLevelEnabled(LOG_DEBUG))
-    LogText(LOG_DEBUG, Format(fmt, a1, rest...));
+    LogText(LOG_DEBUG, FormatRow(fmt.Text, a1, rest...));
 }

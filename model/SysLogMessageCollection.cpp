@@ -1,8 +1,8 @@
 #include "model/SysLogMessageCollection.h"
 
 #include "foundation/AsciiText.h"
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/FileBytes.h"
 #include "foundation/platform/TextCodec.h"

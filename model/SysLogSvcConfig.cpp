@@ -1,8 +1,8 @@
 #include "model/SysLogSvcConfig.h"
 
 #include "foundation/CryptoAPI.h"
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/platform/AtomicFile.h"
 #include "model/RecordText.h"
 #include "model/XmlSupport.h"

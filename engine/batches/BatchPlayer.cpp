@@ -9,8 +9,8 @@
 
 #include "engine/batches/EngineRandom.h"
 #include "engine/core/EngineCommands.h"
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "model/SysLogMessage.h"
 
 namespace {
@@ -264,7 +264,7 @@ void TBatchPlayer::Play(TEvent &AStop) {
     // A group that does not fit in what the engine may hold is not queued; the
     // count says what the receivers miss.
     if (!queued) {
-      LogWarn(Format("Batch %s: %d message(s) not queued: %s", name, static_cast<int>(count), full));
+      LogWarn("Batch %s: %d message(s) not queued: %s", name, static_cast<int>(count), full);
       pending.clear();
     }
   };
@@ -318,7 +318,7 @@ void TBatchPlayer::Play(TEvent &AStop) {
         position = 0;
       std::string full;
       if (!FSink->TryEnqueue(list[static_cast<size_t>(position)], full)) {
-        LogWarn(Format("Batch %s: 1 message(s) not queued: %s", name, full));
+        LogWarn("Batch %s: 1 message(s) not queued: %s", name, full);
         list[static_cast<size_t>(position)].reset();
       }
       ++position;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "foundation/FileLogger.h"
+#include "foundation/Log.h"
 #include "foundation/Utilities.h"
 
 TCronThread::TCronThread(const std::string &AIndexFileName)

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "engine/batches/EngineRandom.h"
-#include "foundation/FileLogger.h"
+#include "foundation/Log.h"
 #include "model/BatchSettings.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "engine/core/QueueBudget.h"
 
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/FreeMemory.h"
 

@@ -381,7 +381,7 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
                               : 1u);
   std::string full;
   if (!FSink->Fits(cycle, full)) {
-    LogWarn(Format("[EndPoint] Batch from %s refused: %s", ARequest.RemoteAddress, full));
+    LogWarn("[EndPoint] Batch from %s refused: %s", ARequest.RemoteAddress, full);
     AResponse.Status = 503;
     AResponse.StatusText = Format("[EndPoint] %s", full);
     return;
@@ -420,8 +420,7 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
         ReleaseBody(ARequest);
         ProcessMessageSet(reader);
       } catch (const EEngineFull &e) {
-        LogWarn(Format("[EndPoint] Message set from %s refused: %s", ARequest.RemoteAddress,
-                       std::string(e.what())));
+        LogWarn("[EndPoint] Message set from %s refused: %s", ARequest.RemoteAddress, std::string(e.what()));
         AResponse.Status = 503;
         AResponse.StatusText = Format("[EndPoint] %s", std::string(e.what()));
       } catch (const std::exception &e) {

@@ -1,8 +1,8 @@
 #include "engine/endpoint/EndPointBase.h"
 
 #include "engine/endpoint/RequestText.h"
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/TextCodec.h"
 
@@ -63,9 +63,9 @@ TEndPointBase::TEndPointBase(const TEndPointSettings &ASettings)
     FTls.CertPath = ResolveCertPath(ASettings.CertFile);
     FTls.KeyPath = ResolveCertPath(ASettings.KeyFile);
     FTls.RootCertPath = ResolveCertPath(ASettings.RootCertFile);
-    LogInfo(Format("Cert File = %s", FTls.CertPath));
-    LogInfo(Format("Key File = %s", FTls.KeyPath));
-    LogInfo(Format("Root Cert File = %s", FTls.RootCertPath));
+    LogInfo("Cert File = %s", FTls.CertPath);
+    LogInfo("Key File = %s", FTls.KeyPath);
+    LogInfo("Root Cert File = %s", FTls.RootCertPath);
     FUserName = ASettings.UserName;
     FPassword = ASettings.Password;
     FCheckCredentials = true;
@@ -115,7 +115,7 @@ bool TEndPointBase::Start() {
     FServer = std::move(server);
     return true;
   } catch (const std::exception &e) {
-    LogFatal(Format("Exception starting REST Endpoint: %s", std::string(e.what())));
+    LogFatal("Exception starting REST Endpoint: %s", std::string(e.what()));
     return false;
   }
 }
@@ -137,17 +137,17 @@ bool TEndPointBase::Started() const { return FServer && FServer->Active(); }
 bool TEndPointBase::CheckCredentials(const TEndPointRequest &ARequest, TEndPointResponse &AResponse) const {
   static const char realm[] = "Enter User name and Password";
   if (!ARequest.HasCredentials) {
-    LogError(Format("No AUTH Info From %s", ARequest.RemoteAddress));
+    LogError("No AUTH Info From %s", ARequest.RemoteAddress);
     AResponse.AuthRealm = realm;
     return false;
   }
   if (!ConstantTimeEquals(ARequest.UserName, FUserName)) {
-    LogError(Format("Bad User Name %s From %s", EscapeForLog(ARequest.UserName), ARequest.RemoteAddress));
+    LogError("Bad User Name %s From %s", EscapeForLog(ARequest.UserName), ARequest.RemoteAddress);
     AResponse.AuthRealm = realm;
     return false;
   }
   if (!ConstantTimeEquals(ARequest.Password, FPassword)) {
-    LogError(Format("Bad Password From %s", ARequest.RemoteAddress));
+    LogError("Bad Password From %s", ARequest.RemoteAddress);
     AResponse.AuthRealm = realm;
     return false;
   }
@@ -181,9 +181,9 @@ void TEndPointBase::DispatchRequest(TEndPointRequest &ARequest, TEndPointRespons
       AResponse.ClearBody();
     } else {
       if (getKind)
-        LogDebug(Format("[EndPoint] Got %s Command [%s]", verbText, path));
+        LogDebug("[EndPoint] Got %s Command [%s]", verbText, path);
       else
-        LogDebug(Format("Got %s Command [%s]", verbText, path));
+        LogDebug("Got %s Command [%s]", verbText, path);
       AResponse.Status = 404;
     }
   } catch (const std::exception &e) {

@@ -2,8 +2,8 @@
 
 #include "engine/endpoint/HttpTranslation.h"
 #include "engine/endpoint/RequestText.h"
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/platform/FreeMemory.h"
 #include "model/json/JsonSetReader.h"
 
@@ -228,7 +228,7 @@ struct TEndPointServer::TImpl {
         Workers.emplace_back([this] { WorkerLoop(); });
       } catch (const std::system_error &e) {
         // The connection waits for the next thread that comes free.
-        LogError(Format("[EndPoint] Could not start a connection thread: %s", EscapeForLog(e.what())));
+        LogError("[EndPoint] Could not start a connection thread: %s", EscapeForLog(e.what()));
       }
     }
     PoolWake.notify_one();
@@ -340,7 +340,7 @@ struct TEndPointServer::TImpl {
         Session(*conn, sock, remote);
       }
     } catch (const std::exception &e) {
-      LogError(Format("[EndPoint] Connection from %s ended: %s", remote, EscapeForLog(e.what())));
+      LogError("[EndPoint] Connection from %s ended: %s", remote, EscapeForLog(e.what()));
     } catch (...) {
     }
     {
@@ -383,8 +383,8 @@ struct TEndPointServer::TImpl {
         std::string coding;
         if (UnsupportedTransferCoding(parser, coding)) {
           BeginWork(conn);
-          LogError(Format("[EndPoint] Request from %s refused: transfer coding %s is not supported", remote,
-                          EscapeForLog(coding)));
+          LogError("[EndPoint] Request from %s refused: transfer coding %s is not supported", remote,
+                   EscapeForLog(coding));
           WriteSimple(conn, stream, http::status::bad_request, 11);
           return;
         }
@@ -408,7 +408,7 @@ struct TEndPointServer::TImpl {
       BeginWork(conn);
       if (ec == http::error::body_limit || ec == http::error::header_limit ||
           ec == http::error::buffer_overflow) {
-        LogError(Format("[EndPoint] Request from %s refused: %s", remote, ec.message()));
+        LogError("[EndPoint] Request from %s refused: %s", remote, ec.message());
         WriteSimple(conn, stream, http::status::payload_too_large, 11);
         return;
       }
@@ -482,10 +482,9 @@ void TEndPointServer::Start(const std::string &AIP, uint16_t APort, const TEndPo
   server.Acceptor.bind(ep);
   server.Acceptor.listen(asio::socket_base::max_listen_connections);
   if (!ATls && !IsLoopbackAddress(AIP))
-    LogWarn(
-        Format("[EndPoint] Listening over plain HTTP on %s:%d: requests are accepted without credentials; "
-               "use HTTPS to require them",
-               AIP, static_cast<int>(APort)));
+    LogWarn("[EndPoint] Listening over plain HTTP on %s:%d: requests are accepted without credentials; "
+            "use HTTPS to require them",
+            AIP, static_cast<int>(APort));
   server.Active = true;
   TImpl *s = &server;
   server.Watchdog = std::thread([s] { s->WatchdogLoop(); });

@@ -11,9 +11,10 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/TlsClientPolicy.h"
+#include "foundation/platform/Event.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ SSL_CTX *NewClientContext(int version, const std::string &caFile) {
   }
   std::string error;
   if (!ApplyClientTrust(context, &error))
-    LogError(Format("Could not load CA file %s: %s", caFile, error));
+    LogError("Could not load CA file %s: %s", caFile, error);
   SSL_CTX_set_mode(context, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   return context;
 }
@@ -104,7 +105,7 @@ bool TSecureBlockingSocket::InitSocket(int, int) {
   }
   FContext = AcquireClientContext(version, ClientCAFile());
   if (FContext == nullptr) {
-    LogError(Format("Could not create a TLS context: %s", OpenSslErrorText()));
+    LogError("Could not create a TLS context: %s", OpenSslErrorText());
     return false;
   }
   return true;
@@ -270,15 +271,14 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
     written += WriteAll(frames.Bytes.data() + written, frames.Bytes.size() - written, finishing);
     FFinishingFrame = false;
     if (written != frames.Bytes.size())
-      LogWarn(Format("The TLS record in flight to %s:%d is cut: the receiver took no more of it", FHost,
-                     int(FPort)));
+      LogWarn("The TLS record in flight to %s:%d is cut: the receiver took no more of it", FHost, int(FPort));
   }
   sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) -
                              frames.Ends.begin());
   if (written == frames.Bytes.size())
     return true;
   // The error line names a TLS write failure as such; the cause goes to the debug log.
-  LogDebug(Format("TLS write to %s:%d failed: %s", FHost, int(FPort), reason));
+  LogDebug("TLS write to %s:%d failed: %s", FHost, int(FPort), reason);
   error = "Socket Error sending message";
   DisconnectSocket();
   return false;

@@ -10,8 +10,8 @@
 
 #include "engine/core/StopWatch.h"
 #include "engine/transport/SecureBlockingSocket.h"
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/TextCodec.h"
 
@@ -59,18 +59,17 @@ TSysLogSender::TSysLogSender(const std::string &AHost, uint16_t APort, TSysLogTr
     FForwardPrefix =
         NarrowToWire(Format("%s %s ", FSenderOptions.ForwardHeader, FSenderOptions.ForwardIPList));
   if (FSenderOptions.Persistent && FTransport != TSysLogTransport::sltUDP) {
-    LogInfo(Format("Creating Persistent Client Connection to %s:%d", FHost, int(FPort)));
+    LogInfo("Creating Persistent Client Connection to %s:%d", FHost, int(FPort));
     // An unreachable receiver must not keep the engine from starting: the next
     // flush connects again.
     try {
       TBlockingSocket *socket = CreateSocket();
       if (!socket->ConnectSocket()) {
-        LogError(Format("Persistent Client Connection to %s:%d Failed", FHost, int(FPort)));
+        LogError("Persistent Client Connection to %s:%d Failed", FHost, int(FPort));
         DropSocket();
       }
     } catch (const std::exception &e) {
-      LogError(Format("Persistent Client Connection to %s:%d Failed. %s", FHost, int(FPort),
-                      std::string(e.what())));
+      LogError("Persistent Client Connection to %s:%d Failed. %s", FHost, int(FPort), std::string(e.what()));
       DropSocket();
     }
   }
@@ -82,8 +81,8 @@ TSysLogSender::~TSysLogSender() {
   if (!FMsgQueue.empty()) {
     // What a stop or a reconfiguration leaves unsent is counted, so an operator
     // can tell what the receiver should have had.
-    LogWarn(Format("[Senders] Stopped with %d message(s) for %s (%s:%d) not sent", int(FMsgQueue.size()),
-                   FName, FHost, int(FPort)));
+    LogWarn("[Senders] Stopped with %d message(s) for %s (%s:%d) not sent", int(FMsgQueue.size()), FName,
+            FHost, int(FPort));
     if (FBudget)
       FBudget->Give(FMsgQueue.size());
   }
@@ -145,7 +144,7 @@ void TSysLogSender::ThreadException() {
       } catch (...) {
       }
     }
-    LogError(Format("Exception in Syslog Sender: : %s", text));
+    LogError("Exception in Syslog Sender: : %s", text);
   } catch (...) {
   }
 }
@@ -174,7 +173,7 @@ bool TSysLogSender::Execute() {
         continue;
       }
       int64_t remaining = RemainingWait(NowMs() - started);
-      LogDebug(Format("New Wait Time = %d msec", int(remaining)));
+      LogDebug("New Wait Time = %d msec", int(remaining));
       if (remaining > 0) {
         wait = remaining;
       } else {
@@ -295,7 +294,7 @@ void TSysLogSender::AppendToFile(const std::vector<std::string> &texts, size_t c
     if (!out)
       throw std::runtime_error("write failed");
   } catch (const std::exception &e) {
-    LogError(Format("Could not Append text to file %s. %s.", FSenderOptions.FileName, std::string(e.what())));
+    LogError("Could not Append text to file %s. %s.", FSenderOptions.FileName, std::string(e.what()));
   }
 }
 
@@ -323,8 +322,8 @@ void TSysLogSender::Flush() {
   } catch (...) {
     // A TLS connect that failed: this flush is dropped, the next one starts afresh.
     DropSocket();
-    LogError(Format("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(total),
-                    int(total), FName, FHost, int(FPort)));
+    LogError("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(total), int(total),
+             FName, FHost, int(FPort));
     if (FBudget)
       FBudget->Give(total);
     throw;
@@ -387,21 +386,21 @@ void TSysLogSender::Flush() {
       FFrames = TFrameBuffer();
   }
   if (!failure.empty()) {
-    LogError(Format("Error sending message to host %s: %s", FHost, failure));
+    LogError("Error sending message to host %s: %s", FHost, failure);
     // The connection is in doubt: close it; a persistent one reconnects at the next flush.
     DropSocket();
     if (FCancelEvent.IsSet())
-      LogWarn(Format("[Senders] Stopped with %d of %d message(s) of a flush for %s (%s:%d) not sent",
-                     int(total - sent), int(total), FName, FHost, int(FPort)));
+      LogWarn("[Senders] Stopped with %d of %d message(s) of a flush for %s (%s:%d) not sent",
+              int(total - sent), int(total), FName, FHost, int(FPort));
     else
-      LogError(Format("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(total - sent),
-                      int(total), FName, FHost, int(FPort)));
+      LogError("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(total - sent),
+               int(total), FName, FHost, int(FPort));
   }
   if (!FSenderOptions.Persistent)
     DropSocket();
   watch.Stop();
-  LogDebug(Format("[Senders] Sent %d of %d messages to host %s in %.3f  millisconds using %s", int(sent),
-                  int(total), FHost, watch.ElapsedMilliseconds(), TransportLogName(FTransport)));
+  LogDebug("[Senders] Sent %d of %d messages to host %s in %.3f  millisconds using %s", int(sent), int(total),
+           FHost, watch.ElapsedMilliseconds(), TransportLogName(FTransport));
   queue.clear();
   if (FBudget)
     FBudget->Give(total);

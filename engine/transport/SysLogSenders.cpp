@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/StopWatch.h"
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 
 TSysLogSenders::TSysLogSenders(TSysLogMessageQueue &AQueue, std::shared_ptr<TQueueBudget> ABudget)
     : FQueue(AQueue), FBudget(std::move(ABudget)) {}
@@ -47,8 +47,8 @@ bool TSysLogSenders::AddSender(std::unique_ptr<TSysLogSender> ASender) {
       return true;
     }
   }
-  LogError(Format("[SysLogSenders] Duplicate sender %s (%s) not added: a sender for %s already exists", key,
-                  ASender->SenderName(), key));
+  LogError("[SysLogSenders] Duplicate sender %s (%s) not added: a sender for %s already exists", key,
+           ASender->SenderName(), key);
   ASender.reset();
   (void)startNow;
   return false;
@@ -81,7 +81,7 @@ bool TSysLogSenders::BeforeThreadStop(bool AWaitTillFinished) {
   bool result = TCustomThread::BeforeThreadStop(AWaitTillFinished);
   std::unique_lock guard(FMulitReadWriteLock);
   for (auto &entry : FSenderDict) {
-    LogDebug(Format("Shutting Down Sender %s", entry.first));
+    LogDebug("Shutting Down Sender %s", entry.first);
     entry.second->ThreadStop(AWaitTillFinished, INFINITE_WAIT);
   }
   FSendersStarted = false;
@@ -93,7 +93,7 @@ bool TSysLogSenders::SendMessage(std::unique_ptr<TBaseSysLogMessage> AMessage,
   std::shared_lock guard(FMulitReadWriteLock);
   auto found = FSenderDict.find(ASenderName);
   if (found == FSenderDict.end()) {
-    LogError(Format("Could not find sender %s", ASenderName));
+    LogError("Could not find sender %s", ASenderName);
     return false;
   }
   found->second->AddMessage(std::move(AMessage));
@@ -185,8 +185,8 @@ void TSysLogSenders::Distribute() {
         found->second->AddMessageBatch(group.Messages);
         queued += count;
       } else {
-        LogError(Format("[SysLogSenders] %s Not in syslog sender list. Dropping batch of %d messages",
-                        group.Key, int(count)));
+        LogError("[SysLogSenders] %s Not in syslog sender list. Dropping batch of %d messages", group.Key,
+                 int(count));
         group.Messages.clear();
         if (FBudget)
           FBudget->Give(count);
@@ -194,6 +194,6 @@ void TSysLogSenders::Distribute() {
     }
   }
   watch.Stop();
-  LogDebug(Format("[SysLogSenders] Queued %d of %d messages in %.3f  millisconds", int(queued), int(total),
-                  watch.ElapsedMilliseconds()));
+  LogDebug("[SysLogSenders] Queued %d of %d messages in %.3f  millisconds", int(queued), int(total),
+           watch.ElapsedMilliseconds());
 }

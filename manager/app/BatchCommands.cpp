@@ -1,7 +1,7 @@
 #include "manager/app/BatchCommands.h"
 
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
 #include "manager/app/EngineCommands.h"
@@ -117,9 +117,9 @@ void TBatchCommands::ppmiBatchJobClick() {
     }
     SendBatch(*batch, fileName);
     if (fileName.empty())
-      TFileLogger::Info(Format("Sent batch %s to distribution engine", batch->Settings().BatchName()));
+      LogInfo("Sent batch %s to distribution engine", batch->Settings().BatchName());
     else
-      TFileLogger::Info(Format("Exported batch %s to file %s", batch->Settings().BatchName(), fileName));
+      LogInfo("Exported batch %s to file %s", batch->Settings().BatchName(), fileName);
   } catch (const std::exception &e) {
     TAnswerService::Current().ShowError(FWindow.Window, e.what());
   }
@@ -139,12 +139,12 @@ void TBatchCommands::SendBatch(TReplayBatch &batch, const std::string &fileName)
     return;
   }
   TEndpointClient client(endPoint, config.Port, config.UserName, config.Password, "Batch");
-  TFileLogger::Info(Format("PUT %s", client.FullURL()));
+  LogInfo("PUT %s", client.FullURL());
   client.Put(batch.AsJSONString());
   if (client.ResponseCode() == 200)
-    TFileLogger::Info(Format("Sent batch of %d SysLog message(s) to %d receiver(s).",
-                             static_cast<int>(messages.size()), batch.Settings().ReceiverCount()));
+    LogInfo("Sent batch of %d SysLog message(s) to %d receiver(s).", static_cast<int>(messages.size()),
+            batch.Settings().ReceiverCount());
   else
-    TFileLogger::Error(Format("Error sending batch to %s. Received error code %d: %s.", client.FullURL(),
-                              client.ResponseCode(), client.ResponseText()));
+    LogError("Error sending batch to %s. Received error code %d: %s.", client.FullURL(),
+             client.ResponseCode(), client.ResponseText());
 }

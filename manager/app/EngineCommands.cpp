@@ -127,7 +127,7 @@ void TEngineCommands::Query(bool afterReconfigure) {
   settings.LoadConfig();
   if (FWindow.SetEndpointStatus)
     FWindow.SetEndpointStatus(Endpoint(settings));
-  TFileLogger::Info(Format("Retrieving configuration info from service on %s", Endpoint(settings)));
+  LogInfo("Retrieving configuration info from service on %s", Endpoint(settings));
   std::unique_ptr<TSysLogSvcConfig> config;
   {
     TWaitCursor wait;
@@ -135,15 +135,14 @@ void TEngineCommands::Query(bool afterReconfigure) {
     for (int attempt = 1;; ++attempt) {
       TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
                              "Config");
-      TFileLogger::Info(Format("GET %s", client.FullURL()));
+      LogInfo("GET %s", client.FullURL());
       body = client.Get();
       if (client.ResponseCode() == 200)
         break;
       // A configuration just put makes the engine restart its endpoint, and
       // while it does nobody answers: ask again for a few seconds.
       if (!afterReconfigure || client.ResponseCode() != -1 || attempt >= ReconfigureAttempts) {
-        TFileLogger::Error(Format("Error retreiving config. Error Code %d: %s", client.ResponseCode(),
-                                  client.ResponseText()));
+        LogError("Error retreiving config. Error Code %d: %s", client.ResponseCode(), client.ResponseText());
         return;
       }
       std::this_thread::sleep_for(ReconfigureRetryInterval);
@@ -158,38 +157,37 @@ void TEngineCommands::Query(bool afterReconfigure) {
   BuildReceiverMenus();
   if (FWindow.BatchJob)
     FWindow.BatchJob->setVisible(true);
-  TFileLogger::Info(Format("Retrieved configuration info from service on %s", Endpoint(settings)));
+  LogInfo("Retrieved configuration info from service on %s", Endpoint(settings));
   LogConfiguration(*FSvcCfg);
 }
 
 void TEngineCommands::LogConfiguration(const TSysLogSvcConfig &config) const {
   // Everything but the password.
-  TFileLogger::Info(Format("  REST Endpoint: %s:%d", config.IP(), static_cast<int>(config.Port())));
-  TFileLogger::Info(Format("  REST Protocol: %s", config.Protocol()));
-  TFileLogger::Info(Format("  Log Level:    %s", TFileLogger::LogLevelToString(config.LogLevel())));
+  LogInfo("  REST Endpoint: %s:%d", config.IP(), static_cast<int>(config.Port()));
+  LogInfo("  REST Protocol: %s", config.Protocol());
+  LogInfo("  Log Level:    %s", TFileLogger::LogLevelToString(config.LogLevel()));
   const TSyslogReceiverList &receivers = config.Receivers();
-  TFileLogger::Info(Format("  Receiver Count: %d", receivers.Count()));
+  LogInfo("  Receiver Count: %d", receivers.Count());
   for (int i = 0; i < receivers.Count(); ++i) {
     const TSyslogReceiver &r = receivers[i];
-    TFileLogger::Info(Format("    Receiver[%d] Name = %s", i, r.Name()));
-    TFileLogger::Info(Format("    Receiver[%d] Host = %s", i, r.Host()));
-    TFileLogger::Info(Format("    Receiver[%d] Port = %d", i, static_cast<int>(r.Port())));
-    TFileLogger::Info(Format("    Receiver[%d] Transport = %s", i, TransportToString(r.Transport())));
+    LogInfo("    Receiver[%d] Name = %s", i, r.Name());
+    LogInfo("    Receiver[%d] Host = %s", i, r.Host());
+    LogInfo("    Receiver[%d] Port = %d", i, static_cast<int>(r.Port()));
+    LogInfo("    Receiver[%d] Transport = %s", i, TransportToString(r.Transport()));
     if (r.Transport() != sltUDP) {
-      TFileLogger::Info(Format("    Receiver[%d] Delimiter = %s", i, DelimiterToString(r.TCPDelimiter())));
-      TFileLogger::Info(Format("    Receiver[%d] Persistent TCP Connection = %s", i,
-                               r.PersistentConnection() ? "True" : "False"));
-      TFileLogger::Info(
-          Format("    Receiver[%d] NoDelimOnLast = %s", i, r.NoDelimOnLast() ? "True" : "False"));
+      LogInfo("    Receiver[%d] Delimiter = %s", i, DelimiterToString(r.TCPDelimiter()));
+      LogInfo("    Receiver[%d] Persistent TCP Connection = %s", i,
+              r.PersistentConnection() ? "True" : "False");
+      LogInfo("    Receiver[%d] NoDelimOnLast = %s", i, r.NoDelimOnLast() ? "True" : "False");
     }
     if (TUtilities::IsBlank(r.ForwardHeader())) {
-      TFileLogger::Info(Format("    Receiver[%d] ForwardedHeader = None", i));
+      LogInfo("    Receiver[%d] ForwardedHeader = None", i);
     } else {
       std::string ips;
       for (const std::string &ip : r.ForwardIPList())
         ips += (ips.empty() ? "" : ", ") + ip;
-      TFileLogger::Info(Format("    Receiver[%d] ForwardedHeader = %s", i, r.ForwardHeader()));
-      TFileLogger::Info(Format("    Receiver[%d] Forward IP List = %s", i, ips));
+      LogInfo("    Receiver[%d] ForwardedHeader = %s", i, r.ForwardHeader());
+      LogInfo("    Receiver[%d] Forward IP List = %s", i, ips);
     }
   }
 }
@@ -269,7 +267,7 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
       try {
         destinations.push_back(DestinationOf(text));
       } catch (const std::exception &e) {
-        TFileLogger::Error(Format("Error Creating Destination Host for %s: %s", text, std::string(e.what())));
+        LogError("Error Creating Destination Host for %s: %s", text, std::string(e.what()));
         return;
       }
     }
@@ -293,14 +291,14 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
 
     TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
                            "MessageSet");
-    TFileLogger::Info(Format("POST %s", client.FullURL()));
+    LogInfo("POST %s", client.FullURL());
     client.Post(document.ToJSON());
     if (client.ResponseCode() == 200)
-      TFileLogger::Info(Format("Posted %d message(s) to engine for distribution to %d host(s).",
-                               static_cast<int>(messages.size()), static_cast<int>(destinations.size())));
+      LogInfo("Posted %d message(s) to engine for distribution to %d host(s).",
+              static_cast<int>(messages.size()), static_cast<int>(destinations.size()));
     else
-      TFileLogger::Error(Format("Error posting message set to %s. Error Code %d: %s", client.FullURL(),
-                                client.ResponseCode(), client.ResponseText()));
+      LogError("Error posting message set to %s. Error Code %d: %s", client.FullURL(), client.ResponseCode(),
+               client.ResponseText());
   });
 }
 
@@ -310,15 +308,14 @@ void TEngineCommands::btnReconfigureClick() {
   Guarded([this] {
     TQuestroConfig settings;
     settings.LoadConfig();
-    TFileLogger::Info(Format("Sending config reload command to endpoint on %s", Endpoint(settings)));
+    LogInfo("Sending config reload command to endpoint on %s", Endpoint(settings));
     TWaitCursor wait;
     TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
                            "Config");
-    TFileLogger::Info(Format("POST %s", client.FullURL()));
+    LogInfo("POST %s", client.FullURL());
     client.Post(std::string());
     if (client.ResponseCode() != 200)
-      TFileLogger::Error(
-          Format("Error reloading config. Error Code %d: %s", client.ResponseCode(), client.ResponseText()));
+      LogError("Error reloading config. Error Code %d: %s", client.ResponseCode(), client.ResponseText());
   });
 }
 

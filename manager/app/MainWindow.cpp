@@ -348,7 +348,7 @@ void TfmMain::SetUnsaved(bool unsaved) {
 }
 
 void TfmMain::SetStatusEndpoint(const std::string &endpoint) {
-  FStatusPanel->setText(Q(Format(TStringTable::Row(FLanguageID, rowCurrentEndpoint).c_str(), endpoint)));
+  FStatusPanel->setText(Q(FormatRow(TStringTable::Row(FLanguageID, rowCurrentEndpoint).c_str(), endpoint)));
 }
 
 void TfmMain::UpdateStatusBar() { SetStatusEndpoint(EndpointDisplay()); }
@@ -712,8 +712,8 @@ void TfmMain::ppmiSaveLogToFileClick() {
 void TfmMain::btnGuideClick() {
   const std::string path = GuideFilePath();
   if (!FileExists(path)) {
-    TAnswerService::Current().ShowError(this,
-                                        Format(TStringTable::Row(FLanguageID, rowNoHelpFile).c_str(), path));
+    TAnswerService::Current().ShowError(
+        this, FormatRow(TStringTable::Row(FLanguageID, rowNoHelpFile).c_str(), path));
     return;
   }
   // Each click opens another free-standing guide window.

@@ -1,7 +1,7 @@
 #include "manager/app/MessageFileCommands.h"
 
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/TextCodec.h"
 #include "manager/app/MessageGrid.h"

@@ -1,7 +1,7 @@
 #include "manager/services/ServiceControlManager.h"
 
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 
 #include <QProcess>
 #include <QString>

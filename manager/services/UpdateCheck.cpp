@@ -1,7 +1,7 @@
 #include "manager/services/UpdateCheck.h"
 
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "manager/services/EndPointClient.h"
 #include "manager/services/StringTable.h"
 #include "model/json/Json.h"
@@ -62,5 +62,5 @@ std::string TUpdateCheck::NewVersionText(int languageId, const TBuildVersion &ve
   std::string text = TStringTable::Row(languageId, 228);
   if (text.empty())
     text = "A new version, %s, is available from %s";
-  return Format(text.c_str(), version.ToString(), site);
+  return FormatRow(text.c_str(), version.ToString(), site);
 }

@@ -6,8 +6,8 @@
 #include "manager/services/MyConfig.h"
 #include "manager/services/WaitCursor.h"
 
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -114,11 +114,11 @@ std::unique_ptr<TBatchSettingsList> TfmBatchManager::ReadBatchList() {
   {
     TWaitCursor wait;
     TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password, "Batch");
-    TFileLogger::Info(Format("GET %s", client.FullURL()));
+    LogInfo("GET %s", client.FullURL());
     body = client.Get();
     if (client.ResponseCode() != 200) {
-      TFileLogger::Error(Format("Error getting batch list %s. Received error code %d: %s.", body,
-                                client.ResponseCode(), client.ResponseText()));
+      LogError("Error getting batch list %s. Received error code %d: %s.", body, client.ResponseCode(),
+               client.ResponseText());
       return list;
     }
   }
@@ -176,11 +176,11 @@ void TfmBatchManager::TerminateBatch(const std::string &name) {
   // The name is one path segment whatever characters it holds.
   TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
                          "Batch/" + TEndpointClient::EncodePathSegment(name));
-  TFileLogger::Info(Format("DELETE %s", client.FullURL()));
+  LogInfo("DELETE %s", client.FullURL());
   client.Delete();
   if (client.ResponseCode() != 200)
-    TFileLogger::Error(Format("Error deleting batch %s. Received error code %d: %s.", name,
-                              client.ResponseCode(), client.ResponseText()));
+    LogError("Error deleting batch %s. Received error code %d: %s.", name, client.ResponseCode(),
+             client.ResponseText());
 }
 
 void TfmBatchManager::btnTerminateClick() {

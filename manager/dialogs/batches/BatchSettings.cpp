@@ -2,8 +2,8 @@
 
 #include "ui_BatchSettings.h"
 
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Utilities.h"
 #include "manager/dialogs/batches/JsonPreview.h"
 
@@ -88,12 +88,12 @@ std::string TfmBatchSettings::ResolveHostToIPv4(const std::string &host) {
   addrinfo *found = nullptr;
   const int code = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
   if (code != 0) {
-    TFileLogger::Fatal(Format("GetHostByName failed with error code %d: %s", code, ::gai_strerror(code)));
+    LogFatal("GetHostByName failed with error code %d: %s", code, ::gai_strerror(code));
     return std::string();
   }
   std::string result;
   if (found == nullptr || found->ai_addr == nullptr) {
-    TFileLogger::Fatal(Format("No IP Address found for host %s", host));
+    LogFatal("No IP Address found for host %s", host);
   } else {
     char text[INET_ADDRSTRLEN] = {};
     const auto *address = reinterpret_cast<const sockaddr_in *>(found->ai_addr);

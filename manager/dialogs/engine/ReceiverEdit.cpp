@@ -140,7 +140,7 @@ void TfmReceiverEdit::ppmiDeleteClick() {
     ErrorBox(TReceiverEditRow::SelectIP, std::string());
     return;
   }
-  if (ConfirmText(Format(Row(TReceiverEditRow::DeleteIP).c_str(), item->text().toStdString())))
+  if (ConfirmText(FormatRow(Row(TReceiverEditRow::DeleteIP).c_str(), item->text().toStdString())))
     delete item;
 }
 

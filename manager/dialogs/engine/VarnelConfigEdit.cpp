@@ -10,8 +10,8 @@
 #include "manager/services/JsonUtils.h"
 #include "manager/services/StringTable.h"
 
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
 
@@ -278,18 +278,18 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
 
   try {
     TEndpointClient client(FHost, FPort, FUserName, FPassword, "Config");
-    TFileLogger::Info(Format("PUT %s", client.FullURL()));
+    LogInfo("PUT %s", client.FullURL());
     client.Put(config.AsJSONString());
     if (client.ResponseCode() == 200) {
-      ShowInformation(Format(Row(TVarnelConfigEditRow::Sent).c_str(), client.FullURL()));
+      ShowInformation(FormatRow(Row(TVarnelConfigEditRow::Sent).c_str(), client.FullURL()));
       return true;
     }
-    ShowInformation(
-        Format(Row(TVarnelConfigEditRow::EndpointError).c_str(), client.FullURL()) + "\r\n" +
-        Format(Row(TVarnelConfigEditRow::ErrorCode).c_str(), client.ResponseCode(), client.ResponseText()));
+    ShowInformation(FormatRow(Row(TVarnelConfigEditRow::EndpointError).c_str(), client.FullURL()) + "\r\n" +
+                    FormatRow(Row(TVarnelConfigEditRow::ErrorCode).c_str(), client.ResponseCode(),
+                              client.ResponseText()));
     return false;
   } catch (const std::exception &e) {
-    TFileLogger::Error(Format("Exception Sending Config: %s", std::string(e.what())));
+    LogError("Exception Sending Config: %s", std::string(e.what()));
     return false;
   }
 }
@@ -346,13 +346,13 @@ void TfmVarnelConfigEdit::EditReceiver(int index) {
     const TSyslogReceiver &other = config.Receivers()[conflict.Index];
     // A new receiver's two messages are fixed English texts.
     if (conflict.Kind == TReceiverConflict::TKind::Name)
-      ShowError(Format(index < 0 ? "Configuration Name %s is already in use."
-                                 : Row(TVarnelConfigEditRow::NameInUse).c_str(),
-                       other.Name()));
+      ShowError(FormatRow(index < 0 ? "Configuration Name %s is already in use."
+                                    : Row(TVarnelConfigEditRow::NameInUse).c_str(),
+                          other.Name()));
     else
-      ShowError(Format(index < 0 ? "Receiver %s already has address %s:%d assigned to it."
-                                 : Row(TVarnelConfigEditRow::AddressInUse).c_str(),
-                       other.Name(), other.Host(), static_cast<int>(other.Port())));
+      ShowError(FormatRow(index < 0 ? "Receiver %s already has address %s:%d assigned to it."
+                                    : Row(TVarnelConfigEditRow::AddressInUse).c_str(),
+                          other.Name(), other.Host(), static_cast<int>(other.Port())));
     return;
   }
   auto receiver = std::make_unique<TSyslogReceiver>(editor.Receiver());
@@ -395,9 +395,9 @@ void TfmVarnelConfigEdit::ppmiDeleteClick() {
     }
     TSysLogSvcConfig &config = *FModel->Config();
     const TSyslogReceiver &receiver = config.Receivers()[index];
-    if (!TAnswerService::Current().Confirm(this, Format(Row(TVarnelConfigEditRow::DeleteReceiver).c_str(),
-                                                        receiver.Name(), receiver.Host(),
-                                                        static_cast<int>(receiver.Port()))))
+    if (!TAnswerService::Current().Confirm(this, FormatRow(Row(TVarnelConfigEditRow::DeleteReceiver).c_str(),
+                                                           receiver.Name(), receiver.Host(),
+                                                           static_cast<int>(receiver.Port()))))
       return;
     config.DeleteReceiver(index);
     FModel->ReceiversChanged();

@@ -6,8 +6,8 @@
 #include "manager/services/MyConfig.h"
 #include "manager/services/WaitCursor.h"
 
-#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Utilities.h"
 
 #include <QFontDatabase>

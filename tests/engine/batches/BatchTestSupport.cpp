@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "foundation/FileLogger.h"
+#include "foundation/Log.h"
 #include "model/SysLogMessage.h"
 
 int64_t TFakeBatchClock::SteadyMilliseconds() {

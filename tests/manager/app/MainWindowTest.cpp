@@ -290,7 +290,7 @@ TEST_F(MainWindowTest, HelpGroupIsShownOnlyWithTheGuideAndLanguageNeverChangesTh
     Child<QToolButton>(window, "btnGuide")->click();
     ASSERT_EQ(answers->Texts(TRecordingAnswerService::TKind::Error).size(), 1u);
     EXPECT_EQ(answers->Texts(TRecordingAnswerService::TKind::Error)[0],
-              Format(TStringTable::Row(2, 204).c_str(), guide));
+              FormatRow(TStringTable::Row(2, 204).c_str(), guide));
   }
   testsupport::WriteFileBytes(guide, "%PDF-1.4\n");
   {
@@ -452,7 +452,7 @@ TEST_F(MainWindowTest, StatusBarShowsTheEndpointOnlyForAReadableSettingsFileWith
   window.SetLanguage(2);
   window.UpdateStatusBar();
   EXPECT_EQ(S(window.StatusText()),
-            Format(TStringTable::Row(2, 229).c_str(), std::string("https://collector.example:7443")));
+            FormatRow(TStringTable::Row(2, 229).c_str(), std::string("https://collector.example:7443")));
 }
 
 TEST_F(MainWindowTest, QueryOnStartupClicksQueryOnceShortlyAfterTheFirstShow) {
@@ -502,13 +502,13 @@ TEST_F(MainWindowTest, SettingsButtonOpensTheSettingsDialogAndThenRenamesTheEndp
   Child<QToolButton>(window, "btnQuestroSettings")->click();
   ASSERT_EQ(answers->Texts(TRecordingAnswerService::TKind::Modal), std::vector<std::string>{"fmConfigEdit"});
   EXPECT_EQ(S(window.StatusText()),
-            Format(TStringTable::Row(3, 229).c_str(), std::string("https://collector.example:7443")));
+            FormatRow(TStringTable::Row(3, 229).c_str(), std::string("https://collector.example:7443")));
   // A settings file the dialog cannot read: its error, and the status bar
   // still follows the file (no endpoint now).
   testsupport::WriteFileBytes(ConfigFilePath(), "<broken");
   Child<QToolButton>(window, "btnQuestroSettings")->click();
   EXPECT_EQ(answers->Texts(TRecordingAnswerService::TKind::Error).size(), 1u);
-  EXPECT_EQ(S(window.StatusText()), Format(TStringTable::Row(3, 229).c_str(), std::string()));
+  EXPECT_EQ(S(window.StatusText()), FormatRow(TStringTable::Row(3, 229).c_str(), std::string()));
 }
 
 TEST_F(MainWindowTest, GuideButtonOpensOneGuideWindowPerClickAndClosingTheWindowClosesThem) {
