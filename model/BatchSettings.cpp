@@ -114,9 +114,9 @@ TDateTime TBatchSettings::GetNextRun(TDateTime AFromDate) const {
     return 0;
   const int64_t interval = FBatchRepeatInterval < 1 ? 1 : FBatchRepeatInterval;
   int64_t stepMs = interval * 60 * 1000;
-  if (FBatchRepeatUnit == 2)
+  if (FBatchRepeatUnit == WireValue(TBatchRepeatUnit::Days))
     stepMs = interval * MSecsPerDay;
-  else if (FBatchRepeatUnit == 1)
+  else if (FBatchRepeatUnit == WireValue(TBatchRepeatUnit::Hours))
     stepMs = interval * 60 * 60 * 1000;
   // Whole steps in one go instead of one at a time: a start far in the past
   // with a step of minutes would otherwise loop for millions of rounds.

@@ -12,7 +12,22 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// The record keeps these three as the numbers the JSON carries, so a value a
+// peer sends is kept as it came; the enums name the values the programs know.
+// How a batch spreads its messages over its receivers ("receiverSendPattern").
+enum class TReceiverSendPattern : int32_t { Sequential = 0, Random = 1, All = 2 };
+// The unit of a staged batch's repeat step ("repeatUnit").
+enum class TBatchRepeatUnit : int32_t { Minutes = 0, Hours = 1, Days = 2 };
+// The manager's framing choice ("framing"): each receiver's own, or mixed.
+enum class TBatchFraming : int32_t { Default = 0, Mixed = 1 };
+
+// The number an enum value stands for in the record and on the wire.
+template <class E> constexpr std::underlying_type_t<E> WireValue(E AValue) {
+  return static_cast<std::underlying_type_t<E>>(AValue);
+}
 
 class TBatchSettings {
 public:
@@ -92,14 +107,14 @@ private:
   std::string FBatchStartTime;
   int32_t FBatchRepeatInterval = 0;
   int32_t FBatchRepeatCount = 0;
-  int32_t FBatchRepeatUnit = 2;
+  int32_t FBatchRepeatUnit = WireValue(TBatchRepeatUnit::Days);
   bool FRandomizeBatchRepeatInterval = false;
   int32_t FMessageInterval = 0;
   bool FRandomizeMessageInterval = false;
   bool FRandomizeMessageOrder = false;
   bool FCronJob = false;
-  int32_t FReceiverSendPattern = 0;
-  int32_t FFraming = 0;
+  int32_t FReceiverSendPattern = WireValue(TReceiverSendPattern::Sequential);
+  int32_t FFraming = WireValue(TBatchFraming::Default);
   TDateTime FCreated = 0;
   int32_t FMsgCount = -1;
 };

@@ -47,64 +47,6 @@ std::string DecryptPassword(const std::string &ACipher) {
   return plain;
 }
 
-const char *TransportToXml(TSysLogTransport ATransport) {
-  switch (ATransport) {
-  case TSysLogTransport::sltTCP:
-    return "TCP";
-  case TSysLogTransport::sltTLSv1:
-    return "TLSv1.0";
-  case TSysLogTransport::sltTLSv1_1:
-    return "TLSv1.1";
-  case TSysLogTransport::sltTLSv1_2:
-    return "TLSv1.2";
-  default:
-    return "UDP";
-  }
-}
-
-TSysLogTransport TransportFromXml(std::string_view AText) {
-  const std::string upper = UpperAscii(AText);
-  if (upper == "TCP")
-    return TSysLogTransport::sltTCP;
-  if (upper == "TLSV1.0")
-    return TSysLogTransport::sltTLSv1;
-  if (upper == "TLSV1.1")
-    return TSysLogTransport::sltTLSv1_1;
-  if (upper == "TLSV1.2")
-    return TSysLogTransport::sltTLSv1_2;
-  return TSysLogTransport::sltUDP;
-}
-
-// The file spells delimiters with literal backslashes, as the engine's
-// display texts do.
-const char *DelimiterToXml(TSyslogDelimiter ADelimiter) {
-  switch (ADelimiter) {
-  case TSyslogDelimiter::sdlNewLine:
-    return "\\r\\n";
-  case TSyslogDelimiter::sdlNull:
-    return "\\0";
-  case TSyslogDelimiter::sdlCarriageReturn:
-    return "\\r";
-  case TSyslogDelimiter::sdlLineFeed:
-    return "\\n";
-  default:
-    return "";
-  }
-}
-
-TSyslogDelimiter DelimiterFromXml(std::string_view AText) {
-  const std::string text = TrimBlanks(AText);
-  if (text == "\\0")
-    return TSyslogDelimiter::sdlNull;
-  if (text == "\\r")
-    return TSyslogDelimiter::sdlCarriageReturn;
-  if (text == "\\n")
-    return TSyslogDelimiter::sdlLineFeed;
-  if (text == "\\r\\n")
-    return TSyslogDelimiter::sdlNewLine;
-  return TSyslogDelimiter::sdlNone;
-}
-
 pugi::xml_node FirstChildElement(pugi::xml_node AParent, std::string_view AName) {
   for (pugi::xml_node child : AParent.children())
     if (child.type() == pugi::node_element && AName == child.name())

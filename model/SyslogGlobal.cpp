@@ -4,9 +4,37 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 5> TransportTexts = {"UDP", "TCP", "TLSv1", "TLSv1.1", "TLSv1.2"};
-constexpr std::array<std::string_view, 5> TransportLogNames = {"UDP", "TCP", "TLS 1.0", "TLS 1.1", "TLS 1.2"};
-constexpr std::array<std::string_view, 5> DelimiterTexts = {"", "\\r\\n", "\\0", "\\r", "\\n"};
+// Every spelling of a transport, one row per value in enum order: the display
+// text, the engine's XML file, the receiver JSON and the engine's log lines.
+struct TTransportSpelling {
+  std::string_view Display;
+  std::string_view Xml;
+  std::string_view Json;
+  std::string_view Log;
+};
+constexpr std::array<TTransportSpelling, 5> TransportSpellings = {
+    {{"UDP", "UDP", "UDP", "UDP"},
+     {"TCP", "TCP", "TCP", "TCP"},
+     {"TLSv1", "TLSv1.0", "TLS1.0", "TLS 1.0"},
+     {"TLSv1.1", "TLSv1.1", "TLS1.1", "TLS 1.1"},
+     {"TLSv1.2", "TLSv1.2", "TLS1.2", "TLS 1.2"}}};
+
+// Every spelling of a delimiter, one row per value in enum order: the display
+// text (also the engine's XML file) and the receiver JSON, all with literal
+// backslashes. The trap: "\\n" is LF in the XML file but CR LF in receiver JSON.
+struct TDelimiterSpelling {
+  std::string_view Display;
+  std::string_view Json;
+};
+constexpr std::array<TDelimiterSpelling, 5> DelimiterSpellings = {
+    {{"", ""}, {"\\r\\n", "\\n"}, {"\\0", "\\0"}, {"\\r", "\\CR"}, {"\\n", "\\LF"}}};
+
+// The row of a stored value; an out-of-range value reads as the first row.
+template <class TSpelling, size_t N, class TEnum>
+const TSpelling &SpellingOf(const std::array<TSpelling, N> &ATable, TEnum AValue) {
+  const auto code = static_cast<size_t>(AValue);
+  return code < N ? ATable[code] : ATable[0];
+}
 
 struct TEscape {
   std::string_view Plain;
@@ -65,27 +93,67 @@ TSyslogSeverity StringToSeverity(std::string_view AText) {
 }
 
 std::string TransportToString(TSysLogTransport ATransport) {
-  const auto code = static_cast<size_t>(ATransport);
-  return std::string(code >= 1 && code <= 4 ? TransportTexts[code] : TransportTexts[0]);
+  return std::string(SpellingOf(TransportSpellings, ATransport).Display);
 }
 
 std::string DelimiterToString(TSyslogDelimiter ADelimiter) {
-  const auto code = static_cast<size_t>(ADelimiter);
-  return std::string(code >= 1 && code <= 4 ? DelimiterTexts[code] : DelimiterTexts[0]);
+  return std::string(SpellingOf(DelimiterSpellings, ADelimiter).Display);
 }
 
 std::string TransportLogName(TSysLogTransport ATransport) {
-  const auto code = static_cast<size_t>(ATransport);
-  return std::string(code >= 1 && code <= 4 ? TransportLogNames[code] : TransportLogNames[0]);
+  return std::string(SpellingOf(TransportSpellings, ATransport).Log);
 }
 
 bool TryStringToDelimiter(std::string_view AText, TSyslogDelimiter &ADelimiter) {
-  for (size_t code = 1; code < DelimiterTexts.size(); ++code)
-    if (DelimiterTexts[code] == AText) {
+  for (size_t code = 1; code < DelimiterSpellings.size(); ++code)
+    if (DelimiterSpellings[code].Display == AText) {
       ADelimiter = static_cast<TSyslogDelimiter>(code);
       return true;
     }
   return false;
+}
+
+std::string TransportToXml(TSysLogTransport ATransport) {
+  return std::string(SpellingOf(TransportSpellings, ATransport).Xml);
+}
+
+TSysLogTransport TransportFromXml(std::string_view AText) {
+  for (size_t code = 1; code < TransportSpellings.size(); ++code)
+    if (EqualsIgnoreCaseAscii(TransportSpellings[code].Xml, AText))
+      return static_cast<TSysLogTransport>(code);
+  return sltUDP;
+}
+
+std::string TransportToJson(TSysLogTransport ATransport) {
+  return std::string(SpellingOf(TransportSpellings, ATransport).Json);
+}
+
+TSysLogTransport TransportFromJson(std::string_view AText) {
+  for (size_t code = 1; code < TransportSpellings.size(); ++code)
+    if (TransportSpellings[code].Json == AText)
+      return static_cast<TSysLogTransport>(code);
+  return sltUDP;
+}
+
+std::string DelimiterToXml(TSyslogDelimiter ADelimiter) { return DelimiterToString(ADelimiter); }
+
+TSyslogDelimiter DelimiterFromXml(std::string_view AText) {
+  TSyslogDelimiter delimiter = sdlNone;
+  return TryStringToDelimiter(TrimBlanks(AText), delimiter) ? delimiter : sdlNone;
+}
+
+std::string DelimiterToJson(TSyslogDelimiter ADelimiter) {
+  return std::string(SpellingOf(DelimiterSpellings, ADelimiter).Json);
+}
+
+TSyslogDelimiter DelimiterFromJson(std::string_view AText) {
+  if (IsBlank(AText))
+    return sdlNone;
+  for (size_t code = 1; code < DelimiterSpellings.size(); ++code)
+    if (DelimiterSpellings[code].Json == AText)
+      return static_cast<TSyslogDelimiter>(code);
+  // Any other text a receiver names stands for CR LF.
+  return sdlNewLine;
 }
 
 std::string EscapeSyslogText(std::string_view AText) {

@@ -101,6 +101,23 @@ std::string TransportLogName(TSysLogTransport ATransport);
 // other text.
 bool TryStringToDelimiter(std::string_view AText, TSyslogDelimiter &ADelimiter);
 
+// The engine's XML file: "UDP", "TCP", "TLSv1.0", "TLSv1.1", "TLSv1.2", read
+// ignoring letter case; any other text is UDP.
+std::string TransportToXml(TSysLogTransport ATransport);
+TSysLogTransport TransportFromXml(std::string_view AText);
+// Receiver JSON: "UDP", "TCP", "TLS1.0", "TLS1.1", "TLS1.2", read exactly; any
+// other text is UDP.
+std::string TransportToJson(TSysLogTransport ATransport);
+TSysLogTransport TransportFromJson(std::string_view AText);
+// The engine's XML file spells delimiters as the display does ("\r\n", "\0",
+// "\r", "\n"), read after trimming; any other text is none.
+std::string DelimiterToXml(TSyslogDelimiter ADelimiter);
+TSyslogDelimiter DelimiterFromXml(std::string_view AText);
+// Receiver JSON: "\n" (CR LF, not LF as in the XML file), "\0", "\CR", "\LF";
+// blank is none and any other text CR LF.
+std::string DelimiterToJson(TSyslogDelimiter ADelimiter);
+TSyslogDelimiter DelimiterFromJson(std::string_view AText);
+
 // Record escaping: '=', '|', #3, #4, LF and CR become "\0x3D", "\0x7C", "\0x03",
 // "\0x04", "\0x0A" and "\0x0D", replaced in that order; unescaping reverses it in
 // the same order. A backslash is not itself escaped.

@@ -9,61 +9,6 @@ using namespace recordtext;
 
 namespace {
 
-const char *TransportToJson(TSysLogTransport ATransport) {
-  switch (ATransport) {
-  case TSysLogTransport::sltTCP:
-    return "TCP";
-  case TSysLogTransport::sltTLSv1:
-    return "TLS1.0";
-  case TSysLogTransport::sltTLSv1_1:
-    return "TLS1.1";
-  case TSysLogTransport::sltTLSv1_2:
-    return "TLS1.2";
-  default:
-    return "UDP";
-  }
-}
-
-TSysLogTransport TransportFromJson(const std::string &AText) {
-  if (AText == "TCP")
-    return TSysLogTransport::sltTCP;
-  if (AText == "TLS1.0")
-    return TSysLogTransport::sltTLSv1;
-  if (AText == "TLS1.1")
-    return TSysLogTransport::sltTLSv1_1;
-  if (AText == "TLS1.2")
-    return TSysLogTransport::sltTLSv1_2;
-  return TSysLogTransport::sltUDP;
-}
-
-// Receiver JSON has its own delimiter spellings: "\n" stands for CR LF here.
-const char *DelimiterToJson(TSyslogDelimiter ADelimiter) {
-  switch (ADelimiter) {
-  case TSyslogDelimiter::sdlNewLine:
-    return "\\n";
-  case TSyslogDelimiter::sdlNull:
-    return "\\0";
-  case TSyslogDelimiter::sdlCarriageReturn:
-    return "\\CR";
-  case TSyslogDelimiter::sdlLineFeed:
-    return "\\LF";
-  default:
-    return "";
-  }
-}
-
-TSyslogDelimiter DelimiterFromJson(const std::string &AText) {
-  if (IsBlank(AText))
-    return TSyslogDelimiter::sdlNone;
-  if (AText == "\\0")
-    return TSyslogDelimiter::sdlNull;
-  if (AText == "\\LF")
-    return TSyslogDelimiter::sdlLineFeed;
-  if (AText == "\\CR")
-    return TSyslogDelimiter::sdlCarriageReturn;
-  return TSyslogDelimiter::sdlNewLine;
-}
-
 bool JsonFlag(const std::string &AText) { return UpperAscii(AText) == "TRUE"; }
 
 [[noreturn]] void RaiseOutOfRange(int AIndex) {

@@ -45,12 +45,21 @@ TBatchPlayer::TBatchPlayer(const TReplayBatch &ABatch, std::shared_ptr<TMessageS
   FName = settings.BatchName();
   FRandomizeBatchInterval = settings.RandomizeBatchRepeatInterval();
   FBatchInterval = settings.BatchRepeatInterval();
-  FIntervalUnit = settings.BatchRepeatUnit();
+  // A unit the player does not know counts as days.
+  switch (settings.BatchRepeatUnit()) {
+  case WireValue(TBatchRepeatUnit::Minutes):
+    FIntervalUnit = TBatchRepeatUnit::Minutes;
+    break;
+  case WireValue(TBatchRepeatUnit::Hours):
+    FIntervalUnit = TBatchRepeatUnit::Hours;
+    break;
+  default:
+    FIntervalUnit = TBatchRepeatUnit::Days;
+  }
   FBatchRepeatCount = settings.BatchRepeatCount();
   FRandomizeMessageInterval = settings.RandomizeMessageInterval();
   FMessageInterval = settings.MessageInterval();
   FRandomizeMessages = settings.RandomizeMessageOrder();
-  FReceiverSendPattern = settings.ReceiverSendPattern();
   FHasStartTime = settings.HasStartTime();
   if (FHasStartTime)
     FStartTime = DateTimeToMs(settings.BatchStartTime());
@@ -59,9 +68,10 @@ TBatchPlayer::TBatchPlayer(const TReplayBatch &ABatch, std::shared_ptr<TMessageS
   // with the reason instead of leaving a player that spins or reads past its lists.
   if (settings.ReceiverCount() == 0)
     throw std::runtime_error(Format("Batch %s has no receivers", FName));
-  if (FReceiverSendPattern < 0 || FReceiverSendPattern > 2)
-    throw std::runtime_error(
-        Format("Batch %s has an unknown receiver send pattern %d", FName, FReceiverSendPattern));
+  const int32_t pattern = settings.ReceiverSendPattern();
+  if (pattern < WireValue(TReceiverSendPattern::Sequential) || pattern > WireValue(TReceiverSendPattern::All))
+    throw std::runtime_error(Format("Batch %s has an unknown receiver send pattern %d", FName, pattern));
+  FReceiverSendPattern = static_cast<TReceiverSendPattern>(pattern);
   if (ABatch.MessageCount() == 0 && FBatchInterval >= 0)
     throw std::runtime_error(Format("Batch %s has no messages to repeat", FName));
 
@@ -82,9 +92,9 @@ void TBatchPlayer::LogSettings() {
   LogInfo("Initating Batch");
   if (FHasStartTime) {
     LogInfo("  BatchStartTime = %s", DateTimeText(FStartTime));
-    if (FIntervalUnit == 0)
+    if (FIntervalUnit == TBatchRepeatUnit::Minutes)
       LogInfo("  BatchRepeatInterval = %d minutes", FBatchInterval);
-    else if (FIntervalUnit == 1)
+    else if (FIntervalUnit == TBatchRepeatUnit::Hours)
       LogInfo("  BatchRepeatInterval = %d hours", FBatchInterval);
     else
       LogInfo("  BatchRepeatInterval = %d days", FBatchInterval);
@@ -100,13 +110,13 @@ void TBatchPlayer::LogSettings() {
   LogInfo(std::string("  RandomizeMessageSendInterval = ") + BoolText(FRandomizeMessageInterval));
   LogInfo(std::string("  RandomizeMessageOrder = ") + BoolText(FRandomizeMessages));
   switch (FReceiverSendPattern) {
-  case 0:
+  case TReceiverSendPattern::Sequential:
     LogInfo("  ReceiverSendPattern = SEQUNETIAL");
     break;
-  case 1:
+  case TReceiverSendPattern::Random:
     LogInfo("  ReceiverSendPattern = RANDOM");
     break;
-  case 2:
+  case TReceiverSendPattern::All:
     LogInfo("  ReceiverSendPattern = ALL");
     break;
   default:
@@ -137,7 +147,9 @@ std::unique_ptr<TBatchSettings> TBatchPlayer::GetSettings() {
 int64_t TBatchPlayer::NextBatchDelay(bool ACyclePlayed) {
   if (FHasStartTime) {
     const int64_t n = FBatchInterval > 0 ? FBatchInterval : 1;
-    const int64_t step = n * (FIntervalUnit == 0 ? MsPerMinute : FIntervalUnit == 1 ? MsPerHour : MsPerDay);
+    const int64_t step = n * (FIntervalUnit == TBatchRepeatUnit::Minutes ? MsPerMinute
+                              : FIntervalUnit == TBatchRepeatUnit::Hours ? MsPerHour
+                                                                         : MsPerDay);
     const TDateTime utcNow = FClock.UtcNow();
     const int64_t now = DateTimeToMs(UTCToLocal(utcNow));
     if (now >= FStartTime) {
@@ -180,7 +192,8 @@ TSysLogMessageList TBatchPlayer::BuildSendList() {
   const int64_t receivers = static_cast<int64_t>(settings->ReceiverCount());
   const size_t picks = FMessages.size();
   TSysLogMessageList list;
-  list.reserve(FReceiverSendPattern == 2 ? picks * static_cast<size_t>(receivers) : picks);
+  list.reserve(FReceiverSendPattern == TReceiverSendPattern::All ? picks * static_cast<size_t>(receivers)
+                                                                 : picks);
 
   auto addClone = [&](int64_t AIndex, int64_t AReceiver) {
     TSysLogMessagePtr clone = FMessages[static_cast<size_t>(AIndex)]->Clone();
@@ -195,14 +208,14 @@ TSysLogMessageList TBatchPlayer::BuildSendList() {
   for (size_t pick = 0; pick < picks; ++pick) {
     index = NextMessageIndex(index);
     switch (FReceiverSendPattern) {
-    case 0:
+    case TReceiverSendPattern::Sequential:
       addClone(index, nextReceiver);
       nextReceiver = nextReceiver + 1 >= receivers ? 0 : nextReceiver + 1;
       break;
-    case 1:
+    case TReceiverSendPattern::Random:
       addClone(index, TEngineRandom::Random(receivers));
       break;
-    default:
+    case TReceiverSendPattern::All:
       // Every message of the cycle goes to every receiver.
       for (int64_t j = 0; j < receivers; ++j)
         addClone(index, j);

@@ -53,12 +53,12 @@ private:
   TSysLogMessageList FMessages;
   bool FRandomizeBatchInterval = false;
   int32_t FBatchInterval = 0;
-  int32_t FIntervalUnit = 2;
+  TBatchRepeatUnit FIntervalUnit = TBatchRepeatUnit::Days;
   int32_t FBatchRepeatCount = 0;
   bool FRandomizeMessageInterval = false;
   int32_t FMessageInterval = 0;
   bool FRandomizeMessages = false;
-  int32_t FReceiverSendPattern = 0;
+  TReceiverSendPattern FReceiverSendPattern = TReceiverSendPattern::Sequential;
   std::shared_ptr<TMessageSink> FSink;
   TBatchClock &FClock;
   TEngineCommandQueue *FCommands = nullptr;

@@ -376,7 +376,7 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   }
   // A cycle queues every message once, or once per receiver with the "all" pattern.
   const uint64_t cycle = static_cast<uint64_t>(batch.MessageCount()) *
-                         (batch.Settings().ReceiverSendPattern() == 2
+                         (batch.Settings().ReceiverSendPattern() == WireValue(TReceiverSendPattern::All)
                               ? static_cast<uint64_t>(std::max(1, batch.Settings().ReceiverCount()))
                               : 1u);
   std::string full;

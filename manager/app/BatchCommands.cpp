@@ -63,7 +63,7 @@ std::vector<std::string> TBatchCommands::ReceiverLines(const TSysLogSvcConfig &c
 
 void TBatchCommands::FillBatch(TReplayBatch &batch, const std::vector<const TBaseSysLogMessage *> &messages) {
   static const char *const MixedFraming[] = {"T", "\\r\\n", "\\0", "\\n", "\\r"};
-  const bool mixed = batch.Settings().Framing() == 1;
+  const bool mixed = batch.Settings().Framing() == WireValue(TBatchFraming::Mixed);
   for (size_t i = 0; i < messages.size(); ++i) {
     auto copy = messages[i]->Clone();
     if (mixed)

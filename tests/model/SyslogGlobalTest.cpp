@@ -1,5 +1,9 @@
 #include "model/SyslogGlobal.h"
 
+#include "foundation/AsciiText.h"
+
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,3 +94,47 @@ TEST(SyslogGlobal, RecordEscaping) {
 }
 
 } // namespace
+
+// Each transport and delimiter as the engine's XML file and receiver JSON spell
+// it, both ways. "\n" is LF in the file but CR LF in receiver JSON.
+TEST(SyslogGlobal, FileAndJsonSpellingsOfTransportAndDelimiter) {
+  struct TTransportCase {
+    TSysLogTransport Transport;
+    const char *Xml;
+    const char *Json;
+  };
+  for (const auto &c : std::vector<TTransportCase>{{sltUDP, "UDP", "UDP"},
+                                                   {sltTCP, "TCP", "TCP"},
+                                                   {sltTLSv1, "TLSv1.0", "TLS1.0"},
+                                                   {sltTLSv1_1, "TLSv1.1", "TLS1.1"},
+                                                   {sltTLSv1_2, "TLSv1.2", "TLS1.2"}}) {
+    SCOPED_TRACE(c.Xml);
+    EXPECT_EQ(TransportToXml(c.Transport), c.Xml);
+    EXPECT_EQ(TransportFromXml(c.Xml), c.Transport);
+    EXPECT_EQ(TransportFromXml(UpperAscii(c.Xml)), c.Transport);
+    EXPECT_EQ(TransportToJson(c.Transport), c.Json);
+    EXPECT_EQ(TransportFromJson(c.Json), c.Transport);
+  }
+  EXPECT_EQ(TransportFromJson("tls1.2"), sltUDP);
+  EXPECT_EQ(TransportFromXml("TLS1.2"), sltUDP);
+
+  struct TDelimiterCase {
+    TSyslogDelimiter Delimiter;
+    const char *Xml;
+    const char *Json;
+  };
+  for (const auto &c : std::vector<TDelimiterCase>{{sdlNone, "", ""},
+                                                   {sdlNewLine, "\\r\\n", "\\n"},
+                                                   {sdlNull, "\\0", "\\0"},
+                                                   {sdlCarriageReturn, "\\r", "\\CR"},
+                                                   {sdlLineFeed, "\\n", "\\LF"}}) {
+    SCOPED_TRACE(c.Xml);
+    EXPECT_EQ(DelimiterToXml(c.Delimiter), c.Xml);
+    EXPECT_EQ(DelimiterFromXml(c.Xml), c.Delimiter);
+    EXPECT_EQ(DelimiterToJson(c.Delimiter), c.Json);
+    EXPECT_EQ(DelimiterFromJson(c.Json), c.Delimiter);
+  }
+  EXPECT_EQ(DelimiterFromXml(" \\n "), sdlLineFeed);
+  EXPECT_EQ(DelimiterFromXml("\\LF"), sdlNone);
+  EXPECT_EQ(DelimiterFromJson("anything"), sdlNewLine);
+}

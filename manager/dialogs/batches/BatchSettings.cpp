@@ -44,8 +44,8 @@ TfmBatchSettings::TfmBatchSettings(QWidget *owner, const std::vector<std::string
   connect(FbtnJsonPreview, &QPushButton::clicked, this, &TfmBatchSettings::btnJsonPreviewClick);
   UseLanguage(languageId);
 
-  FForm->cbBatchRepeatUnit->setCurrentIndex(2);
-  FForm->cbReceiverSendPattern->setCurrentIndex(0);
+  FForm->cbBatchRepeatUnit->setCurrentIndex(WireValue(TBatchRepeatUnit::Days));
+  FForm->cbReceiverSendPattern->setCurrentIndex(WireValue(TReceiverSendPattern::Sequential));
   FForm->cbFraming->setCurrentIndex(0);
 
   for (const auto &line : receiverLines)
