@@ -235,6 +235,8 @@ TEST_F(FileCommandsTest, FailedLoadKeepsTheGridAndTheMarkAndSaysWhy) {
        "The message has no \"type\""},
       {Path("notobject.json"), R"({"messageSet":[{"type":"BSD"},7]})", "message 2 of \"messageSet\"",
        "The message is not a JSON object"},
+      {Path("wrongkind.json"), R"({"messageSet":[{"type":"IETF","host":"h","sendTo":7}]})",
+       "message 1 of \"messageSet\"", "A member holds a value of the wrong kind"},
       {Path("lines.json"), goodLine + "\r\n" + goodLine.substr(0, 20) + "\r\n", "line 2", "Not a message"},
       {FixtureDir + "/NotMessages.json", "", "",
        "The file holds neither a message set nor one message per line"},
