@@ -2,9 +2,10 @@
 // The main window's message file commands: Load From File, Append From File,
 // Save To File and Save Selected To File. Reading always goes into a new list
 // that takes the grid's place only when the whole file was read, so a file that
-// fails leaves the grid and its unsaved-changes mark as they were. ".json" files are read by their form: an
-// exported message-set document ({"messageSet":[...]}, wire-form messages) or
-// the list's own ".json" file (one file-form message object per line).
+// fails leaves the grid and its unsaved-changes mark as they were. ".json"
+// files are read by their form: an exported message-set document
+// ({"messageSet":[...]}, wire-form messages) or the list's own ".json" file
+// (one file-form message object per line).
 #include "model/SysLogMessageCollection.h"
 
 #include <QObject>
