@@ -9,6 +9,7 @@
 #include "model/RecordText.h"
 #include "model/XmlSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +36,29 @@ void WriteFile(const std::string &AFileName, const std::string &ABytes) {
   out.close();
   if (!out)
     throw std::runtime_error(Format("Cannot write file \"%s\". %s", AFileName, std::string(strerror(errno))));
+}
+
+// What a message file's error says: the parser's own texts can quote a whole
+// line, which may be a long run of bytes that are no text at all.
+std::string ReasonText(std::string_view AWhat) {
+  constexpr size_t MaxChars = 200;
+  std::string reason = Utf8Left(AWhat, MaxChars);
+  if (reason.size() < AWhat.size())
+    reason += "...";
+  return reason;
+}
+
+// The 1-based line of a byte offset into a document the parser read as it
+// stands (UTF-8); 0 when unknown, as for a UTF-16 document, whose offsets
+// count the parser's converted copy.
+int LineAt(std::string_view ABytes, ptrdiff_t AOffset) {
+  if (AOffset < 0 || static_cast<size_t>(AOffset) > ABytes.size())
+    return 0;
+  if (ABytes.substr(0, 4).find('\0') != std::string_view::npos || ABytes.starts_with("\xFF\xFE") ||
+      ABytes.starts_with("\xFE\xFF"))
+    return 0;
+  const std::string_view before = ABytes.substr(0, static_cast<size_t>(AOffset));
+  return 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
 }
 
 // A text file's lines: a line ends at CR LF, LF or CR; a break at the very
@@ -139,10 +163,15 @@ std::unique_ptr<TBaseSysLogMessage> ReadIETFElement(pugi::xml_node ANode) {
     message->Header().SetMessageID(a.value());
   if (pugi::xml_attribute a = ANode.attribute("TimeStamp")) {
     const std::string text = a.value();
-    const TDateTime wallClock = TUtilities::ISOTimestampStringToDateTime(text);
-    const TTimeSpan offset = TUtilities::ISOTimestampStringToOffset(text);
-    message->SetUTCOffset(offset);
-    message->SetTimeStamp(IncMilliSecond(wallClock, -(offset.Ticks / TTimeSpan::TicksPerMillisecond)));
+    try {
+      const TDateTime wallClock = TUtilities::ISOTimestampStringToDateTime(text);
+      const TTimeSpan offset = TUtilities::ISOTimestampStringToOffset(text);
+      message->SetUTCOffset(offset);
+      message->SetTimeStamp(IncMilliSecond(wallClock, -(offset.Ticks / TTimeSpan::TicksPerMillisecond)));
+    } catch (const std::exception &e) {
+      throw std::runtime_error(
+          Format("TimeStamp \"%s\" is not an ISO 8601 date and time (%s)", text, std::string(e.what())));
+    }
   }
   if (pugi::xml_attribute a = ANode.attribute("MsgContent"))
     message->SetMessageContent(a.value());
@@ -190,6 +219,10 @@ std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode) {
 } // namespace
 
 // ---- list --------------------------------------------------------------
+
+EMessageFileError::EMessageFileError(const std::string &AWhere, const std::string &AReason)
+    : std::runtime_error(AWhere.empty() ? AReason : AWhere + ": " + AReason), FWhere(AWhere),
+      FReason(AReason) {}
 
 TSysLogMessageCollection::TSysLogMessageCollection(const TSysLogMessageCollection &ASource) {
   FCollection.reserve(ASource.FCollection.size());
@@ -294,17 +327,39 @@ std::string TSysLogMessageCollection::ToXmlText() const {
 }
 
 void TSysLogMessageCollection::LoadFromXMLText(std::string_view ABytes) {
+  if (IsBlank(ABytes))
+    return;
   pugi::xml_document doc;
-  xmlsupport::Load(doc, ABytes);
-  for (pugi::xml_node child : xmlsupport::DocumentElement(doc).children()) {
+  try {
+    xmlsupport::Load(doc, ABytes);
+  } catch (const std::exception &e) {
+    throw EMessageFileError("", e.what());
+  }
+  const pugi::xml_node root = xmlsupport::DocumentElement(doc);
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> read;
+  for (pugi::xml_node child : root.children()) {
     if (child.type() != pugi::node_element)
       continue;
-    const pugi::xml_attribute type = child.attribute("MsgType");
-    if (type && UpperAscii(type.value()) == "IETF")
-      FCollection.push_back(ReadIETFElement(child));
-    else
-      FCollection.push_back(ReadBSDElement(child));
+    try {
+      const pugi::xml_attribute type = child.attribute("MsgType");
+      if (type && UpperAscii(type.value()) == "IETF")
+        read.push_back(ReadIETFElement(child));
+      else
+        read.push_back(ReadBSDElement(child));
+    } catch (const std::exception &e) {
+      const int number = static_cast<int>(read.size()) + 1;
+      const int line = LineAt(ABytes, child.offset_debug());
+      throw EMessageFileError(line > 0 ? Format("message %d (line %d)", number, line)
+                                       : Format("message %d", number),
+                              ReasonText(e.what()));
+    }
   }
+  // The list's own files have the element "Messages", also when the list was
+  // empty; any other document is a message file only when it holds messages.
+  if (read.empty() && std::string_view(root.name()) != "Messages")
+    throw EMessageFileError("", Format("The document \"%s\" holds no messages", std::string(root.name())));
+  for (auto &message : read)
+    FCollection.push_back(std::move(message));
 }
 
 void TSysLogMessageCollection::LoadFromXMLFile(const std::string &AFileName) {
@@ -321,17 +376,23 @@ namespace {
 
 template <class TMessage>
 void ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection, std::string_view ABytes,
-                   bool APreserveNewLines) {
+                   bool APreserveNewLines, const char *AKind) {
   const std::vector<std::string> lines = SplitLines(DecodeTextFile(ABytes));
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> read;
   std::string pending;
+  size_t pendingLine = 0; // where the pending text began
   auto parsePending = [&]() {
+    if (IsBlank(pending))
+      return; // blank lines before the first message
     auto message = std::make_unique<TMessage>();
     try {
       message->SetEncodedMessage(pending);
-    } catch (const std::exception &) {
-      return; // a line that is not a message of this kind is dropped
+    } catch (const std::exception &e) {
+      throw EMessageFileError(
+          Format("line %d", static_cast<int>(pendingLine) + 1),
+          Format("The text is no %s syslog message: %s", std::string(AKind), ReasonText(e.what())));
     }
-    ACollection.push_back(std::move(message));
+    read.push_back(std::move(message));
   };
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string &line = lines[i];
@@ -340,26 +401,33 @@ void ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection
         if (!pending.empty())
           parsePending();
         pending = line;
+        pendingLine = i;
       } else {
+        if (pending.empty())
+          pendingLine = i;
         pending += APreserveNewLines ? "\r\n" : " ";
         pending += line;
       }
+    } catch (const EMessageFileError &) {
+      throw;
     } catch (const std::exception &e) {
       LogInfo("Exception on %d. %s", static_cast<int>(i), std::string(e.what()));
     }
   }
   if (!pending.empty())
     parsePending();
+  for (auto &message : read)
+    ACollection.push_back(std::move(message));
 }
 
 } // namespace
 
 void TSysLogMessageCollection::LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines) {
-  ReadWireLines<TBSDSysLogMessage>(FCollection, ABytes, APreserveNewLines);
+  ReadWireLines<TBSDSysLogMessage>(FCollection, ABytes, APreserveNewLines, "BSD");
 }
 
 void TSysLogMessageCollection::LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines) {
-  ReadWireLines<TIETFSysLogMessage>(FCollection, ABytes, APreserveNewLines);
+  ReadWireLines<TIETFSysLogMessage>(FCollection, ABytes, APreserveNewLines, "IETF");
 }
 
 void TSysLogMessageCollection::LoadFromTxtText(std::string_view ABytes) {

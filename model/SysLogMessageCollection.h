@@ -7,9 +7,23 @@
 #include "model/SysLogMessage.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A message file that does not read whole. Where() names the place when it is
+// known ("line 4", "message 2 (line 7)"), Reason() what is wrong there.
+class EMessageFileError : public std::runtime_error {
+public:
+  EMessageFileError(const std::string &AWhere, const std::string &AReason);
+  const std::string &Where() const { return FWhere; }
+  const std::string &Reason() const { return FReason; }
+
+private:
+  std::string FWhere;
+  std::string FReason;
+};
 
 class TSysLogMessageCollection {
 public:
@@ -37,8 +51,11 @@ public:
   void Append(TSysLogMessageCollection &&ASource);
   void Clear() { FCollection.clear(); }
 
-  // Every reader appends to what the collection holds. A file that cannot be
-  // opened raises; nothing is appended then.
+  // Every reader appends to what the collection holds, and only when the whole
+  // file reads: a file that cannot be opened, an XML document or element that
+  // does not read, and a text in a ".bsd" or ".ietf" file that is no message of
+  // that kind raise (EMessageFileError where the place is known) and append
+  // nothing. Leading blank lines of a line file hold no message.
   void LoadFromFile(const std::string &AFileName, bool APreserveNewLines);
   void LoadFromXMLFile(const std::string &AFileName);
   void LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines);
@@ -55,7 +72,8 @@ public:
   void SaveToTxtFile(const std::string &AFileName) const;
 
   // The same formats in memory. The readers take the file's bytes (any BOM
-  // decides the encoding of the line formats; XML declares its own).
+  // decides the encoding of the line formats; XML declares its own). An XML
+  // document whose element is not "Messages" must hold at least one message.
   void LoadFromXMLText(std::string_view ABytes);
   void LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines);
   void LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines);

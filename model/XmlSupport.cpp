@@ -2,6 +2,7 @@
 
 #include "foundation/Format.h"
 
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -88,9 +89,22 @@ void Load(pugi::xml_document &ADoc, std::string_view ABytes) {
   const unsigned int options = pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single;
   const pugi::xml_parse_result result =
       ADoc.load_buffer(ABytes.data(), ABytes.size(), options, pugi::encoding_auto);
-  if (!result)
+  if (!result) {
+    // The place as an editor shows it; offsets past a UTF-16 document's first
+    // bytes count the parser's converted copy, so those keep the offset.
+    const size_t offset = static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0));
+    if (result.encoding == pugi::encoding_utf8 && offset <= ABytes.size()) {
+      const std::string_view before = ABytes.substr(0, offset);
+      const size_t lineStart = before.rfind('\n');
+      const int line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+      const int column =
+          static_cast<int>(offset - (lineStart == std::string_view::npos ? 0 : lineStart + 1)) + 1;
+      throw std::runtime_error(Format("XML parse error at line %d, column %d: %s", line, column,
+                                      std::string(result.description())));
+    }
     throw std::runtime_error(
         Format("XML parse error: %s at offset %d", result.description(), static_cast<int>(result.offset)));
+  }
   for (pugi::xml_node child : ADoc.children())
     if (child.type() == pugi::node_doctype) {
       ADoc.reset();

@@ -132,6 +132,10 @@ enum TMainRow {
   rowSaveSelected = 273,
   rowSelectAll = 274,
   rowBatchJob = 275,
+  rowUnsavedChanges = 380,
+  rowSave = 381,
+  rowDiscard = 382,
+  rowCancel = 3,
   rowNew = 5,
   rowEdit = 6,
   rowDelete = 7,
@@ -242,6 +246,7 @@ void TfmMain::CreateCommands() {
   connect(this, &TfmMain::LanguageChanged, FGrid, &TMessageGrid::SetLanguage);
   FFileCommands = new TMessageFileCommands(
       this, *FGrid, [this](bool unsaved) { SetUnsaved(unsaved); }, this);
+  FFileCommands->SetMayReplaceList([this] { return MayDropChanges(); });
   ConnectCommand(FUi->btnLoadFromFile, [this] { FFileCommands->LoadFromFile(); });
   ConnectCommand(FUi->btnAppendFromFile, [this] { FFileCommands->AppendFromFile(); });
   ConnectCommand(FUi->btnSaveToFile, [this] { FFileCommands->SaveToFile(); });
@@ -345,6 +350,24 @@ QToolButton *TfmMain::RibbonButton(const QString &name) const {
 void TfmMain::SetUnsaved(bool unsaved) {
   FUnsaved = unsaved;
   FUi->btnSaveToFile->setEnabled(unsaved);
+}
+
+bool TfmMain::MayDropChanges() {
+  if (!FUnsaved)
+    return true;
+  enum { Save, Discard, Cancel };
+  const int answer = TAnswerService::Current().Ask(this, TStringTable::Row(FLanguageID, rowUnsavedChanges),
+                                                   {TStringTable::Row(FLanguageID, rowSave),
+                                                    TStringTable::Row(FLanguageID, rowDiscard),
+                                                    TStringTable::Row(FLanguageID, rowCancel)});
+  if (answer == Save)
+    return FFileCommands->SaveToFile();
+  return answer == Discard;
+}
+
+void TfmMain::CloseWithoutAsking() {
+  FCloseWithoutAsking = true;
+  close();
 }
 
 void TfmMain::SetStatusEndpoint(const std::string &endpoint) {
@@ -641,6 +664,14 @@ void TfmMain::StartupQuery() {
 }
 
 void TfmMain::closeEvent(QCloseEvent *event) {
+  // A question that fails keeps the window, and with it the list.
+  bool mayClose = FCloseWithoutAsking;
+  if (!mayClose)
+    RunCommand([this, &mayClose] { mayClose = MayDropChanges(); });
+  if (!mayClose) {
+    event->ignore();
+    return;
+  }
   RunCommand([this] { SaveFormState(); });
   // The guide windows have no owner; they go with the main window.
   TfmHelpGuide::CloseAll();

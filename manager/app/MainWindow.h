@@ -76,6 +76,13 @@ public:
   // exactly while the list has changes not yet saved.
   void SetUnsaved(bool unsaved);
   bool Unsaved() const { return FUnsaved; }
+  // Whether the list may be dropped: true at once without unsaved changes;
+  // otherwise the operator is asked Save / Discard / Cancel, and Save runs
+  // Save To File, counting only when the file was written.
+  bool MayDropChanges();
+  // Closes the window without that question, as a stop by SIGTERM or SIGINT
+  // does: the window state is saved and the program ends.
+  void CloseWithoutAsking();
 
   // The status bar: row 229 filled with the endpoint text ("https://host:port").
   void SetStatusEndpoint(const std::string &endpoint);
@@ -169,6 +176,7 @@ private:
   int FLanguageID = 1;
   bool FUnsaved = false;
   bool FShown = false;
+  bool FCloseWithoutAsking = false;
   // Last member: stopped first when the window goes, before any widget.
   TLogReceptionThread FLogReceptionThread;
 };

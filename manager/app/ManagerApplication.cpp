@@ -19,7 +19,8 @@
 namespace {
 
 // SIGTERM and SIGINT (a session ending, a service manager, Ctrl+C) close the
-// main window as its close box does, so its state is saved. The handler only
+// main window as its close box does, so its state is saved, but without asking
+// about unsaved changes: nobody may be there to answer. The handler only
 // writes one byte; the GUI thread does the rest.
 int SignalPipe[2] = {-1, -1};
 
@@ -28,7 +29,7 @@ void OnSignal(int) {
   [[maybe_unused]] const ssize_t written = ::write(SignalPipe[0], &byte, 1);
 }
 
-void CloseOnSignals(QWidget &window) {
+void CloseOnSignals(TfmMain &window) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, SignalPipe) != 0)
     return;
   auto *notifier = new QSocketNotifier(SignalPipe[1], QSocketNotifier::Read, &window);
@@ -36,7 +37,7 @@ void CloseOnSignals(QWidget &window) {
     char bytes[16];
     while (::read(SignalPipe[1], bytes, sizeof bytes) > 0) {
     }
-    window.close();
+    window.CloseWithoutAsking();
   });
   struct sigaction action {};
   action.sa_handler = OnSignal;

@@ -59,30 +59,38 @@ std::string ReadText(const std::string &AFileName) {
   return text;
 }
 
-void LogReadFailure(const std::string &AFileName, const std::string &AWhat) {
-  LogError("Exception loading Message Collection from File %s: %s", AFileName, AWhat);
-}
-
 std::string TypeOf(const TJSONObject &AObject) {
   std::optional<std::string> type = AObject.GetValueText("type");
   if (!type)
-    throw std::runtime_error("Message has no \"type\"");
+    throw std::runtime_error("The message has no \"type\"");
   return *type;
 }
 
+// The JSON layer's "invalid cast" names no member; say what it means here.
+std::string JsonReason(const std::exception &AError) {
+  if (dynamic_cast<const EJSONInvalidCast *>(&AError))
+    return "A member holds a value of the wrong kind";
+  return AError.what();
+}
+
 // An exported message set: each element a wire-form message.
-void ReadMessageSet(const std::string &AFileName, const TJSONValue &ASet, TSysLogMessageCollection &AInto) {
-  try {
-    const TJSONArray &items = ASet.AsArray();
-    for (size_t i = 0; i < items.Count(); ++i) {
+void ReadMessageSet(const TJSONValue &ASet, TSysLogMessageCollection &AInto) {
+  if (!ASet.IsArray())
+    throw EMessageFileError("", "\"messageSet\" is not an array");
+  const TJSONArray &items = ASet.AsArray();
+  for (size_t i = 0; i < items.Count(); ++i) {
+    const std::string where = Format("message %d of \"messageSet\"", static_cast<int>(i) + 1);
+    try {
+      if (!items.Items(i).IsObject())
+        throw std::runtime_error("The message is not a JSON object");
       const TJSONObject &item = items.Items(i).AsObject();
       if (TypeOf(item) == "IETF")
         AInto.Add(TIETFSysLogMessage::GetFromJSONObject(item));
       else
         AInto.Add(TBSDSysLogMessage::GetFromJSONObject(item));
+    } catch (const std::exception &e) {
+      throw EMessageFileError(where, JsonReason(e));
     }
-  } catch (const std::exception &e) {
-    LogReadFailure(AFileName, e.what());
   }
 }
 
@@ -96,14 +104,13 @@ std::optional<TJSONObject> MessageLine(const std::string &ALine) {
 }
 
 // The list's own ".json" file: each line a file-form message.
-void ReadMessageLines(const std::string &AFileName, const std::string &AText,
-                      TSysLogMessageCollection &AInto) {
+void ReadMessageLines(const std::string &AText, TSysLogMessageCollection &AInto) {
   std::istringstream lines(AText);
   std::string line;
-  try {
-    while (std::getline(lines, line)) {
-      if (TUtilities::IsBlank(line))
-        continue;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (TUtilities::IsBlank(line))
+      continue;
+    try {
       std::optional<TJSONObject> object = MessageLine(line);
       if (!object)
         throw std::runtime_error(Format("Not a message: %s", Utf8Left(TUtilities::Trim(line), 80)));
@@ -114,9 +121,9 @@ void ReadMessageLines(const std::string &AFileName, const std::string &AText,
         message = std::make_unique<TBSDSysLogMessage>();
       message->FromJSONFileObject(*object);
       AInto.Add(std::move(message));
+    } catch (const std::exception &e) {
+      throw EMessageFileError(Format("line %d", number), JsonReason(e));
     }
-  } catch (const std::exception &e) {
-    LogReadFailure(AFileName, e.what());
   }
 }
 
@@ -135,6 +142,10 @@ TMessageFileCommands::TMessageFileCommands(QWidget *AWindow, TMessageGrid &AGrid
                                            std::function<void(bool)> ASetUnsaved, QObject *parent)
     : QObject(parent), FWindow(AWindow), FGrid(AGrid), FSetUnsaved(std::move(ASetUnsaved)) {}
 
+void TMessageFileCommands::SetMayReplaceList(std::function<bool()> AMayReplaceList) {
+  FMayReplaceList = std::move(AMayReplaceList);
+}
+
 // ---- reading ---------------------------------------------------------------
 
 void TMessageFileCommands::ReadJSONMessageFile(const std::string &AFileName,
@@ -146,29 +157,32 @@ void TMessageFileCommands::ReadJSONMessageFile(const std::string &AFileName,
   if (std::unique_ptr<TJSONValue> document = TJSONValue::ParseJSONValue(text)) {
     if (document->IsObject()) {
       if (const TJSONValue *set = document->AsObject().GetValue("messageSet")) {
-        ReadMessageSet(AFileName, *set, AInto);
+        ReadMessageSet(*set, AInto);
         return;
       }
     }
   }
   if (MessageLine(FirstNonBlankLine(text))) {
-    ReadMessageLines(AFileName, text, AInto);
+    ReadMessageLines(text, AInto);
     return;
   }
-  const std::string what = "neither a message set nor one message per line";
-  LogReadFailure(AFileName, what);
-  throw std::runtime_error(Format("The file %s holds %s.", AFileName, what));
+  throw EMessageFileError("", "The file holds neither a message set nor one message per line");
 }
 
 TSysLogMessageCollection TMessageFileCommands::ReadMessageFile(const std::string &AFileName,
                                                                bool APreserveNewLines) {
   TSysLogMessageCollection messages;
-  // Only a name ending in ".json" in lower case is read as JSON; "x.JSON" is
-  // plain text, as the list reads it.
-  if (std::filesystem::path(TUtilities::Trim(AFileName)).extension() == ".json")
-    ReadJSONMessageFile(AFileName, messages);
-  else
-    messages.LoadFromFile(AFileName, APreserveNewLines);
+  try {
+    // Only a name ending in ".json" in lower case is read as JSON; "x.JSON" is
+    // plain text, as the list reads it.
+    if (std::filesystem::path(TUtilities::Trim(AFileName)).extension() == ".json")
+      ReadJSONMessageFile(AFileName, messages);
+    else
+      messages.LoadFromFile(AFileName, APreserveNewLines);
+  } catch (const std::exception &e) {
+    LogError("Exception loading Message Collection from File %s: %s", AFileName, std::string(e.what()));
+    throw std::runtime_error(Format("Error loading file %s: %s", AFileName, std::string(e.what())));
+  }
   return messages;
 }
 
@@ -186,6 +200,8 @@ void TMessageFileCommands::Run(const std::function<void()> &ACommand) {
 
 void TMessageFileCommands::LoadFromFile() {
   Run([this] {
+    if (FMayReplaceList && !FMayReplaceList())
+      return;
     std::string folder = StoredFolder(LastOpenFileDir);
     if (folder.empty()) {
       const std::string bundled = TUtilities::ExecutableDir() + "/SysLogFiles";
@@ -220,8 +236,9 @@ void TMessageFileCommands::AppendFromFile() {
   });
 }
 
-void TMessageFileCommands::SaveToFile() {
-  Run([this] {
+bool TMessageFileCommands::SaveToFile() {
+  bool saved = false;
+  Run([this, &saved] {
     const std::optional<std::string> file = Choose(FWindow, false, StoredFolder(LastSaveFileDir));
     if (!file)
       return;
@@ -230,7 +247,9 @@ void TMessageFileCommands::SaveToFile() {
     FGrid.Messages().SaveToFile(*file);
     LogDebug("Saved %d messages", FGrid.Messages().Count());
     FSetUnsaved(false);
+    saved = true;
   });
+  return saved;
 }
 
 void TMessageFileCommands::SaveSelectedToFile() {

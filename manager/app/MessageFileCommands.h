@@ -2,9 +2,10 @@
 // The main window's message file commands: Load From File, Append From File,
 // Save To File and Save Selected To File. Reading always goes into a new list
 // that takes the grid's place only when the whole file was read, so a file that
-// fails leaves the grid as it was. ".json" files are read by their form: an
-// exported message-set document ({"messageSet":[...]}, wire-form messages) or
-// the list's own ".json" file (one file-form message object per line).
+// fails leaves the grid and its unsaved-changes mark as they were. ".json"
+// files are read by their form: an exported message-set document
+// ({"messageSet":[...]}, wire-form messages) or the list's own ".json" file
+// (one file-form message object per line).
 #include "model/SysLogMessageCollection.h"
 
 #include <QObject>
@@ -35,18 +36,26 @@ public:
 
   // A message file as the commands read it: ".json" (exactly, after trimming
   // blanks) by ReadJSONMessageFile, any other name by the list's reader for its
-  // extension. Raises when the file cannot be read.
+  // extension. All of the file or nothing: a failure is logged and raises with
+  // a text that names the file and, where known, the message or line, and the
+  // reason.
   static TSysLogMessageCollection ReadMessageFile(const std::string &AFileName, bool APreserveNewLines);
-  // Appends the messages of a ".json" file to AInto. An empty file holds no
-  // messages. A broken message ends the reading there and logs an error line,
-  // keeping the messages before it. A file of neither form logs an error line
-  // naming it and raises; so does one that cannot be read.
+  // Appends the messages of a ".json" file to AInto. A blank file holds no
+  // messages. A file of neither form, a "messageSet" that is no array and a
+  // message that does not read raise (EMessageFileError naming the message or
+  // line), as does a file that cannot be read; AInto may then hold part of it.
   static void ReadJSONMessageFile(const std::string &AFileName, TSysLogMessageCollection &AInto);
+
+  // Asked before Load From File replaces the list (whether unsaved changes may
+  // go); false ends the command. Without it the list is replaced at once.
+  void SetMayReplaceList(std::function<bool()> AMayReplaceList);
 
 public slots:
   void LoadFromFile();
   void AppendFromFile();
-  void SaveToFile();
+  // True when the list was written; false when the chooser was cancelled or the
+  // file could not be written (the error box has said why).
+  bool SaveToFile();
   void SaveSelectedToFile();
 
 private:
@@ -56,4 +65,5 @@ private:
   QWidget *FWindow;
   TMessageGrid &FGrid;
   std::function<void(bool)> FSetUnsaved;
+  std::function<bool()> FMayReplaceList;
 };

@@ -3,7 +3,10 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +75,26 @@ bool TQtAnswerService::Confirm(QWidget *parent, const std::string &text) {
          QMessageBox::Yes;
 }
 
+int TQtAnswerService::Ask(QWidget *parent, const std::string &text, const std::vector<std::string> &buttons) {
+  QMessageBox box(QMessageBox::Question, QString(), Q(text), QMessageBox::NoButton, parent);
+  box.setObjectName(QStringLiteral("msgBox"));
+  std::vector<QPushButton *> pushButtons;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const QMessageBox::ButtonRole role = i + 1 == buttons.size() ? QMessageBox::RejectRole
+                                         : i == 0                ? QMessageBox::AcceptRole
+                                                                 : QMessageBox::DestructiveRole;
+    pushButtons.push_back(box.addButton(Q(buttons[i]), role));
+  }
+  if (pushButtons.empty())
+    return -1;
+  box.setDefaultButton(pushButtons.front());
+  box.setEscapeButton(pushButtons.back());
+  box.exec();
+  const auto chosen = std::find(pushButtons.begin(), pushButtons.end(), box.clickedButton());
+  return chosen == pushButtons.end() ? static_cast<int>(buttons.size()) - 1
+                                     : static_cast<int>(chosen - pushButtons.begin());
+}
+
 std::optional<std::string> TQtAnswerService::ChooseOpenFile(QWidget *parent, const TFileChoice &choice) {
   QFileDialog dialog(parent, Q(choice.Title));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -134,6 +157,16 @@ bool TRecordingAnswerService::Confirm(QWidget *, const std::string &text) {
     return false;
   bool answer = ConfirmAnswers.front();
   ConfirmAnswers.pop_front();
+  return answer;
+}
+
+int TRecordingAnswerService::Ask(QWidget *, const std::string &text,
+                                 const std::vector<std::string> &buttons) {
+  Asked.push_back({TKind::Question, text, {}, buttons});
+  if (AskAnswers.empty())
+    return static_cast<int>(buttons.size()) - 1;
+  const int answer = AskAnswers.front();
+  AskAnswers.pop_front();
   return answer;
 }
 

@@ -31,6 +31,10 @@ public:
   virtual void ShowInformation(QWidget *parent, const std::string &text) = 0;
   // Question icon with Yes and No; True for Yes.
   virtual bool Confirm(QWidget *parent, const std::string &text) = 0;
+  // Question icon with the buttons given, in order, the first one the default;
+  // the index of the one chosen. Escape and the close box choose the last one,
+  // which must be the one that changes nothing.
+  virtual int Ask(QWidget *parent, const std::string &text, const std::vector<std::string> &buttons) = 0;
   // The chosen file, or nothing when the person cancelled.
   virtual std::optional<std::string> ChooseOpenFile(QWidget *parent, const TFileChoice &choice) = 0;
   virtual std::optional<std::string> ChooseSaveFile(QWidget *parent, const TFileChoice &choice) = 0;
@@ -49,6 +53,7 @@ public:
   void ShowError(QWidget *parent, const std::string &text) override;
   void ShowInformation(QWidget *parent, const std::string &text) override;
   bool Confirm(QWidget *parent, const std::string &text) override;
+  int Ask(QWidget *parent, const std::string &text, const std::vector<std::string> &buttons) override;
   std::optional<std::string> ChooseOpenFile(QWidget *parent, const TFileChoice &choice) override;
   std::optional<std::string> ChooseSaveFile(QWidget *parent, const TFileChoice &choice) override;
   int RunModal(QDialog &dialog) override;
@@ -57,25 +62,29 @@ public:
 };
 
 // Records every question and answers from scripts. Unscripted questions get the
-// defaults: confirmation No, file choosers cancelled, modal dialogs rejected.
+// defaults: confirmation No, a question with buttons its last button, file
+// choosers cancelled, modal dialogs rejected.
 class TRecordingAnswerService : public TAnswerService {
 public:
-  enum class TKind { Error, Information, Confirmation, OpenFile, SaveFile, Modal };
+  enum class TKind { Error, Information, Confirmation, OpenFile, SaveFile, Modal, Question };
   struct TAsked {
     TKind Kind;
-    std::string Text;   // box text, or the chooser's title, or the dialog's object name
-    TFileChoice Choice; // for the choosers
+    std::string Text;                 // box text, or the chooser's title, or the dialog's object name
+    TFileChoice Choice;               // for the choosers
+    std::vector<std::string> Buttons; // for a question with buttons
   };
 
   void ShowError(QWidget *parent, const std::string &text) override;
   void ShowInformation(QWidget *parent, const std::string &text) override;
   bool Confirm(QWidget *parent, const std::string &text) override;
+  int Ask(QWidget *parent, const std::string &text, const std::vector<std::string> &buttons) override;
   std::optional<std::string> ChooseOpenFile(QWidget *parent, const TFileChoice &choice) override;
   std::optional<std::string> ChooseSaveFile(QWidget *parent, const TFileChoice &choice) override;
   int RunModal(QDialog &dialog) override;
 
   std::vector<TAsked> Asked;
   std::deque<bool> ConfirmAnswers;
+  std::deque<int> AskAnswers; // button indexes
   std::deque<std::optional<std::string>> FileAnswers;
   // Each nested dialog is handed to the next script, which may fill it and click
   // its buttons; the result is the dialog's result afterwards.

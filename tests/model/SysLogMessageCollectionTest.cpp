@@ -188,24 +188,69 @@ TEST_F(CollectionTest, NulCharacterIsRefusedNotTruncated) {
   }
 }
 
-TEST_F(CollectionTest, XmlReaderStopsButKeepsEarlierMessages) {
-  const char *stopping[] = {
-      R"(<M><Message>ok</Message><Message MsgType="IETF" TimeStamp=""/><Message>never</Message></M>)",
-      R"(<M><Message>ok</Message><Message MsgType="IETF" TimeStamp="yesterday"/></M>)",
-      R"(<M><Message>ok</Message><Message>text<b>bold</b></Message></M>)",
+// A file that does not read whole appends nothing, and the error names the
+// message or line and the reason.
+TEST_F(CollectionTest, ReadersAppendTheWholeFileOrNothing) {
+  const struct {
+    bool xml;
+    std::string text;
+    std::string where, reasonHolds;
+  } cases[] = {
+      {true,
+       "<M><Message>ok</Message>\n<Message MsgType=\"IETF\" TimeStamp=\"\"/><Message>never</Message></M>",
+       "message 2 (line 2)", "TimeStamp \"\" is not an ISO 8601 date and time"},
+      {true, "<M>\n<Message>ok</Message>\n\n<Message MsgType=\"ietf\" TimeStamp=\"garbage\"/></M>",
+       "message 2 (line 4)", "TimeStamp \"garbage\" is not an ISO 8601 date and time"},
+      {true, "<M><Message>ok</Message><Message>text<b>bold</b></Message></M>", "message 2 (line 1)",
+       "holds child elements"},
+      {true, "<Messages>\n  <Message>unclosed</Messages>", "", "XML parse error at line 2, column"},
+      {true, "<!DOCTYPE M [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><M><Message>&x;</Message></M>", "",
+       "DOCTYPE"},
+      {true, "<Config/>", "", "The document \"Config\" holds no messages"},
+      {false, "<14>Feb  5 17:32:18 h p: fine\ncontinued\n<no syslog\n<14>Feb  5 17:32:18 h p: lost\n",
+       "line 3", "The text is no BSD syslog message: Invlaid Priority"},
+      {false, "<14>Feb  5 17:32:18 h p: fine\n<99999>garbage\n<14>Feb  5 17:32:18 h p: t\n", "line 2", ""},
+      {false, "just some text\nsaved with the wrong extension\n", "line 1", ""},
   };
-  for (const char *xml : stopping) {
-    SCOPED_TRACE(xml);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
     TSysLogMessageCollection messages;
-    EXPECT_ANY_THROW(messages.LoadFromXMLText(xml));
-    ASSERT_EQ(messages.Count(), 1);
-    EXPECT_EQ(messages[0].MessageContent(), "ok");
+    messages.LoadFromTxtText("already here");
+    try {
+      if (c.xml)
+        messages.LoadFromXMLText(c.text);
+      else
+        messages.LoadFromBSDText(c.text, false);
+      ADD_FAILURE() << "read";
+    } catch (const EMessageFileError &e) {
+      EXPECT_EQ(e.Where(), c.where);
+      EXPECT_NE(e.Reason().find(c.reasonHolds), std::string::npos) << e.Reason();
+      EXPECT_EQ(std::string(e.what()), c.where.empty() ? e.Reason() : c.where + ": " + e.Reason());
+    }
+    EXPECT_EQ(Texts(messages), std::vector<std::string>{"already here"});
   }
+  // A file that cannot be opened appends nothing either.
   TSysLogMessageCollection messages;
-  EXPECT_ANY_THROW(messages.LoadFromXMLText("<Messages><Message>unclosed</Messages>"));
-  EXPECT_ANY_THROW(messages.LoadFromXMLText(
-      "<!DOCTYPE M [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><M><Message>&x;</Message></M>"));
+  EXPECT_ANY_THROW(messages.LoadFromFile(Path("missing.ietf"), false));
   EXPECT_EQ(messages.Count(), 0);
+}
+
+TEST_F(CollectionTest, EmptyDocumentsAndBlankLinesHoldNoMessages) {
+  TSysLogMessageCollection messages;
+  messages.LoadFromXMLText("");
+  messages.LoadFromXMLText("  \r\n");
+  messages.LoadFromXMLText("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Messages />\n");
+  messages.LoadFromBSDText("\r\n  \r\n", false);
+  messages.LoadFromIETFText("\n\n", true);
+  EXPECT_EQ(messages.Count(), 0);
+  // An empty list saved as XML reads back as an empty list.
+  messages.SaveToFile(Path("empty.xml"));
+  messages.LoadFromFile(Path("empty.xml"), false);
+  EXPECT_EQ(messages.Count(), 0);
+  // Blank lines before the first message are skipped.
+  messages.LoadFromIETFText("\r\n\r\n<13>1 2003-10-11T22:14:15.003Z h a - - - t\r\n", false);
+  ASSERT_EQ(messages.Count(), 1);
+  EXPECT_EQ(messages[0].MessageContent(), "t");
 }
 
 TEST_F(CollectionTest, BsdLinesWithContinuations) {
@@ -243,15 +288,14 @@ TEST_F(CollectionTest, LeadingContinuationsAreJoinedAndParsed) {
   ASSERT_EQ(messages.Count(), 2);
   EXPECT_EQ(messages[0].MessageContent(), "lead");
   EXPECT_EQ(messages[1].MessageContent(), "t");
-  // With newlines preserved the separator is CR LF and the same text is junk.
+  // With newlines preserved the separator is CR LF and the same text is no
+  // message: the file does not read.
   messages.Clear();
-  messages.LoadFromBSDText("13>Feb  5 17:32:18 h p: lead\n<14>Feb  5 17:32:18 h p: t\n", true);
-  ASSERT_EQ(messages.Count(), 1);
-  EXPECT_EQ(messages[0].MessageContent(), "t");
-  messages.Clear();
-  messages.LoadFromIETFText("x\n\n<13>1 2003-10-11T22:14:15.003Z h a - - - t\n", false);
-  ASSERT_EQ(messages.Count(), 1);
-  EXPECT_EQ(messages[0].MessageContent(), "t");
+  EXPECT_THROW(messages.LoadFromBSDText("13>Feb  5 17:32:18 h p: lead\n<14>Feb  5 17:32:18 h p: t\n", true),
+               EMessageFileError);
+  EXPECT_THROW(messages.LoadFromIETFText("x\n\n<13>1 2003-10-11T22:14:15.003Z h a - - - t\n", false),
+               EMessageFileError);
+  EXPECT_EQ(messages.Count(), 0);
 }
 
 TEST_F(CollectionTest, IetfLinesIncludingStructuredDataAtLineEnd) {

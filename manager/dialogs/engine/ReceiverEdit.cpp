@@ -188,5 +188,16 @@ bool TfmReceiverEdit::ValidateAndApply() {
   if (!TUtilities::IsBlank(FReceiver.ForwardHeader()))
     for (int i = 0; i < ipCount; ++i)
       FReceiver.ForwardIPList().push_back(FForm->lbXForwardForList->item(i)->text().toStdString());
+  if (FConflictCheck) {
+    const std::string conflict = FConflictCheck(FReceiver);
+    if (!conflict.empty()) {
+      ErrorText(conflict);
+      return false;
+    }
+  }
   return true;
+}
+
+void TfmReceiverEdit::SetConflictCheck(std::function<std::string(const TSyslogReceiver &)> check) {
+  FConflictCheck = std::move(check);
 }

@@ -3,11 +3,13 @@
 // delimiter and the two connection options of TCP and TLS, and the load
 // balancer forwarding simulation (a forwarding header and the IPv4 addresses
 // the engine writes into it). Whether the receiver clashes with another one is
-// for the caller to check after OK.
+// the caller's to say, through the check it sets: the dialog then stays open
+// with that error, as for its own checks, and keeps what was typed.
 #include "manager/dialogs/BaseModalForm.h"
 
 #include "model/SyslogReceiver.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +52,10 @@ public:
 
   const TSyslogReceiver &Receiver() const { return FReceiver; }
 
+  // Run last on OK, on the receiver as entered: a text that is not empty is
+  // shown in the error box and the dialog stays open.
+  void SetConflictCheck(std::function<std::string(const TSyslogReceiver &)> check);
+
   // The delimiter list's order differs from the enumeration's.
   static TSyslogDelimiter DelimiterOfIndex(int index);
   static int IndexOfDelimiter(TSyslogDelimiter delimiter);
@@ -72,4 +78,5 @@ private:
 
   std::unique_ptr<Ui::TfmReceiverEdit> FForm;
   TSyslogReceiver FReceiver;
+  std::function<std::string(const TSyslogReceiver &)> FConflictCheck;
 };

@@ -339,22 +339,23 @@ int TfmVarnelConfigEdit::FocusedReceiver() const {
 void TfmVarnelConfigEdit::EditReceiver(int index) {
   TSysLogSvcConfig &config = *FModel->Config();
   TfmReceiverEdit editor(this, index >= 0 ? &config.Receivers()[index] : nullptr, FLanguageID);
-  if (editor.ShowModal() != QDialog::Accepted)
-    return;
-  const TReceiverConflict conflict = FindReceiverConflict(config.Receivers(), editor.Receiver(), index);
-  if (conflict.Kind != TReceiverConflict::TKind::None) {
+  // A clash keeps the receiver editor open with what was typed.
+  editor.SetConflictCheck([this, &config, index](const TSyslogReceiver &receiver) -> std::string {
+    const TReceiverConflict conflict = FindReceiverConflict(config.Receivers(), receiver, index);
+    if (conflict.Kind == TReceiverConflict::TKind::None)
+      return {};
     const TSyslogReceiver &other = config.Receivers()[conflict.Index];
     // A new receiver's two messages are fixed English texts.
     if (conflict.Kind == TReceiverConflict::TKind::Name)
-      ShowError(FormatRow(index < 0 ? "Configuration Name %s is already in use."
-                                    : Row(TVarnelConfigEditRow::NameInUse).c_str(),
-                          other.Name()));
-    else
-      ShowError(FormatRow(index < 0 ? "Receiver %s already has address %s:%d assigned to it."
-                                    : Row(TVarnelConfigEditRow::AddressInUse).c_str(),
-                          other.Name(), other.Host(), static_cast<int>(other.Port())));
+      return FormatRow(index < 0 ? "Configuration Name %s is already in use."
+                                 : Row(TVarnelConfigEditRow::NameInUse).c_str(),
+                       other.Name());
+    return FormatRow(index < 0 ? "Receiver %s already has address %s:%d assigned to it."
+                               : Row(TVarnelConfigEditRow::AddressInUse).c_str(),
+                     other.Name(), other.Host(), static_cast<int>(other.Port()));
+  });
+  if (editor.ShowModal() != QDialog::Accepted)
     return;
-  }
   auto receiver = std::make_unique<TSyslogReceiver>(editor.Receiver());
   if (index < 0) {
     config.AddReceiver(std::move(receiver));

@@ -4,6 +4,7 @@
 
 #include "manager/dialogs/messages/INAStructuredDataIDSelect.h"
 
+#include "foundation/Format.h"
 #include "foundation/Utilities.h"
 
 #include <QEvent>
@@ -18,31 +19,6 @@ QString Q(const std::string &text) {
 std::string Trimmed(const QLineEdit *edit) { return TUtilities::Trim(edit->text().toStdString()); }
 
 } // namespace
-
-TStructuredDataCheck ElementFromTexts(const std::string &id, const std::string &pairs,
-                                      TStructuredData &element) {
-  const std::string idText = TUtilities::Trim(id);
-  if (idText.empty())
-    return TStructuredDataCheck::NoID;
-  element.Clear();
-  element.SetID(idText);
-  element.SetNameValueList(TUtilities::Trim(pairs));
-  // Two blanks in a row read as an empty pair, which would go on the wire as
-  // ="" : such pairs carry nothing and are dropped.
-  TStructuredData read(element);
-  element.Clear();
-  element.SetID(idText);
-  bool nameless = false;
-  for (int i = 0; i < read.Count(); ++i) {
-    const std::string &name = read.GetParamName(i);
-    const std::string &value = read.GetParamValue(i);
-    if (name.empty() && value.empty())
-      continue;
-    nameless = nameless || name.empty();
-    element.AddDataPair(name, value);
-  }
-  return element.Count() == 0 || nameless ? TStructuredDataCheck::NoPairs : TStructuredDataCheck::Valid;
-}
 
 std::string TfmStructuredDataEdit::PairHint(const std::string &id) {
   if (id == "timeQuality")
@@ -60,7 +36,7 @@ TfmStructuredDataEdit::TfmStructuredDataEdit(QWidget *owner, int languageId, con
   UseLanguage(languageId);
   if (element) {
     FForm->ebID->setText(Q(element->ID()));
-    FForm->ebNameValueList->setText(Q(element->NameValueList()));
+    FForm->ebNameValueList->setText(Q(PairsText(*element)));
     FOpenedID = FForm->ebID->text();
     FOpenedPairs = FForm->ebNameValueList->text();
   }
@@ -100,19 +76,45 @@ bool TfmStructuredDataEdit::eventFilter(QObject *watched, QEvent *event) {
 bool TfmStructuredDataEdit::ValidateAndApply() {
   const bool untouched = !FOpenedID.isNull() && FForm->ebID->text() == FOpenedID &&
                          FForm->ebNameValueList->text() == FOpenedPairs;
+  if (untouched)
+    return true;
   TStructuredData entered;
-  switch (ElementFromTexts(FForm->ebID->text().toStdString(), FForm->ebNameValueList->text().toStdString(),
-                           entered)) {
-  case TStructuredDataCheck::NoID:
+  const TStructuredDataCheck check = ElementFromTexts(FForm->ebID->text().toStdString(),
+                                                      FForm->ebNameValueList->text().toStdString(), entered);
+  // Each refusal names what is at fault; the English texts stand when the row
+  // is empty (a dialog without a language).
+  auto refuse = [this, &check](TStructuredDataEditRow row, const char *literal) {
+    const std::string text = Row(row);
+    ErrorText(FormatRow((text.empty() ? std::string(literal) : text).c_str(), check.Subject));
+    return false;
+  };
+  using TKind = TStructuredDataCheck::TKind;
+  switch (check.Kind) {
+  case TKind::NoID:
     ErrorBox(TStructuredDataEditRow::NoID, "You must enter an ID.");
     return false;
-  case TStructuredDataCheck::NoPairs:
+  case TKind::NoPairs:
     ErrorBox(TStructuredDataEditRow::NoPairs, "You must enter at least one name-value pair.");
     return false;
-  case TStructuredDataCheck::Valid:
+  case TKind::BadID:
+    return refuse(TStructuredDataEditRow::BadID,
+                  "The ID %s is not valid: an SD-ID has 1 to 32 printable ASCII characters other than blank, "
+                  "=, ] and \", and a custom ID ends in @ and an enterprise number.");
+  case TKind::BadName:
+    return refuse(TStructuredDataEditRow::BadName,
+                  "The parameter name %s is not valid: a name has 1 to 32 "
+                  "printable ASCII characters other than blank, =, ] and \".");
+  case TKind::NotAPair:
+    return refuse(TStructuredDataEditRow::NotAPair, "%s is not a name-value pair: write name=\"value\".");
+  case TKind::UnescapedQuote:
+    return refuse(TStructuredDataEditRow::UnescapedQuote,
+                  "The value of %s holds a double quote that is not escaped: write \\\" for a double quote "
+                  "inside a value.");
+  case TKind::Unclosed:
+    return refuse(TStructuredDataEditRow::Unclosed, "The value of %s has no closing double quote.");
+  case TKind::Valid:
     break;
   }
-  if (!untouched)
-    FStructuredData = entered;
+  FStructuredData = entered;
   return true;
 }

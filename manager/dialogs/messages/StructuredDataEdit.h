@@ -2,10 +2,12 @@
 // The structured-data editor: one RFC 5424 element as two texts, its SD-ID
 // ("timeQuality", or name@enterprise-number for a custom one, which the search
 // button can pick from the registered ones) and its parameters as
-// name="value" pairs separated by blanks. After OK the caller reads
-// StructuredData().
+// name="value" pairs separated by blanks (StructuredDataText.h has the rules).
+// Input that does not follow them is refused with the reason, never changed.
+// After OK the caller reads StructuredData().
 #include "manager/dialogs/BaseModalForm.h"
 
+#include "manager/dialogs/messages/StructuredDataText.h"
 #include "model/SyslogParts.h"
 
 #include <memory>
@@ -24,15 +26,12 @@ enum class TStructuredDataEditRow {
   NameValuePairs = 333,
   NoID = 334,
   NoPairs = 335,
+  BadID = 384,
+  BadName = 385,
+  NotAPair = 386,
+  UnescapedQuote = 387,
+  Unclosed = 388,
 };
-
-// The element an ID text and a pair text make, each trimmed: the SD-ID split at
-// its first "@", the pairs split at blanks with their quotes removed. Runs of
-// blanks between pairs add nothing. NoID for a blank ID; NoPairs when no pair
-// is left or a pair has no name (text that is no name="value" pair).
-enum class TStructuredDataCheck { Valid, NoID, NoPairs };
-TStructuredDataCheck ElementFromTexts(const std::string &id, const std::string &pairs,
-                                      TStructuredData &element);
 
 class TfmStructuredDataEdit : public TfmBaseModalForm {
   Q_OBJECT
@@ -59,7 +58,7 @@ protected:
 private:
   std::unique_ptr<Ui::TfmStructuredDataEdit> FForm;
   TStructuredData FStructuredData;
-  // The texts the element opened with: left as they are, the element is kept as
-  // it came (the pair text cannot carry a double quote inside a value).
+  // The texts the element opened with: left as they are, the element is given
+  // back as it came, even one whose names the editor would refuse.
   QString FOpenedID, FOpenedPairs;
 };

@@ -70,7 +70,9 @@ TEST_F(MainWindowGridTest, RibbonAndMenuCommandsWorkOnTheWindowsList) {
   EXPECT_EQ(window.tvMessages()->model()->rowCount(), 3);
   EXPECT_TRUE(save->isEnabled());
 
-  // A file that cannot be read leaves the list and the mark alone.
+  // A file that cannot be read leaves the list and the mark alone, even when
+  // the operator let the unsaved list go.
+  Answers->AskAnswers.push_back(1); // Discard
   Answers->FileAnswers.push_back(FixtureDir + "/Broken.xml");
   Find<QToolButton>(window, "btnLoadFromFile")->click();
   EXPECT_EQ(Errors().size(), 1u);

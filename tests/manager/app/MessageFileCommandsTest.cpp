@@ -1,9 +1,10 @@
 // The message file commands of the main window: every file form saved and
 // loaded back through the grid, the ".json" forms, the newline question,
-// failed reads that keep the grid, the unsaved-changes mark and the folders
-// remembered for the choosers.
+// failed reads that keep the grid and say why, the unsaved-changes mark and
+// the folders remembered for the choosers.
 #include "manager/app/MessageFileCommands.h"
 
+#include "GuiTest.h"
 #include "TestLog.h"
 #include "TestSupport.h"
 #include "foundation/Utilities.h"
@@ -58,7 +59,7 @@ void AddSamples(TSysLogMessageCollection &AInto) {
 
 TRow TextRow(const std::string &AText) { return {"", "TXT", None, None, None, None, None, "", AText}; }
 
-class FileCommandsTest : public ::testing::Test {
+class FileCommandsTest : public TGuiTest {
 protected:
   void SetUp() override {
     tzset();
@@ -84,15 +85,15 @@ protected:
   }
 
   void Load(const std::string &AFile) {
-    FAnswers->FileAnswers.push_back(AFile);
+    Answers->FileAnswers.push_back(AFile);
     FCommands.LoadFromFile();
   }
   void Append(const std::string &AFile) {
-    FAnswers->FileAnswers.push_back(AFile);
+    Answers->FileAnswers.push_back(AFile);
     FCommands.AppendFromFile();
   }
   void Save(const std::string &AFile) {
-    FAnswers->FileAnswers.push_back(AFile);
+    Answers->FileAnswers.push_back(AFile);
     FCommands.SaveToFile();
   }
   void Fill() {
@@ -103,7 +104,6 @@ protected:
 
   testsupport::ScopedEnv FTZ{"TZ", std::string("Europe/Berlin")};
   testsupport::TempDir FDir;
-  TScopedRecordingAnswers FAnswers;
   TSysLogMessageCollection FMessages;
   QWidget FWindow;
   QTableView *FView = new QTableView(&FWindow);
@@ -145,18 +145,18 @@ TEST_F(FileCommandsTest, EveryFileFormLoadsBackWhatItCarries) {
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
     Fill();
-    FAnswers->Asked.clear();
+    Answers->Asked.clear();
     Save(Path(c.Name));
     FGrid.Model().ReplaceMessages(TSysLogMessageCollection());
-    FAnswers->ConfirmAnswers.push_back(true);
+    Answers->ConfirmAnswers.push_back(true);
     Load(Path(c.Name));
-    EXPECT_TRUE(FAnswers->Texts(TKind::Error).empty());
-    const std::vector<std::string> questions = FAnswers->Texts(TKind::Confirmation);
+    EXPECT_TRUE(Answers->Texts(TKind::Error).empty());
+    const std::vector<std::string> questions = Answers->Texts(TKind::Confirmation);
     EXPECT_EQ(questions.size(), c.AsksAboutNewLines ? 1u : 0u);
     if (c.AsksAboutNewLines) {
       EXPECT_EQ(questions[0], "Preserve newline characters?");
     }
-    FAnswers->ConfirmAnswers.clear();
+    Answers->ConfirmAnswers.clear();
     std::vector<TRow> rows = Rows();
     if (c.Name == "all.bsd") {
       // The text-only message's wire text takes the time it was written.
@@ -185,7 +185,7 @@ TEST_F(FileCommandsTest, SavedListsOfEveryKindAndEmptyListsLoadBack) {
   FGrid.Model().ReplaceMessages(TSysLogMessageCollection());
   Load(Path("single.json"));
   EXPECT_EQ(Rows(), (std::vector<TRow>{TextRow("single")}));
-  EXPECT_TRUE(FAnswers->Texts(TKind::Error).empty());
+  EXPECT_TRUE(Answers->Texts(TKind::Error).empty());
   EXPECT_TRUE(testlog::Matching("Exception loading").empty());
 }
 
@@ -198,19 +198,8 @@ TEST_F(FileCommandsTest, MessageSetDocumentsLoadWireFormMessages) {
                          "app1", "4711", "ID47 [origin ip=\"10.0.0.1\"] An application event"},
                         TextRow("Just the text"),
                     }));
-  EXPECT_TRUE(FAnswers->Texts(TKind::Confirmation).empty());
+  EXPECT_TRUE(Answers->Texts(TKind::Confirmation).empty());
   EXPECT_TRUE(testlog::WaitFor("Loaded 3 messages"));
-}
-
-TEST_F(FileCommandsTest, BrokenMessageSetKeepsTheMessagesBeforeTheBrokenOne) {
-  const std::string file = FixtureDir + "/MessageSetBrokenSecond.json";
-  Load(file);
-  ASSERT_EQ(Rows().size(), 1u);
-  EXPECT_EQ(FMessages[0].Host(), "first");
-  EXPECT_TRUE(FAnswers->Texts(TKind::Error).empty());
-  EXPECT_TRUE(testlog::WaitFor("Loaded 1 messages"));
-  const auto errors = testlog::Matching("Exception loading Message Collection from File " + file);
-  EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST_F(FileCommandsTest, JsonInCapitalsIsPlainText) {
@@ -222,61 +211,92 @@ TEST_F(FileCommandsTest, JsonInCapitalsIsPlainText) {
   EXPECT_EQ(FMessages[0].MessageContent().substr(0, 14), "{\"messageSet\":");
 }
 
-TEST_F(FileCommandsTest, FailedLoadKeepsTheGridAndSaysWhy) {
+// A file that does not read whole changes nothing, Load and Append alike, and
+// the error box names the file, the message or line where known, and why.
+TEST_F(FileCommandsTest, FailedLoadKeepsTheGridAndTheMarkAndSaysWhy) {
+  TBSDSysLogMessage good;
+  good.SetEncodedMessage("<38>Mar  4 05:06:07 10.0.0.10 sshd[42]: first");
+  const std::string goodLine = good.AsJSONFileString();
   struct TCase {
     std::string File;
-    std::string ErrorHolds;
+    std::string Content; // written when not empty
+    std::string Where, Reason;
   };
   const TCase cases[] = {
-      {FixtureDir + "/Broken.xml", ""},
-      {FixtureDir + "/NotMessages.json", FixtureDir + "/NotMessages.json"},
-      {Path("missing.xml"), Path("missing.xml")},
-      {Path("missing.json"), Path("missing.json")},
-      {Path("missing.txt"), Path("missing.txt")},
-      {FDir.str(), FDir.str()},
+      {FixtureDir + "/Broken.xml", "", "", "XML parse error at line 4"},
+      {Path("timestamp.xml"),
+       "<Messages>\n  <Message MsgType=\"BSD\">a</Message>\n  <Message MsgType=\"IETF\" "
+       "TimeStamp=\"garbage\"/>\n"
+       "</Messages>\n",
+       "message 2 (line 3)", "TimeStamp \"garbage\" is not an ISO 8601 date and time"},
+      {Path("other.xml"), "<Config/>", "", "The document \"Config\" holds no messages"},
+      {Path("notarray.json"), R"({"messageSet":"notarray"})", "", "\"messageSet\" is not an array"},
+      {FixtureDir + "/MessageSetBrokenSecond.json", "", "message 2 of \"messageSet\"",
+       "The message has no \"type\""},
+      {Path("notobject.json"), R"({"messageSet":[{"type":"BSD"},7]})", "message 2 of \"messageSet\"",
+       "The message is not a JSON object"},
+      {Path("wrongkind.json"), R"({"messageSet":[{"type":"IETF","host":"h","sendTo":7}]})",
+       "message 1 of \"messageSet\"", "A member holds a value of the wrong kind"},
+      {Path("lines.json"), goodLine + "\r\n" + goodLine.substr(0, 20) + "\r\n", "line 2", "Not a message"},
+      {FixtureDir + "/NotMessages.json", "", "",
+       "The file holds neither a message set nor one message per line"},
+      {Path("text.bsd"), "just some text\r\nthat is no syslog\r\n", "line 1",
+       "The text is no BSD syslog message: Invlaid Priority"},
+      {Path("mixed.ietf"),
+       "<165>1 2025-03-04T05:06:07.123Z web01 nginx 4711 ID47 - fine\r\n<165>1 garbage\r\n", "line 2",
+       "The text is no IETF syslog message"},
+      {Path("missing.xml"), "", "", "Cannot open"},
+      {Path("missing.json"), "", "", "Cannot open"},
+      {Path("missing.txt"), "", "", "Cannot open"},
+      {FDir.str(), "", "", ""},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.File);
-    Fill();
-    FMarks.clear();
-    FAnswers->Asked.clear();
-    const std::vector<TRow> before = Rows();
-    Load(c.File);
-    EXPECT_EQ(Rows(), before);
-    const std::vector<std::string> errors = FAnswers->Texts(TKind::Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find(c.ErrorHolds), std::string::npos) << errors[0];
-    EXPECT_TRUE(FMarks.empty());
-
-    // Appending the same file changes nothing either.
-    Append(c.File);
-    EXPECT_EQ(Rows(), before);
-    EXPECT_EQ(FAnswers->Texts(TKind::Error).size(), 2u);
-    EXPECT_TRUE(FMarks.empty());
+    if (!c.Content.empty())
+      testsupport::WriteFileBytes(c.File, c.Content);
+    for (bool append : {false, true}) {
+      SCOPED_TRACE(append ? "append" : "load");
+      Fill();
+      FMarks.clear();
+      Answers->Asked.clear();
+      testlog::Clear();
+      const std::vector<TRow> before = Rows();
+      Answers->ConfirmAnswers.push_back(false);
+      if (append)
+        Append(c.File);
+      else
+        Load(c.File);
+      EXPECT_EQ(Rows(), before);
+      EXPECT_TRUE(FMarks.empty());
+      const std::vector<std::string> errors = Errors();
+      ASSERT_EQ(errors.size(), 1u);
+      std::string expected = "Error loading file " + c.File + ": ";
+      if (!c.Where.empty())
+        expected += c.Where + ": ";
+      EXPECT_EQ(errors[0].rfind(expected + c.Reason, 0), 0u) << errors[0];
+      EXPECT_TRUE(testlog::WaitFor("Exception loading Message Collection from File " + c.File));
+    }
   }
-  // A ".json" file of neither form is named in the log.
-  EXPECT_TRUE(
-      testlog::WaitFor("Exception loading Message Collection from File " + FixtureDir + "/NotMessages.json"));
 }
 
 TEST_F(FileCommandsTest, NewLineQuestionFollowsTheExtensionInAnyCase) {
   const std::string bsd = Path("lines.BSD");
   std::filesystem::copy_file(FixtureDir + "/MultiLine.bsd", bsd);
-  FAnswers->ConfirmAnswers = {true};
+  Answers->ConfirmAnswers = {true};
   Load(bsd);
-  EXPECT_EQ(FAnswers->Texts(TKind::Confirmation), (std::vector<std::string>{"Preserve newline characters?"}));
+  EXPECT_EQ(Answers->Texts(TKind::Confirmation), (std::vector<std::string>{"Preserve newline characters?"}));
   ASSERT_EQ(FMessages.Count(), 2);
   EXPECT_EQ(FMessages[0].MessageContent(), "line one\r\nline two\r\nline three");
 
-  FAnswers->ConfirmAnswers = {false};
+  Answers->ConfirmAnswers = {false};
   Load(bsd);
   ASSERT_EQ(FMessages.Count(), 2);
   EXPECT_EQ(FMessages[0].MessageContent(), "line one line two line three");
 
   // Appending asks nothing and never keeps the breaks.
-  FAnswers->Asked.clear();
+  Answers->Asked.clear();
   Append(bsd);
-  EXPECT_TRUE(FAnswers->Texts(TKind::Confirmation).empty());
+  EXPECT_TRUE(Answers->Texts(TKind::Confirmation).empty());
   ASSERT_EQ(FMessages.Count(), 4);
   EXPECT_EQ(FMessages[2].MessageContent(), "line one line two line three");
 }
@@ -302,8 +322,8 @@ TEST_F(FileCommandsTest, AppendAddsAfterTheListAndMarksItUnsaved) {
 TEST_F(FileCommandsTest, SaveClearsTheMarkOnlyWhenTheFileIsWritten) {
   Fill();
   Save(Path("no-such-folder/out.xml"));
-  ASSERT_EQ(FAnswers->Texts(TKind::Error).size(), 1u);
-  EXPECT_NE(FAnswers->Texts(TKind::Error)[0].find("no-such-folder/out.xml"), std::string::npos);
+  ASSERT_EQ(Answers->Texts(TKind::Error).size(), 1u);
+  EXPECT_NE(Answers->Texts(TKind::Error)[0].find("no-such-folder/out.xml"), std::string::npos);
   EXPECT_TRUE(FMarks.empty());
 
   Save(Path("out.xml"));
@@ -320,7 +340,7 @@ TEST_F(FileCommandsTest, SaveClearsTheMarkOnlyWhenTheFileIsWritten) {
   FCommands.SaveSelectedToFile();
   EXPECT_EQ(FMarks, (std::vector<bool>{false}));
   EXPECT_EQ(FMessages.Count(), 3);
-  EXPECT_EQ(FAnswers->Texts(TKind::Error).size(), 1u);
+  EXPECT_EQ(Answers->Texts(TKind::Error).size(), 1u);
 }
 
 TEST_F(FileCommandsTest, SaveSelectedWritesTheSelectedRowsInDisplayOrder) {
@@ -336,10 +356,10 @@ TEST_F(FileCommandsTest, SaveSelectedWritesTheSelectedRowsInDisplayOrder) {
   select(2);
   select(0);
   select(1);
-  FAnswers->FileAnswers.push_back(Path("selected.xml"));
+  Answers->FileAnswers.push_back(Path("selected.xml"));
   FCommands.SaveSelectedToFile();
 
-  EXPECT_EQ(FAnswers->Texts(TKind::Information),
+  EXPECT_EQ(Answers->Texts(TKind::Information),
             (std::vector<std::string>{"Saved 3 records to file " + Path("selected.xml")}));
   TSysLogMessageCollection written;
   written.LoadFromFile(Path("selected.xml"), false);
@@ -359,7 +379,7 @@ TEST_F(FileCommandsTest, ChoosersGetTheFiltersAndTheRememberedFolders) {
   FCommands.AppendFromFile();
   FCommands.SaveSelectedToFile();
 
-  const std::vector<TRecordingAnswerService::TAsked> &asked = FAnswers->Asked;
+  const std::vector<TRecordingAnswerService::TAsked> &asked = Answers->Asked;
   ASSERT_EQ(asked.size(), 4u);
   EXPECT_EQ(asked[0].Kind, TKind::SaveFile);
   EXPECT_EQ(asked[0].Choice.Filter, "Xml Files (*.xml)|*.xml|BSD Syslog File (*.bsd)|*.bsd|IETF Files "
@@ -389,11 +409,11 @@ TEST_F(FileCommandsTest, LoadStartsInTheSampleFolderBesideTheProgramUntilAFolder
   FCommands.LoadFromFile();
   if (made)
     std::filesystem::remove(samples);
-  ASSERT_EQ(FAnswers->Asked.size(), 3u);
-  EXPECT_EQ(FAnswers->Asked[0].Choice.InitialDir, samples.string());
+  ASSERT_EQ(Answers->Asked.size(), 3u);
+  EXPECT_EQ(Answers->Asked[0].Choice.InitialDir, samples.string());
   // Appending has no such fallback; a blank kept folder counts as none.
-  EXPECT_EQ(FAnswers->Asked[1].Choice.InitialDir, "");
-  EXPECT_EQ(FAnswers->Asked[2].Choice.InitialDir, samples.string());
+  EXPECT_EQ(Answers->Asked[1].Choice.InitialDir, "");
+  EXPECT_EQ(Answers->Asked[2].Choice.InitialDir, samples.string());
 }
 
 } // namespace

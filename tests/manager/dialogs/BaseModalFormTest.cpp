@@ -12,9 +12,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -178,6 +180,36 @@ TEST_F(BaseModalFormTest, ShowModalRunsThroughTheAnswerService) {
   EXPECT_EQ(dialog.ShowModal(), QDialog::Rejected); // no script left: the person cancelled
   ASSERT_EQ(Answers->Texts(TRecordingAnswerService::TKind::Modal),
             (std::vector<std::string>{"fmConfigEdit", "fmConfigEdit"}));
+}
+
+// The real question box: the chosen button's index; Escape chooses the last.
+TEST_F(BaseModalFormTest, QtQuestionWithButtonsGivesTheChosenIndex) {
+  TQtAnswerService service;
+  const std::vector<std::string> buttons = {"Save", "Discard", "Cancel"};
+  auto answer = [&](std::function<void(QMessageBox &)> act) {
+    QTimer::singleShot(0, [act] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      act(*box);
+    });
+    return service.Ask(nullptr, "Unsaved changes", buttons);
+  };
+  auto click = [](const char *text) {
+    return [text](QMessageBox &box) {
+      for (QAbstractButton *button : box.buttons())
+        if (button->text() == text)
+          button->click();
+    };
+  };
+  EXPECT_EQ(answer(click("Save")), 0);
+  EXPECT_EQ(answer(click("Discard")), 1);
+  EXPECT_EQ(answer(click("Cancel")), 2);
+  EXPECT_EQ(answer([](QMessageBox &box) {
+              EXPECT_EQ(box.text(), "Unsaved changes");
+              QTest::keyClick(&box, Qt::Key_Escape);
+            }),
+            2);
+  EXPECT_EQ(answer([](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); }), 0);
 }
 
 TEST(QtFilter, TurnsPlatformFiltersIntoQtOnes) {

@@ -349,6 +349,70 @@ TEST_F(VarnelConfigEditTest, NewEditAndDeleteReceivers) {
   EXPECT_EQ(editor->ServiceConfig().Receivers()[0].Name(), "beta");
 }
 
+TEST_F(VarnelConfigEditTest, AClashKeepsTheReceiverEditorOpenWithWhatWasTyped) {
+  TConfigEndpoint endpoint(SampleConfig().AsJSONString());
+  auto editor = OpenServer(endpoint.Port());
+  Show(*editor);
+  QAbstractItemModel *grid = Find<QTableView>(*editor, "tvSenders")->model();
+  struct TCase {
+    int row; // -1: New
+    const char *name, *host;
+    int port;
+    std::string error;
+    const char *fixedName; // typed over the name after the refusal
+  };
+  const TCase cases[] = {
+      {-1, "ALPHA", "10.0.0.7", 1514, "Configuration Name alpha is already in use.", "gamma"},
+      {-1, "delta", "10.0.0.1", 514, "Receiver alpha already has address 10.0.0.1:514 assigned to it.",
+       nullptr},
+      {0, "Beta", "10.0.0.8", 2514, "Receiver name beta is already in use.", "alpha2"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.error);
+    Answers->Asked.clear();
+    const int rowsBefore = grid->rowCount();
+    bool stayedOpen = false;
+    Answers->ModalScripts.push_back([&](QDialog &d) {
+      d.findChild<QLineEdit *>("ebName")->setText(c.name);
+      d.findChild<QLineEdit *>("ebServerHost")->setText(c.host);
+      d.findChild<QSpinBox *>("nePort")->setValue(c.port);
+      d.findChild<QComboBox *>("cbTransport")->setCurrentIndex(1);
+      d.findChild<QPushButton *>("btnOK")->click();
+      // Refused: nothing typed is lost.
+      stayedOpen = d.result() != QDialog::Accepted;
+      EXPECT_EQ(d.findChild<QLineEdit *>("ebName")->text(), c.name);
+      EXPECT_EQ(d.findChild<QLineEdit *>("ebServerHost")->text(), c.host);
+      EXPECT_EQ(d.findChild<QSpinBox *>("nePort")->value(), c.port);
+      EXPECT_EQ(d.findChild<QComboBox *>("cbTransport")->currentIndex(), 1);
+      if (c.fixedName) {
+        d.findChild<QLineEdit *>("ebName")->setText(c.fixedName);
+        d.findChild<QPushButton *>("btnOK")->click();
+      } else {
+        d.findChild<QPushButton *>("btnCancel")->click();
+      }
+    });
+    if (c.row >= 0) {
+      Find<QTableView>(*editor, "tvSenders")->setCurrentIndex(grid->index(c.row, 0));
+      Find<QAction>(*editor, "ppmiEdit")->trigger();
+    } else {
+      Find<QAction>(*editor, "ppmiNew")->trigger();
+    }
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
+    if (!c.fixedName) {
+      EXPECT_EQ(grid->rowCount(), rowsBefore);
+      continue;
+    }
+    const int row = c.row >= 0 ? c.row : rowsBefore;
+    EXPECT_EQ(grid->rowCount(), c.row >= 0 ? rowsBefore : rowsBefore + 1);
+    const TSyslogReceiver &kept = editor->ServiceConfig().Receivers()[row];
+    EXPECT_EQ(kept.Name(), c.fixedName);
+    EXPECT_EQ(kept.Host(), c.host);
+    EXPECT_EQ(kept.Port(), c.port);
+    EXPECT_EQ(kept.Transport(), sltTCP);
+  }
+}
+
 TEST_F(VarnelConfigEditTest, ExportedFileOpensAgainWithTheSameConfiguration) {
   const std::string file = (Dir.path() / "engine.json").string();
   TSysLogSvcConfig sample = SampleConfig();

@@ -41,111 +41,140 @@ protected:
   }
 };
 
-TEST_F(StructuredDataEditTest, TextsMakeAnElement) {
-  using TParams = std::vector<std::pair<std::string, std::string>>;
+// What the operator types, against the element the dialog gives back and its
+// wire text, or the refusal it shows (the dialog then stays open with the
+// typed texts).
+TEST_F(StructuredDataEditTest, TypedTextsGiveExactlyThatElementOrAReason) {
+  const std::string badId =
+      "is not valid: an SD-ID has 1 to 32 printable ASCII characters other than blank, =, ] "
+      "and \", and a custom ID ends in @ and an enterprise number.";
+  const std::string badName =
+      "is not valid: a name has 1 to 32 printable ASCII characters other than blank, =, ] and \".";
+  const std::string notAPair = " is not a name-value pair: write name=\"value\".";
+  const std::string quote =
+      " holds a double quote that is not escaped: write \\\" for a double quote inside a value.";
+  const std::string thirtyThree(33, 'n');
   const struct {
-    const char *id, *pairs;
-    TStructuredDataCheck check;
-    const char *name;
-    int32_t number;
-    TParams params;
+    std::string id, pairs;
+    std::string wire;  // the element given back, or empty when refused
+    std::string value; // its first parameter's value
+    std::string error;
   } cases[] = {
-      {"exampleSDID@3427",
-       R"(iut="3" eventSource="Application")",
-       TStructuredDataCheck::Valid,
-       "exampleSDID",
-       3427,
-       {{"iut", "3"}, {"eventSource", "Application"}}},
-      {"  timeQuality ",
-       R"( tzKnown="1" isSynced="0" )",
-       TStructuredDataCheck::Valid,
-       "timeQuality",
-       -1,
-       {{"tzKnown", "1"}, {"isSynced", "0"}}},
-      {"origin",
-       R"(ip="192.0.2.1" ip="192.0.2.129")",
-       TStructuredDataCheck::Valid,
-       "origin",
-       -1,
-       {{"ip", "192.0.2.1"}, {"ip", "192.0.2.129"}}},
-      // Runs of blanks between pairs add nothing.
-      {"a@1", R"(x="1"   y="2")", TStructuredDataCheck::Valid, "a", 1, {{"x", "1"}, {"y", "2"}}},
-      {"a@not-a-number", R"(x=1)", TStructuredDataCheck::Valid, "a", -1, {{"x", "1"}}},
-      {"a", R"(empty="")", TStructuredDataCheck::Valid, "a", -1, {{"empty", ""}}},
-      {"a", R"(msg="two words")", TStructuredDataCheck::Valid, "a", -1, {{"msg", "two words"}}},
-      {"   ", R"(x="1")", TStructuredDataCheck::NoID, "", -1, {}},
-      {"a@1", "", TStructuredDataCheck::NoPairs, "a", 1, {}},
-      {"a@1", "   ", TStructuredDataCheck::NoPairs, "a", 1, {}},
-      // Text that is no name="value" pair would go on the wire without a name.
-      {"a@1", "novalue", TStructuredDataCheck::NoPairs, "a", 1, {}},
-      {"a@1", R"(="orphan")", TStructuredDataCheck::NoPairs, "a", 1, {{"", "orphan"}}},
+      {"exampleSDID@3427", R"(iut="3" eventSource="Application")",
+       R"([exampleSDID@3427 iut="3" eventSource="Application"])", "3", ""},
+      {"  timeQuality ", R"( tzKnown="1"   isSynced="0" )", R"([timeQuality tzKnown="1" isSynced="0"])", "1",
+       ""},
+      {"origin", R"(ip="192.0.2.1" ip="192.0.2.129")", R"([origin ip="192.0.2.1" ip="192.0.2.129"])",
+       "192.0.2.1", ""},
+      {"a@2147483647", R"(msg="two words" empty="")", R"([a@2147483647 msg="two words" empty=""])",
+       "two words", ""},
+      // Escapes are read once and written once.
+      {"a@1", R"(q="say \"hi\"")", R"([a@1 q="say \"hi\""])", R"(say "hi")", ""},
+      {"a@1", R"(bs="c:\\dir")", R"([a@1 bs="c:\\dir"])", R"(c:\dir)", ""},
+      {"a@1", R"(bs="c:\dir")", R"([a@1 bs="c:\\dir"])", R"(c:\dir)", ""},
+      {"a@1", R"(b="x\]y" c="x]y")", R"([a@1 b="x\]y" c="x\]y"])", "x]y", ""},
+      {"a@1", R"(u="Grüße" n@x="1")", R"([a@1 u="Grüße" n@x="1"])", "Grüße", ""},
+      {thirtyThree.substr(1), R"(a="1")", "[" + thirtyThree.substr(1) + R"( a="1"])", "1", ""},
+      // Refused.
+      {"   ", R"(a="1")", "", "", "You must enter an ID."},
+      {"a@1", "   ", "", "", "You must enter at least one name-value pair."},
+      {"weird id]x", R"(a="1")", "", "", "The ID weird id]x " + badId},
+      {"a]x", R"(a="1")", "", "", "The ID a]x " + badId},
+      {"a@not-a-number", R"(a="1")", "", "", "The ID a@not-a-number " + badId},
+      {"a@", R"(a="1")", "", "", "The ID a@ " + badId},
+      {"@1", R"(a="1")", "", "", "The ID @1 " + badId},
+      {"a@0123", R"(a="1")", "", "", "The ID a@0123 " + badId},
+      {"a@2147483648", R"(a="1")", "", "", "The ID a@2147483648 " + badId},
+      {"a=b", R"(a="1")", "", "", "The ID a=b " + badId},
+      {thirtyThree, R"(a="1")", "", "", "The ID " + thirtyThree + " " + badId},
+      {"a@1", R"(q="say "hi" now")", "", "", "The value of q" + quote},
+      {"a@1", R"(a="1"b="2")", "", "", "The value of a" + quote},
+      {"a@1", R"(a="1" foo bar)", "", "", "foo" + notAPair},
+      {"a@1", R"(x=1)", "", "", "x=1" + notAPair},
+      {"a@1", R"(="orphan")", "", "", "=\"orphan\"" + notAPair},
+      {"a@1", R"(a="unclosed)", "", "", "The value of a has no closing double quote."},
+      {"a@1", R"(a="ends in \")", "", "", "The value of a has no closing double quote."},
+      {"a@1", R"(n]x="1")", "", "", "The parameter name n]x " + badName},
+      {"a@1", thirtyThree + R"(="1")", "", "", "The parameter name " + thirtyThree + " " + badName},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(std::string(c.id) + " / " + c.pairs);
-    TStructuredData element;
-    element.AddDataPair("old", "pair");
-    EXPECT_EQ(ElementFromTexts(c.id, c.pairs, element), c.check);
-    if (c.check == TStructuredDataCheck::NoID) {
-      EXPECT_EQ(Params(element), (TParams{{"old", "pair"}})); // not touched
+    SCOPED_TRACE(c.id + " / " + c.pairs);
+    Answers->Asked.clear();
+    TfmStructuredDataEdit dialog(nullptr, 1, nullptr);
+    Show(dialog);
+    auto *id = Find<QLineEdit>(dialog, "ebID");
+    auto *pairs = Find<QLineEdit>(dialog, "ebNameValueList");
+    id->setText(QString::fromStdString(c.id));
+    pairs->setText(QString::fromStdString(c.pairs));
+    Press(dialog, Qt::Key_Return);
+    if (!c.error.empty()) {
+      EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
+      EXPECT_TRUE(dialog.isVisible());
+      EXPECT_EQ(id->text().toStdString(), c.id);
+      EXPECT_EQ(pairs->text().toStdString(), c.pairs);
+      EXPECT_EQ(dialog.StructuredData().Count(), 0);
       continue;
     }
-    EXPECT_EQ(element.Name(), c.name);
-    EXPECT_EQ(element.EnterpriseNumber(), c.number);
-    EXPECT_EQ(Params(element), c.params);
+    EXPECT_TRUE(Errors().empty());
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.StructuredData().EncodedValue(), c.wire);
+    EXPECT_EQ(dialog.StructuredData().GetParamValue(0), c.value);
   }
 }
 
-TEST_F(StructuredDataEditTest, DialogChecksAndResult) {
+TEST_F(StructuredDataEditTest, RefusalsComeInTheDialogsLanguage) {
   const struct {
     int language;
-    const char *id, *pairs, *error;
+    const char *id, *pairs;
+    std::string error;
   } cases[] = {
-      {1, " ", R"(a="1")", "You must enter an ID."},
-      {0, "", R"(a="1")", "You must enter an ID."},
-      {1, "x@1", "", "You must enter at least one name-value pair."},
       {2, "x@1", "", "Sie müssen mindestens ein Name-Wert-Paar eingeben."},
-      {1, "exampleSDID@3427", R"(iut="3" eventSource="Application")", nullptr},
+      {2, "x y", R"(a="1")", "Die ID x y ist ungültig"},
+      {3, "x@1", "bare", "bare n'est pas une paire nom-valeur"},
+      {4, "x@1", R"(a="b"c")", "Il valore di a contiene delle virgolette"},
+      {5, "x@1", R"(a="b)", "De waarde van a heeft geen afsluitend aanhalingsteken."},
+      {0, "x@1", R"(a]="1")", "The parameter name a] is not valid"},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.id);
+    SCOPED_TRACE(c.error);
     Answers->Asked.clear();
     TfmStructuredDataEdit dialog(nullptr, c.language, nullptr);
-    Show(dialog);
     Find<QLineEdit>(dialog, "ebID")->setText(c.id);
     Find<QLineEdit>(dialog, "ebNameValueList")->setText(c.pairs);
-    Press(dialog, Qt::Key_Return);
-    if (c.error) {
-      EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
-      EXPECT_TRUE(dialog.isVisible());
-      continue;
-    }
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.StructuredData().EncodedValue(),
-              R"([exampleSDID@3427 iut="3" eventSource="Application"])");
+    dialog.btnOK()->click();
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].rfind(c.error, 0), 0u) << Errors()[0];
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
   }
 }
 
 TEST_F(StructuredDataEditTest, OpensOnAnElementAndGivesItBackWhenLeftAlone) {
-  // The pair text drops double quotes inside values: an element left alone is
-  // given back as it came, escapes and all.
+  // Left alone, an element is given back as it came, even one the editor
+  // would refuse as typed.
   for (const char *text : {R"([exampleSDID@32473 iut="3" eventSource="Application"])",
-                           R"([a@1 quote="say \"hi\"" bracket="x\]y" slash="c:\\dir" blank="two words"])"}) {
+                           R"([a@1 quote="say \"hi\"" bracket="x\]y" slash="c:\\dir" blank="two words"])",
+                           R"([bad@x n]="1"])"}) {
     SCOPED_TRACE(text);
     TStructuredData element;
     element.SetEncodedValue(text);
     TfmStructuredDataEdit dialog(nullptr, 1, &element);
     EXPECT_EQ(Find<QLineEdit>(dialog, "ebID")->text().toStdString(), element.ID());
-    EXPECT_EQ(Find<QLineEdit>(dialog, "ebNameValueList")->text().toStdString(), element.NameValueList());
     dialog.btnOK()->click();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.StructuredData().EncodedValue(), text);
+    EXPECT_EQ(dialog.StructuredData().EncodedValue(), element.EncodedValue());
   }
+  // The pair text shows the values escaped, so a change elsewhere keeps them.
   TStructuredData element;
-  element.SetEncodedValue(R"([a@1 b="c"])");
+  element.SetEncodedValue(R"([a@1 quote="say \"hi\"" bracket="x\]y" slash="c:\\dir" blank="two words"])");
   TfmStructuredDataEdit dialog(nullptr, 1, &element);
-  Find<QLineEdit>(dialog, "ebNameValueList")->setText(R"(b="changed")");
+  auto *pairs = Find<QLineEdit>(dialog, "ebNameValueList");
+  EXPECT_EQ(pairs->text().toStdString(),
+            R"(quote="say \"hi\"" bracket="x]y" slash="c:\\dir" blank="two words")");
+  pairs->setText(pairs->text() + R"( new="1")");
   dialog.btnOK()->click();
-  EXPECT_EQ(dialog.StructuredData().EncodedValue(), R"([a@1 b="changed"])");
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.StructuredData().EncodedValue(),
+            R"([a@1 quote="say \"hi\"" bracket="x\]y" slash="c:\\dir" blank="two words" new="1"])");
 }
 
 TEST_F(StructuredDataEditTest, ThePairHintFollowsTheID) {
