@@ -1,7 +1,10 @@
 #pragma once
 // The engine's one pseudo-random generator. Every batch player draws its random
 // message picks, receivers and pauses from it; draws are serialised by a lock of
-// its own so concurrent players never corrupt its state.
+// its own so concurrent players never corrupt its state. The manager's
+// generators have their own source (TGeneratorRandom): its ranges include both
+// ends, the batch player's leave out the upper one, and the manager never links
+// the engine.
 #include <cstdint>
 
 class TEngineRandom {

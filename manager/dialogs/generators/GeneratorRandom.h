@@ -2,6 +2,8 @@
 // The pseudo-random source the host and time-stamp generators share. A generator
 // that hands out random values reseeds it from the clock when it is made; tests
 // seed it to make draws repeatable. GUI thread only, like the commands using it.
+// It is not the engine's TEngineRandom: a generator's range includes both ends,
+// a batch player's leaves out the upper one.
 #include <cstdint>
 
 class TGeneratorRandom {
