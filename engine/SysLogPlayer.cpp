@@ -1,4 +1,5 @@
 #include "engine/SysLogPlayer.h"
+#include "foundation/AsciiText.h"
 
 #include "engine/batches/CronThread.h"
 #include "engine/batches/ReplayBatchList.h"
@@ -87,7 +88,7 @@ void TSysLogPlayer::LogConfiguration() {
   LogInfo("REST Endpoint: %s:%d", c->IP(), static_cast<int>(c->Port()));
   LogInfo("REST Protocol: %s", c->Protocol());
   LogInfo("User Name: %s", c->UserName());
-  LogInfo(TUtilities::IsBlank(c->UserName()) ? "Password:" : "Password: ******");
+  LogInfo(IsBlank(c->UserName()) ? "Password:" : "Password: ******");
   LogInfo("Cert File: %s", c->CertFile());
   LogInfo("Key File: %s", c->KeyFile());
   LogInfo("Root Cert File: %s", c->RootCertFile());
@@ -105,7 +106,7 @@ void TSysLogPlayer::LogConfiguration() {
               std::string(r.PersistentConnection() ? "True" : "False"));
       LogInfo("  Receiver[%d] NoDelimOnLast = %s", i, std::string(r.NoDelimOnLast() ? "True" : "False"));
     }
-    if (TUtilities::IsBlank(r.ForwardHeader())) {
+    if (IsBlank(r.ForwardHeader())) {
       LogInfo("  Receiver[%d] ForwardedHeader = None", i);
     } else {
       LogInfo("  Receiver[%d] ForwardedHeader = %s", i, r.ForwardHeader());
@@ -162,8 +163,7 @@ void TSysLogPlayer::InitSenders() {
       options.ApplyTimeoutSettings();
       options.NoDelimOnLast = r.NoDelimOnLast();
       options.ForwardHeader = r.ForwardHeader();
-      options.ForwardIPList =
-          TUtilities::IsBlank(r.ForwardHeader()) ? std::string() : JoinForwardList(r.ForwardIPList());
+      options.ForwardIPList = IsBlank(r.ForwardHeader()) ? std::string() : JoinForwardList(r.ForwardIPList());
       options.Persistent = r.PersistentConnection();
       options.QueueCountThreshold = snapshot->OutboundQueueCountThreshold();
       options.QueueSecondsThreshold = snapshot->OutboundQueueSecondsThreshold();

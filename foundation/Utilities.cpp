@@ -206,16 +206,6 @@ int32_t TUtilities::StrToIntDef(std::string_view text, int32_t def) {
   return TryStrToInt(text, value) ? value : def;
 }
 
-std::string TUtilities::Trim(std::string_view text) { return TrimBlanks(text); }
-
-bool TUtilities::IsBlank(std::string_view text) { return ::IsBlank(text); }
-
-std::string TUtilities::UpperCase(std::string_view text) { return UpperAscii(text); }
-
-std::string TUtilities::LowerCase(std::string_view text) { return LowerAscii(text); }
-
-bool TUtilities::SameText(std::string_view a, std::string_view b) { return EqualsIgnoreCaseAscii(a, b); }
-
 // ------------------------------------------------------------------ date and time texts
 
 TDateTime TUtilities::ConvertDateTimeString(const std::string &text) {

@@ -51,12 +51,6 @@ public:
   static bool TryStrToInt(std::string_view text, int32_t &value);
   static bool TryStrToInt64(std::string_view text, int64_t &value);
   static int32_t StrToIntDef(std::string_view text, int32_t def);
-  // Strips characters up to U+0020 at both ends; blank = empty after trimming.
-  static std::string Trim(std::string_view text);
-  static bool IsBlank(std::string_view text);
-  static std::string UpperCase(std::string_view text);          // ASCII letters only
-  static std::string LowerCase(std::string_view text);          // ASCII letters only
-  static bool SameText(std::string_view a, std::string_view b); // ASCII case-insensitive
 
   // ---- date and time texts ----
   // "YYYY-MMM-DD hh:nn:ss" (English month, upper case or not; separators not examined).

@@ -1,4 +1,5 @@
 #include "model/SysLogMessage.h"
+#include "foundation/AsciiText.h"
 
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
@@ -58,7 +59,7 @@ public:
   // The value of AKey; nothing when the key is missing.
   std::optional<std::string_view> Find(std::string_view AKey) const {
     for (const auto &item : FItems)
-      if (TUtilities::SameText(item.first, AKey))
+      if (EqualsIgnoreCaseAscii(item.first, AKey))
         return item.second;
     return std::nullopt;
   }

@@ -1,4 +1,5 @@
 #include "engine/batches/CronJob.h"
+#include "foundation/AsciiText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,7 @@ namespace {
 const char *BoolText(bool AValue) { return AValue ? "True" : "False"; }
 
 bool ReadFlag(const pugi::xml_attribute &AAttribute) {
-  const std::string text = TUtilities::UpperCase(AAttribute.value());
+  const std::string text = UpperAscii(AAttribute.value());
   return text == "T" || text == "1" || text == "TRUE";
 }
 

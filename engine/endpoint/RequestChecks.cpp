@@ -1,4 +1,5 @@
 #include "engine/endpoint/RequestChecks.h"
+#include "foundation/AsciiText.h"
 
 #include "engine/endpoint/RequestText.h"
 #include "foundation/Format.h"
@@ -53,7 +54,7 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
     if (!port || !port->IsNumber() || !WholeNumberIn(*port, 1, 65535))
       throw std::runtime_error(Format("Receiver %s: invalid port %s", name, port ? Shown(*port) : "(none)"));
     const std::string host = r.GetValueText("host").value_or(std::string());
-    if (TUtilities::IsBlank(host))
+    if (IsBlank(host))
       throw std::runtime_error(Format("Receiver %s: no host", name));
     if (const TJSONValue *transport = r.GetValue("transport")) {
       const std::string text = transport->IsString() ? transport->Value() : std::string();
@@ -64,7 +65,7 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
     if (const TJSONValue *delimiter = r.GetValue("tcpDelimiter")) {
       const std::string text = delimiter->IsString() ? delimiter->Value() : std::string();
       if (!delimiter->IsString() ||
-          (!TUtilities::IsBlank(text) && text != "\\n" && text != "\\0" && text != "\\LF" && text != "\\CR"))
+          (!IsBlank(text) && text != "\\n" && text != "\\0" && text != "\\LF" && text != "\\CR"))
         throw std::runtime_error(Format("Receiver %s: unknown delimiter %s", name, Shown(*delimiter)));
     }
     const int64_t portNumber = std::stoll(port->ToJSON());

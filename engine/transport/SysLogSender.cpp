@@ -1,4 +1,5 @@
 #include "engine/transport/SysLogSender.h"
+#include "foundation/AsciiText.h"
 
 #include <charconv>
 #include <chrono>
@@ -55,7 +56,7 @@ TSysLogSender::TSysLogSender(const std::string &AHost, uint16_t APort, TSysLogTr
       FSenderOptions(ASenderOptions) {
   // A blank header is no header: blanks in front of the PRI would leave the
   // message unreadable to every receiver.
-  if (!TUtilities::IsBlank(FSenderOptions.ForwardHeader))
+  if (!IsBlank(FSenderOptions.ForwardHeader))
     FForwardPrefix =
         NarrowToWire(Format("%s %s ", FSenderOptions.ForwardHeader, FSenderOptions.ForwardIPList));
   if (FSenderOptions.Persistent && FTransport != TSysLogTransport::sltUDP) {

@@ -1,4 +1,5 @@
 #include "manager/app/BatchCommands.h"
+#include "foundation/AsciiText.h"
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -106,7 +107,7 @@ void TBatchCommands::ppmiBatchJobClick() {
       choice.DefaultExt = "json";
       choice.Filter = "Json Files (*.json)|*.json|All Files (*.*)|*.*";
       const std::string lastDir = TUtilities::GetFormKey("Main", "LastExportFileDir");
-      if (!TUtilities::IsBlank(lastDir))
+      if (!IsBlank(lastDir))
         choice.InitialDir = lastDir;
       const auto chosen = TAnswerService::Current().ChooseSaveFile(FWindow.Window, choice);
       if (!chosen)

@@ -1,4 +1,5 @@
 #include "manager/app/EngineCommands.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_MainWindow.h"
 
@@ -180,7 +181,7 @@ void TEngineCommands::LogConfiguration(const TSysLogSvcConfig &config) const {
               r.PersistentConnection() ? "True" : "False");
       LogInfo("    Receiver[%d] NoDelimOnLast = %s", i, r.NoDelimOnLast() ? "True" : "False");
     }
-    if (TUtilities::IsBlank(r.ForwardHeader())) {
+    if (IsBlank(r.ForwardHeader())) {
       LogInfo("    Receiver[%d] ForwardedHeader = None", i);
     } else {
       std::string ips;
@@ -276,7 +277,7 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
     if (exportFlag) {
       TFileChoice choice;
       const std::string lastDir = TUtilities::GetFormKey("Main", "LastExportFileDir");
-      if (!TUtilities::IsBlank(lastDir))
+      if (!IsBlank(lastDir))
         choice.InitialDir = lastDir;
       choice.DefaultExt = "json";
       choice.Filter = "Json Files (*.json)|*.json|All Files (*.*)|*.*";

@@ -1,4 +1,5 @@
 #include "manager/app/MainWindow.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_MainWindow.h"
 
@@ -582,7 +583,7 @@ bool TfmMain::ConfigQueryOnStartup() {
 
 std::string TfmMain::EndpointDisplay() {
   const std::optional<TQuestroConfig> config = LoadedSettings();
-  if (!config || TUtilities::Trim(config->IP).empty())
+  if (!config || TrimBlanks(config->IP).empty())
     return {};
   return Format("%s:%d", config->EndPoint(), static_cast<int>(config->Port));
 }
@@ -721,8 +722,8 @@ void TfmMain::ppmiSaveLogToFileClick() {
   choice.DefaultExt = "log";
   choice.Filter = "Log Files (*.log)|*.log|All Files (*.*)|*.*";
   const std::string folder = TUtilities::GetFormKey(StateSection, "LogFileSaveFileDir");
-  if (!TUtilities::IsBlank(folder))
-    choice.InitialDir = TUtilities::Trim(folder);
+  if (!IsBlank(folder))
+    choice.InitialDir = TrimBlanks(folder);
   const std::optional<std::string> fileName = TAnswerService::Current().ChooseSaveFile(this, choice);
   if (!fileName)
     return;

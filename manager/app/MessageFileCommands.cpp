@@ -1,4 +1,5 @@
 #include "manager/app/MessageFileCommands.h"
+#include "foundation/AsciiText.h"
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -23,7 +24,7 @@ constexpr const char *LastSaveFileDir = "LastSaveFileDir";
 
 std::string StoredFolder(const char *AValueName) {
   const std::string folder = TUtilities::GetFormKey(FormSection, AValueName);
-  return TUtilities::IsBlank(folder) ? std::string() : folder;
+  return IsBlank(folder) ? std::string() : folder;
 }
 
 void StoreFolderOf(const char *AValueName, const std::string &AFileName) {
@@ -41,7 +42,7 @@ std::optional<std::string> Choose(QWidget *AWindow, bool AOpen, const std::strin
 }
 
 std::string LowerExtension(const std::string &AFileName) {
-  return TUtilities::LowerCase(std::filesystem::path(AFileName).extension().string());
+  return LowerAscii(std::filesystem::path(AFileName).extension().string());
 }
 
 // The file's text: a byte-order mark decides the encoding, else UTF-8 or the
@@ -108,12 +109,12 @@ void ReadMessageLines(const std::string &AText, TSysLogMessageCollection &AInto)
   std::istringstream lines(AText);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
-    if (TUtilities::IsBlank(line))
+    if (IsBlank(line))
       continue;
     try {
       std::optional<TJSONObject> object = MessageLine(line);
       if (!object)
-        throw std::runtime_error(Format("Not a message: %s", Utf8Left(TUtilities::Trim(line), 80)));
+        throw std::runtime_error(Format("Not a message: %s", Utf8Left(TrimBlanks(line), 80)));
       std::unique_ptr<TBaseSysLogMessage> message;
       if (TypeOf(*object) == "IETF")
         message = std::make_unique<TIETFSysLogMessage>();
@@ -131,7 +132,7 @@ std::string FirstNonBlankLine(const std::string &AText) {
   std::istringstream lines(AText);
   std::string line;
   while (std::getline(lines, line))
-    if (!TUtilities::IsBlank(line))
+    if (!IsBlank(line))
       return line;
   return {};
 }
@@ -151,7 +152,7 @@ void TMessageFileCommands::SetMayReplaceList(std::function<bool()> AMayReplaceLi
 void TMessageFileCommands::ReadJSONMessageFile(const std::string &AFileName,
                                                TSysLogMessageCollection &AInto) {
   const std::string text = ReadText(AFileName);
-  if (TUtilities::IsBlank(text))
+  if (IsBlank(text))
     return;
   // A whole document: a message set, or a file of a single message line.
   if (std::unique_ptr<TJSONValue> document = TJSONValue::ParseJSONValue(text)) {
@@ -175,7 +176,7 @@ TSysLogMessageCollection TMessageFileCommands::ReadMessageFile(const std::string
   try {
     // Only a name ending in ".json" in lower case is read as JSON; "x.JSON" is
     // plain text, as the list reads it.
-    if (std::filesystem::path(TUtilities::Trim(AFileName)).extension() == ".json")
+    if (std::filesystem::path(TrimBlanks(AFileName)).extension() == ".json")
       ReadJSONMessageFile(AFileName, messages);
     else
       messages.LoadFromFile(AFileName, APreserveNewLines);

@@ -1,4 +1,5 @@
 #include "manager/services/EndPointClient.h"
+#include "foundation/AsciiText.h"
 
 #include "manager/services/HttpExchange.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 bool StartsWithNoCase(const std::string &text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
-         TUtilities::SameText(std::string_view(text).substr(0, prefix.size()), prefix);
+         EqualsIgnoreCaseAscii(std::string_view(text).substr(0, prefix.size()), prefix);
 }
 
 struct TTarget {
@@ -62,14 +63,14 @@ TTarget SplitURL(const std::string &url, bool tls) {
 // The body as text: a declared Latin character set is converted, anything else
 // is taken as UTF-8 (or by its byte-order mark, or Windows-1252 when invalid).
 std::string BodyText(const http::response<http::string_body> &response) {
-  std::string type = TUtilities::LowerCase(std::string(response[http::field::content_type]));
+  std::string type = LowerAscii(std::string(response[http::field::content_type]));
   size_t charset = type.find("charset=");
   if (charset != std::string::npos) {
     std::string name = type.substr(charset + 8);
     name = name.substr(0, name.find(';'));
     if (!name.empty() && name.front() == '"')
       name = name.substr(1, name.find('"', 1) - 1);
-    name = TUtilities::Trim(name);
+    name = TrimBlanks(name);
     if (name == "iso-8859-1" || name == "latin1" || name == "windows-1252" || name == "cp1252")
       return Windows1252ToUtf8(response.body());
     if (name == "utf-8" && IsValidUtf8(response.body()))
@@ -111,7 +112,7 @@ void TEndpointClient::Init(const std::string &endpoint, const std::string &endpo
   FUseTLS = !StartsWithNoCase(endpoint, "http://");
   // The engine checks credentials only under HTTPS; over plain HTTP none are sent.
   if (FUseTLS) {
-    FBasicAuth = TUtilities::IsBlank(FToken);
+    FBasicAuth = IsBlank(FToken);
   } else {
     FToken.clear();
     FUserName.clear();

@@ -1,4 +1,5 @@
 #include "manager/services/JsonUtils.h"
+#include "foundation/AsciiText.h"
 
 #include "foundation/Utilities.h"
 #include "model/json/Json.h"
@@ -31,7 +32,7 @@ void WriteIndentedPair(const TJSONPair &pair, std::vector<std::string> &list, bo
     inner.emplace_back("null");
   std::string key;
   AppendJSONString(key, pair.Key);
-  std::string item = Indent(level) + key + " : " + TUtilities::Trim(JoinIndentedLines(inner));
+  std::string item = Indent(level) + key + " : " + TrimBlanks(JoinIndentedLines(inner));
   if (!isLast)
     item += ",";
   list.push_back(std::move(item));

@@ -1,4 +1,5 @@
 #include "manager/services/MyConfig.h"
+#include "foundation/AsciiText.h"
 
 #include "foundation/CryptoAPI.h"
 #include "foundation/Format.h"
@@ -26,7 +27,7 @@ std::string &PathValue() {
 
 bool StartsWithNoCase(const std::string &text, const char *prefix) {
   size_t n = std::strlen(prefix);
-  return text.size() >= n && TUtilities::SameText(std::string_view(text).substr(0, n), prefix);
+  return text.size() >= n && EqualsIgnoreCaseAscii(std::string_view(text).substr(0, n), prefix);
 }
 
 } // namespace
@@ -80,7 +81,7 @@ void TQuestroConfig::LoadConfig() {
   if (auto a = node.attribute("LogLevel"))
     LogLevel = TUtilities::StrToIntDef(a.value(), 4);
   if (auto a = node.attribute("QueryOnStartUp")) {
-    std::string flag = TUtilities::UpperCase(TUtilities::Trim(a.value()));
+    std::string flag = UpperAscii(TrimBlanks(a.value()));
     QueryServiceOnStartup = flag == "TRUE" || flag == "T" || flag == "1";
   }
 }
@@ -96,7 +97,7 @@ void TQuestroConfig::SaveConfig() const {
   node.append_attribute("Protocol") = Protocol.c_str();
   node.append_attribute("UserName") = UserName.c_str();
   std::string password;
-  if (!TUtilities::IsBlank(Password)) {
+  if (!IsBlank(Password)) {
     // The whole password, blanks included; a failed encryption writes nothing
     // rather than the password in clear.
     std::string cipher;
@@ -117,7 +118,7 @@ void TQuestroConfig::SaveConfig() const {
 std::string TQuestroConfig::GetEndPoint() const {
   // A scheme is recognised only as "http://" or "https://" (any case), so a host
   // such as "httpgw01" is never taken for one.
-  const std::string protocol = TUtilities::UpperCase(Protocol);
+  const std::string protocol = UpperAscii(Protocol);
   const bool hasHttps = StartsWithNoCase(IP, "https://");
   const bool hasHttp = !hasHttps && StartsWithNoCase(IP, "http://");
   if (protocol == "HTTPS") {

@@ -39,8 +39,8 @@ TEST(EnvSetting, PositiveNumbersUpToTheMostAreTakenAnythingElseIsLogged) {
     ScopedEnv env(KName, c.Text);
     TLogCapture::Instance().Clear();
     EXPECT_EQ(PositiveEnvNumber(KName, 10000, "widgets"), c.Expected);
-    const std::string line = "Ignoring " + std::string(KName) + "=" + c.Text.value_or("") +
-                             ": not a positive number of widgets";
+    const std::string line =
+        "Ignoring " + std::string(KName) + "=" + c.Text.value_or("") + ": not a positive number of widgets";
     EXPECT_EQ(TLogCapture::Instance().Has(line), c.Logged) << TLogCapture::Instance().Dump();
   }
 }

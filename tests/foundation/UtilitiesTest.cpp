@@ -1,6 +1,7 @@
 #include "foundation/Utilities.h"
 #include "QuendrelVersion.h"
 #include "TestSupport.h"
+#include "foundation/AsciiText.h"
 #include "foundation/platform/FormKeyStore.h"
 
 #include <gtest/gtest.h>
@@ -74,9 +75,9 @@ TEST(IntegerTextTest, DecimalDigitsWithOptionalSignOnly) {
       EXPECT_THROW(TUtilities::StrToInt(c.text), EConvertError) << c.text;
   }
   EXPECT_EQ(TUtilities::StrToIntDef("x", 5), 5);
-  EXPECT_EQ(TUtilities::Trim(" \t a b \r\n"), "a b");
-  EXPECT_TRUE(TUtilities::IsBlank(" \t\r\n"));
-  EXPECT_FALSE(TUtilities::IsBlank(" é "));
+  EXPECT_EQ(TrimBlanks(" \t a b \r\n"), "a b");
+  EXPECT_TRUE(IsBlank(" \t\r\n"));
+  EXPECT_FALSE(IsBlank(" é "));
 }
 
 TEST(FormKeyTest, WriteReadReplaceAndIgnoreCase) {

@@ -1,4 +1,5 @@
 #include "manager/dialogs/batches/BatchSettings.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_BatchSettings.h"
 
@@ -193,7 +194,7 @@ bool TfmBatchSettings::ApplyBatchSettings() {
     edit->interpretText();
 
   const std::string name = FForm->ebBatchName->text().toStdString();
-  if (TUtilities::IsBlank(name)) {
+  if (IsBlank(name)) {
     ErrorBox(TBatchSettingsRow::NoName, "You must enter a batch name.");
     return false;
   }

@@ -1,4 +1,5 @@
 #include "manager/dialogs/engine/IPEntry.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_IPEntry.h"
 
@@ -30,7 +31,7 @@ bool TfmIPEntry::IsValidIPv4(const std::string &text) {
 }
 
 bool TfmIPEntry::ValidateAndApply() {
-  const std::string text = TUtilities::Trim(FForm->ebIP->text().toStdString());
+  const std::string text = TrimBlanks(FForm->ebIP->text().toStdString());
   if (!IsValidIPv4(text)) {
     ErrorBox(TIPEntryRow::InvalidAddress, std::string());
     return false;

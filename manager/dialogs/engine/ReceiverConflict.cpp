@@ -1,4 +1,5 @@
 #include "manager/dialogs/engine/ReceiverConflict.h"
+#include "foundation/AsciiText.h"
 
 #include "foundation/Utilities.h"
 
@@ -8,7 +9,7 @@ TReceiverConflict FindReceiverConflict(const TSyslogReceiverList &list, const TS
     if (i == skipIndex)
       continue;
     const TSyslogReceiver &other = list[i];
-    if (TUtilities::SameText(other.Name(), candidate.Name()))
+    if (EqualsIgnoreCaseAscii(other.Name(), candidate.Name()))
       return {TReceiverConflict::TKind::Name, i};
     if (other.Host() == candidate.Host() && other.Port() == candidate.Port())
       return {TReceiverConflict::TKind::Address, i};

@@ -1,4 +1,5 @@
 #include "manager/dialogs/engine/ReceiverEdit.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_ReceiverEdit.h"
 
@@ -153,13 +154,13 @@ void TfmReceiverEdit::ppmiClearClick() {
 
 bool TfmReceiverEdit::ValidateAndApply() {
   FForm->nePort->interpretText();
-  const std::string name = TUtilities::Trim(FForm->ebName->text().toStdString());
+  const std::string name = TrimBlanks(FForm->ebName->text().toStdString());
   if (name.empty()) {
     ErrorBox(TReceiverEditRow::NameMissing, std::string());
     return false;
   }
   FReceiver.SetName(name);
-  const std::string host = TUtilities::Trim(FForm->ebServerHost->text().toStdString());
+  const std::string host = TrimBlanks(FForm->ebServerHost->text().toStdString());
   if (host.empty()) {
     ErrorBox(TReceiverEditRow::HostMissing, std::string());
     return false;
@@ -185,7 +186,7 @@ bool TfmReceiverEdit::ValidateAndApply() {
   }
   FReceiver.ForwardIPList().clear();
   FReceiver.SetForwardHeader(KForwardHeaders[static_cast<size_t>(forwarding > 0 ? forwarding : 0)]);
-  if (!TUtilities::IsBlank(FReceiver.ForwardHeader()))
+  if (!IsBlank(FReceiver.ForwardHeader()))
     for (int i = 0; i < ipCount; ++i)
       FReceiver.ForwardIPList().push_back(FForm->lbXForwardForList->item(i)->text().toStdString());
   if (FConflictCheck) {

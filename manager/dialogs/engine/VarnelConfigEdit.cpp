@@ -1,4 +1,5 @@
 #include "manager/dialogs/engine/VarnelConfigEdit.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_VarnelConfigEdit.h"
 
@@ -72,7 +73,7 @@ TfmVarnelConfigEdit::TfmVarnelConfigEdit(QWidget *owner, bool fromServer, const 
     if (client.ResponseCode() != 200)
       throw std::runtime_error(Format("Could not read the configuration from %s. Error Code %d: %s",
                                       client.FullURL(), client.ResponseCode(), client.ResponseText()));
-    if (TUtilities::IsBlank(body))
+    if (IsBlank(body))
       throw std::runtime_error(Format("The endpoint %s sent no configuration.", client.FullURL()));
     std::unique_ptr<TSysLogSvcConfig> config;
     try {
@@ -158,8 +159,8 @@ void TfmVarnelConfigEdit::keyPressEvent(QKeyEvent *event) {
 void TfmVarnelConfigEdit::cbProtocolChange() { UpdateProtocolControls(); }
 
 void TfmVarnelConfigEdit::UpdateProtocolControls() {
-  const bool https = FForm->cbProtocol->currentIndex() >= 0 &&
-                     TUtilities::UpperCase(S(FForm->cbProtocol->currentText())) == "HTTPS";
+  const bool https =
+      FForm->cbProtocol->currentIndex() >= 0 && UpperAscii(S(FForm->cbProtocol->currentText())) == "HTTPS";
   for (QWidget *control : std::initializer_list<QWidget *>{
            FForm->lbUserName, FForm->ebUserName, FForm->lbPassword, FForm->ebPassword, FForm->lbCertFile,
            FForm->ebCertFile, FForm->lbKeyFile, FForm->ebKeyFile, FForm->lbRootCertFile,
@@ -192,7 +193,7 @@ void TfmVarnelConfigEdit::FillControls() {
   FForm->ebEndPointIP->setText(Q(config.IP()));
   FForm->neEndPointPort->setValue(config.Port());
   FForm->cbProtocol->setCurrentIndex(FForm->cbProtocol->findText(
-      Q(TUtilities::UpperCase(config.Protocol())), Qt::MatchFixedString | Qt::MatchCaseSensitive));
+      Q(UpperAscii(config.Protocol())), Qt::MatchFixedString | Qt::MatchCaseSensitive));
   FForm->ebUserName->setText(Q(config.UserName()));
   FForm->ebPassword->setText(Q(config.Password()));
   FForm->ebCertFile->setText(Q(config.CertFile()));
@@ -210,7 +211,7 @@ void TfmVarnelConfigEdit::FillControls() {
 
 void TfmVarnelConfigEdit::ebConfigFileButtonClick() {
   TFileChoice choice;
-  choice.InitialDir = TUtilities::Trim(TUtilities::GetFormKey(SettingsSection, "LastSaveFileDir")).empty()
+  choice.InitialDir = TrimBlanks(TUtilities::GetFormKey(SettingsSection, "LastSaveFileDir")).empty()
                           ? std::string()
                           : TUtilities::GetFormKey(SettingsSection, "LastSaveFileDir");
   choice.DefaultExt = "json";
@@ -229,7 +230,7 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
   FForm->neQueueCount->interpretText();
   FForm->neQueueTimeout->interpretText();
   const std::string ip = S(FForm->ebEndPointIP->text());
-  if (TUtilities::IsBlank(ip)) {
+  if (IsBlank(ip)) {
     ShowError(Row(TVarnelConfigEditRow::IPMissing));
     return false;
   }
@@ -244,22 +245,22 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
     return false;
   }
   config.SetProtocol(S(FForm->cbProtocol->currentText()));
-  if (TUtilities::UpperCase(config.Protocol()) != "HTTPS") {
+  if (UpperAscii(config.Protocol()) != "HTTPS") {
     config.SetUserName("");
     config.SetPassword("");
     config.SetCertFile("");
     config.SetKeyFile("");
     config.SetRootCertFile("");
   } else {
-    config.SetUserName(TUtilities::Trim(S(FForm->ebUserName->text())));
+    config.SetUserName(TrimBlanks(S(FForm->ebUserName->text())));
     // The password as typed: blanks may belong to it.
     config.SetPassword(S(FForm->ebPassword->text()));
-    config.SetCertFile(TUtilities::Trim(S(FForm->ebCertFile->text())));
-    config.SetKeyFile(TUtilities::Trim(S(FForm->ebKeyFile->text())));
-    config.SetRootCertFile(TUtilities::Trim(S(FForm->ebRootCertFile->text())));
+    config.SetCertFile(TrimBlanks(S(FForm->ebCertFile->text())));
+    config.SetKeyFile(TrimBlanks(S(FForm->ebKeyFile->text())));
+    config.SetRootCertFile(TrimBlanks(S(FForm->ebRootCertFile->text())));
     const std::pair<bool, TVarnelConfigEditRow> checks[] = {
         {config.UserName().empty(), TVarnelConfigEditRow::UserNameMissing},
-        {TUtilities::IsBlank(config.Password()), TVarnelConfigEditRow::PasswordMissing},
+        {IsBlank(config.Password()), TVarnelConfigEditRow::PasswordMissing},
         {config.CertFile().empty(), TVarnelConfigEditRow::CertFileMissing},
         {config.KeyFile().empty(), TVarnelConfigEditRow::KeyFileMissing},
         {config.RootCertFile().empty(), TVarnelConfigEditRow::RootCertFileMissing}};
@@ -315,7 +316,7 @@ void TfmVarnelConfigEdit::btnExportClick() {
   try {
     TFileChoice choice;
     const std::string lastDir = TUtilities::GetFormKey(SettingsSection, "LastSaveFileDir");
-    if (!TUtilities::IsBlank(lastDir))
+    if (!IsBlank(lastDir))
       choice.InitialDir = lastDir;
     choice.DefaultExt = "json";
     choice.Filter = JsonFilter;

@@ -1,4 +1,5 @@
 #include "manager/dialogs/generators/SetTimeStamp.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_SetTimeStamp.h"
 
@@ -63,7 +64,7 @@ TfmSetTimeStamp::TDateControls TfmSetTimeStamp::EndControls() const {
 
 void TfmSetTimeStamp::LoadSettings() {
   auto flag = [](const char *name) {
-    return TUtilities::UpperCase(TUtilities::GetFormKey(SettingsSection, name)) == "TRUE";
+    return UpperAscii(TUtilities::GetFormKey(SettingsSection, name)) == "TRUE";
   };
   auto number = [](const char *name, int def) {
     return TUtilities::StrToIntDef(TUtilities::GetFormKey(SettingsSection, name), def);

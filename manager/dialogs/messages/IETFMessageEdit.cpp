@@ -1,4 +1,5 @@
 #include "manager/dialogs/messages/IETFMessageEdit.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_IETFMessageEdit.h"
 
@@ -116,7 +117,7 @@ bool TfmIETFMessageEdit::ValidateAndApply() {
   FForm->neProcessID->interpretText();
   if (FForm->neProcessID->value() != FProcessIDShown)
     FMessage->SetProcessID(FForm->neProcessID->value());
-  FMessage->Header().SetMessageID(TUtilities::Trim(FForm->ebMsgID->text().toStdString()));
+  FMessage->Header().SetMessageID(TrimBlanks(FForm->ebMsgID->text().toStdString()));
   WriteMessage(*FMessage, entered);
   // The offset: UTC when ticked; a message that opened with an offset of its own
   // keeps it while the box stays unticked; otherwise this computer's offset.

@@ -1,4 +1,5 @@
 #include "manager/dialogs/messages/MessageEditBase.h"
+#include "foundation/AsciiText.h"
 
 #include "manager/dialogs/NumericEdit.h"
 #include "manager/dialogs/messages/MessageTextFields.h"
@@ -22,7 +23,7 @@ QString Q(const std::string &text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string Trimmed(const QLineEdit *edit) { return TUtilities::Trim(edit->text().toStdString()); }
+std::string Trimmed(const QLineEdit *edit) { return TrimBlanks(edit->text().toStdString()); }
 
 template <size_t N> void FillNames(QComboBox *list, const std::array<std::string_view, N> &names) {
   list->clear();

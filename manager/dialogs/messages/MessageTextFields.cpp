@@ -1,4 +1,5 @@
 #include "manager/dialogs/messages/MessageTextFields.h"
+#include "foundation/AsciiText.h"
 
 #include "foundation/Utilities.h"
 
@@ -86,7 +87,7 @@ void TMessageTextFields::ShowText(QWidget *control, const QString &text) {
 }
 
 void TMessageTextFields::Typed(const QString &text) {
-  if (!TUtilities::Trim(S(text)).empty())
+  if (!TrimBlanks(S(text)).empty())
     FMaxCharExceeded = false;
 }
 
@@ -101,7 +102,7 @@ bool TMessageTextFields::eventFilter(QObject *watched, QEvent *event) {
   return QObject::eventFilter(watched, event);
 }
 
-bool TMessageTextFields::IsBlank() const { return TUtilities::Trim(S(TextOf(Visible()))).empty(); }
+bool TMessageTextFields::IsBlank() const { return TrimBlanks(S(TextOf(Visible()))).empty(); }
 
 std::optional<std::string> TMessageTextFields::NewText() const {
   if (FMaxCharExceeded)
@@ -111,7 +112,7 @@ std::optional<std::string> TMessageTextFields::NewText() const {
   if (visible == FOpenedIn && text == FOpenedText)
     return std::nullopt;
   if (visible == FEdit)
-    return TUtilities::Trim(S(text));
+    return TrimBlanks(S(text));
   // The memo reads every line break as LF; a message that broke its lines with
   // lone LFs keeps doing so, any other takes CR LF.
   const bool loneLineFeeds =
@@ -119,5 +120,5 @@ std::optional<std::string> TMessageTextFields::NewText() const {
   QString lines = text;
   if (!loneLineFeeds)
     lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return TUtilities::Trim(S(lines));
+  return TrimBlanks(S(lines));
 }

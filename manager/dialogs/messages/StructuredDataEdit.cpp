@@ -1,4 +1,5 @@
 #include "manager/dialogs/messages/StructuredDataEdit.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_StructuredDataEdit.h"
 
@@ -16,7 +17,7 @@ QString Q(const std::string &text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string Trimmed(const QLineEdit *edit) { return TUtilities::Trim(edit->text().toStdString()); }
+std::string Trimmed(const QLineEdit *edit) { return TrimBlanks(edit->text().toStdString()); }
 
 } // namespace
 
@@ -58,7 +59,7 @@ void TfmStructuredDataEdit::Localize() {
 void TfmStructuredDataEdit::ebIDButtonClick() {
   TfmINAStructuredDataIDSelect picker(this, FLanguageID);
   picker.ShowModal();
-  const std::string id = TUtilities::Trim(picker.StructuredDataID());
+  const std::string id = TrimBlanks(picker.StructuredDataID());
   if (!id.empty())
     FForm->ebID->setText(Q(id));
 }

@@ -1,4 +1,5 @@
 #include "manager/dialogs/messages/StructuredDataText.h"
+#include "foundation/AsciiText.h"
 
 #include "foundation/Utilities.h"
 
@@ -54,13 +55,13 @@ bool IsSDID(std::string_view text) {
 TStructuredDataCheck ElementFromTexts(const std::string &id, const std::string &pairs,
                                       TStructuredData &element) {
   using TKind = TStructuredDataCheck::TKind;
-  const std::string idText = TUtilities::Trim(id);
+  const std::string idText = TrimBlanks(id);
   if (idText.empty())
     return {TKind::NoID, {}};
   if (!IsSDID(idText))
     return {TKind::BadID, idText};
 
-  const std::string text = TUtilities::Trim(pairs);
+  const std::string text = TrimBlanks(pairs);
   if (text.empty())
     return {TKind::NoPairs, {}};
   TStructuredData read;

@@ -1,4 +1,5 @@
 #include "manager/dialogs/messages/TextTranslator.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_TextTranslator.h"
 
@@ -9,7 +10,7 @@
 #include <limits>
 
 void TranslateText(const std::string &line, bool textOnly, std::unique_ptr<TBaseSysLogMessage> &message) {
-  const std::string text = TUtilities::Trim(line);
+  const std::string text = TrimBlanks(line);
   const size_t close = text.find('>');
   const size_t markAt = close == std::string::npos ? 0 : close + 1;
   const bool ietf = !textOnly && markAt < text.size() && text[markAt] == '1';

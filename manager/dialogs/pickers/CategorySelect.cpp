@@ -1,4 +1,5 @@
 #include "manager/dialogs/pickers/CategorySelect.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_CategorySelect.h"
 
@@ -24,7 +25,7 @@ void TfmCategorySelect::Localize() {
 }
 
 bool TfmCategorySelect::ValidateAndApply() {
-  const std::string category = TUtilities::Trim(FForm->ebCategory->text().toStdString());
+  const std::string category = TrimBlanks(FForm->ebCategory->text().toStdString());
   if (category.empty()) {
     // This message has no English text of its own.
     ErrorBox(TCategorySelectRow::CategoryMissing, std::string());

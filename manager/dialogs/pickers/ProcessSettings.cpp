@@ -1,4 +1,5 @@
 #include "manager/dialogs/pickers/ProcessSettings.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_ProcessSettings.h"
 
@@ -48,7 +49,7 @@ void TfmProcessSettings::SaveSettings() {
 
 bool TfmProcessSettings::ValidateAndApply() {
   FForm->neProcessID->interpretText();
-  FProcess = TUtilities::Trim(FForm->ebProcessName->text().toStdString());
+  FProcess = TrimBlanks(FForm->ebProcessName->text().toStdString());
   FProcessID = FForm->neProcessID->value();
   SaveSettings();
   return true;

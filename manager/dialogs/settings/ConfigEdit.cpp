@@ -1,4 +1,5 @@
 #include "manager/dialogs/settings/ConfigEdit.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_ConfigEdit.h"
 
@@ -92,7 +93,7 @@ bool TfmConfigEdit::ValidateAndApply() {
     return false;
 
   TQuestroConfig config;
-  config.IP = TUtilities::Trim(FForm->ebEndPointIP->text().toStdString());
+  config.IP = TrimBlanks(FForm->ebEndPointIP->text().toStdString());
   config.Port = static_cast<uint16_t>(FForm->neEndPointPort->value());
   config.Protocol =
       FForm->cbProtocol->currentIndex() >= 0 ? FForm->cbProtocol->currentText().toStdString() : "";

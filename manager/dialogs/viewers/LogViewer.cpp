@@ -1,4 +1,5 @@
 #include "manager/dialogs/viewers/LogViewer.h"
+#include "foundation/AsciiText.h"
 
 #include "ui_LogViewer.h"
 
@@ -101,8 +102,8 @@ void TfmLogViewer::RefreshLog() {
   std::string statusText, body;
   {
     TWaitCursor hourglass;
-    auto client = TUtilities::IsBlank(FAuthToken) ? TEndpointClient(FURL, FUser, FPass, resource)
-                                                  : TEndpointClient(FURL, FAuthToken, resource);
+    auto client = IsBlank(FAuthToken) ? TEndpointClient(FURL, FUser, FPass, resource)
+                                      : TEndpointClient(FURL, FAuthToken, resource);
     LogInfo("GET %s", client.FullURL());
     body = client.Get();
     status = client.ResponseCode();

@@ -3,6 +3,7 @@
 // engine's receivers, the fields of the batch dialog a test fills in, a modal
 // script that fills and accepts it, and the fields of one line rsyslog wrote
 // ("tcp pri=.. ts=.. host=.. app=.. pid=.. msgid=.. sd=.. msg=..").
+#include "foundation/AsciiText.h"
 #include "manager/dialogs/batches/BatchSettings.h"
 
 #include "foundation/Utilities.h"
@@ -82,7 +83,7 @@ inline std::map<std::string, std::string> Fields(const std::string &line) {
   std::map<std::string, std::string> out;
   const size_t msg = line.find(" msg=");
   out["input"] = line.substr(0, line.find(' '));
-  out["msg"] = TUtilities::Trim(line.substr(msg + 5));
+  out["msg"] = TrimBlanks(line.substr(msg + 5));
   for (const char *key : {"pri", "ts", "host", "app", "pid"}) {
     const std::string mark = std::string(" ") + key + "=";
     const size_t at = line.find(mark);

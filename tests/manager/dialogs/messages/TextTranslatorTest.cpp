@@ -3,6 +3,7 @@
 // that do not read say "Invalid message!" in the operator's language; text-only
 // mode keeps any line unparsed.
 #include "MessageDialogTest.h"
+#include "foundation/AsciiText.h"
 
 #include "manager/dialogs/messages/TextTranslator.h"
 
@@ -68,7 +69,7 @@ TEST_F(TextTranslatorTest, LinesBecomeMessagesOfTheirKind) {
     EXPECT_EQ(message->ProcessID(), c.processId);
     EXPECT_EQ(message->MessageContent(), c.text);
     EXPECT_FALSE(message->SendMessageOnly());
-    EXPECT_EQ(message->EncodedMessage(), c.wire ? c.wire : TUtilities::Trim(c.line));
+    EXPECT_EQ(message->EncodedMessage(), c.wire ? c.wire : TrimBlanks(c.line));
   }
 }
 
@@ -122,7 +123,7 @@ TEST_F(TextTranslatorTest, TextOnlyKeepsAnyLineUnparsed) {
     const TBaseSysLogMessage *message = dialog.SyslogMessage();
     EXPECT_EQ(message->Kind(), TSysLogMessageKind::BSD);
     EXPECT_TRUE(message->SendMessageOnly());
-    EXPECT_EQ(message->MessageContent(), TUtilities::Trim(line));
+    EXPECT_EQ(message->MessageContent(), TrimBlanks(line));
     EXPECT_TRUE(Errors().empty());
   }
 }
