@@ -211,7 +211,7 @@ int32_t TUtilities::StrToIntDef(std::string_view text, int32_t def) {
 TDateTime TUtilities::ConvertDateTimeString(const std::string &text) {
   const std::u32string chars = Utf8ToUtf32(text);
   const int year = StrToInt(Chars(chars, 1, 4));
-  const std::string monthText = UpperCase(Chars(chars, 6, 8));
+  const std::string monthText = UpperAscii(Chars(chars, 6, 8));
   int month = 0;
   for (int i = 0; i < 12; ++i)
     if (monthText == UpperMonths[i])
