@@ -285,7 +285,8 @@ TEST(EngineEndToEnd, LogsTheConfigurationAtStartUpWithoutThePassword) {
 
   // Request values reach the log with control characters escaped, and the HTML
   // page of the log escapes markup.
-  httptest::Exchange(engine.Port, "GET /<b>x%0D%0Ay HTTP/1.1\r\nConnection: close\r\n\r\n");
+  httptest::Exchange(engine.Port,
+                     "GET /<b>x%0D%0Ay HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   ASSERT_TRUE(engine.LogHas("Got GET command /<b>x\\x0D\\x0Ay from"));
   auto page = engine.Send("GET", "/Doc/log");
   EXPECT_NE(page.Body.find("/&lt;b&gt;x"), std::string::npos);
@@ -417,7 +418,8 @@ TEST(EngineEndToEnd, MalformedRequestsAreRefusedAndChangeNothing) {
   }
   // A client that never finishes its request is cut off.
   int slow = httptest::Connect(engine.Port);
-  httptest::SendAll(slow, "POST /MessageSet HTTP/1.1\r\nContent-Length: 50\r\n\r\n{\"mess");
+  httptest::SendAll(slow,
+                    "POST /MessageSet HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50\r\n\r\n{\"mess");
   EXPECT_EQ(httptest::ReadToClose(slow), "");
   ::close(slow);
 
