@@ -626,3 +626,80 @@ TEST_F(EndPointBaseHttp, StopEndsIdleConnectionsAndLetsTheAnswerBeingMadeGoOut) 
   EXPECT_EQ(reply.Body, "GET /wait body= hasBody=0");
   EXPECT_THROW(httptest::Connect(Port, 2), std::runtime_error);
 }
+
+// Over HTTPS a connection the endpoint has no room for still reads a 503, not a
+// broken handshake.
+TEST_F(EndPointBaseHttps, TheBusyAnswerGoesThroughTls) {
+  EndPoint->Stop();
+  TEndPointLimits limits;
+  limits.MaxConnections = 1;
+  EndPoint->SetLimits(limits);
+  ASSERT_TRUE(EndPoint->Start());
+  // One request held in its handler, one connection waiting for the thread.
+  std::string heldAnswer;
+  std::thread held([&] {
+    heldAnswer = httptest::Capture("curl -s -i --cacert " + (Dir / "Certs" / "ca.pem").string() +
+                                   " -u 'Admin:s3cret:x' https://localhost:" + std::to_string(Port) +
+                                   "/wait 2>/dev/null");
+  });
+  ASSERT_TRUE(EndPoint->WaitingAtGate());
+  int waiting = httptest::Connect(Port);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  auto busy = httptest::Parse(Curl("-u 'Admin:s3cret:x'", &status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(busy.Status, 503);
+  EndPoint->OpenGate();
+  held.join();
+  ::close(waiting);
+  EXPECT_EQ(httptest::Parse(heldAnswer).Status, 200);
+}
+
+// Credentials are checked once the header section is read: a body announced
+// without them is never waited for.
+TEST_F(EndPointBaseHttps, AnUnauthenticatedBodyIsNotReadBeforeThe401) {
+  const auto before = std::chrono::steady_clock::now();
+  const std::string answer = httptest::Capture(
+      "printf 'PUT /x HTTP/1.1\\r\\nHost: localhost\\r\\nContent-Length: 100000000\\r\\n\\r\\n' | timeout 20 "
+      "openssl s_client -quiet -ign_eof -connect 127.0.0.1:" +
+      std::to_string(Port) + " 2>/dev/null");
+  EXPECT_EQ(httptest::Parse(answer).Status, 401) << answer;
+  EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("No AUTH Info From 127.0.0.1"));
+}
+
+namespace {
+size_t ThreadCount() {
+  size_t n = 0;
+  for (const auto &entry : fs::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+} // namespace
+
+// The threads of a burst end once they have been idle for a while.
+TEST_F(EndPointBaseHttp, IdlePoolThreadsEnd) {
+  TEndPointLimits limits;
+  limits.IdleThreadSeconds = 1;
+  Start(limits);
+  const size_t before = ThreadCount();
+  int held[8];
+  for (int &fd : held) {
+    fd = httptest::Connect(Port);
+    httptest::SendAll(fd, "GET /wait HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+  }
+  ASSERT_TRUE(EndPoint->WaitingAtGate(8));
+  EXPECT_GE(ThreadCount(), before + 8);
+  EndPoint->OpenGate();
+  for (int fd : held) {
+    EXPECT_EQ(httptest::Parse(httptest::ReadToClose(fd)).Status, 200);
+    ::close(fd);
+  }
+  // One thread stays for the next connection.
+  EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= before + 1; }, std::chrono::seconds(20)))
+      << ThreadCount() << " threads, " << before << " before";
+  EXPECT_EQ(httptest::Send(Port, "GET", "/x").Status, 200);
+}
