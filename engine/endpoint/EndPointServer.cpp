@@ -413,19 +413,7 @@ struct TEndPointServer::TImpl {
 
   // A connection beyond what the endpoint can take gets a short 503 without
   // blocking the listener: over TLS it gets the handshake first.
-  void RefuseBusy(tcp::socket &sock) {
-    if (BusyAnswers) {
-      BusyAnswers->Answer(sock);
-      return;
-    }
-    boost::system::error_code ec;
-    sock.non_blocking(true, ec);
-    static const char busy[] =
-        "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    ::send(sock.native_handle(), busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-    sock.shutdown(tcp::socket::shutdown_both, ec);
-    sock.close(ec);
-  }
+  void RefuseBusy(tcp::socket &sock) { BusyAnswers->Answer(sock); }
 
   void ListenLoop() {
     while (!Stopping && !Deaf) {
@@ -671,12 +659,11 @@ void TEndPointServer::Start(const std::string &AIP, uint16_t APort, const TEndPo
   TImpl &server = *FImpl;
   if (APort == 0)
     throw std::runtime_error("port 0 is not a port to listen on");
-  if (ATls) {
+  if (ATls)
     server.Tls = MakeServerContext(*ATls);
-    server.BusyAnswers = std::make_unique<TBusyAnswerer>(
-        server.Tls.get(), std::chrono::seconds(std::max(1, server.Limits.HeaderTimeoutSeconds)),
-        server.MaxServed());
-  }
+  server.BusyAnswers = std::make_unique<TBusyAnswerer>(
+      server.Tls.get(), std::chrono::seconds(std::max(1, server.Limits.HeaderTimeoutSeconds)),
+      server.MaxServed());
   tcp::endpoint ep(asio::ip::make_address(AIP), APort);
   server.Acceptor.open(ep.protocol());
   server.Acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -727,12 +714,6 @@ void TEndPointServer::Stop() {
       for (auto &w : workers)
         w.Thread.join();
     }
-    // The watchdog has stopped answering long waits: the ones left wait no more.
-    {
-      std::lock_guard<std::mutex> g(s.PoolMutex);
-      s.Waiting.clear();
-    }
-    s.BusyAnswers.reset();
     {
       std::lock_guard<std::mutex> g(s.Mutex);
       s.Connections.clear();
@@ -740,6 +721,13 @@ void TEndPointServer::Stop() {
     s.WatchdogWake.notify_all();
     if (s.Watchdog.joinable())
       s.Watchdog.join();
+    // Nothing answers long waits any more: the connections left wait no more,
+    // and busy answers under way end.
+    {
+      std::lock_guard<std::mutex> g(s.PoolMutex);
+      s.Waiting.clear();
+    }
+    s.BusyAnswers.reset();
     s.Active = false;
   } catch (...) {
   }
