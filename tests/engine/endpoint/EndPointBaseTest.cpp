@@ -703,3 +703,28 @@ TEST_F(EndPointBaseHttp, IdlePoolThreadsEnd) {
       << ThreadCount() << " threads, " << before << " before";
   EXPECT_EQ(httptest::Send(Port, "GET", "/x").Status, 200);
 }
+
+// A kept-alive connection between two requests gives its thread up to a
+// connection that waits for one, instead of holding it for the idle time-out.
+TEST_F(EndPointBaseHttp, AnIdleKeptAliveConnectionMakesRoomForAWaitingOne) {
+  TEndPointLimits limits;
+  limits.MaxConnections = 1;
+  limits.HeaderTimeoutSeconds = 5;
+  Start(limits);
+  int kept = httptest::Connect(Port);
+  httptest::SendAll(kept, "GET /first HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  // The whole first answer, the connection left open.
+  std::string first;
+  char buf[4096];
+  while (first.find("hasBody=0") == std::string::npos) {
+    const ssize_t n = ::recv(kept, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    first.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(httptest::Parse(first).Status, 200);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(httptest::Send(Port, "GET", "/second").Status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_EQ(httptest::ReadToClose(kept), "");
+  ::close(kept);
+}
