@@ -45,6 +45,9 @@ std::string ExistingDescription(const std::string &path) {
   return {};
 }
 
+// The descriptors the unit lets the engine open.
+constexpr int KUnitOpenFiles = 65536;
+
 // Raised by the service thread when a reconfiguration leaves the engine without
 // a configuration: the main thread's sigwait takes it and ends the process.
 constexpr int KFailSignal = SIGUSR2;
@@ -67,6 +70,11 @@ std::string TsvcSysLogSender::UnitFileText(const std::string &AExecutable,
       << "Type=simple\n"
       << "ExecStart=" << AExecutable << "\n"
       << "KillSignal=SIGTERM\n"
+      // Every running batch holds a thread and three descriptors, every open
+      // REST connection one or two more: systemd's default of 1,024 would hold
+      // about 330 batches.
+      << "LimitNOFILE=" << KUnitOpenFiles
+      << "\n"
       // No Restart=: a start or reconfiguration that fails leaves the service
       // stopped, so the operator sees the failure instead of a restart loop.
       << "\n"

@@ -70,6 +70,9 @@ void TSysLogPlayer::LoadConfig() {
   auto config = std::make_unique<TSysLogSvcConfig>(FServiceConfig.ConfigFileName);
   try {
     config->Load();
+    // An endpoint that cannot listen would leave the engine running unreachable.
+    if (!config->EndpointProblem().empty())
+      throw std::runtime_error(config->EndpointProblem());
   } catch (const std::exception &e) {
     TFileLogger::SetFileLogLevel(LOG_FATAL);
     LogFatal("Error loading config file %s: %s", FServiceConfig.ConfigFileName, std::string(e.what()));
@@ -128,17 +131,22 @@ bool TSysLogPlayer::StartUp() {
       settings = TEndPoint::SettingsFrom(*c);
   }
   settings.AppDir = FAppDir;
+  // An engine without its endpoint cannot be reached or reconfigured: it ends
+  // instead, so that the service manager sees the failure.
+  bool started = false;
   try {
     FEndPoint = std::make_unique<TEndPoint>(settings, &FCommands, FMessageSink, *FReplayBatchList,
                                             FCronThread.get(), FServiceConfig);
     FEndPoint->SetLimits(TEndPointLimits::FromEnvironment());
-    if (!FEndPoint->Start())
-      LogFatal("Error starting REST EndPoint listener thread");
+    started = FEndPoint->Start();
   } catch (const std::exception &e) {
-    // A certificate path the file system refuses ends the endpoint, not the engine.
     LogFatal("Exception starting REST Endpoint: %s", std::string(e.what()));
+  }
+  if (!started) {
     LogFatal("Error starting REST EndPoint listener thread");
     FEndPoint.reset();
+    throw std::runtime_error(
+        Format("the REST endpoint cannot listen on %s:%d", settings.IP, static_cast<int>(settings.Port)));
   }
   InitSenders();
   return true;

@@ -31,6 +31,8 @@ public:
   TSysLogPlayer(const TSysLogPlayer &) = delete;
   TSysLogPlayer &operator=(const TSysLogPlayer &) = delete;
 
+  // Logs the configuration and starts the endpoint and the senders. Raises,
+  // after the fatal lines, when the endpoint cannot listen.
   bool StartUp();
   void ShutDown();
   // The stop of the service: shuts down once, waiting for a reconfiguration in

@@ -132,11 +132,27 @@ std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode) {
   return r;
 }
 
-void ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &ADoc) {
+// Whether a "Port" attribute is a whole decimal number from 1 to 65535, the only
+// ports an endpoint can listen on (the reading rule keeps 0 or the low 16 bits).
+bool IsListeningPort(std::string_view AText) {
+  if (AText.empty() || AText.size() > 5)
+    return false;
+  uint32_t n = 0;
+  for (char c : AText) {
+    if (c < '0' || c > '9')
+      return false;
+    n = n * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return n >= 1 && n <= 65535;
+}
+
+// Returns what makes the endpoint settings unusable, empty when nothing does.
+std::string ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &ADoc) {
   const pugi::xml_node root = xmlsupport::DocumentElement(ADoc);
   const pugi::xml_node svc = FirstChildElement(root, "Quendrel");
   if (!svc)
-    return;
+    return "the file has no \"Quendrel\" element with the endpoint settings";
+  std::string problem;
   AConfig.SetProtocol("HTTP");
   AConfig.SetUserName({});
   AConfig.SetPassword({});
@@ -147,8 +163,12 @@ void ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &ADoc) {
     AConfig.SetLogLevel(StrToIntDef(a.value(), 4));
   if (pugi::xml_attribute a = svc.attribute("IP"))
     AConfig.SetIP(a.value());
-  if (pugi::xml_attribute a = svc.attribute("Port"))
+  if (pugi::xml_attribute a = svc.attribute("Port")) {
     AConfig.SetPort(static_cast<uint16_t>(StrToIntDef(a.value(), 0)));
+    if (!IsListeningPort(a.value()))
+      problem =
+          Format("the endpoint port \"%s\" is not a whole number from 1 to 65535", std::string(a.value()));
+  }
   if (pugi::xml_attribute a = svc.attribute("Protocol"))
     AConfig.SetProtocol(a.value());
   if (pugi::xml_attribute a = svc.attribute("UserName"))
@@ -168,10 +188,11 @@ void ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &ADoc) {
 
   const pugi::xml_node senders = FirstChildElement(root, "SysLogSenders");
   if (!senders)
-    return;
+    return problem;
   for (pugi::xml_node child : senders.children())
     if (child.type() == pugi::node_element)
       AConfig.AddReceiver(ReadReceiver(child));
+  return problem;
 }
 
 } // namespace
@@ -219,7 +240,7 @@ void TSysLogSvcConfig::Save() const {
 void TSysLogSvcConfig::LoadFromStream(std::istream &AStream) {
   pugi::xml_document doc;
   xmlsupport::Load(doc, AStream);
-  ApplyDocument(*this, doc);
+  FEndpointProblem = ApplyDocument(*this, doc);
 }
 
 void TSysLogSvcConfig::SaveToStream(std::ostream &AStream) const {
@@ -237,7 +258,7 @@ std::string TSysLogSvcConfig::ToXMLString() const {
 void TSysLogSvcConfig::FromXMLString(const std::string &AText) {
   pugi::xml_document doc;
   xmlsupport::Load(doc, AText);
-  ApplyDocument(*this, doc);
+  FEndpointProblem = ApplyDocument(*this, doc);
 }
 
 TJSONObject TSysLogSvcConfig::ToJSONObject() const {

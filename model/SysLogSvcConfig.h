@@ -60,6 +60,11 @@ public:
   // The file's text, as Save writes it.
   std::string ToXMLString() const;
   void FromXMLString(const std::string &AText);
+  // What the last file or XML text read left unusable in the endpoint settings
+  // (no "Quendrel" element, a "Port" that is not a whole number from 1 to
+  // 65535), empty when nothing; the settings themselves follow the reading
+  // rules all the same. An engine cannot listen with such settings.
+  const std::string &EndpointProblem() const { return FEndpointProblem; }
 
   TJSONObject ToJSONObject() const;
   void FromJSONObject(const TJSONObject &AValue);
@@ -85,4 +90,5 @@ private:
   int32_t FLogLevel = 4;
   uint32_t FOutboundQueueCountThreshold = 0;
   uint32_t FOutboundQueueSecondsThreshold = 0;
+  std::string FEndpointProblem;
 };

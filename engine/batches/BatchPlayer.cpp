@@ -9,6 +9,7 @@
 
 #include "engine/batches/EngineRandom.h"
 #include "engine/core/EngineCommands.h"
+#include "foundation/ClientText.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "model/SysLogMessage.h"
@@ -67,13 +68,14 @@ TBatchPlayer::TBatchPlayer(const TReplayBatch &ABatch, std::shared_ptr<TMessageS
   // A batch that cannot play is refused here, so the request that made it fails
   // with the reason instead of leaving a player that spins or reads past its lists.
   if (settings.ReceiverCount() == 0)
-    throw std::runtime_error(Format("Batch %s has no receivers", FName));
+    throw std::runtime_error(Format("Batch %s has no receivers", EscapeForLog(FName)));
   const int32_t pattern = settings.ReceiverSendPattern();
   if (pattern < WireValue(TReceiverSendPattern::Sequential) || pattern > WireValue(TReceiverSendPattern::All))
-    throw std::runtime_error(Format("Batch %s has an unknown receiver send pattern %d", FName, pattern));
+    throw std::runtime_error(
+        Format("Batch %s has an unknown receiver send pattern %d", EscapeForLog(FName), pattern));
   FReceiverSendPattern = static_cast<TReceiverSendPattern>(pattern);
   if (ABatch.MessageCount() == 0 && FBatchInterval >= 0)
-    throw std::runtime_error(Format("Batch %s has no messages to repeat", FName));
+    throw std::runtime_error(Format("Batch %s has no messages to repeat", EscapeForLog(FName)));
 
   FMessages.reserve(static_cast<size_t>(ABatch.MessageCount()));
   for (int i = 0; i < ABatch.MessageCount(); ++i)
@@ -236,7 +238,8 @@ bool TBatchPlayer::Execute() {
 }
 
 void TBatchPlayer::Play(TEvent &AStop) {
-  const std::string name = BatchName();
+  // The name as the log lines show it: a client's text, escaped and cut.
+  const std::string name = EscapeForLog(BatchName());
   int64_t cycleStart = FClock.SteadyMilliseconds();
   int64_t delay = FHasStartTime ? NextBatchDelay(false) : 0;
   int64_t cycles = 0;

@@ -1,33 +1,13 @@
 #include "engine/batches/ReplayBatchList.h"
 
 #include <exception>
+#include <system_error>
 
 #include "engine/batches/EngineRandom.h"
+#include "foundation/ClientText.h"
+#include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "model/BatchSettings.h"
-
-namespace {
-
-// A batch name comes from a client (a DELETE path, a batch body): written raw, a
-// CR or LF in it would forge log lines, so control characters appear as \xNN.
-std::string NameForLog(const std::string &AName) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : AName) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-} // namespace
 
 TReplayBatchList::TReplayBatchList() { TEngineRandom::SeedFromClock(); }
 
@@ -38,7 +18,7 @@ void TReplayBatchList::StopAndRelease(std::unique_ptr<TBatchPlayer> APlayer, con
     APlayer->ThreadStop(true, INFINITE_WAIT);
     APlayer.reset();
   } catch (const std::exception &e) {
-    LogError("Exception removing batch %s: %s", NameForLog(AName), std::string(e.what()));
+    LogError("Exception removing batch %s: %s", EscapeForLog(AName), std::string(e.what()));
   }
 }
 
@@ -57,8 +37,10 @@ int64_t TReplayBatchList::Add(std::unique_ptr<TBatchPlayer> ABatchPlayer) {
   }
   const int64_t tag = FNextTag++;
   ABatchPlayer->SetTag(tag);
-  if (!ABatchPlayer->Started())
-    ABatchPlayer->ThreadStart(false, INFINITE_WAIT);
+  // A player without its thread would stand in the list and never play.
+  if (!ABatchPlayer->Started() && !ABatchPlayer->ThreadStart(false, INFINITE_WAIT))
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            Format("Batch %s not started: no thread for it", EscapeForLog(name)));
   FBatches.push_back(std::move(ABatchPlayer));
   return tag;
 }
@@ -76,14 +58,14 @@ bool TReplayBatchList::RemoveIfExists(const std::string &AName) {
     }
   }
   if (!found) {
-    LogError("Batch %s not found", NameForLog(AName));
+    LogError("Batch %s not found", EscapeForLog(AName));
     return false;
   }
   try {
     found->ThreadStop(true, INFINITE_WAIT);
     found.reset();
   } catch (const std::exception &e) {
-    LogError("Exception removing batch %s: %s", NameForLog(AName), std::string(e.what()));
+    LogError("Exception removing batch %s: %s", EscapeForLog(AName), std::string(e.what()));
     return false;
   }
   return true;
@@ -97,7 +79,7 @@ bool TReplayBatchList::Remove(int64_t ATag) {
     for (auto it = FBatches.begin(); it != FBatches.end(); ++it) {
       if ((*it)->Tag() == ATag) {
         name = (*it)->BatchName();
-        LogDebug("Found batch %s by Tag. Removing", name);
+        LogDebug("Found batch %s by Tag. Removing", EscapeForLog(name));
         found = std::move(*it);
         FBatches.erase(it);
         break;

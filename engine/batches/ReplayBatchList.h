@@ -22,6 +22,7 @@ public:
   // Takes the player over: a running player with the same batch name (exact
   // comparison; the first one only) is stopped and released, the new player
   // gets a fresh tag and is started unless it already was. Returns the tag.
+  // Throws, keeping nothing, when the system cannot make the player's thread.
   int64_t Add(std::unique_ptr<TBatchPlayer> ABatchPlayer);
   // Stops and releases the first player with that batch name. False, with
   // "Batch %s not found" in the log, when none runs.

@@ -19,12 +19,16 @@
 
 #include <arpa/inet.h>
 
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -149,7 +153,11 @@ void TEndPoint::PostReconfigure() {
 void TEndPoint::SetConfig(const std::string &AJSON) {
   // Receivers the engine cannot serve are refused before anything changes; an
   // existing configuration file keeps being read by its own, laxer rules.
-  CheckConfigReceivers(TJSONObject::ParseJSONObject(AJSON));
+  {
+    const TJSONObject body = TJSONObject::ParseJSONObject(AJSON);
+    CheckConfigEndpoint(body);
+    CheckConfigReceivers(body);
+  }
   std::unique_lock<std::shared_mutex> lock(FConfig.Lock());
   TSysLogSvcConfig *live = FConfig.Get();
   // The new configuration is built beside the live one: a body that does not
@@ -163,6 +171,10 @@ void TEndPoint::SetConfig(const std::string &AJSON) {
     throw std::runtime_error(Format("Invalid endpoint address %s", EscapeForLog(next->IP())));
   if (next->Port() == 0)
     throw std::runtime_error("Invalid endpoint port 0");
+  // An address that is not this machine's, or a port another program holds,
+  // would end the engine at the restart: refused while the endpoint still runs.
+  if (next->IP() != IP() || next->Port() != Port())
+    CheckCanListenOn(next->IP(), next->Port());
   // So would an HTTPS endpoint whose certificate or key cannot be loaded.
   if (UpperAscii(next->Protocol()) == "HTTPS")
     CheckHttpsFiles(*next);
@@ -186,6 +198,24 @@ void TEndPoint::CheckHttpsFiles(const TSysLogSvcConfig &AConfig) const {
     TEndPointServer::CheckTls(tls);
   } catch (const std::exception &e) {
     throw std::runtime_error(Format("HTTPS certificate or key cannot be used: %s", EscapeForLog(e.what())));
+  }
+}
+
+void TEndPoint::CheckCanListenOn(const std::string &AIP, uint16_t APort) const {
+  try {
+    TEndPointServer::CheckCanListen(AIP, APort);
+  } catch (const boost::system::system_error &e) {
+    // The port this endpoint holds on another address of the same family
+    // collides with the new one when either is the wildcard; it is free once
+    // this endpoint closes for the restart.
+    const bool wildcard = AIP == "0.0.0.0" || AIP == "::" || IP() == "0.0.0.0" || IP() == "::";
+    if (e.code() == boost::asio::error::address_in_use && APort == Port() && wildcard)
+      return;
+    throw std::runtime_error(Format("Cannot listen on %s:%d: %s", EscapeForLog(AIP), static_cast<int>(APort),
+                                    std::string(e.code().message())));
+  } catch (const std::exception &e) {
+    throw std::runtime_error(Format("Cannot listen on %s:%d: %s", EscapeForLog(AIP), static_cast<int>(APort),
+                                    std::string(e.what())));
   }
 }
 
@@ -327,7 +357,7 @@ void TEndPoint::GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEn
     if (!IsPlainFileName(AName) || !FileExists(file) || !InsideFolder(AppDir() + "/api", file)) {
       LogError("[EndPoint] File %s does not exist. %s", EscapeForLog(requested), EscapeForLog(ARequest.Path));
       AResponse.Status = 404;
-      AResponse.StatusText = Format("[EndPoint] Resource %s not found", AName);
+      AResponse.StatusText = Format("[EndPoint] Resource %s not found", CutForEcho(AName));
       return;
     }
     if (EndsWith(AName, ".css"))
@@ -367,6 +397,7 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   CheckBatchNumbers(body);
   // The settings; "messages" stands empty in the body, its elements come from the reader.
   batch.FromJSONObject(body);
+  CheckBatchNameDeletable(batch.Settings().BatchName(), Limits().MaxHeaderBytes);
   for (size_t i = 0; i < reader.Count(); ++i)
     batch.AddMessage(TBaseSysLogMessage::CreateFromSetElement(reader, i));
   const TDestinationSet known = KnownDestinations();
@@ -386,8 +417,18 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
     AResponse.StatusText = Format("[EndPoint] %s", full);
     return;
   }
-  auto player = std::make_unique<TBatchPlayer>(batch, FSink, FControlWindow);
-  FBatchList.Add(std::move(player));
+  try {
+    FBatchList.Add(std::make_unique<TBatchPlayer>(batch, FSink, FControlWindow));
+  } catch (const std::system_error &e) {
+    // Out of descriptors or threads: refused now, with the reason, rather than
+    // a batch that stands in the list and never plays.
+    const std::string reason = Format("Batch %s refused: the engine lacks the resources to run it: %s",
+                                      EscapeForLog(batch.Settings().BatchName()), std::string(e.what()));
+    LogError("[EndPoint] %s", reason);
+    AResponse.Status = 503;
+    AResponse.StatusText = Format("[EndPoint] %s", reason);
+    return;
+  }
   watch.Stop();
   LogInfo("[EndPoint] Processed Put Command to %s in %.3f  millisconds", EscapeForLog(ARequest.Path),
           watch.ElapsedMilliseconds());
@@ -454,6 +495,6 @@ void TEndPoint::HandleDelete(TEndPointRequest &ARequest, TEndPointResponse &ARes
   LogInfo("[EndPoint] Got Delete command for Batch %s", EscapeForLog(name));
   if (!FBatchList.RemoveIfExists(name)) {
     AResponse.Status = 500;
-    AResponse.StatusText = Format("[EndPoint] Batch %s not found", name);
+    AResponse.StatusText = Format("[EndPoint] Batch %s not found", CutForEcho(name));
   }
 }

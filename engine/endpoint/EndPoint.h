@@ -5,6 +5,7 @@
 #include "engine/endpoint/EndPointBase.h"
 #include "engine/endpoint/RequestChecks.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,8 @@ private:
   // Throws unless the HTTPS certificate, key and root certificate of a
   // configuration can be loaded.
   void CheckHttpsFiles(const TSysLogSvcConfig &AConfig) const;
+  // Throws unless the endpoint could listen on that address and port.
+  void CheckCanListenOn(const std::string &AIP, uint16_t APort) const;
   endpoint::TDestinationSet KnownDestinations() const;
   // The answer to a resource the endpoint does not have.
   static void NotFound(const TEndPointRequest &ARequest, TEndPointResponse &AResponse);

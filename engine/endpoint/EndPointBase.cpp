@@ -1,5 +1,6 @@
 #include "engine/endpoint/EndPointBase.h"
 
+#include "engine/endpoint/OriginCheck.h"
 #include "engine/endpoint/RequestText.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -55,6 +56,7 @@ bool ConstantTimeEquals(const std::string &a, const std::string &b) {
 TEndPointBase::TEndPointBase(const TEndPointSettings &ASettings)
     : FIP(ASettings.IP), FPort(ASettings.Port),
       FAppDir(ASettings.AppDir.empty() ? TUtilities::ExecutableDir() : ASettings.AppDir) {
+  FLoopback = IsLoopbackAddress(FIP);
   if (FAppDir.empty())
     FAppDir = ".";
   while (FAppDir.size() > 1 && FAppDir.back() == '/')
@@ -110,7 +112,10 @@ bool TEndPointBase::Start() {
         [this](TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
           DispatchRequest(ARequest, AResponse);
         },
-        FLimits);
+        FLimits,
+        [this](TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
+          return AdmitRequest(ARequest, AResponse);
+        });
     server->Start(FIP, FPort, FCheckCredentials ? &FTls : nullptr);
     FServer = std::move(server);
     return true;
@@ -154,8 +159,23 @@ bool TEndPointBase::CheckCredentials(const TEndPointRequest &ARequest, TEndPoint
   return true;
 }
 
-void TEndPointBase::DispatchRequest(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
+bool TEndPointBase::AdmitRequest(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
+  const TOriginVerdict verdict = CheckOrigin(ARequest, FCheckCredentials, FLoopback);
+  if (verdict.Status != 0) {
+    LogError("%s (%s %s from %s)", verdict.Reason, EscapeForLog(ARequest.Verb), EscapeForLog(ARequest.Path),
+             ARequest.RemoteAddress);
+    AResponse.Status = verdict.Status;
+    AResponse.StatusText = verdict.Reason;
+    return false;
+  }
   if (FCheckCredentials && !CheckCredentials(ARequest, AResponse))
+    return false;
+  ARequest.Admitted = true;
+  return true;
+}
+
+void TEndPointBase::DispatchRequest(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
+  if (FCheckCredentials && !ARequest.Admitted && !CheckCredentials(ARequest, AResponse))
     return;
   const std::string &verb = ARequest.Verb;
   // GET, HEAD and POST arrive as one kind of command, every other verb as the other;

@@ -57,8 +57,14 @@ public:
   static void ServeCss(TEndPointResponse &AResponse, const std::string &AFileName);
   static void ServeJavaScript(TEndPointResponse &AResponse, const std::string &AFileName);
 
-  // Runs the credential check, the request log line and the verb dispatch of one
-  // request; the connection threads call it, and tests may call it directly.
+  // The checks of a request's header section, made before its body is read:
+  // that it is the operator's own (Host and Origin, OriginCheck.h; 400 or 403)
+  // and, under HTTPS, its Basic credentials (401). False, with the answer set,
+  // refuses the request.
+  bool AdmitRequest(TEndPointRequest &ARequest, TEndPointResponse &AResponse);
+  // Runs the credential check (unless AdmitRequest passed the request), the
+  // request log line and the verb dispatch of one request; the connection
+  // threads call it, and tests may call it directly.
   void DispatchRequest(TEndPointRequest &ARequest, TEndPointResponse &AResponse);
 
 protected:
@@ -81,6 +87,7 @@ private:
   std::string FUserName;
   std::string FPassword;
   bool FCheckCredentials = false;
+  bool FLoopback = false; // listening on a loopback address: only loopback Host names are taken
   TEndPointLimits FLimits;
 
   std::unique_ptr<TEndPointServer> FServer;

@@ -15,6 +15,10 @@ struct TEndPointRequest {
   std::string UserName; // Basic credentials, when sent
   std::string Password;
   bool HasCredentials = false;
+  unsigned Version = 11;            // HTTP version times ten
+  std::vector<std::string> Hosts;   // the values of every Host header
+  std::vector<std::string> Origins; // the values of every Origin header
+  bool Admitted = false;            // the checks of the header section (origin, credentials) passed
 };
 
 // One answer. StatusText goes out as the reason phrase of the status line.

@@ -81,6 +81,13 @@ bool BuildRequest(THttpRequest &AHttp, const std::string &ARemoteAddress, TEndPo
     for (auto &item : SplitSegmentsAt(query, '&'))
       ARequest.QueryItems.push_back(PercentDecode(item));
   }
+  ARequest.Version = AHttp.version();
+  ARequest.Hosts.clear();
+  for (auto [it, end] = AHttp.equal_range(http::field::host); it != end; ++it)
+    ARequest.Hosts.emplace_back(it->value());
+  ARequest.Origins.clear();
+  for (auto [it, end] = AHttp.equal_range(http::field::origin); it != end; ++it)
+    ARequest.Origins.emplace_back(it->value());
   ARequest.HasBody = AHttp.find(http::field::content_length) != AHttp.end() || AHttp.chunked();
   ARequest.Body = std::move(AHttp.body());
   ARequest.RemoteAddress = ARemoteAddress;

@@ -75,6 +75,29 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
   }
 }
 
+void CheckConfigEndpoint(const TJSONObject &AConfig) {
+  const TJSONValue *port = AConfig.GetValue("port");
+  if (port && (!port->IsNumber() || !WholeNumberIn(*port, 1, 65535)))
+    throw std::runtime_error(
+        Format("Invalid endpoint port %s: a whole number from 1 to 65535 is needed", Shown(*port)));
+}
+
+void CheckBatchNameDeletable(const std::string &AName, size_t AMaxHeaderBytes) {
+  // Host, Authorization, User-Agent and the like beside the request line.
+  constexpr size_t KOtherFields = 1024;
+  static const std::string_view line = "DELETE /Batch/ HTTP/1.1\r\n\r\n";
+  size_t encoded = 0;
+  for (unsigned char c : AName) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~';
+    encoded += plain ? 1 : 3;
+  }
+  if (line.size() + encoded + KOtherFields > AMaxHeaderBytes)
+    throw std::runtime_error(Format("Batch name of %d bytes is too long: a request to delete the batch would "
+                                    "pass the header limit of %d bytes",
+                                    static_cast<int>(AName.size()), static_cast<int>(AMaxHeaderBytes)));
+}
+
 void CheckBatchNumbers(const TJSONObject &ABatch) {
   const TJSONObject *settings = ABatch.GetObject("settings");
   if (!settings)

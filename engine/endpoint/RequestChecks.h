@@ -4,6 +4,7 @@
 // serve, a batch's numbers must be whole numbers in their range, and every
 // destination must be a receiver the engine has. Each check throws
 // std::runtime_error with a reason naming the offending value.
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -19,8 +20,18 @@ namespace endpoint {
 // two receivers with one host and port (host compared ignoring letter case).
 void CheckConfigReceivers(const TJSONObject &AConfig);
 
+// The endpoint's port of a configuration body, when it has one: a JSON whole
+// number from 1 to 65535, as a receiver's.
+void CheckConfigEndpoint(const TJSONObject &AConfig);
+
 // The numbers of a batch body's settings: whole numbers that fit their field.
 void CheckBatchNumbers(const TJSONObject &ABatch);
+
+// A batch name that a DELETE request can carry: "DELETE /Batch/", the name with
+// every byte but letters, digits and "-._~" percent-encoded (as the manager
+// sends it), the protocol and room for the usual header fields must fit
+// AMaxHeaderBytes. A batch that could not be deleted must not start.
+void CheckBatchNameDeletable(const std::string &AName, size_t AMaxHeaderBytes);
 
 // The destinations the engine serves: each receiver's configured host text and port.
 using TDestinationSet = std::set<std::pair<std::string, uint16_t>>;

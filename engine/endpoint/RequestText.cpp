@@ -10,28 +10,11 @@
 namespace endpoint {
 
 std::string SafeReasonPhrase(std::string_view text) {
+  const std::string cut = CutForEcho(text, KReasonLimit);
   std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text)
+  out.reserve(cut.size());
+  for (unsigned char c : cut)
     out.push_back((c < 0x20 || c == 0x7F) ? ' ' : static_cast<char>(c));
-  return out;
-}
-
-std::string EscapeForLog(std::string_view text) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
   return out;
 }
 

@@ -2,6 +2,7 @@
 // Text helpers of the REST endpoint: the safe forms of what goes into status
 // lines, log lines and HTML, and the path rules the resources rely on.
 #include "foundation/AsciiText.h"
+#include "foundation/ClientText.h"
 #include "foundation/platform/FileBytes.h"
 
 #include <string>
@@ -10,14 +11,13 @@
 
 namespace endpoint {
 
+// The most bytes of a reason phrase before it is cut (CutForEcho).
+constexpr size_t KReasonLimit = 512;
+
 // A reason phrase may only carry printable characters: CR, LF and every other
 // control character become a blank so a caller's text can never split the
-// status line or add a header.
+// status line or add a header. A phrase past KReasonLimit is cut with a marker.
 std::string SafeReasonPhrase(std::string_view text);
-
-// A value that came from the client, made safe for one log line: control
-// characters are written as \xNN (and a backslash as \\).
-std::string EscapeForLog(std::string_view text);
 
 // &, < and > as entities, for text wrapped in an HTML page.
 std::string HtmlEscape(std::string_view text);

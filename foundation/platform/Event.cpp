@@ -7,12 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 TEvent::TEvent(bool initiallySet) {
   FFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (FFd < 0)
-    throw std::runtime_error("cannot create an event");
+    throw std::system_error(errno, std::generic_category(), "cannot create an event");
   if (initiallySet)
     Set();
 }

@@ -48,6 +48,8 @@ TEST(Daemon, InstallWritesTheUnitAndUninstallRemovesIt) {
 TEST(Daemon, UnitTextNamesTheProgramAndKeepsADescription) {
   std::string text = TsvcSysLogSender::UnitFileText("/opt/q/QuendrelSvc");
   EXPECT_NE(text.find("ExecStart=/opt/q/QuendrelSvc\n"), std::string::npos);
+  // Room for thousands of batches and connections, not systemd's default of 1,024 descriptors.
+  EXPECT_NE(text.find("\nLimitNOFILE=65536\n"), std::string::npos);
   EXPECT_NE(TsvcSysLogSender::UnitFileText("/x", "Mine").find("Description=Mine\n"), std::string::npos);
 }
 

@@ -1,5 +1,6 @@
 // The real QuendrelSvc driven over HTTP and HTTPS, delivering to loopback
 // receivers and to a real rsyslog.
+#include "tests/engine/EngineDocuments.h"
 #include "tests/engine/EngineProcess.h"
 #include "tests/engine/endpoint/Inflate.h"
 
@@ -17,54 +18,6 @@ using testsupport::ReadFileBytes;
 using testsupport::RunCommand;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
-
-namespace {
-
-std::unique_ptr<TSyslogReceiver> Receiver(const std::string &name, int port, TSysLogTransport transport,
-                                          TSyslogDelimiter delimiter = sdlLineFeed) {
-  auto r = std::make_unique<TSyslogReceiver>();
-  r->SetName(name);
-  r->SetHost("127.0.0.1");
-  r->SetPort(static_cast<uint16_t>(port));
-  r->SetTransport(transport);
-  r->SetTCPDelimiter(delimiter);
-  return r;
-}
-
-std::string WithBody(const std::string &verb, const std::string &path, const std::string &body) {
-  return httptest::Request(verb, path, &body);
-}
-
-std::string Dest(int port) { return R"({"host":"127.0.0.1","port":)" + std::to_string(port) + "}"; }
-
-// A BSD message with a fixed local time stamp, so its wire text is known.
-std::string BsdMessage(const std::string &text, const std::vector<int> &ports) {
-  std::string sendTo;
-  for (int p : ports)
-    sendTo += (sendTo.empty() ? "" : ",") + Dest(p);
-  return R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
-         R"("host":"web01","process":"app","processId":42,"text":")" +
-         text + R"(","sendTo":[)" + sendTo + "]}";
-}
-std::string BsdWire(const std::string &text) { return "<133>Mar  5 10:11:12 web01 app[42]: " + text; }
-
-std::string MessageSet(const std::vector<std::string> &messages) {
-  std::string out = R"({"messageSet":[)";
-  for (size_t i = 0; i < messages.size(); ++i)
-    out += (i ? "," : "") + messages[i];
-  return out + "]}";
-}
-
-std::string BatchJson(const std::string &name, int port, int interval) {
-  return R"({"settings":{"name":")" + name + R"(","startTime":"","repeatInterval":)" +
-         std::to_string(interval) +
-         R"(,"repeatCount":0,"repeatUnit":2,"randomizeRepeatInterval":false,"messageInterval":0,)"
-         R"("randomizeMessageInterval":false,"randomizeMessageOrder":false,"cronJob":false,"receiverSendPattern":2,)"
-         R"("framing":0,"receivers":[{"name":"r","host":"127.0.0.1","port":)" +
-         std::to_string(port) + R"(}]},"messages":[)" + BsdMessage("from batch", {}) + "]}";
-}
-
-} // namespace
 
 TEST(EngineEndToEnd, MessageSetArrivesAtEveryReceiverWithTheExactBytes) {
   TEngine engine;
@@ -285,7 +238,8 @@ TEST(EngineEndToEnd, LogsTheConfigurationAtStartUpWithoutThePassword) {
 
   // Request values reach the log with control characters escaped, and the HTML
   // page of the log escapes markup.
-  httptest::Exchange(engine.Port, "GET /<b>x%0D%0Ay HTTP/1.1\r\nConnection: close\r\n\r\n");
+  httptest::Exchange(engine.Port,
+                     "GET /<b>x%0D%0Ay HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   ASSERT_TRUE(engine.LogHas("Got GET command /<b>x\\x0D\\x0Ay from"));
   auto page = engine.Send("GET", "/Doc/log");
   EXPECT_NE(page.Body.find("/&lt;b&gt;x"), std::string::npos);
@@ -417,7 +371,8 @@ TEST(EngineEndToEnd, MalformedRequestsAreRefusedAndChangeNothing) {
   }
   // A client that never finishes its request is cut off.
   int slow = httptest::Connect(engine.Port);
-  httptest::SendAll(slow, "POST /MessageSet HTTP/1.1\r\nContent-Length: 50\r\n\r\n{\"mess");
+  httptest::SendAll(slow,
+                    "POST /MessageSet HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50\r\n\r\n{\"mess");
   EXPECT_EQ(httptest::ReadToClose(slow), "");
   ::close(slow);
 

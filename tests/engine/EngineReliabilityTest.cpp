@@ -299,8 +299,9 @@ TEST(EngineReliability, RequestsTheEngineCannotServeAreRefusedAndChangeNothing) 
   EXPECT_EQ(ReadFileBytes(engine.ConfigFile), before);
   EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
   // Another transfer coding than chunked: 400, and the connection is closed.
-  auto coded = httptest::Exchange(engine.Port, "POST /MessageSet HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
-                                               "identity\r\n\r\nGET /Config HTTP/1.1\r\n\r\n");
+  auto coded =
+      httptest::Exchange(engine.Port, "POST /MessageSet HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: "
+                                      "identity\r\n\r\nGET /Config HTTP/1.1\r\n\r\n");
   EXPECT_EQ(coded.Status, 400);
   // The endpoint still answers, and the receiver got nothing.
   EXPECT_EQ(engine.Send("GET", "/Config").Status, 200);
@@ -347,8 +348,9 @@ TEST(EngineReliability, AnUploadThatKeepsMovingOutlastsTheIdleTimeOut) {
   ASSERT_TRUE(engine.WaitListening());
   const std::string body = NumberedSet(0, 3, sink.Port());
   int fd = httptest::Connect(engine.Port);
-  httptest::SendAll(fd, "POST /MessageSet HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\n\r\n");
+  httptest::SendAll(fd,
+                    "POST /MessageSet HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n");
   const size_t pieces = 6;
   for (size_t i = 0; i < pieces; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));

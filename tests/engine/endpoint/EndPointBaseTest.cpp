@@ -38,10 +38,10 @@ public:
     FGateOpen = true;
     FGateChanged.notify_all();
   }
-  // Whether a "/wait" request is in its handler, after waiting a while for one.
-  bool WaitingAtGate() {
+  // Whether ACount "/wait" requests are in their handler, after waiting a while for them.
+  bool WaitingAtGate(int ACount = 1) {
     std::unique_lock<std::mutex> lk(FGateLock);
-    return FGateChanged.wait_for(lk, std::chrono::seconds(10), [this] { return FAtGate > 0; });
+    return FGateChanged.wait_for(lk, std::chrono::seconds(10), [&] { return FAtGate >= ACount; });
   }
 
 protected:
@@ -153,8 +153,8 @@ TEST_F(EndPointBaseHttp, VerbsDispatchAndAnswer) {
       {"https://h:1", "GET / body= hasBody=0"},
   };
   for (const auto &a : absolute) {
-    auto r =
-        httptest::Exchange(Port, "GET " + a.Target + " HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+    auto r = httptest::Exchange(Port, "GET " + a.Target +
+                                          " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(r.Body, a.Body) << a.Target;
   }
   EXPECT_TRUE(TLogCapture::Instance().WaitFor("Got PATCH Command [/thing]"));
@@ -174,7 +174,7 @@ TEST_F(EndPointBaseHttp, TextBodiesCarryTheDefaultTypeAndBodiesArrive) {
   EXPECT_EQ(r.Body, "POST /x body= hasBody=0");
   // Chunked bodies are read whole.
   r = httptest::Exchange(
-      Port, "PUT /c HTTP/1.1\r\nHost: x\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n"
+      Port, "PUT /c HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n"
             "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
   EXPECT_EQ(r.Body, "PUT /c body=abcde hasBody=1");
 }
@@ -182,8 +182,8 @@ TEST_F(EndPointBaseHttp, TextBodiesCarryTheDefaultTypeAndBodiesArrive) {
 TEST_F(EndPointBaseHttp, KeepAliveServesSeveralRequestsOnOneConnection) {
   Start();
   int fd = httptest::Connect(Port);
-  httptest::SendAll(
-      fd, "GET /one HTTP/1.1\r\nHost: x\r\n\r\nGET /two HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  httptest::SendAll(fd, "GET /one HTTP/1.1\r\nHost: localhost\r\n\r\nGET /two HTTP/1.1\r\nHost: "
+                        "localhost\r\nConnection: close\r\n\r\n");
   std::string got = httptest::ReadToClose(fd);
   ::close(fd);
   EXPECT_NE(got.find("GET /one body="), std::string::npos);
@@ -213,41 +213,53 @@ TEST_F(EndPointBaseHttp, LimitsRefuseOversizedRequestsAndEndIdleOnes) {
   // A body announced as huge behind "Expect: 100-continue" is refused before it is sent.
   EXPECT_EQ(
       httptest::Exchange(
-          Port, "PUT /x HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\nExpect: 100-continue\r\n\r\n")
+          Port,
+          "PUT /x HTTP/1.1\r\nHost: localhost\r\nContent-Length: 99999999\r\nExpect: 100-continue\r\n\r\n")
           .Status,
       413);
   EXPECT_EQ(httptest::Exchange(Port, "GARBAGE\r\n\r\n").Status, 400);
 
   // A client that stops half-way through its header is cut off, not waited for.
   int slow = httptest::Connect(Port);
-  httptest::SendAll(slow, "GET /slow HTTP/1.1\r\nHost: x\r\n");
+  httptest::SendAll(slow, "GET /slow HTTP/1.1\r\nHost: localhost\r\n");
   EXPECT_EQ(httptest::ReadToClose(slow), "");
   ::close(slow);
 }
 
-TEST_F(EndPointBaseHttp, ConnectionsBeyondTheCapAreAnsweredBusy) {
+TEST_F(EndPointBaseHttp, ConnectionsBeyondTheCapWaitForAThreadThenAreAnsweredBusy) {
   TEndPointLimits limits;
-  limits.MaxConnections = 3;
+  limits.MaxConnections = 2;
+  limits.HeaderTimeoutSeconds = 1;
   Start(limits);
-  // Beyond the cap of connections at once, new ones are answered 503.
-  int idle[3];
-  for (int &fd : idle) {
+  // Two requests held in their handler take every thread.
+  int held[2];
+  for (int &fd : held) {
     fd = httptest::Connect(Port);
-    httptest::SendAll(fd, "GET /held HTTP/1.1\r\nHost: x\r\n");
+    httptest::SendAll(fd, "GET /wait HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  auto busy = httptest::Send(Port, "GET", "/x");
-  EXPECT_EQ(busy.Status, 503);
-  // Each connection held has a thread of its own: finished in any order, every
-  // request is answered.
-  for (int i = 2; i >= 0; --i) {
-    httptest::SendAll(idle[i], "Connection: close\r\n\r\n");
-    auto held = httptest::Parse(httptest::ReadToClose(idle[i]));
-    EXPECT_EQ(held.Status, 200) << i;
-    EXPECT_EQ(held.Body, "GET /held body= hasBody=0") << i;
+  ASSERT_TRUE(EndPoint->WaitingAtGate(2));
+  // As many again wait for a thread; the next one is answered 503 at once.
+  int waiting[2];
+  for (int &fd : waiting) {
+    fd = httptest::Connect(Port);
+    httptest::SendAll(fd, "GET /waited HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
   }
-  for (int fd : idle)
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(httptest::Send(Port, "GET", "/x").Status, 503);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  // The waiting ones get no thread within the header time-out and a little more: 503.
+  for (int fd : waiting) {
+    EXPECT_EQ(httptest::Parse(httptest::ReadToClose(fd)).Status, 503);
     ::close(fd);
+  }
+  // The requests held are answered when their handler is done.
+  EndPoint->OpenGate();
+  for (int fd : held) {
+    auto reply = httptest::Parse(httptest::ReadToClose(fd));
+    EXPECT_EQ(reply.Status, 200);
+    EXPECT_EQ(reply.Body, "GET /wait body= hasBody=0");
+    ::close(fd);
+  }
   // Once they are gone the endpoint serves again.
   bool served = false;
   for (int i = 0; i < 100 && !served; ++i) {
@@ -465,6 +477,9 @@ TEST(EndPointBaseTls, MissingCertificateFailsStart) {
 TEST(RequestText, SafeFormsAndPathRules) {
   using namespace endpoint;
   EXPECT_EQ(SafeReasonPhrase("a\r\nb\tc\x7f"), "a  b c ");
+  // A status line never carries a client's megabytes.
+  EXPECT_EQ(SafeReasonPhrase(std::string(1 << 20, 'x')),
+            std::string(KReasonLimit, 'x') + "... [1048576 bytes]");
   EXPECT_EQ(EscapeForLog("u\r\n\\x"), "u\\x0D\\x0A\\\\x");
   EXPECT_EQ(HtmlEscape("<a & b>"), "&lt;a &amp; b&gt;");
   EXPECT_EQ(PercentDecode("%2e%2E/%5C%zz%4"), "../\\%zz%4");
@@ -484,7 +499,7 @@ TEST_F(EndPointBaseHttp, TheIdleTimeOutMeasuresSilenceNotTheWholeRequest) {
   // A body that keeps moving for well over the time-out arrives whole.
   const std::string body(60, 'x');
   int fd = httptest::Connect(Port);
-  httptest::SendAll(fd, "POST /slow HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+  httptest::SendAll(fd, "POST /slow HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nContent-Length: " +
                             std::to_string(body.size()) + "\r\n\r\n");
   for (size_t i = 0; i < body.size(); i += 10) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -497,7 +512,7 @@ TEST_F(EndPointBaseHttp, TheIdleTimeOutMeasuresSilenceNotTheWholeRequest) {
 
   // Silence in the middle of a body still ends the connection.
   int stalled = httptest::Connect(Port);
-  httptest::SendAll(stalled, "POST /stalled HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
+  httptest::SendAll(stalled, "POST /stalled HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\nabc");
   EXPECT_EQ(httptest::ReadToClose(stalled), "");
   ::close(stalled);
 }
@@ -506,8 +521,8 @@ TEST_F(EndPointBaseHttp, TransferCodingsOtherThanChunkedAreRefusedAndTheConnecti
   Start();
   for (const char *coding : {"identity", "gzip, chunked", "gzip", "chunked, chunked"}) {
     // What follows the header would otherwise be read as a second request.
-    std::string raw = std::string("POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ") + coding +
-                      "\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::string raw = std::string("POST /x HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: ") + coding +
+                      "\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: localhost\r\n\r\n";
     int fd = httptest::Connect(Port);
     httptest::SendAll(fd, raw);
     std::string answer = httptest::ReadToClose(fd);
@@ -518,7 +533,7 @@ TEST_F(EndPointBaseHttp, TransferCodingsOtherThanChunkedAreRefusedAndTheConnecti
     EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << "one answer only: " << coding;
   }
   // The chunked coding alone is read as before.
-  auto chunked = httptest::Exchange(Port, "POST /x HTTP/1.1\r\nHost: x\r\nConnection: "
+  auto chunked = httptest::Exchange(Port, "POST /x HTTP/1.1\r\nHost: localhost\r\nConnection: "
                                           "close\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
   EXPECT_EQ(chunked.Status, 200);
   EXPECT_NE(chunked.Body.find("body=abc"), std::string::npos);
@@ -558,12 +573,12 @@ TEST_F(EndPointBaseHttp, LargeBodiesArriveWholeUpToTheLimitAndTheRequestBehindTh
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string body = bodyOf(c.Size);
-    std::string raw = "PUT /big HTTP/1.1\r\nHost: x\r\n";
+    std::string raw = "PUT /big HTTP/1.1\r\nHost: localhost\r\n";
     raw += c.Chunked ? "Transfer-Encoding: chunked\r\n\r\n" + chunked(body)
                      : "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     // A second request in the same stream: bytes read beyond the body belong to it.
     if (c.Status == 200)
-      raw += "GET /next HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+      raw += "GET /next HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
     int fd = httptest::Connect(Port);
     httptest::SendAll(fd, raw);
     std::string answer = httptest::ReadToClose(fd);
@@ -597,7 +612,7 @@ TEST_F(EndPointBaseHttp, StopEndsIdleConnectionsAndLetsTheAnswerBeingMadeGoOut) 
   Start();
   int idle = httptest::Connect(Port);
   int working = httptest::Connect(Port);
-  httptest::SendAll(working, "GET /wait HTTP/1.1\r\nHost: x\r\n\r\n");
+  httptest::SendAll(working, "GET /wait HTTP/1.1\r\nHost: localhost\r\n\r\n");
   ASSERT_TRUE(EndPoint->WaitingAtGate());
   std::thread stopper([&] { EndPoint->Stop(); });
   // The idle connection is closed at once, while the request goes on.
@@ -610,4 +625,106 @@ TEST_F(EndPointBaseHttp, StopEndsIdleConnectionsAndLetsTheAnswerBeingMadeGoOut) 
   EXPECT_EQ(reply.Status, 200);
   EXPECT_EQ(reply.Body, "GET /wait body= hasBody=0");
   EXPECT_THROW(httptest::Connect(Port, 2), std::runtime_error);
+}
+
+// Over HTTPS a connection the endpoint has no room for still reads a 503, not a
+// broken handshake.
+TEST_F(EndPointBaseHttps, TheBusyAnswerGoesThroughTls) {
+  EndPoint->Stop();
+  TEndPointLimits limits;
+  limits.MaxConnections = 1;
+  EndPoint->SetLimits(limits);
+  ASSERT_TRUE(EndPoint->Start());
+  // One request held in its handler, one connection waiting for the thread.
+  std::string heldAnswer;
+  std::thread held([&] {
+    heldAnswer = httptest::Capture("curl -s -i --cacert " + (Dir / "Certs" / "ca.pem").string() +
+                                   " -u 'Admin:s3cret:x' https://localhost:" + std::to_string(Port) +
+                                   "/wait 2>/dev/null");
+  });
+  ASSERT_TRUE(EndPoint->WaitingAtGate());
+  int waiting = httptest::Connect(Port);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  auto busy = httptest::Parse(Curl("-u 'Admin:s3cret:x'", &status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(busy.Status, 503);
+  EndPoint->OpenGate();
+  held.join();
+  ::close(waiting);
+  EXPECT_EQ(httptest::Parse(heldAnswer).Status, 200);
+}
+
+// Credentials are checked once the header section is read: a body announced
+// without them is never waited for.
+TEST_F(EndPointBaseHttps, AnUnauthenticatedBodyIsNotReadBeforeThe401) {
+  const auto before = std::chrono::steady_clock::now();
+  const std::string answer = httptest::Capture(
+      "printf 'PUT /x HTTP/1.1\\r\\nHost: localhost\\r\\nContent-Length: 100000000\\r\\n\\r\\n' | timeout 20 "
+      "openssl s_client -quiet -ign_eof -connect 127.0.0.1:" +
+      std::to_string(Port) + " 2>/dev/null");
+  EXPECT_EQ(httptest::Parse(answer).Status, 401) << answer;
+  EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("No AUTH Info From 127.0.0.1"));
+}
+
+namespace {
+size_t ThreadCount() {
+  size_t n = 0;
+  for (const auto &entry : fs::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+} // namespace
+
+// The threads of a burst end once they have been idle for a while.
+TEST_F(EndPointBaseHttp, IdlePoolThreadsEnd) {
+  TEndPointLimits limits;
+  limits.IdleThreadSeconds = 1;
+  Start(limits);
+  const size_t before = ThreadCount();
+  int held[8];
+  for (int &fd : held) {
+    fd = httptest::Connect(Port);
+    httptest::SendAll(fd, "GET /wait HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+  }
+  ASSERT_TRUE(EndPoint->WaitingAtGate(8));
+  EXPECT_GE(ThreadCount(), before + 8);
+  EndPoint->OpenGate();
+  for (int fd : held) {
+    EXPECT_EQ(httptest::Parse(httptest::ReadToClose(fd)).Status, 200);
+    ::close(fd);
+  }
+  // One thread stays for the next connection.
+  EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= before + 1; }, std::chrono::seconds(20)))
+      << ThreadCount() << " threads, " << before << " before";
+  EXPECT_EQ(httptest::Send(Port, "GET", "/x").Status, 200);
+}
+
+// A kept-alive connection between two requests gives its thread up to a
+// connection that waits for one, instead of holding it for the idle time-out.
+TEST_F(EndPointBaseHttp, AnIdleKeptAliveConnectionMakesRoomForAWaitingOne) {
+  TEndPointLimits limits;
+  limits.MaxConnections = 1;
+  limits.HeaderTimeoutSeconds = 5;
+  Start(limits);
+  int kept = httptest::Connect(Port);
+  httptest::SendAll(kept, "GET /first HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  // The whole first answer, the connection left open.
+  std::string first;
+  char buf[4096];
+  while (first.find("hasBody=0") == std::string::npos) {
+    const ssize_t n = ::recv(kept, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    first.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(httptest::Parse(first).Status, 200);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(httptest::Send(Port, "GET", "/second").Status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_EQ(httptest::ReadToClose(kept), "");
+  ::close(kept);
 }

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 using namespace testsupport;
@@ -585,4 +588,32 @@ TEST_F(EndPointResources, BatchNumbersMustBeWholeNumbersInTheirRange) {
     auto r = Call("PUT", "/Batch", batch(c.Key, c.Value));
     EXPECT_EQ(r.Status, 200) << c.Key << "=" << c.Value << ": " << r.StatusText;
   }
+}
+
+// A batch that cannot have its thread's events (no descriptors left) is refused
+// with the reason, and nothing stands in the list; with descriptors again it runs.
+TEST_F(EndPointResources, ABatchWithoutTheResourcesToRunIsRefusedWithTheReason) {
+  const std::string batch = BatchJson("starved");
+  TEndPointResponse refused;
+  {
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    // The lowest descriptor free now is the first the player would take.
+    const int probe = ::dup(0);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    rlimit starved = before;
+    starved.rlim_cur = static_cast<rlim_t>(probe);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &starved), 0);
+    refused = Call("PUT", "/Batch", batch);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+  }
+  EXPECT_EQ(refused.Status, 503);
+  EXPECT_NE(refused.StatusText.find("Batch starved refused: the engine lacks the resources to run it: "
+                                    "cannot create an event"),
+            std::string::npos)
+      << refused.StatusText;
+  EXPECT_EQ(BatchList.Count(), 0u);
+  EXPECT_EQ(Call("PUT", "/Batch", batch).Status, 200);
+  EXPECT_EQ(BatchList.Count(), 1u);
 }

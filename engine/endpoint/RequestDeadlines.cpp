@@ -1,0 +1,68 @@
+#include "engine/endpoint/RequestDeadlines.h"
+
+void TRequestClock::BeginHeader(Clock::time_point ANow) {
+  FPhase = TPhase::Header;
+  FPhaseFrom = ANow;
+  FIOFrom = ANow;
+}
+
+void TRequestClock::WaitForRequest(Clock::time_point ANow) {
+  FPhase = TPhase::WaitingForRequest;
+  FIOFrom = ANow;
+}
+
+void TRequestClock::BeginBody(Clock::time_point ANow) {
+  FPhase = TPhase::Body;
+  FPhaseFrom = ANow;
+  FIOFrom = ANow;
+  FBodyBytes = 0;
+}
+
+void TRequestClock::Pause() { FPhase = TPhase::Paused; }
+
+void TRequestClock::BeginAnswer(Clock::time_point ANow) {
+  FPhase = TPhase::Answer;
+  FIOFrom = ANow;
+}
+
+void TRequestClock::StartIO(Clock::time_point ANow) { FIOFrom = ANow; }
+
+void TRequestClock::Received(size_t ABytes, Clock::time_point ANow) {
+  if (ABytes == 0)
+    return;
+  if (FPhase == TPhase::WaitingForRequest)
+    BeginHeader(ANow);
+  else if (FPhase == TPhase::Body)
+    FBodyBytes += ABytes;
+}
+
+TRequestClock::TCut TRequestClock::Expired(Clock::time_point ANow) const {
+  if (FPhase == TPhase::Paused)
+    return TCut::None;
+  if (ANow - FIOFrom >= FTimes.Idle)
+    return TCut::Idle;
+  if (FPhase == TPhase::Header && ANow - FPhaseFrom >= FTimes.Header)
+    return TCut::Header;
+  if (FPhase == TPhase::Body && FTimes.MinBodyBytesPerSecond > 0) {
+    // After its grace a body must have come at the rate on average: each byte
+    // buys 1/rate of a second beyond the grace.
+    const auto earned = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+        static_cast<double>(FBodyBytes) / static_cast<double>(FTimes.MinBodyBytesPerSecond)));
+    if (ANow - FPhaseFrom >= FTimes.Header + earned)
+      return TCut::SlowBody;
+  }
+  return TCut::None;
+}
+
+const char *CutText(TRequestClock::TCut ACut) {
+  switch (ACut) {
+  case TRequestClock::TCut::Idle:
+    return "nothing moved within the idle time-out";
+  case TRequestClock::TCut::Header:
+    return "the handshake and header were not complete within their deadline";
+  case TRequestClock::TCut::SlowBody:
+    return "the body came slower than the least rate";
+  default:
+    return "";
+  }
+}

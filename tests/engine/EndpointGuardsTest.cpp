@@ -1,0 +1,389 @@
+// The real QuendrelSvc against requests it must not obey or wait for: endpoints
+// it cannot serve, slow clients, other sites and rebound host names, long client
+// texts, header sections at their limit and batch names too long to delete.
+#include "tests/engine/EngineDocuments.h"
+#include "tests/engine/EngineProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <regex>
+
+using namespace enginetest;
+using testsupport::FreeTcpPort;
+using testsupport::ReadFileBytes;
+using testsupport::WaitUntil;
+using testsupport::WriteFileBytes;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A listening socket on 127.0.0.1 standing for another program that holds a port.
+class TPortHolder {
+public:
+  TPortHolder() {
+    FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(FFd, 4) != 0 ||
+        ::getsockname(FFd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+      throw std::runtime_error("cannot hold a port");
+    FPort = ntohs(a.sin_port);
+  }
+  ~TPortHolder() { ::close(FFd); }
+  int Port() const { return FPort; }
+
+private:
+  int FFd = -1;
+  int FPort = 0;
+};
+
+// Whether the server has closed the connection (or reset it); waits at most AWait.
+bool ClosedByServer(int AFd, std::chrono::milliseconds AWait) {
+  const auto until = Clock::now() + AWait;
+  char buf[512];
+  while (Clock::now() < until) {
+    pollfd p{AFd, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      const ssize_t n = ::recv(AFd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n <= 0)
+        return true;
+    }
+  }
+  return false;
+}
+
+bool ExitsWithin(TEngine &AEngine, std::chrono::seconds AWait) {
+  return WaitUntil([&] { return AEngine.Exited(); }, AWait);
+}
+
+std::string FatalLines(TEngine &AEngine) {
+  std::string out;
+  for (const auto &line : AEngine.LogLines())
+    if (line.find(" FATAL - ") != std::string::npos)
+      out += line + "\n";
+  return out;
+}
+
+} // namespace
+
+TEST(EndpointGuards, PutConfigRefusesAnEndpointTheEngineCannotServe) {
+  TEngine engine;
+  auto config = engine.NewConfig();
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  TPortHolder held;
+  const std::string fileBefore = ReadFileBytes(engine.ConfigFile);
+  const std::string liveBefore = engine.Send("GET", "/Config").Body;
+  const std::string port = std::to_string(engine.Port);
+  struct Case {
+    std::string Body, Reason;
+  } cases[] = {
+      {R"({"port":-1})", "Invalid endpoint port -1"},
+      {R"({"port":2147483647})", "Invalid endpoint port 2147483647"},
+      {R"({"port":70000})", "Invalid endpoint port 70000"},
+      {R"({"port":0})", "Invalid endpoint port 0"},
+      {R"({"port":7200.5})", "Invalid endpoint port 7200.5"},
+      {R"({"port":"7200"})", "Invalid endpoint port \"7200\""},
+      {R"({"ip":"999.1.1.1"})", "Invalid endpoint address 999.1.1.1"},
+      // Not an address of this host: nothing can listen there.
+      {R"({"ip":"192.0.2.1"})", "Cannot listen on 192.0.2.1:" + port},
+      {R"({"port":)" + std::to_string(held.Port()) + "}",
+       "Cannot listen on 127.0.0.1:" + std::to_string(held.Port())},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Body);
+    auto reply = engine.Send("PUT", "/Config", c.Body);
+    EXPECT_EQ(reply.Status, 500);
+    EXPECT_NE(reply.Reason.find(c.Reason), std::string::npos) << reply.Reason;
+    EXPECT_EQ(ReadFileBytes(engine.ConfigFile), fileBefore);
+    EXPECT_EQ(engine.Send("GET", "/Config").Body, liveBefore);
+  }
+  // A port the engine can listen on is taken, and the endpoint moves there.
+  const int next = FreeTcpPort();
+  EXPECT_EQ(engine.Send("PUT", "/Config", R"({"port":)" + std::to_string(next) + "}").Status, 200);
+  EXPECT_TRUE(WaitUntil([&] { return PortAccepts(next); }));
+  EXPECT_EQ(httptest::Send(next, "GET", "/Config").Status, 200);
+}
+
+TEST(EndpointGuards, AConfigurationWhoseEndpointCannotStartEndsTheEngine) {
+  TPortHolder held;
+  struct Case {
+    const char *Name;
+    std::function<std::string(const std::string &, int)> Edit; // (file text, port) -> file text
+    std::string Fatal;
+  } cases[] = {
+      {"address that is none",
+       [](const std::string &t, int) {
+         return std::regex_replace(t, std::regex("IP=\"[^\"]*\""), "IP=\"999.1.1.1\"");
+       },
+       "Exception starting REST Endpoint"},
+      {"port that is no number",
+       [](const std::string &t, int p) {
+         return std::regex_replace(t, std::regex("Port=\"" + std::to_string(p) + "\""), "Port=\"abc\"");
+       },
+       "the endpoint port \"abc\" is not a whole number from 1 to 65535"},
+      {"port beyond 16 bits",
+       [](const std::string &t, int p) {
+         return std::regex_replace(t, std::regex("Port=\"" + std::to_string(p) + "\""), "Port=\"70000\"");
+       },
+       "the endpoint port \"70000\" is not a whole number from 1 to 65535"},
+      {"no endpoint element",
+       [](const std::string &t, int) { return std::regex_replace(t, std::regex("<Quendrel [^>]*/>"), ""); },
+       "no \"Quendrel\" element"},
+      {"port another program holds",
+       [&held](const std::string &t, int p) {
+         return std::regex_replace(t, std::regex("Port=\"" + std::to_string(p) + "\""),
+                                   "Port=\"" + std::to_string(held.Port()) + "\"");
+       },
+       "Error starting REST EndPoint listener thread"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEngine engine;
+    auto config = engine.NewConfig();
+    engine.WriteConfig(config);
+    const std::string text = ReadFileBytes(engine.ConfigFile);
+    const std::string edited = c.Edit(text, engine.Port);
+    ASSERT_NE(edited, text);
+    WriteFileBytes(engine.ConfigFile, edited);
+    engine.Start();
+    ASSERT_TRUE(ExitsWithin(engine, std::chrono::seconds(30)));
+    EXPECT_NE(engine.ExitStatus, 0);
+    EXPECT_NE(FatalLines(engine).find(c.Fatal), std::string::npos) << FatalLines(engine);
+  }
+}
+
+// 128 clients drip their header a byte a second and connect again when cut; a
+// client sending its request whole is still served, and a body that comes too
+// slowly is cut.
+TEST(EndpointGuards, SlowClientsDoNotKeepOthersOut) {
+  TEngine engine;
+  auto config = engine.NewConfig();
+  engine.WriteConfig(config);
+  engine.Start({"QUENDREL_HTTP_HEADER_SECONDS=2"});
+  ASSERT_TRUE(engine.WaitListening());
+
+  constexpr int KSlow = 128;
+  std::vector<int> slow(KSlow, -1);
+  auto open = [&](int &fd) {
+    fd = httptest::Connect(engine.Port, 5);
+    httptest::SendAll(fd, "GET /Config HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Drip: ");
+  };
+  for (int &fd : slow)
+    open(fd);
+  std::atomic<bool> stop{false};
+  std::atomic<int> cuts{0};
+  std::thread drip([&] {
+    while (!stop) {
+      for (int &fd : slow) {
+        pollfd p{fd, POLLIN, 0};
+        char buf[512];
+        const bool closed = ::poll(&p, 1, 0) > 0 && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0;
+        if (closed || ::send(fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
+          ++cuts;
+          ::close(fd);
+          try {
+            open(fd);
+          } catch (const std::exception &) {
+            fd = ::socket(AF_INET, SOCK_STREAM, 0);
+          }
+        }
+      }
+      for (int i = 0; i < 10 && !stop; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto before = Clock::now();
+  auto normal = engine.Send("GET", "/Config");
+  const auto took = Clock::now() - before;
+  EXPECT_EQ(normal.Status, 200);
+  // The slow ones are cut after 2 s; the normal client waits at most for that.
+  EXPECT_LT(took, std::chrono::seconds(12));
+  EXPECT_TRUE(WaitUntil([&] { return cuts.load() >= KSlow; }, std::chrono::seconds(20)));
+  stop = true;
+  drip.join();
+  for (int fd : slow)
+    ::close(fd);
+  EXPECT_TRUE(engine.LogHas("cut: the handshake and header were not complete within their deadline"));
+
+  // A body at a few bytes a second is cut once its grace is over.
+  int body = httptest::Connect(engine.Port);
+  httptest::SendAll(body, "POST /MessageSet HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n{");
+  bool cut = false;
+  for (int i = 0; i < 40 && !cut; ++i) {
+    ::send(body, " ", 1, MSG_NOSIGNAL);
+    cut = ClosedByServer(body, std::chrono::milliseconds(250));
+  }
+  ::close(body);
+  EXPECT_TRUE(cut);
+  EXPECT_TRUE(engine.LogHas("cut: the body came slower than the least rate"));
+}
+
+TEST(EndpointGuards, OnlyTheOperatorsOwnRequestsAreObeyed) {
+  TEngine engine;
+  TUdpSink udp;
+  auto config = engine.NewConfig();
+  config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  const std::string self = "127.0.0.1:" + std::to_string(engine.Port);
+  const std::string set = MessageSet({BsdMessage("hello", {udp.Port()})});
+  auto post = [&](const std::string &headers) {
+    return "POST /MessageSet HTTP/1.1\r\n" + headers +
+           "Content-Type: text/plain\r\nContent-Length: " + std::to_string(set.size()) +
+           "\r\nConnection: close\r\n\r\n" + set;
+  };
+  auto get = [](const std::string &path, const std::string &headers, const char *version = "HTTP/1.1") {
+    return "GET " + path + " " + version + "\r\n" + headers + "Connection: close\r\n\r\n";
+  };
+  struct Case {
+    const char *Name;
+    std::string Raw;
+    int Status;
+    size_t Delivered; // messages the receiver has afterwards
+  } cases[] = {
+      {"cross-site message set", post("Host: " + self + "\r\nOrigin: https://evil.example\r\n"), 403, 0},
+      {"opaque origin", post("Host: " + self + "\r\nOrigin: null\r\n"), 403, 0},
+      {"cross-site reconfiguration",
+       "POST /Config HTTP/1.1\r\nHost: " + self +
+           "\r\nOrigin: http://evil.example\r\nContent-Length: 0\r\n\r\n",
+       403, 0},
+      {"rebound name", get("/Config", "Host: rebind.evil.example\r\n"), 403, 0},
+      {"rebound name with port",
+       get("/Doc/log", "Host: rebind.evil.example:" + std::to_string(engine.Port) + "\r\n"), 403, 0},
+      {"no Host", get("/Config", ""), 400, 0},
+      {"two Host", get("/Config", "Host: " + self + "\r\nHost: " + self + "\r\n"), 400, 0},
+      {"HTTP/1.0 without Host", get("/Config", "", "HTTP/1.0"), 200, 0},
+      {"loopback name", get("/Config", "Host: localhost:" + std::to_string(engine.Port) + "\r\n"), 200, 0},
+      {"IPv6 loopback", get("/Config", "Host: [::1]:" + std::to_string(engine.Port) + "\r\n"), 200, 0},
+      {"same origin", post("Host: " + self + "\r\nOrigin: http://" + self + "\r\n"), 200, 1},
+      {"no origin", post("Host: " + self + "\r\n"), 200, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto reply = httptest::Exchange(engine.Port, c.Raw);
+    EXPECT_EQ(reply.Status, c.Status) << reply.Reason;
+    if (c.Status == 200)
+      EXPECT_TRUE(WaitUntil([&] { return udp.Count() >= c.Delivered; }));
+    EXPECT_EQ(udp.Count(), c.Delivered);
+  }
+  EXPECT_TRUE(engine.LogHas("[EndPoint] Request refused: Origin https://evil.example is not this endpoint"));
+  EXPECT_TRUE(engine.LogHas("[EndPoint] Request refused: Host rebind.evil.example is not this machine"));
+  EXPECT_EQ(TEngine::Find(engine.LogLines(), "Shutting down for reconfigure"), -1);
+  // curl sends neither Origin nor a foreign Host.
+  EXPECT_EQ(httptest::Capture("curl -s -o /dev/null -w '%{http_code}' -X POST --data-binary '" + set +
+                              "' http://127.0.0.1:" + std::to_string(engine.Port) + "/MessageSet"),
+            "200");
+  EXPECT_TRUE(WaitUntil([&] { return udp.Count() == 3; }));
+}
+
+TEST(EndpointGuards, ClientTextIsEchoedCutShort) {
+  TEngine engine;
+  TUdpSink udp;
+  auto config = engine.NewConfig();
+  config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
+  engine.WriteConfig(config);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  const std::string host(1 << 20, 'h');
+  const std::string set =
+      MessageSet({R"({"type":"BSD","text":"x","sendTo":[{"host":")" + host + R"(","port":514}]})"});
+  const std::string name(30000, 'n');
+  struct Case {
+    const char *Name;
+    httptest::TReply Reply;
+    int Status;
+    std::string Marker;
+  } cases[] = {
+      {"unknown destination", engine.Send("POST", "/MessageSet", set), 500, "... [1048576 bytes]"},
+      {"missing batch", engine.Send("DELETE", "/Batch/" + name), 500, "... [30000 bytes]"},
+      {"missing page", engine.Send("GET", "/Doc/" + name + ".css"), 404, "... [30004 bytes]"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Reply.Status, c.Status);
+    EXPECT_LT(c.Reply.Reason.size(), 700u);
+    EXPECT_NE(c.Reply.Reason.find(c.Marker), std::string::npos) << c.Reply.Reason;
+  }
+  ASSERT_TRUE(engine.LogHas("Unknown destination hhhh"));
+  size_t longest = 0;
+  for (const auto &line : engine.LogLines())
+    longest = std::max(longest, line.size());
+  EXPECT_LT(longest, 2000u);
+}
+
+TEST(EndpointGuards, TheHeaderLimitHoldsAtItsSize) {
+  TEngine engine;
+  auto config = engine.NewConfig();
+  engine.WriteConfig(config);
+  engine.Start({"QUENDREL_HTTP_MAX_HEADER_BYTES=4096"});
+  ASSERT_TRUE(engine.WaitListening());
+  // A header section of exactly ASize bytes, padded in one field.
+  auto sized = [](size_t ASize, const std::string &APath = "/Config") {
+    const std::string head = "GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Pad: ";
+    const std::string tail = "\r\n\r\n";
+    return head + std::string(ASize - head.size() - tail.size(), 'p') + tail;
+  };
+  struct Case {
+    const char *Name;
+    std::string Raw;
+    int Status;
+  } cases[] = {
+      {"at the limit", sized(4096), 200},
+      {"one byte over", sized(4097), 413},
+      {"a long line and long fields, each under the limit", sized(6000, "/Config/" + std::string(3000, 'a')),
+       413},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Raw.find("\r\n\r\n") + 4, c.Raw.size());
+    EXPECT_EQ(httptest::Exchange(engine.Port, c.Raw).Status, c.Status);
+  }
+}
+
+TEST(EndpointGuards, ABatchNameTooLongToDeleteIsRefused) {
+  TEngine engine;
+  TUdpSink udp;
+  auto config = engine.NewConfig();
+  config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
+  engine.WriteConfig(config);
+  engine.Start({"QUENDREL_HTTP_MAX_HEADER_BYTES=4096"});
+  ASSERT_TRUE(engine.WaitListening());
+  struct Case {
+    const char *Name;
+    std::string BatchName;
+    std::string Encoded; // as a DELETE path carries it
+    bool Taken;
+  } cases[] = {
+      {"short", "nightly", "nightly", true},
+      {"long but deletable", std::string(2500, 'a'), std::string(2500, 'a'), true},
+      {"too long", std::string(3500, 'a'), "", false},
+      // Each "/" takes three bytes in a path: 1100 of them do not fit.
+      {"too long once encoded", std::string(1100, '/'), "", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto put = engine.Send("PUT", "/Batch", BatchJson(c.BatchName, udp.Port(), 60));
+    if (!c.Taken) {
+      EXPECT_EQ(put.Status, 500);
+      EXPECT_NE(put.Reason.find("too long: a request to delete the batch would pass the header limit"),
+                std::string::npos)
+          << put.Reason;
+      EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
+      continue;
+    }
+    EXPECT_EQ(put.Status, 200) << put.Reason;
+    EXPECT_EQ(engine.Send("DELETE", "/Batch/" + c.Encoded).Status, 200);
+    EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
+  }
+}

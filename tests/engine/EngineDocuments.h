@@ -1,0 +1,58 @@
+#pragma once
+// The documents the engine tests post: receivers, BSD messages with a known wire
+// text, message sets and batches.
+#include "model/SyslogReceiver.h"
+#include "tests/engine/endpoint/HttpTestClient.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace enginetest {
+
+inline std::unique_ptr<TSyslogReceiver> Receiver(const std::string &name, int port,
+                                                 TSysLogTransport transport,
+                                                 TSyslogDelimiter delimiter = sdlLineFeed) {
+  auto r = std::make_unique<TSyslogReceiver>();
+  r->SetName(name);
+  r->SetHost("127.0.0.1");
+  r->SetPort(static_cast<uint16_t>(port));
+  r->SetTransport(transport);
+  r->SetTCPDelimiter(delimiter);
+  return r;
+}
+
+inline std::string WithBody(const std::string &verb, const std::string &path, const std::string &body) {
+  return httptest::Request(verb, path, &body);
+}
+
+inline std::string Dest(int port) { return R"({"host":"127.0.0.1","port":)" + std::to_string(port) + "}"; }
+
+// A BSD message with a fixed local time stamp, so its wire text is known.
+inline std::string BsdMessage(const std::string &text, const std::vector<int> &ports) {
+  std::string sendTo;
+  for (int p : ports)
+    sendTo += (sendTo.empty() ? "" : ",") + Dest(p);
+  return R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
+         R"("host":"web01","process":"app","processId":42,"text":")" +
+         text + R"(","sendTo":[)" + sendTo + "]}";
+}
+inline std::string BsdWire(const std::string &text) { return "<133>Mar  5 10:11:12 web01 app[42]: " + text; }
+
+inline std::string MessageSet(const std::vector<std::string> &messages) {
+  std::string out = R"({"messageSet":[)";
+  for (size_t i = 0; i < messages.size(); ++i)
+    out += (i ? "," : "") + messages[i];
+  return out + "]}";
+}
+
+inline std::string BatchJson(const std::string &name, int port, int interval) {
+  return R"({"settings":{"name":")" + name + R"(","startTime":"","repeatInterval":)" +
+         std::to_string(interval) +
+         R"(,"repeatCount":0,"repeatUnit":2,"randomizeRepeatInterval":false,"messageInterval":0,)"
+         R"("randomizeMessageInterval":false,"randomizeMessageOrder":false,"cronJob":false,"receiverSendPattern":2,)"
+         R"("framing":0,"receivers":[{"name":"r","host":"127.0.0.1","port":)" +
+         std::to_string(port) + R"(}]},"messages":[)" + BsdMessage("from batch", {}) + "]}";
+}
+
+} // namespace enginetest

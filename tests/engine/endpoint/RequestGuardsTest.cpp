@@ -1,0 +1,148 @@
+// The rules that keep the endpoint to its operator and its time: the deadlines
+// of one connection and the checks of a request's Host and Origin headers.
+#include "engine/endpoint/OriginCheck.h"
+#include "engine/endpoint/RequestDeadlines.h"
+#include "foundation/ClientText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using TCut = TRequestClock::TCut;
+
+namespace {
+
+const TRequestClock::Clock::time_point T0{};
+
+TRequestClock MakeClock() {
+  TRequestTimes times;
+  times.Idle = 5s;
+  times.Header = 10s;
+  times.MinBodyBytesPerSecond = 1000;
+  return TRequestClock(times);
+}
+
+} // namespace
+
+TEST(RequestClock, HeaderBodyAndIdleDeadlines) {
+  // Bytes dripping within the idle time-out do not stretch the header deadline.
+  TRequestClock header = MakeClock();
+  header.BeginHeader(T0);
+  for (auto t = 1s; t < 10s; t += 1s) {
+    header.StartIO(T0 + t);
+    header.Received(1, T0 + t);
+    EXPECT_EQ(header.Expired(T0 + t + 500ms), TCut::None) << t.count();
+  }
+  EXPECT_EQ(header.Expired(T0 + 10s), TCut::Header);
+
+  // Silence ends any phase but a handler's work.
+  TRequestClock idle = MakeClock();
+  idle.BeginHeader(T0);
+  EXPECT_EQ(idle.Expired(T0 + 5s), TCut::Idle);
+  idle.Pause();
+  EXPECT_EQ(idle.Expired(T0 + 1000s), TCut::None);
+
+  // Between two requests only the idle time-out runs; the header deadline
+  // starts with the next request's first bytes.
+  TRequestClock kept = MakeClock();
+  kept.WaitForRequest(T0);
+  EXPECT_TRUE(kept.WaitingForRequest());
+  EXPECT_EQ(kept.Expired(T0 + 4s), TCut::None);
+  kept.Received(1, T0 + 4s);
+  EXPECT_FALSE(kept.WaitingForRequest());
+  kept.StartIO(T0 + 12s);
+  EXPECT_EQ(kept.Expired(T0 + 13s), TCut::None);
+  EXPECT_EQ(kept.Expired(T0 + 14s), TCut::Header);
+
+  // A body has its grace, then must have come at the least rate on average.
+  struct Case {
+    uint64_t Bytes;
+    std::chrono::seconds At;
+    TCut Cut;
+  } bodies[] = {
+      {0, 9s, TCut::None},         // within the grace
+      {0, 10s, TCut::SlowBody},    // nothing after the grace
+      {5000, 14s, TCut::None},     // 5 s beyond the grace bought, 4 s used
+      {5000, 15s, TCut::SlowBody}, // used up
+      {100000, 60s, TCut::None},
+  };
+  for (const auto &c : bodies) {
+    TRequestClock body = MakeClock();
+    body.BeginBody(T0);
+    body.Received(c.Bytes, T0 + 1s);
+    body.StartIO(T0 + c.At - 1s);
+    EXPECT_EQ(body.Expired(T0 + c.At), c.Cut) << c.Bytes << " bytes at " << c.At.count() << " s";
+  }
+}
+
+TEST(OriginCheck, LoopbackHostNames) {
+  for (const char *host : {"localhost", "LOCALHOST:7200", "localhost.", "api.localhost:1", "127.0.0.1",
+                           "127.0.0.1:7200", "127.1.2.3", "[::1]", "[::1]:7200", "[::ffff:127.0.0.1]:80"})
+    EXPECT_TRUE(endpoint::IsLoopbackHost(host)) << host;
+  for (const char *host : {"", "rebind.evil.example", "rebind.evil.example:7200", "localhost.evil.example",
+                           "127.0.0.1.evil.example", "10.0.0.1", "[::2]", "::1", "127.0.0.1:x", "[::1]x",
+                           "0x7f.1", "localhost:7200:1"})
+    EXPECT_FALSE(endpoint::IsLoopbackHost(host)) << host;
+}
+
+TEST(OriginCheck, HostAndOriginOfARequest) {
+  struct Case {
+    const char *Name;
+    std::vector<std::string> Hosts, Origins;
+    unsigned Version;
+    bool Https, Loopback;
+    int Status;
+  } cases[] = {
+      {"curl", {"127.0.0.1:7200"}, {}, 11, false, true, 0},
+      {"same origin", {"127.0.0.1:7200"}, {"http://127.0.0.1:7200"}, 11, false, true, 0},
+      {"same origin, letter case and default port",
+       {"LocalHost"},
+       {"HTTP://localhost:80"},
+       11,
+       false,
+       true,
+       0},
+      {"same origin over HTTPS", {"localhost:7443"}, {"https://localhost:7443"}, 11, true, true, 0},
+      {"another site", {"127.0.0.1:7200"}, {"https://evil.example"}, 11, false, true, 403},
+      {"another port", {"127.0.0.1:7200"}, {"http://127.0.0.1:8080"}, 11, false, true, 403},
+      {"another scheme", {"127.0.0.1:7200"}, {"https://127.0.0.1:7200"}, 11, false, true, 403},
+      {"opaque origin", {"127.0.0.1:7200"}, {"null"}, 11, false, true, 403},
+      {"two origins",
+       {"127.0.0.1:7200"},
+       {"http://127.0.0.1:7200", "http://127.0.0.1:7200"},
+       11,
+       false,
+       true,
+       403},
+      {"rebinding", {"rebind.evil.example:7200"}, {}, 11, false, true, 403},
+      {"any name off loopback", {"engine.lab:7200"}, {}, 11, false, false, 0},
+      {"no host", {}, {}, 11, false, false, 400},
+      {"no host in HTTP/1.0", {}, {}, 10, false, true, 0},
+      {"two hosts", {"127.0.0.1", "127.0.0.1"}, {}, 11, false, true, 400},
+  };
+  for (const auto &c : cases) {
+    TEndPointRequest request;
+    request.Hosts = c.Hosts;
+    request.Origins = c.Origins;
+    request.Version = c.Version;
+    const auto verdict = endpoint::CheckOrigin(request, c.Https, c.Loopback);
+    EXPECT_EQ(verdict.Status, c.Status) << c.Name << ": " << verdict.Reason;
+    if (c.Status != 0)
+      EXPECT_EQ(verdict.Reason.rfind("[EndPoint] Request refused: ", 0), 0u) << c.Name;
+  }
+}
+
+TEST(ClientText, LongTextIsCutWithAMarkerOnACharacterBoundary) {
+  EXPECT_EQ(CutForEcho("short"), "short");
+  EXPECT_EQ(CutForEcho(std::string(KEchoLimit, 'a')), std::string(KEchoLimit, 'a'));
+  EXPECT_EQ(CutForEcho(std::string(10485760, 'h')), std::string(KEchoLimit, 'h') + "... [10485760 bytes]");
+  // "é" is two bytes: the cut never splits it.
+  const std::string accents = std::string(KEchoLimit - 1, 'a') + "\xC3\xA9" + "zz";
+  EXPECT_EQ(CutForEcho(accents),
+            std::string(KEchoLimit - 1, 'a') + "... [" + std::to_string(accents.size()) + " bytes]");
+  EXPECT_EQ(EscapeForLog("u\r\n\\x"), "u\\x0D\\x0A\\\\x");
+  EXPECT_EQ(EscapeForLog(std::string(1000, '\n')).size(),
+            KEchoLimit * 4 + std::string("... [1000 bytes]").size());
+}
