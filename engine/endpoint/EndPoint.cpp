@@ -119,7 +119,7 @@ TEndPoint::TEndPoint(const TEndPointSettings &ASettings, TEngineCommandQueue *AC
                      std::shared_ptr<TMessageSink> ASink, TReplayBatchList &ABatchList,
                      TCronThread *ACronThread, TServiceConfigHolder &AConfig)
     : TEndPointBase(ASettings), FControlWindow(AControl), FSink(std::move(ASink)), FBatchList(ABatchList),
-      FCronThread(ACronThread), FConfig(AConfig) {}
+      FCronThread(ACronThread), FConfig(AConfig), FBodyGate(FSink ? FSink->ByteCapacity() : UINT64_MAX) {}
 
 TEndPointSettings TEndPoint::SettingsFrom(const TSysLogSvcConfig &AConfig, const std::string &AAppDir) {
   TEndPointSettings settings;
@@ -419,6 +419,8 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
       try {
         std::string reason;
         const std::string &text = BodyText(ARequest);
+        // Held until the set's copies are queued or refused and its parse is gone.
+        const TBodyGate::TTurn turn = FBodyGate.Enter(text.size());
         TJSONSetReader reader;
         const bool read = reader.Read(text, "messageSet", &reason, TJSONSetReader::RoomAfter(text));
         if (!read || !reader.Root().IsObject()) {
