@@ -6,7 +6,10 @@
 // it) is set against the size of its body. Last, on an engine whose receiver
 // reads everything, the same large set is posted and delivered: its peak there,
 // and what the engine still holds afterwards, are set against what it held
-// before.
+// before. Then the caps: eight clients posting 300,000-message sets at once
+// against the default caps (the peak, and how many sets were taken), 50 KB
+// messages behind a receiver that takes nothing (what the engine holds), and
+// 100 MB of 50 KB messages delivered (what the engine still holds afterwards).
 #include <benchmark/benchmark.h>
 
 #include "CountingSink.h"
@@ -19,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -84,11 +89,12 @@ int Post(int port, const std::string &path, const std::string &body) {
   return answer.size() > 12 ? std::atoi(answer.c_str() + 9) : 0;
 }
 
-std::string MessageSet(int port, int count) {
+std::string MessageSet(int port, int count, size_t textBytes = 150) {
   const std::string one =
       R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
       R"("host":"web01","process":"app","processId":42,"text":")" +
-      std::string(150, 'x') + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) + "}]}";
+      std::string(textBytes, 'x') + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) +
+      "}]}";
   std::string out = R"({"messageSet":[)";
   out.reserve((one.size() + 1) * static_cast<size_t>(count) + 32);
   for (int i = 0; i < count; ++i) {
@@ -116,8 +122,9 @@ struct TEngine {
   pid_t Pid = -1;
 
   // AReceiverPort: the port of a receiver that reads; without one, a receiver
-  // that accepts (the kernel does) and never reads.
-  explicit TEngine(int AReceiverPort = 0) {
+  // that accepts (the kernel does) and never reads. ADefaultCaps: the engine's
+  // own queue caps instead of one no benchmark reaches.
+  explicit TEngine(int AReceiverPort = 0, bool ADefaultCaps = false) {
     char tmpl[] = "/tmp/quendrel-bench-memory-XXXXXX";
     Dir = ::mkdtemp(tmpl);
     if (AReceiverPort)
@@ -138,9 +145,11 @@ struct TEngine {
     std::vector<std::string> env = {"QUENDREL_DATA_DIR=" + (Dir / "data").string(),
                                     "QUENDREL_LOG_DIR=" + (Dir / "log").string(),
                                     "QUENDREL_KEY_FILE=" + (Dir / "no-key").string(),
-                                    "QUENDREL_MAX_QUEUED_MESSAGES=100000000",
-                                    "QUENDREL_SEND_TIMEOUT_MS=3600000",
-                                    "PATH=/usr/bin:/bin"};
+                                    "QUENDREL_SEND_TIMEOUT_MS=3600000", "PATH=/usr/bin:/bin"};
+    if (!ADefaultCaps) {
+      env.push_back("QUENDREL_MAX_QUEUED_MESSAGES=100000000");
+      env.push_back("QUENDREL_MAX_QUEUED_BYTES=100000000000");
+    }
     Pid = testsupport::StartProgram(QUENDREL_SVC_PATH, env);
     for (int i = 0; i < 500; ++i) {
       int probe = Connect(Port);
@@ -227,6 +236,88 @@ void BM_EngineMemoryAfterDelivery(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_EngineMemoryAfterDelivery)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Eight clients post a 300,000-message set each at the same moment, against the
+// default caps: the engine's peak above what it held before, and how many sets
+// it took.
+void BM_EngineMemoryConcurrentSets(benchmark::State &state) {
+  for (auto _ : state) {
+    TEngine engine(0, true);
+    if (Post(engine.Port, "/MessageSet", MessageSet(engine.SinkPort, 1000)) != 200)
+      state.SkipWithError("the warm-up set was refused");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long before = StatusKilobytes(engine.Pid, "VmRSS:");
+    const std::string set = MessageSet(engine.SinkPort, 300000);
+    const int clients = 8;
+    std::atomic<int> taken{0}, refused{0};
+    std::vector<std::thread> posts;
+    for (int i = 0; i < clients; ++i)
+      posts.emplace_back([&] {
+        const int status = Post(engine.Port, "/MessageSet", set);
+        (status == 200 ? taken : refused)++;
+      });
+    for (auto &t : posts)
+      t.join();
+    const long peak = StatusKilobytes(engine.Pid, "VmHWM:");
+    state.counters["set_body_MB"] = static_cast<double>(set.size()) / 1e6;
+    state.counters["sets_taken"] = taken.load();
+    state.counters["sets_refused_503"] = refused.load();
+    state.counters["peak_MB"] = static_cast<double>(peak - before) * 1024.0 / 1e6;
+  }
+}
+BENCHMARK(BM_EngineMemoryConcurrentSets)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Sets of 2,000 messages of 50 KB behind a receiver that takes nothing, against
+// the default caps: how many sets the engine took and what it holds.
+void BM_EngineMemoryLargeMessagesHeld(benchmark::State &state) {
+  for (auto _ : state) {
+    TEngine engine(0, true);
+    if (Post(engine.Port, "/MessageSet", MessageSet(engine.SinkPort, 10)) != 200)
+      state.SkipWithError("the warm-up set was refused");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long before = StatusKilobytes(engine.Pid, "VmRSS:");
+    const std::string set = MessageSet(engine.SinkPort, 2000, 50000);
+    int taken = 0, refused = 0;
+    for (int i = 0; i < 10; ++i)
+      (Post(engine.Port, "/MessageSet", set) == 200 ? taken : refused)++;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const long held = StatusKilobytes(engine.Pid, "VmRSS:");
+    state.counters["sets_taken"] = taken;
+    state.counters["sets_refused_503"] = refused;
+    state.counters["text_taken_MB"] = taken * 2000.0 * 50000.0 / 1e6;
+    state.counters["held_MB"] = static_cast<double>(held - before) * 1024.0 / 1e6;
+  }
+}
+BENCHMARK(BM_EngineMemoryLargeMessagesHeld)->Iterations(1)->Unit(benchmark::kSecond);
+
+// 100 MB of 50 KB messages, delivered to a receiver that reads everything: what
+// the engine still holds afterwards.
+void BM_EngineMemoryLargeMessagesAfterDelivery(benchmark::State &state) {
+  for (auto _ : state) {
+    TCountingSink sink(TCountingSink::Tcp);
+    TEngine engine(sink.Port(), true);
+    if (Post(engine.Port, "/MessageSet", MessageSet(engine.SinkPort, 10, 50000)) != 200)
+      state.SkipWithError("the warm-up set was refused");
+    for (int i = 0; i < 500 && sink.Bytes() < 10 * 50000; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const uint64_t warmUpBytes = sink.Bytes();
+    const long before = StatusKilobytes(engine.Pid, "VmRSS:");
+    const int count = 2000;
+    if (Post(engine.Port, "/MessageSet", MessageSet(engine.SinkPort, count, 50000)) != 200)
+      state.SkipWithError("the set was refused");
+    const uint64_t expected = warmUpBytes / 10 * count;
+    for (int i = 0; i < 3000 && sink.Bytes() - warmUpBytes < expected; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (sink.Bytes() - warmUpBytes != expected)
+      state.SkipWithError("the set was not delivered whole");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const long after = StatusKilobytes(engine.Pid, "VmRSS:");
+    state.counters["text_MB"] = count * 50000.0 / 1e6;
+    state.counters["held_after_delivery_MB"] = static_cast<double>(after - before) * 1024.0 / 1e6;
+  }
+}
+BENCHMARK(BM_EngineMemoryLargeMessagesAfterDelivery)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "foundation/platform/AtomicFile.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/SyslogReceiver.h"
@@ -37,10 +38,14 @@ std::string JoinForwardList(const std::vector<std::string> &list) {
 
 TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
     : FAppDir(AAppDir.empty() ? TUtilities::ExecutableDir() : AAppDir),
-      FBudget(std::make_shared<TQueueBudget>(TQueueBudget::LimitFromEnvironment())),
+      FBudget(std::make_shared<TQueueBudget>(TQueueBudget::LimitFromEnvironment(),
+                                             TQueueBudget::ByteLimitFromEnvironment())),
       FMessageSink(std::make_shared<TSignalledQueueSink>(FMessageQueue, FBudget)) {
   FServiceConfig.ConfigFileName = DefaultConfigFileName();
 
+  // A configuration write cut short by a kill leaves its temporary file beside
+  // the configuration; nothing writes it before the endpoint starts.
+  const int unfinished = atomicfile::RemoveUnfinishedWrites(FServiceConfig.ConfigFileName);
   LoadConfig();
 
   int32_t major = QUENDREL_VERSION_MAJOR, minor = QUENDREL_VERSION_MINOR, release = QUENDREL_VERSION_RELEASE,
@@ -51,6 +56,8 @@ TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
   LogInfo("All Your Base Are Belong To Us!");
   LogInfo("Config file %s successfully loaded", FServiceConfig.ConfigFileName);
   LogInfo("Log Level Set To %s", TFileLogger::LogLevelString());
+  if (unfinished > 0)
+    LogWarn("Removed %d unfinished write(s) of the config file", unfinished);
 
   LogDebug("Initialise Message Handler");
   LogDebug("Initialise BatchList");
@@ -217,13 +224,17 @@ void TSysLogPlayer::ShutDown() {
   // At the final stop, what no distributor took is dropped here, counted per
   // receiver; a reconfiguration leaves it for the next distributor.
   if (FStopped) {
-    std::map<std::string, int> left;
+    std::map<std::string, std::pair<int, uint64_t>> left;
     for (auto &message : FMessageQueue.GetAll())
-      if (message)
-        ++left[TSysLogSenders::SenderKey(message->DestinationHost(), message->DestinationPort())];
-    for (const auto &[key, count] : left) {
-      LogWarn("[Senders] Stopped with %d queued message(s) for %s not sent", count, key);
-      FBudget->Give(static_cast<uint64_t>(count));
+      if (message) {
+        auto &[count, bytes] =
+            left[TSysLogSenders::SenderKey(message->DestinationHost(), message->DestinationPort())];
+        ++count;
+        bytes += TQueueBudget::BytesOf(*message);
+      }
+    for (const auto &[key, held] : left) {
+      LogWarn("[Senders] Stopped with %d queued message(s) for %s not sent", held.first, key);
+      FBudget->Give(static_cast<uint64_t>(held.first), held.second);
     }
   }
   LogInfo("So long... and thanks for all the fish!");

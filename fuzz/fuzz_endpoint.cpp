@@ -63,8 +63,8 @@ struct TWorld {
 
   // What a request left behind goes, so inputs stay independent.
   void Clean() {
-    const size_t drained = Queue.GetAll().size();
-    Budget->Give(drained);
+    const auto drained = Queue.GetAll();
+    Budget->Give(drained.size(), TQueueBudget::BytesOfAll(drained));
     Batches.ClearAll();
     TEngineCommand command;
     while (Commands.Take(command, 0)) {

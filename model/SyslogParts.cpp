@@ -319,11 +319,18 @@ void TIETFSyslogHeader::AppendTo(std::string &AOut) const {
     offset = LocalUtcOffset(Now());
   }
   const std::string stamp = DateTimeToISOString(instant, offset);
+  // An empty field would leave two blanks in a row, which receivers refuse:
+  // RFC 5424 writes the NILVALUE "-" for a field without a value.
+  auto field = [](const std::string &AValue) -> std::string_view {
+    return AValue.empty() ? std::string_view("-") : std::string_view(AValue);
+  };
+  const std::string_view host = field(FHost), application = field(FApplication),
+                         processId = field(FProcessID), messageId = field(FMessageID);
   // Texts are appended, not formatted: a field may hold a NUL character.
-  AOut.reserve(AOut.size() + FVersion.size() + stamp.size() + FHost.size() + FApplication.size() +
-               FProcessID.size() + FMessageID.size() + 5);
-  AOut.append(FVersion).append(1, ' ').append(stamp).append(1, ' ').append(FHost).append(1, ' ');
-  AOut.append(FApplication).append(1, ' ').append(FProcessID).append(1, ' ').append(FMessageID);
+  AOut.reserve(AOut.size() + FVersion.size() + stamp.size() + host.size() + application.size() +
+               processId.size() + messageId.size() + 5);
+  AOut.append(FVersion).append(1, ' ').append(stamp).append(1, ' ').append(host).append(1, ' ');
+  AOut.append(application).append(1, ' ').append(processId).append(1, ' ').append(messageId);
 }
 
 void TIETFSyslogHeader::SetEncodedValue(std::string_view AValue) {
@@ -425,9 +432,38 @@ std::string TStructuredData::EscapeValue(std::string_view AValue) {
 std::string TStructuredData::UnescapeValue(std::string_view AValue) {
   if (AValue.find('\\') == std::string_view::npos)
     return std::string(AValue);
-  std::string out = ReplaceAll(AValue, "\\]", "]");
-  out = ReplaceAll(out, "\\\"", "\"");
-  return ReplaceAll(out, "\\\\", "\\");
+  // One pass, so that the character an escape gives is never read again as
+  // part of another escape.
+  std::string out;
+  out.reserve(AValue.size());
+  for (size_t i = 0; i < AValue.size(); ++i) {
+    const char c = AValue[i];
+    if (c == '\\' && i + 1 < AValue.size() &&
+        (AValue[i + 1] == '\\' || AValue[i + 1] == '"' || AValue[i + 1] == ']')) {
+      out.push_back(AValue[++i]);
+      continue;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+bool TStructuredData::IsSDName(std::string_view AText) {
+  if (AText.empty() || AText.size() > 32)
+    return false;
+  for (const char c : AText) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 33 || u > 126 || c == '=' || c == ']' || c == '"' || c == '\\')
+      return false;
+  }
+  return true;
+}
+
+bool TStructuredData::IsValid() const {
+  if (FName.find('@') != std::string::npos || !IsSDName(ID()))
+    return false;
+  return std::all_of(FParamNames.begin(), FParamNames.end(),
+                     [](const std::string &AName) { return IsSDName(AName); });
 }
 
 std::string TStructuredData::EncodedValue() const {
@@ -565,8 +601,9 @@ std::string TStructuredDataList::EncodedData() const {
     return "-";
   std::string out;
   for (const auto &element : FList)
-    out += element->EncodedValue();
-  return out;
+    if (element->IsValid())
+      out += element->EncodedValue();
+  return out.empty() ? std::string("-") : out;
 }
 
 void TStructuredDataList::SetEncodedData(std::string_view AValue) {

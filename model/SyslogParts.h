@@ -198,7 +198,9 @@ public:
   void SetTimeStamp(TDateTime AValue) override { FUTCTimeStamp = AValue; }
 
   // "1 2003-10-11T22:14:15.003Z host app procid msgid"; with a non-zero offset
-  // the wall-clock time at that offset and "+hh:mm" / "-hh:mm".
+  // the wall-clock time at that offset and "+hh:mm" / "-hh:mm". An empty host,
+  // application, process id or message id is written as the NILVALUE "-"; the
+  // field itself keeps what was stored.
   std::string ToString() const;
   // The same text appended to AOut.
   void AppendTo(std::string &AOut) const;
@@ -251,9 +253,19 @@ public:
   std::string NameValueList() const;
   void SetNameValueList(std::string_view AValue);
 
-  // PARAM-VALUE escapes: backslash, double quote and ']' get a backslash.
+  // PARAM-VALUE escapes: backslash, double quote and ']' get a backslash; the
+  // reverse reads each backslash before one of those three as an escape, once.
   static std::string EscapeValue(std::string_view AValue);
   static std::string UnescapeValue(std::string_view AValue);
+
+  // An RFC 5424 SD-NAME (an SD-ID or a parameter name): 1 to 32 printable
+  // US-ASCII characters, none of '=', blank, ']' and '"'. A backslash is not
+  // taken either: the readers would see it as escaping the ']' after it.
+  static bool IsSDName(std::string_view AText);
+  // Whether the element can go out as RFC 5424 structured data: its ID is an
+  // SD-NAME (a name without '@', with "@number" when it has an enterprise
+  // number) and every parameter name is one. Values are escaped, so any will do.
+  bool IsValid() const;
 
 private:
   std::string FName;
@@ -281,8 +293,10 @@ public:
   void Add(std::unique_ptr<TStructuredData> AStructuredData);
   void Clear() { FList.clear(); }
 
-  // "-" when empty, else the elements' texts one after the other; the setter
-  // parses such a text ("-" or an empty text give an empty list), never raising.
+  // "-" when empty, else the elements' texts one after the other; an element
+  // that is not valid RFC 5424 structured data (IsValid) is left out, so what is
+  // written always reads back the same. The setter parses such a text ("-" or
+  // an empty text give an empty list), never raising.
   std::string EncodedData() const;
   void SetEncodedData(std::string_view AValue);
 

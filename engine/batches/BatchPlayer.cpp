@@ -9,6 +9,7 @@
 
 #include "engine/batches/EngineRandom.h"
 #include "engine/core/EngineCommands.h"
+#include "engine/core/QueueBudget.h"
 #include "foundation/ClientText.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -260,12 +261,13 @@ void TBatchPlayer::Play(TEvent &AStop) {
     if (pending.empty())
       return;
     const size_t count = pending.size();
+    const uint64_t bytes = TQueueBudget::BytesOfAll(pending);
     std::string full;
     bool queued = FSink->TryEnqueueBatch(pending, full);
     // Cycles due at once have no moment of their own to keep: rather than lose
     // them to a queue that is full only because the senders lag, they wait for
     // room while the batch runs, as long as they could ever fit.
-    if (AWaitForRoom && count <= FSink->Capacity()) {
+    if (AWaitForRoom && count <= FSink->Capacity() && bytes <= FSink->ByteCapacity()) {
       while (!queued && !AStop.IsSet()) {
         try {
           FClock.WaitUntil(FClock.SteadyMilliseconds() + 1, AStop);
@@ -273,7 +275,7 @@ void TBatchPlayer::Play(TEvent &AStop) {
           break;
         }
         std::string reason;
-        if (FSink->Fits(count, reason))
+        if (FSink->Fits(count, bytes, reason))
           queued = FSink->TryEnqueueBatch(pending, full);
       }
     }

@@ -32,12 +32,28 @@ public:
     Enqueue(std::move(message));
     return true;
   }
-  // The most messages it ever holds at once.
+  // The most messages, and bytes of message text, it ever holds at once.
   virtual uint64_t Capacity() const { return UINT64_MAX; }
-  // Whether ACount more messages would fit now; the reason when not.
-  virtual bool Fits(uint64_t count, std::string &reason) const {
+  virtual uint64_t ByteCapacity() const { return UINT64_MAX; }
+  // Whether ACount more messages of ABytes would fit now; the reason when not.
+  virtual bool Fits(uint64_t count, uint64_t bytes, std::string &reason) const {
     (void)count;
+    (void)bytes;
     (void)reason;
     return true;
   }
+  // Sets room aside for ACount messages of ABytes before they are built, so
+  // that producers building at once never hold more than fits; false, setting
+  // nothing aside, with the reason when they do not fit.
+  virtual bool Reserve(uint64_t count, uint64_t bytes, std::string &reason) {
+    return Fits(count, bytes, reason);
+  }
+  // Gives back room set aside and not used.
+  virtual void Release(uint64_t count, uint64_t bytes) {
+    (void)count;
+    (void)bytes;
+  }
+  // Takes every message of the list over as EnqueueBatch does, into room the
+  // caller has set aside for exactly these messages (their count and bytes).
+  virtual void EnqueueReserved(TSysLogMessageList &messages) { EnqueueBatch(messages); }
 };

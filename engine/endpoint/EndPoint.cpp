@@ -4,7 +4,9 @@
 #include "engine/batches/ReplayBatchList.h"
 #include "engine/core/EngineCommands.h"
 #include "engine/core/MessageSink.h"
+#include "engine/core/QueueBudget.h"
 #include "engine/core/ServiceConfig.h"
+#include "engine/core/SinkReservation.h"
 #include "engine/core/StopWatch.h"
 #include "engine/endpoint/RequestChecks.h"
 #include "engine/endpoint/RequestText.h"
@@ -121,7 +123,7 @@ TEndPoint::TEndPoint(const TEndPointSettings &ASettings, TEngineCommandQueue *AC
                      std::shared_ptr<TMessageSink> ASink, TReplayBatchList &ABatchList,
                      TCronThread *ACronThread, TServiceConfigHolder &AConfig)
     : TEndPointBase(ASettings), FControlWindow(AControl), FSink(std::move(ASink)), FBatchList(ABatchList),
-      FCronThread(ACronThread), FConfig(AConfig) {}
+      FCronThread(ACronThread), FConfig(AConfig), FBodyGate(FSink ? FSink->ByteCapacity() : UINT64_MAX) {}
 
 TEndPointSettings TEndPoint::SettingsFrom(const TSysLogSvcConfig &AConfig, const std::string &AAppDir) {
   TEndPointSettings settings;
@@ -235,12 +237,15 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
   // in memory as one tree.
   const size_t count = AReader.Count();
   LogInfo("[EndPoint] Processing %d message(s) in message set", static_cast<int>(count));
-  // A set that cannot fit is refused before any message is built.
+  // A set that cannot fit is refused before any message is built; its share of
+  // the cap is set aside at once, so that sets posted together never build more
+  // than fits, and its text is counted against the cap as its copies are made.
   uint64_t wanted = 0;
   for (size_t i = 0; i < count; ++i)
     wanted += AReader.ArrayCountOf(i, "sendTo");
   std::string full;
-  if (!FSink->Fits(wanted, full))
+  TSinkReservation room(*FSink);
+  if (!room.AddMessages(wanted, full))
     throw EEngineFull(full);
   // Every copy is built before any is queued, so a bad element or a destination
   // no receiver has queues nothing.
@@ -263,12 +268,14 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
       copy->SetDestinationPort(port);
       // A queued copy goes to one destination: the list would only take room.
       copy->ClearSendTo();
+      if (!room.AddBytes(TQueueBudget::BytesOf(*copy), full))
+        throw EEngineFull(full);
       copies.push_back(std::move(copy));
     }
   }
   const int queued = static_cast<int>(copies.size());
   std::string reason;
-  if (!FSink->TryEnqueueBatch(copies, reason))
+  if (!room.Enqueue(copies, reason))
     throw EEngineFull(reason);
   LogDebug("[EndPoint] Queued %d message(s) for their destinations", queued);
 }
@@ -406,12 +413,15 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
     CheckDestination(known, receiver.Host(), receiver.Port());
   }
   // A cycle queues every message once, or once per receiver with the "all" pattern.
-  const uint64_t cycle = static_cast<uint64_t>(batch.MessageCount()) *
-                         (batch.Settings().ReceiverSendPattern() == WireValue(TReceiverSendPattern::All)
+  const uint64_t copies = batch.Settings().ReceiverSendPattern() == WireValue(TReceiverSendPattern::All)
                               ? static_cast<uint64_t>(std::max(1, batch.Settings().ReceiverCount()))
-                              : 1u);
+                              : 1u;
+  const uint64_t cycle = static_cast<uint64_t>(batch.MessageCount()) * copies;
+  uint64_t cycleBytes = 0;
+  for (int i = 0; i < batch.MessageCount(); ++i)
+    cycleBytes += TQueueBudget::BytesOf(batch.GetMessage(i)) * copies;
   std::string full;
-  if (!FSink->Fits(cycle, full)) {
+  if (!FSink->Fits(cycle, cycleBytes, full)) {
     LogWarn("[EndPoint] Batch from %s refused: %s", ARequest.RemoteAddress, full);
     AResponse.Status = 503;
     AResponse.StatusText = Format("[EndPoint] %s", full);
@@ -450,6 +460,8 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
       try {
         std::string reason;
         const std::string &text = BodyText(ARequest);
+        // Held until the set's copies are queued or refused and its parse is gone.
+        const TBodyGate::TTurn turn = FBodyGate.Enter(text.size());
         TJSONSetReader reader;
         const bool read = reader.Read(text, "messageSet", &reason, TJSONSetReader::RoomAfter(text));
         if (!read || !reader.Root().IsObject()) {

@@ -2,6 +2,7 @@
 // The resources of the engine's REST endpoint: configuration, batches, message
 // sets, the log, the guide and the API pages. This is the REST protocol the
 // manager and every other client speak.
+#include "engine/core/BodyGate.h"
 #include "engine/endpoint/EndPointBase.h"
 #include "engine/endpoint/RequestChecks.h"
 
@@ -67,4 +68,6 @@ private:
   TReplayBatchList &FBatchList;
   TCronThread *FCronThread;
   TServiceConfigHolder &FConfig;
+  // Large message sets are read a few at a time, within the cap on message text.
+  TBodyGate FBodyGate;
 };

@@ -85,7 +85,7 @@ TSysLogSender::~TSysLogSender() {
     LogWarn("[Senders] Stopped with %d message(s) for %s (%s:%d) not sent", int(FMsgQueue.size()), FName,
             FHost, int(FPort));
     if (FBudget)
-      FBudget->Give(FMsgQueue.size());
+      FBudget->Give(FMsgQueue.size(), TQueueBudget::BytesOfAll(FMsgQueue));
   }
   FMsgQueue.clear();
   DropSocket();
@@ -312,6 +312,8 @@ void TSysLogSender::Flush() {
   const bool keepTexts = !FSenderOptions.FileName.empty();
   std::vector<std::string> texts;
   const size_t total = queue.size();
+  // Counted before the flush frees what it sent.
+  const uint64_t totalBytes = FBudget ? TQueueBudget::BytesOfAll(queue) : 0;
   size_t sent = 0;
   TStopWatch watch = TStopWatch::StartNew();
 
@@ -326,7 +328,7 @@ void TSysLogSender::Flush() {
     LogError("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(total), int(total),
              FName, FHost, int(FPort));
     if (FBudget)
-      FBudget->Give(total);
+      FBudget->Give(total, totalBytes);
     throw;
   }
   LogDebug("Flushing Messagees");
@@ -404,7 +406,7 @@ void TSysLogSender::Flush() {
            FHost, watch.ElapsedMilliseconds(), TransportLogName(FTransport));
   queue.clear();
   if (FBudget)
-    FBudget->Give(total);
+    FBudget->Give(total, totalBytes);
   if (keepTexts)
     AppendToFile(texts, sent);
   if (!FSenderOptions.Persistent)

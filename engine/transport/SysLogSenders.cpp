@@ -187,9 +187,10 @@ void TSysLogSenders::Distribute() {
       } else {
         LogError("[SysLogSenders] %s Not in syslog sender list. Dropping batch of %d messages", group.Key,
                  int(count));
+        const uint64_t bytes = FBudget ? TQueueBudget::BytesOfAll(group.Messages) : 0;
         group.Messages.clear();
         if (FBudget)
-          FBudget->Give(count);
+          FBudget->Give(count, bytes);
       }
     }
   }

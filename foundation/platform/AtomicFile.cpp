@@ -15,6 +15,23 @@ namespace atomicfile {
 
 namespace {
 
+// The temporary file of a write of ATarget: "." + its name + "." + the six
+// letters or digits mkstemp puts in place of XXXXXX.
+std::string TemporaryPrefix(const std::filesystem::path &ATarget) {
+  return "." + ATarget.filename().string() + ".";
+}
+
+bool IsTemporaryOf(const std::string &AName, const std::string &APrefix) {
+  if (AName.size() != APrefix.size() + 6 || AName.compare(0, APrefix.size(), APrefix) != 0)
+    return false;
+  for (size_t i = APrefix.size(); i < AName.size(); ++i) {
+    const char c = AName[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+      return false;
+  }
+  return true;
+}
+
 [[noreturn]] void Fail(const std::string &AFileName, int AErr) {
   throw std::runtime_error(Format("Cannot write file \"%s\": %s", AFileName, std::string(strerror(AErr))));
 }
@@ -26,7 +43,7 @@ void WriteFileAtomically(const std::string &AFileName, std::string_view ABytes, 
   std::filesystem::path folder = target.parent_path();
   if (folder.empty())
     folder = ".";
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string pattern = (folder / (TemporaryPrefix(target) + "XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
 
@@ -69,6 +86,25 @@ void WriteFileAtomically(const std::string &AFileName, std::string_view ABytes, 
     fsync(dirFd);
     close(dirFd);
   }
+}
+
+int RemoveUnfinishedWrites(const std::string &AFileName) {
+  const std::filesystem::path target(AFileName);
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty())
+    folder = ".";
+  const std::string prefix = TemporaryPrefix(target);
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (IsTemporaryOf(name, prefix) &&
+        it->symlink_status(typeError).type() == std::filesystem::file_type::regular &&
+        ::unlink(it->path().c_str()) == 0)
+      ++removed;
+  }
+  return removed;
 }
 
 } // namespace atomicfile

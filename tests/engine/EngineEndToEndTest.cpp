@@ -275,6 +275,24 @@ TEST(EngineEndToEnd, StopsCleanlyAndFailsWithoutConfiguration) {
   }
 }
 
+// A kill in the middle of a configuration PUT leaves the write's temporary file
+// beside the configuration: the next start removes it and reads the real file.
+TEST(EngineEndToEnd, AConfigurationWriteCutShortLeavesNoFileBehindAfterTheNextStart) {
+  TEngine engine;
+  auto config = engine.NewConfig();
+  engine.WriteConfig(config);
+  const fs::path folder = fs::path(engine.ConfigFile).parent_path();
+  WriteFileBytes(folder / ".SvcConfig.xml.q7Rt2Z", "<?xml version=\"1.0\"?><QuendrelCon");
+  WriteFileBytes(folder / "notes.txt", "kept");
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  EXPECT_FALSE(fs::exists(folder / ".SvcConfig.xml.q7Rt2Z"));
+  EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+  EXPECT_TRUE(engine.LogHas("Removed 1 unfinished write(s) of the config file"));
+  EXPECT_EQ(engine.Send("GET", "/Config").Status, 200);
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
 TEST(EngineEndToEnd, ReconfigurationWithoutAConfigurationEndsTheEngine) {
   TEngine engine;
   auto config = engine.NewConfig();

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
 #include <regex>
+#include <thread>
+#include <vector>
 
 using namespace enginetest;
 using testsupport::ReadFileBytes;
@@ -332,6 +335,71 @@ TEST(EngineReliability, MoreMessagesThanTheEngineMayHoldAreRefusedWith503) {
   EXPECT_TRUE(engine.LogHas("refused: Engine queue full"));
   // What fits is still taken.
   EXPECT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 100, stuck.Port())).Status, 200);
+  stuck.Kill();
+  engine.Stop();
+}
+
+// Sets posted at the same moment share the cap: each sets its share aside when
+// it is checked, so together they never take more than the cap, and the share
+// of a refused set is given back.
+TEST(EngineReliability, SetsPostedTogetherShareTheCapAndRefusedSetsGiveTheirShareBack) {
+  TEngine engine;
+  TSlowReceiver stuck(1, 60000); // takes one byte a minute
+  auto config = engine.NewConfig();
+  config.SetLogLevel(3);
+  config.AddReceiver(OctetReceiver("stuck", stuck.Port(), true));
+  engine.WriteConfig(config);
+  engine.Start({"QUENDREL_MAX_QUEUED_MESSAGES=2000", "QUENDREL_SEND_TIMEOUT_MS=600000"});
+  ASSERT_TRUE(engine.WaitListening());
+  // More than the socket buffers hold: the flush stays under way, and held.
+  ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 800, stuck.Port(), 16000)).Status, 200);
+  const std::string set = NumberedSet(800, 300, stuck.Port());
+  std::atomic<int> taken{0}, refused{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 8; ++i)
+    clients.emplace_back([&] {
+      const int status = httptest::Send(engine.Port, "POST", "/MessageSet", set).Status;
+      if (status == 200)
+        ++taken;
+      else if (status == 503)
+        ++refused;
+    });
+  for (auto &c : clients)
+    c.join();
+  EXPECT_EQ(taken.load(), 4); // 800 + 4 x 300 = 2000
+  EXPECT_EQ(refused.load(), 4);
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 1, stuck.Port())).Status, 503);
+  // Once the receiver is gone, what was held is dropped and counted: the whole
+  // cap is free again, nothing of the refused sets left standing in it.
+  stuck.Kill();
+  EXPECT_TRUE(WaitUntil(
+      [&] { return engine.Send("POST", "/MessageSet", NumberedSet(0, 2000, stuck.Port())).Status == 200; },
+      std::chrono::seconds(60)));
+  engine.Stop();
+}
+
+// Large messages reach the cap on their text long before the message cap: the
+// text held is capped too, and a set beyond it is refused whole with 503.
+TEST(EngineReliability, TheTextOfTheMessagesHeldIsCappedToo) {
+  TEngine engine;
+  TSlowReceiver stuck(1, 60000);
+  auto config = engine.NewConfig();
+  config.SetLogLevel(3);
+  config.AddReceiver(OctetReceiver("stuck", stuck.Port(), true));
+  engine.WriteConfig(config);
+  engine.Start({"QUENDREL_MAX_QUEUED_BYTES=30000000", "QUENDREL_SEND_TIMEOUT_MS=600000"});
+  ASSERT_TRUE(engine.WaitListening());
+  // 20 MB of text, more than the socket buffers hold.
+  ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 400, stuck.Port(), 50000)).Status, 200);
+  auto refused = engine.Send("POST", "/MessageSet", NumberedSet(400, 400, stuck.Port(), 50000));
+  EXPECT_EQ(refused.Status, 503);
+  EXPECT_NE(refused.Reason.find("byte(s) of message text do not fit"), std::string::npos) << refused.Reason;
+  EXPECT_NE(refused.Reason.find("at most 30000000"), std::string::npos) << refused.Reason;
+  // A set whose own text is above the cap never fits.
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 700, stuck.Port(), 50000)).Status, 503);
+  // What fits beside the held text is still taken.
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(400, 10, stuck.Port(), 50000)).Status, 200);
+  EXPECT_TRUE(engine.LogHas("refused: Engine queue full"));
   stuck.Kill();
   engine.Stop();
 }

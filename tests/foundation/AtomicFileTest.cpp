@@ -48,3 +48,31 @@ TEST(FileBytes, ReadsEveryByteAndRefusesWhatIsNoFile) {
   EXPECT_THROW(ReadWholeFile((dir / "missing").string()), std::runtime_error);
   EXPECT_THROW(ReadWholeFile(dir.str()), std::runtime_error);
 }
+
+// A write killed before its rename leaves its temporary file; only such files
+// of the one target are removed, never a neighbour that merely looks alike.
+TEST(AtomicFile, UnfinishedWritesOfTheFileAreRemovedAndNothingElse) {
+  TempDir dir;
+  const std::string file = (dir / "SvcConfig.xml").string();
+  WriteFileBytes(file, "kept");
+  const struct {
+    const char *Name;
+    bool Removed;
+  } cases[] = {
+      {".SvcConfig.xml.Ab3xYz", true},   {".SvcConfig.xml.000000", true},  {".SvcConfig.xml.Ab3xY", false},
+      {".SvcConfig.xml.Ab3xYz1", false}, {".SvcConfig.xml.Ab-xYz", false}, {"SvcConfig.xml.Ab3xYz", false},
+      {".Other.xml.Ab3xYz", false},      {".SvcConfig.xml", false},
+  };
+  for (const auto &c : cases)
+    WriteFileBytes(dir / c.Name, "x");
+  fs::create_directory(dir / ".SvcConfig.xml.folder");
+  fs::create_directory_symlink(dir.path(), dir / ".SvcConfig.xml.Link00");
+
+  EXPECT_EQ(atomicfile::RemoveUnfinishedWrites(file), 2);
+  for (const auto &c : cases)
+    EXPECT_EQ(fs::exists(dir / c.Name), !c.Removed) << c.Name;
+  EXPECT_EQ(ReadWholeFile(file), "kept");
+  EXPECT_TRUE(fs::is_directory(dir / ".SvcConfig.xml.folder"));
+  EXPECT_TRUE(fs::is_symlink(dir / ".SvcConfig.xml.Link00"));
+  EXPECT_EQ(atomicfile::RemoveUnfinishedWrites((dir / "missing" / "x.xml").string()), 0);
+}

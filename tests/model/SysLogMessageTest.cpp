@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -205,6 +206,65 @@ TEST_F(SysLogMessageTest, IETFWireTextAtOffsets) {
     EXPECT_EQ(back.Header().Version(), "1");
     EXPECT_EQ(back.StructuredData().Count(), 0);
     EXPECT_EQ(back.MessageContent(), "An application event");
+    EXPECT_EQ(back.EncodedMessage(), c.Wire);
+  }
+}
+
+// An empty header field goes out as the NILVALUE "-", so the wire text never
+// has two blanks in a row; the message and its records keep the empty field.
+TEST_F(SysLogMessageTest, IETFEmptyHeaderFieldsGoOutAsTheNilValue) {
+  struct Case {
+    const char *Name;
+    std::function<void(TIETFSysLogMessage &)> Empty;
+    std::function<std::string(const TIETFSysLogMessage &)> Field;
+    const char *Wire;
+  } cases[] = {
+      {"host", [](auto &m) { m.SetHost(""); }, [](auto &m) { return m.Host(); },
+       "<132>1 2026-01-05T09:09:30.000Z - app 7 ID47 - text"},
+      {"application", [](auto &m) { m.SetProcess(""); }, [](auto &m) { return m.Process(); },
+       "<132>1 2026-01-05T09:09:30.000Z 10.0.0.10 - 7 ID47 - text"},
+      {"process id", [](auto &m) { m.Header().SetProcessID(""); },
+       [](auto &m) { return m.Header().ProcessID(); },
+       "<132>1 2026-01-05T09:09:30.000Z 10.0.0.10 app - ID47 - text"},
+      {"message id", [](auto &m) { m.Header().SetMessageID(""); },
+       [](auto &m) { return m.Header().MessageID(); },
+       "<132>1 2026-01-05T09:09:30.000Z 10.0.0.10 app 7 - - text"},
+      {"all four",
+       [](auto &m) {
+         m.SetHost("");
+         m.SetProcess("");
+         m.Header().SetProcessID("");
+         m.Header().SetMessageID("");
+       },
+       [](auto &m) { return m.Host() + m.Process() + m.Header().ProcessID() + m.Header().MessageID(); },
+       "<132>1 2026-01-05T09:09:30.000Z - - - - - text"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TIETFSysLogMessage m;
+    m.Priority().SetPriority(132);
+    m.SetTimeStamp(EncodeDateTime(2026, 1, 5, 9, 9, 30, 0));
+    m.SetHost("10.0.0.10");
+    m.SetProcess("app");
+    m.SetProcessID(7);
+    m.Header().SetMessageID("ID47");
+    m.SetMessageContent("text");
+    c.Empty(m);
+    EXPECT_EQ(m.EncodedMessage(), c.Wire);
+    std::string appended = "x";
+    m.AppendEncodedMessage(appended);
+    EXPECT_EQ(appended, "x" + std::string(c.Wire));
+    EXPECT_EQ(m.EncodedMessage().find("  "), std::string::npos);
+    // What was stored stays: the field reads empty, and so do its records.
+    EXPECT_EQ(c.Field(m), "");
+    TIETFSysLogMessage fromRecord(m.ToString());
+    EXPECT_EQ(c.Field(fromRecord), "");
+    TIETFSysLogMessage fromJSON;
+    fromJSON.SetAsJSONString(m.AsJSONString());
+    EXPECT_EQ(c.Field(fromJSON), "");
+    // The wire text reads back as a valid message with "-" in the field.
+    TIETFSysLogMessage back;
+    back.SetEncodedMessage(c.Wire);
     EXPECT_EQ(back.EncodedMessage(), c.Wire);
   }
 }
@@ -434,11 +494,12 @@ TEST_F(SysLogMessageTest, FieldsHoldingNulCharactersAreWrittenWhole) {
   ietf.SetTimeStamp(EncodeDateTime(2023, 2, 5, 17, 32, 18, 0));
   ietf.SetHost(nul);
   ietf.StructuredData().Add(std::make_unique<TStructuredData>());
-  ietf.StructuredData()[0].SetID(nul + "@1");
-  EXPECT_EQ(ietf.EncodedMessage(), "<191>1 2023-02-05T17:32:18.000Z a\0b - - - [a\0b@1] "s);
+  ietf.StructuredData()[0].SetID("x@1");
+  ietf.StructuredData()[0].AddDataPair("v", nul);
+  EXPECT_EQ(ietf.EncodedMessage(), "<191>1 2023-02-05T17:32:18.000Z a\0b - - - [x@1 v=\"a\0b\"] "s);
   TIETFSysLogMessage ietfBack(ietf.ToString());
   EXPECT_EQ(ietfBack.Host(), nul);
-  EXPECT_EQ(ietfBack.StructuredData()[0].Name(), nul);
+  EXPECT_EQ(ietfBack.StructuredData()[0].GetParamValue(0), nul);
 }
 
 } // namespace

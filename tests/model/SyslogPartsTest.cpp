@@ -1,4 +1,5 @@
 #include "model/SyslogParts.h"
+#include "model/SysLogMessage.h"
 
 #include "foundation/Exceptions.h"
 
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -507,6 +509,160 @@ TEST_F(SyslogPartsTest, StructuredDataList) {
   list[0].SetName("changed");
   EXPECT_EQ(copy.EncodedData(), R"([a x="p\][q"][b])");
   EXPECT_THROW(copy.GetStructuredData(2), EListError);
+}
+
+// RFC 5424 STRUCTURED-DATA, read by its grammar alone: "-", or SD-ELEMENTs,
+// each '[' SD-ID *(' ' PARAM-NAME '="' PARAM-VALUE '"') ']', where the names are
+// SD-NAMEs and a value holds '"', '\' and ']' only escaped by a backslash.
+bool IsRfc5424StructuredData(std::string_view AText) {
+  if (AText == "-")
+    return true;
+  size_t p = 0;
+  auto name = [&] {
+    const size_t start = p;
+    while (p < AText.size()) {
+      const auto c = static_cast<unsigned char>(AText[p]);
+      if (c < 33 || c > 126 || c == '=' || c == ']' || c == '"')
+        break;
+      ++p;
+    }
+    return p > start && p - start <= 32;
+  };
+  if (AText.empty())
+    return false;
+  while (p < AText.size()) {
+    if (AText[p++] != '[' || !name())
+      return false;
+    while (p < AText.size() && AText[p] == ' ') {
+      ++p;
+      if (!name() || AText.substr(p, 2) != "=\"")
+        return false;
+      for (p += 2; p < AText.size() && AText[p] != '"'; ++p) {
+        if (AText[p] == ']')
+          return false;
+        if (AText[p] == '\\' && p + 1 < AText.size() &&
+            std::string_view("\"\\]").find(AText[p + 1]) != std::string_view::npos)
+          ++p;
+      }
+      if (p++ >= AText.size())
+        return false;
+    }
+    if (p >= AText.size() || AText[p++] != ']')
+      return false;
+  }
+  return true;
+}
+
+// Whatever structured data is read, what is written is valid RFC 5424 and reads
+// back to the same elements; an element that cannot be written validly is left
+// out rather than written in a form a receiver would misread.
+TEST_F(SyslogPartsTest, StructuredDataIsWrittenOnlyValidAndReadsBackTheSame) {
+  struct Case {
+    const char *Text;
+    const char *Written;
+  } cases[] = {
+      {R"(["2 y])", "-"}, // a quoted SD-ID with a blank
+      {R"([a x="p°\][q"]["2 yba=][timeQualuity])", R"([a x="p°\][q"][timeQualuity])"},
+      {R"([a x="1"][b@2 y="2"])", R"([a x="1"][b@2 y="2"])"},
+      {R"([a x="say \"hi\" now" y="c:\\dir" z="p\] q"])", R"([a x="say \"hi\" now" y="c:\\dir" z="p\] q"])"},
+      {R"([a x="v w"])", R"([a x="v w"])"},
+      {R"([a@x y="1"])", R"([a y="1"])"}, // not an enterprise number
+      {R"([a b="1" ="2"])", "-"},         // a parameter without a name
+      {R"([abcdefghijklmnopqrstuvwxyz012345 x="1"][abcdefghijklmnopqrstuvwxyz0123456])",
+       R"([abcdefghijklmnopqrstuvwxyz012345 x="1"])"}, // 32 characters at most
+      {R"([a\ x="1"][b])", "[b]"},                     // a backslash before the ']' reads as an escape
+      {"[]", "-"},
+      {R"([a x="1"][bad id][c])", R"([a x="1"][bad][c])"},
+      {"[a\x01z x=\"1\"][b]", "[b]"},
+      {R"(["a" x="1"])", R"([a x="1"])"},
+      {R"(["a b" x="1"][c@32473 d="e"])", R"([c@32473 d="e"])"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Text);
+    TStructuredDataList list;
+    list.SetEncodedData(c.Text);
+    const std::string written = list.EncodedData();
+    EXPECT_EQ(written, c.Written);
+    EXPECT_TRUE(IsRfc5424StructuredData(written)) << written;
+    TStructuredDataList again;
+    again.SetEncodedData(written);
+    EXPECT_EQ(again.EncodedData(), written);
+    // The same on the wire of a message, and through its JSON form.
+    TIETFSysLogMessage message;
+    message.StructuredData().SetEncodedData(c.Text);
+    message.SetMessageContent("text");
+    const std::string wire = message.EncodedMessage();
+    TIETFSysLogMessage back;
+    back.SetEncodedMessage(wire);
+    EXPECT_EQ(back.StructuredData().EncodedData(), written) << wire;
+    EXPECT_EQ(back.MessageContent(), "text");
+    TIETFSysLogMessage fromJSON;
+    fromJSON.SetAsJSONString(message.AsJSONString());
+    EXPECT_EQ(fromJSON.StructuredData().EncodedData(), written);
+  }
+}
+
+// Elements built field by field (an editor, a message file) are checked the same
+// way: the ID and every parameter name must be SD-NAMEs.
+TEST_F(SyslogPartsTest, StructuredDataElementsThatAreNotValidAreLeftOutOfTheText) {
+  struct Case {
+    const char *Name;
+    int EnterpriseNumber;
+    const char *ParamName;
+    bool Valid;
+  } cases[] = {
+      {"exampleSDID", 32473, "iut", true},
+      {"timeQuality", -1, "tzKnown", true},
+      {"weird id]x", -1, "a", false},
+      {"a@b", -1, "a", false},
+      {"", -1, "a", false},
+      {"a", -1, "", false},
+      {"a", -1, "x=y", false},
+      {"a", -1, "x\"", false},
+      {"a", -1, "b c", false},
+      {"abcdefghijklmnopqrstuvwxyz01", 1234, "a", false}, // the ID is 33 characters long
+      {"abcdefghijklmnopqrstuvwxyz0", 1234, "a", true},
+      {"a", -1, "caf\xc3\xa9", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name + std::string(" / ") + c.ParamName);
+    auto element = std::make_unique<TStructuredData>();
+    element->SetName(c.Name);
+    element->SetEnterpriseNumber(c.EnterpriseNumber);
+    element->AddDataPair(c.ParamName, "v");
+    EXPECT_EQ(element->IsValid(), c.Valid);
+    TStructuredDataList list;
+    list.Add(std::move(element));
+    auto good = std::make_unique<TStructuredData>();
+    good->SetName("ok");
+    list.Add(std::move(good));
+    const std::string written = list.EncodedData();
+    EXPECT_EQ(written, c.Valid ? list[0].EncodedValue() + "[ok]" : std::string("[ok]"));
+    EXPECT_TRUE(IsRfc5424StructuredData(written)) << written;
+  }
+  EXPECT_TRUE(TStructuredData::IsSDName("a@32473"));
+  EXPECT_FALSE(TStructuredData::IsSDName("a\\"));
+}
+
+// Every value comes back exactly as it was given, escapes and all.
+TEST_F(SyslogPartsTest, StructuredDataValuesSurviveTheirEscapes) {
+  const char *values[] = {
+      "",   "\\",     "\"",      "]",     "\\]",    "\\\\]",    "\\\"", "a\\", "say \"hi\" now",
+      "[q", "p\\][q", "\\\\\"]", " lead", "trail ", "c:\\dir\\"};
+  for (const char *value : values) {
+    TStructuredData element;
+    element.SetName("x");
+    element.AddDataPair("v", value);
+    TStructuredDataList list;
+    list.Add(std::make_unique<TStructuredData>(element));
+    list.Add(std::make_unique<TStructuredData>(element));
+    const std::string written = list.EncodedData();
+    EXPECT_TRUE(IsRfc5424StructuredData(written)) << written;
+    TStructuredDataList back;
+    back.SetEncodedData(written);
+    ASSERT_EQ(back.Count(), 2) << written;
+    EXPECT_EQ(back[1].GetParamValue(0), value) << written;
+  }
 }
 
 TEST_F(SyslogPartsTest, DestinationCopies) {

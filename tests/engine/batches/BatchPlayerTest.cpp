@@ -570,7 +570,8 @@ public:
     EnqueueBatch(messages);
     return true;
   }
-  bool Fits(uint64_t count, std::string &reason) const override {
+  bool Fits(uint64_t count, uint64_t bytes, std::string &reason) const override {
+    (void)bytes;
     reason = "queue full";
     return count <= FCapacity;
   }

@@ -1,0 +1,47 @@
+#pragma once
+// Lets the endpoint turn large request bodies into messages only a few at a
+// time: the bodies being read hold at most ALimit bytes together, and one body
+// is always let through however large it is. A burst of large sets posted at
+// once then waits its turn instead of having every body parsed at the same
+// moment, which takes several times their size in memory before the queue cap
+// can refuse any of them. Small bodies pass without waiting.
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+class TBodyGate {
+public:
+  // Bodies below this pass straight through.
+  static constexpr uint64_t KSmallBody = 1 << 20;
+
+  explicit TBodyGate(uint64_t ALimit) : FLimit(ALimit) {}
+  TBodyGate(const TBodyGate &) = delete;
+  TBodyGate &operator=(const TBodyGate &) = delete;
+
+  // A body's time inside the gate: it leaves when the turn ends.
+  class TTurn {
+  public:
+    TTurn() = default;
+    TTurn(TTurn &&AOther) noexcept;
+    TTurn &operator=(TTurn &&) = delete;
+    ~TTurn();
+
+  private:
+    friend class TBodyGate;
+    TTurn(TBodyGate *AGate, uint64_t ABytes) : FGate(AGate), FBytes(ABytes) {}
+    TBodyGate *FGate = nullptr;
+    uint64_t FBytes = 0;
+  };
+
+  // Waits until a body of ABytes fits beside those inside, then lets it in.
+  TTurn Enter(uint64_t ABytes);
+  uint64_t Inside() const;
+
+private:
+  void Leave(uint64_t ABytes);
+
+  const uint64_t FLimit;
+  mutable std::mutex FLock;
+  std::condition_variable FLeft;
+  uint64_t FInside = 0;
+};

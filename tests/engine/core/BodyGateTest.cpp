@@ -1,0 +1,45 @@
+#include "engine/core/BodyGate.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+// Large bodies enter a few at a time, within the limit; one always enters,
+// however large; small ones never wait.
+TEST(BodyGate, LargeBodiesTakeTurnsWithinTheLimit) {
+  constexpr uint64_t mb = 1 << 20;
+  TBodyGate gate(10 * mb);
+  std::optional<TBodyGate::TTurn> first(gate.Enter(6 * mb));
+  EXPECT_EQ(gate.Inside(), 6 * mb);
+  {
+    const TBodyGate::TTurn small = gate.Enter(TBodyGate::KSmallBody - 1);
+    const TBodyGate::TTurn fits = gate.Enter(4 * mb);
+    EXPECT_EQ(gate.Inside(), 10 * mb);
+  }
+  EXPECT_EQ(gate.Inside(), 6 * mb);
+
+  // A body that does not fit beside the first waits for it to leave.
+  std::atomic<bool> entered{false};
+  std::thread waiting([&] {
+    const TBodyGate::TTurn turn = gate.Enter(5 * mb);
+    entered = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(entered.load());
+  first.reset();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return entered.load(); }));
+  waiting.join();
+  EXPECT_EQ(gate.Inside(), 0u);
+
+  // Alone, a body above the limit still goes in.
+  {
+    const TBodyGate::TTurn huge = gate.Enter(50 * mb);
+    EXPECT_EQ(gate.Inside(), 50 * mb);
+  }
+  EXPECT_EQ(gate.Inside(), 0u);
+}
