@@ -198,10 +198,11 @@ bool TColumnDragSource::eventFilter(QObject *watched, QEvent *event) {
       return false;
     const int column = FColumn;
     FColumn = -1;
-    // The widget lets go of the press away from itself, so it neither sorts
-    // nor clicks nor stays pressed.
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), mouse->globalPosition(), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    // The widget lets go of the press far away from itself (beyond any
+    // scrolled-away header section), so it neither sorts nor clicks nor stays
+    // pressed.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1e6, -1e6), mouse->globalPosition(),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(FWidget, &release);
     auto *drag = new QDrag(FWidget);
     drag->setMimeData(TGroupByPanel::ColumnMimeData(column));

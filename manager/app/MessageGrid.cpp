@@ -497,17 +497,27 @@ int TMessageGrid::DraggableColumnAt(const QHeaderView *AHeader, const QPoint &AP
 // ---- selection ----
 
 std::vector<int> TMessageGrid::SelectedRows() const {
-  // selectedRows() comes in the order of clicking; the grid's order is the
+  // The selection comes in the order of clicking; the grid's order is the
   // proxy's, and while grouped the groups' from top to bottom, open or closed.
+  // Whole-row ranges are read as they are (selectedRows() tests every row of a
+  // large selection one by one).
   const QAbstractItemView *view = ActiveView();
+  const QItemSelectionModel *selection = view->selectionModel();
+  const bool grouped = view == FTree;
+  const int last = TMessageGridModel::ColumnCount - 1;
   std::vector<std::pair<int, int>> shown; // (place on screen, list index)
-  for (const QModelIndex &index : view->selectionModel()->selectedRows()) {
-    if (view == FTree) {
-      const int listIndex = FGroups->ListIndex(index);
-      if (listIndex >= 0)
-        shown.emplace_back(FGroups->DisplayPosition(listIndex), listIndex);
-    } else if (const int listIndex = ListIndexOfRow(index.row()); listIndex >= 0) {
-      shown.emplace_back(index.row(), listIndex);
+  for (const QItemSelectionRange &range : selection->selection()) {
+    const bool wholeRows = range.left() <= 0 && range.right() >= last;
+    for (int row = range.top(); row <= range.bottom(); ++row) {
+      if (!wholeRows && !selection->isRowSelected(row, range.parent()))
+        continue;
+      if (grouped) {
+        const int listIndex = FGroups->ListIndex(FGroups->index(row, 0, range.parent()));
+        if (listIndex >= 0)
+          shown.emplace_back(FGroups->DisplayPosition(listIndex), listIndex);
+      } else if (const int listIndex = ListIndexOfRow(row); listIndex >= 0) {
+        shown.emplace_back(row, listIndex);
+      }
     }
   }
   std::sort(shown.begin(), shown.end());

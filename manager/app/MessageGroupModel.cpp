@@ -96,6 +96,10 @@ void TMessageGroupModel::Regroup() {
 
 void TMessageGroupModel::Rebuild() {
   FRoot = std::make_unique<TNode>();
+  FLeaves.clear();
+  // Not grouped, the tree is not shown: it holds nothing then.
+  if (FColumns.empty())
+    return;
   const QAbstractItemModel *messages = FSort->sourceModel();
   FLeaves.assign(messages ? static_cast<size_t>(messages->rowCount()) : 0, TLeaf());
   std::vector<int> order;

@@ -6,7 +6,8 @@
 // many messages it holds; it cannot be selected. Groups follow their values in
 // ascending order (descending while the grid is sorted on that column that
 // way). The tree is built afresh whenever the list, its order or a grouped cell
-// changes; other cell changes reach the views as they are.
+// changes; other cell changes reach the views as they are. Without grouped
+// columns it is empty.
 #include <QAbstractItemModel>
 #include <QStringList>
 

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -310,6 +311,39 @@ TEST_F(GroupingTest, AHeaderDroppedOnTheAreaGroupsAtThatPlace) {
   panel->ButtonMenu(TModel::colCategory)->findChild<QAction *>("ppmiClearGrouping")->trigger();
   EXPECT_TRUE(FGrid->GroupColumns().empty());
   EXPECT_TRUE(FTable->isVisible());
+}
+
+TEST_F(GroupingTest, DraggingAGroupableHeaderCarriesItsColumnAndSortsNothing) {
+  // The drag itself needs a windowing system (offscreen it ends at once); what
+  // it carries is what the area takes, see the drop test.
+  QHeaderView *header = FTable->horizontalHeader();
+  auto dragFrom = [header](const QPoint &AFrom) -> int {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, AFrom);
+    const QPoint to = AFrom + QPoint(0, -30);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), header->viewport()->mapToGlobal(QPointF(to)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &move);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    const QDrag *drag = header->viewport()->findChild<QDrag *>();
+    return drag ? TGroupByPanel::ColumnOf(drag->mimeData()) : -1;
+  };
+  auto middleOf = [header](int AColumn) {
+    return QPoint(header->sectionViewportPosition(AColumn) + header->sectionSize(AColumn) / 2,
+                  header->height() / 2);
+  };
+  EXPECT_EQ(dragFrom(middleOf(TModel::colHost)), TModel::colHost);
+  EXPECT_EQ(dragFrom(middleOf(TModel::colTimeStamp)), TModel::colTimeStamp);
+  // A column that cannot be grouped by, and a section's edge (where a press
+  // resizes it), start no drag.
+  EXPECT_EQ(dragFrom(middleOf(TModel::colSeverity)), -1);
+  EXPECT_EQ(dragFrom(QPoint(header->sectionViewportPosition(TModel::colHost) + 1, header->height() / 2)), -1);
+  // Let go of away from the header: no click, so no sort.
+  EXPECT_EQ(FGrid->Proxy().sortColumn(), -1);
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
+  // A plain click still sorts.
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, middleOf(TModel::colHost));
+  EXPECT_EQ(FGrid->Proxy().sortColumn(), TModel::colHost);
 }
 
 TEST_F(GroupingTest, CaptionsAndMenusFollowTheLanguage) {
