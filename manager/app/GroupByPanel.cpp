@@ -60,6 +60,10 @@ TGroupByPanel::TGroupByPanel(QWidget *parent)
   layout->addWidget(FHint);
   layout->addStretch(1);
   setMinimumHeight(FHint->sizeHint().height() + 16);
+  // One button for each column that can be grouped by, made at once so that
+  // they take their place in the tab order with the area.
+  for (int button = 0; button < ButtonCount; ++button)
+    AddButton();
 
   FMenu->setObjectName(QStringLiteral("ppmGroupBy"));
   auto *remove = FMenu->addAction(QString());
@@ -86,23 +90,27 @@ void TGroupByPanel::SetLanguage(int ALanguageID) {
     button->setToolTip(FRemoveText);
 }
 
+void TGroupByPanel::AddButton() {
+  auto *button = new QToolButton(this);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  button->setToolTip(FRemoveText);
+  button->setProperty("Column", -1);
+  button->hide();
+  // The menu opens on the click, so that pressing and moving drags the
+  // button to another place instead.
+  connect(button, &QToolButton::clicked, this, [this, button] {
+    ButtonMenu(button->property("Column").toInt())->popup(button->mapToGlobal(QPoint(0, button->height())));
+  });
+  new TColumnDragSource(button, [button](const QPoint &) { return button->property("Column").toInt(); });
+  static_cast<QHBoxLayout *>(layout())->insertWidget(static_cast<int>(FButtons.size()) + 1, button);
+  FButtons.push_back(button);
+}
+
 void TGroupByPanel::ShowColumns(const std::vector<std::pair<int, QString>> &AColumns) {
   // Buttons are kept and reused, never deleted here: the one being dragged
   // is still in its drag when the drop regroups the grid.
-  auto *layout = static_cast<QHBoxLayout *>(this->layout());
-  while (FButtons.size() < AColumns.size()) {
-    auto *button = new QToolButton(this);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setToolTip(FRemoveText);
-    // The menu opens on the click, so that pressing and moving drags the
-    // button to another place instead.
-    connect(button, &QToolButton::clicked, this, [this, button] {
-      ButtonMenu(button->property("Column").toInt())->popup(button->mapToGlobal(QPoint(0, button->height())));
-    });
-    new TColumnDragSource(button, [button](const QPoint &) { return button->property("Column").toInt(); });
-    layout->insertWidget(static_cast<int>(FButtons.size()) + 1, button);
-    FButtons.push_back(button);
-  }
+  while (FButtons.size() < AColumns.size())
+    AddButton();
   FShown = AColumns.size();
   for (size_t at = 0; at < FButtons.size(); ++at) {
     QToolButton *button = FButtons[at];

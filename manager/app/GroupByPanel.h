@@ -42,6 +42,8 @@ public:
   QMenu *ButtonMenu(int AColumn);
   // The place among the buttons that a drop at this x position takes.
   int LevelAt(int AX) const;
+  // Every button, shown or not, left to right.
+  const std::vector<QToolButton *> &Buttons() const { return FButtons; }
 
   void SetLanguage(int ALanguageID);
 
@@ -58,6 +60,10 @@ protected:
   void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+  // As many as there are columns to group by.
+  static constexpr int ButtonCount = 4;
+  void AddButton();
+
   QLabel *FHint;
   // One button per grouped column; the first FShown are in use.
   std::vector<QToolButton *> FButtons;

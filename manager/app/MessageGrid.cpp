@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <algorithm>
@@ -297,6 +298,13 @@ void TMessageGrid::AddGrouping() {
 
   FGroups = new TMessageGroupModel(FProxy, this);
   FTree = new QTreeView(holder);
+  // Tab order: the area's buttons, then the grid, whichever view shows it.
+  QWidget *previous = FView->previousInFocusChain();
+  for (QToolButton *button : FPanel->Buttons()) {
+    QWidget::setTabOrder(previous, button);
+    previous = button;
+  }
+  QWidget::setTabOrder(FView, FTree);
   FTree->setObjectName(QStringLiteral("tvGroupedMessages"));
   FTree->setSelectionBehavior(QAbstractItemView::SelectRows);
   FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -127,6 +127,14 @@ TEST_F(GroupingTest, GroupByHostShowsTheGroupsInHostOrderAndUngroupingRestoresTh
   EXPECT_TRUE(FTable->isVisible());
   EXPECT_FALSE(FTree->isVisible());
   EXPECT_TRUE(FGrid->GroupByPanel()->findChild<QLabel *>("lbGroupByHint")->isVisible());
+  // Tab order: the area's buttons, then the grid in either view.
+  std::vector<QWidget *> inOrder;
+  for (QWidget *widget = FGrid->GroupByPanel()->Buttons().front(); inOrder.size() < 6;
+       widget = widget->nextInFocusChain())
+    if (widget->focusPolicy() & Qt::TabFocus)
+      inOrder.push_back(widget);
+  const std::vector<QToolButton *> &buttons = FGrid->GroupByPanel()->Buttons();
+  EXPECT_EQ(inOrder, (std::vector<QWidget *>{buttons[0], buttons[1], buttons[2], buttons[3], FTable, FTree}));
   EXPECT_TRUE(Enabled(TModel::colHost, "ppmiGroupByColumn"));
   EXPECT_FALSE(Enabled(TModel::colHost, "ppmiUngroupColumn"));
   EXPECT_FALSE(Enabled(TModel::colHost, "ppmiClearGrouping"));
