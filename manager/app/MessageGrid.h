@@ -2,8 +2,9 @@
 // The main window's message grid: a table model that serves rows and cells
 // straight from the window's message list (row i is message i, the model keeps
 // no copy of any message or cell), the sort proxy that orders the Host column
-// with IPv4 addresses by number, and the binding of both to the window's
-// table view (whole rows, several at once, no editing in place).
+// with IPv4 addresses by number and texts as people read them, and the binding
+// of both to the window's table view (whole rows, several at once, no editing
+// in place), with grouping by columns in a tree shown in the table's place.
 #include "model/SysLogMessageCollection.h"
 
 #include <QAbstractTableModel>
@@ -127,8 +128,10 @@ public:
   // AView shows the list; AMessages stays the caller's and must outlive the grid.
   TMessageGrid(QTableView *AView, TSysLogMessageCollection *AMessages, QObject *parent = nullptr);
 
-  // Puts the group-by area above the table and the grouped view below it, in
-  // the table's layout, with the headers' menu to group and ungroup.
+  // Puts the group-by area above the table and the grouped view (hidden until
+  // the grid is grouped) beside it in the table's layout, and gives both
+  // views' headers the menu to group and ungroup. Needs the table in a box
+  // layout; does nothing otherwise.
   void AddGrouping();
 
   QTableView *View() const { return FView; }
