@@ -12,6 +12,7 @@
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QStyle>
@@ -327,6 +328,7 @@ void TMessageGrid::AddGrouping() {
   layout->insertWidget(layout->indexOf(FView) + 1, FTree, layout->stretch(layout->indexOf(FView)));
   FTree->hide();
   WatchView(FTree);
+  FTree->installEventFilter(this);
 
   // One set of column widths for both views, kept between runs from the table.
   for (auto [from, to] : {std::pair{tableHeader, treeHeader}, std::pair{treeHeader, tableHeader}}) {
@@ -555,6 +557,16 @@ void TMessageGrid::SelectAll() {
     if (const int rows = FGroups->rowCount(group); rows > 0 && !FGroups->IsGroup(FGroups->index(0, 0, group)))
       selection.select(FGroups->index(0, 0, group), FGroups->index(rows - 1, last, group));
   FTree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+bool TMessageGrid::eventFilter(QObject *watched, QEvent *event) {
+  // The tree's own Select All takes the open rows only.
+  if (watched == FTree && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent *>(event)->matches(QKeySequence::SelectAll)) {
+    SelectAll();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void TMessageGrid::SelectListIndexes(const std::vector<int> &AListIndexes, int ACurrent) {

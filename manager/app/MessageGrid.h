@@ -181,6 +181,10 @@ signals:
   // The grid was right-clicked (in either view) at this screen position.
   void ContextMenuRequested(const QPoint &AGlobalPos);
 
+protected:
+  // Ctrl+A in the grouped view selects what Select All selects.
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
   void WatchView(QAbstractItemView *AView);
   void ShowHeaderMenu(QHeaderView *AHeader, const QPoint &APos);

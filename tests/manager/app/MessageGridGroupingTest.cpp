@@ -203,6 +203,10 @@ TEST_F(GroupingTest, AGroupRowSelectsNothingAndIsNoCurrentMessage) {
   EXPECT_EQ(FGrid->SelectedRows(), (std::vector<int>{1, 3, 0, 2, 4}));
   for (const QModelIndex &index : FTree->selectionModel()->selectedIndexes())
     EXPECT_FALSE(Groups().IsGroup(index));
+  // Ctrl+A too.
+  FTree->selectionModel()->clear();
+  QTest::keyClick(FTree, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(FGrid->SelectedRows(), (std::vector<int>{1, 3, 0, 2, 4}));
 }
 
 TEST_F(GroupingTest, SeveralLevelsInTheOrderChosenSortedAsTheGridIs) {
