@@ -393,7 +393,7 @@ void TEditCommands::ppmiDeleteClick() {
   });
 }
 
-void TEditCommands::ppmiSelectAllClick() { FWindow.Grid->View()->selectAll(); }
+void TEditCommands::ppmiSelectAllClick() { FWindow.Grid->SelectAll(); }
 
 void TEditCommands::ppmiCopyMessageClick() {
   const int index = FirstSelectedRow();

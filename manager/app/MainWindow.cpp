@@ -221,10 +221,6 @@ TfmMain::TfmMain(QWidget *owner) : QMainWindow(owner), FUi(std::make_unique<Ui::
 
   connect(FUi->memLog, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &pos) { FppmLogMemo->popup(FUi->memLog->viewport()->mapToGlobal(pos)); });
-  connect(FUi->tvMessages, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-    RunCommand([this] { emit MessageGridPopup(); });
-    FppmMessageGrid->popup(FUi->tvMessages->viewport()->mapToGlobal(pos));
-  });
   ConnectCommand(FUi->ppmiClearLog, [this] { ppmiClearLogClick(); });
   ConnectCommand(FUi->ppmiSaveLogToFile, [this] { ppmiSaveLogToFileClick(); });
   ConnectCommand(FUi->btnGuide, [this] { btnGuideClick(); });
@@ -243,8 +239,14 @@ void TfmMain::CreateCommands() {
   // The command classes of the ribbon and the grid's menu are created here;
   // each connects the buttons and menu items it serves.
   FGrid = new TMessageGrid(FUi->tvMessages, &FMessages, this);
+  FGrid->AddGrouping();
   FGrid->SetLanguage(FLanguageID);
   connect(this, &TfmMain::LanguageChanged, FGrid, &TMessageGrid::SetLanguage);
+  // The grid's menu, in the flat and in the grouped view alike.
+  connect(FGrid, &TMessageGrid::ContextMenuRequested, this, [this](const QPoint &globalPos) {
+    RunCommand([this] { emit MessageGridPopup(); });
+    FppmMessageGrid->popup(globalPos);
+  });
   FFileCommands = new TMessageFileCommands(
       this, *FGrid, [this](bool unsaved) { SetUnsaved(unsaved); }, this);
   FFileCommands->SetMayReplaceList([this] { return MayDropChanges(); });

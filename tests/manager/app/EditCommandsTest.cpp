@@ -1,5 +1,5 @@
 // The editing commands in the main window, on a list of mixed messages that the
-// grid shows sorted by host: bulk commands change the selected rows top to
+// grid shows sorted by host (or grouped): bulk commands change the selected rows top to
 // bottom as displayed, a refused range changes nothing, the grid's menu follows
 // the selection, copies keep their instant, and the unsaved mark follows every
 // change and no Cancel.
@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -507,6 +508,34 @@ TEST_F(EditCommandsTest, SelectAllAndTheMessageLine) {
   EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[A].EncodedMessage());
   SelectShown({}); // no row: the line keeps its text
   EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[A].EncodedMessage());
+}
+
+TEST_F(EditCommandsTest, GroupedGridHandsOutAddressesAsTheGroupsShowTheRows) {
+  // Grouped by type: BSD (a, c), IETF (d, e), TXT (b), each sorted by host.
+  W->Grid().SetGroupColumns({TMessageGridModel::colMsgType});
+  QTreeView *tree = Find<QTreeView>(*W, "tvGroupedMessages");
+  tree->collapse(tree->model()->index(2, 0)); // TXT
+  Trigger("ppmiSelectAll");
+  EXPECT_EQ(W->Grid().SelectedRows(), (std::vector<int>{A, C, D, E, B}));
+  EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[A].EncodedMessage());
+
+  Answers->ModalScripts.push_back(Addresses("10.0.0.1", "10.0.0.2", false));
+  Click("btnSetHosts");
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Messages()[A].Host(), "10.0.0.1");
+  EXPECT_EQ(Messages()[C].Host(), "10.0.0.2");
+  EXPECT_EQ(Messages()[D].Host(), "10.0.0.1");
+  EXPECT_EQ(Messages()[E].Host(), "10.0.0.2");
+  EXPECT_EQ(Messages()[B].Host(), "10.0.0.1");
+  // b is no longer text-only and joins the BSD group; the selection stays,
+  // sorted by the new hosts inside each group.
+  EXPECT_EQ(W->Grid().SelectedRows(), (std::vector<int>{A, B, C, D, E}));
+
+  // A group row as the current row is no message to edit.
+  tree->selectionModel()->setCurrentIndex(tree->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+  EXPECT_TRUE(W->Grid().SelectedRows().empty());
+  Trigger("ppmiEdit");
+  EXPECT_EQ(Errors(), std::vector<std::string>{"You must select a message."});
 }
 
 TEST_F(EditCommandsTest, EditWithoutAFocusedRowSaysSo) {

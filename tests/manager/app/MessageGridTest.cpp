@@ -265,6 +265,47 @@ TEST_F(MessageGridTest, CellOrdering) {
   }
 }
 
+TEST_F(MessageGridTest, TextsSortAsPeopleReadThemHostsAndNumbersAsBefore) {
+  using TProxy = TMessageSortProxy;
+  struct TCase {
+    int Language;
+    int Column;
+    QString Left;
+    QString Right;
+    bool Less;
+  };
+  const TCase cases[] = {
+      // Without regard to case: auth, db, Web (by code points: Web, auth, db).
+      {1, TModel::colCategory, "auth", "Web", true},
+      {1, TModel::colCategory, "Web", "db", false},
+      {1, TModel::colCategory, "db", "Web", true},
+      {1, TModel::colProcess, "Zebra", "apache", false},
+      {1, TModel::colMessage, "alpha", "Beta", true},
+      // Texts equal but for case are neither less: they keep the list order.
+      {1, TModel::colCategory, "Web", "web", false},
+      {1, TModel::colCategory, "web", "Web", false},
+      // Letters with marks beside their base letter, not after z.
+      {1, TModel::colCategory, "Äpfel", "Birnen", true},
+      {2, TModel::colCategory, "Äpfel", "Birnen", true},
+      {3, TModel::colMessage, "été", "hiver", true},
+      {3, TModel::colMessage, "Zoé", "éclair", false},
+      {4, TModel::colProcess, "Città", "Roma", true},
+      {5, TModel::colProcess, "ëxtra", "Fiets", true},
+      // The Host column keeps its rules: addresses by number, other hosts as
+      // their texts are.
+      {1, TModel::colHost, "10.0.0.9", "10.0.0.10", true},
+      {1, TModel::colHost, "Web01", "auth01", true},
+      {1, TModel::colHost, "auth01", "Web01", false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Language << " " << c.Column << " " << c.Left.toStdString() << " < "
+                                    << c.Right.toStdString());
+    EXPECT_EQ(TProxy::CellLessThan(c.Column, c.Left, c.Right, TProxy::TextCollator(c.Language)), c.Less);
+  }
+  // Numbers stay numbers.
+  EXPECT_TRUE(TProxy::CellLessThan(TModel::colProcessID, 9, 10, TProxy::TextCollator(2)));
+}
+
 class BoundGridTest : public MessageGridTest {
 protected:
   void SetUp() override {
@@ -330,6 +371,21 @@ TEST_F(BoundGridTest, CurrentRowIsReportedAsAListIndex) {
   ASSERT_EQ(current.count(), 1);
   EXPECT_EQ(current[0][0].toInt(), 2);
   EXPECT_EQ(FGrid.CurrentRow(), 2);
+}
+
+TEST_F(BoundGridTest, CategoriesSortWithoutRegardToCase) {
+  TSysLogMessageCollection loaded;
+  for (const char *category : {"Web", "auth", "db"}) {
+    auto message = WithHost("h");
+    message->SetCategory(category);
+    loaded.Add(std::move(message));
+  }
+  FGrid.Model().ReplaceMessages(std::move(loaded));
+  FView.sortByColumn(TModel::colCategory, Qt::AscendingOrder);
+  std::vector<std::string> shown;
+  for (int row = 0; row < FView.model()->rowCount(); ++row)
+    shown.push_back(FView.model()->index(row, TModel::colCategory).data().toString().toStdString());
+  EXPECT_EQ(shown, (std::vector<std::string>{"auth", "db", "Web"}));
 }
 
 TEST_F(BoundGridTest, ReplacedListIsSortedAsTheViewIs) {

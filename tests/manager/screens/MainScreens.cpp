@@ -37,7 +37,7 @@ TSysLogMessageCollection SampleMessages() {
   return messages;
 }
 
-TScreen Main("Main", [](int language) {
+std::unique_ptr<TfmMain> MainWindow(int language) {
   auto window = std::make_unique<TfmMain>();
   // The window sets the level from its (absent) settings file; the screens
   // keep the terminal to warnings.
@@ -50,6 +50,17 @@ TScreen Main("Main", [](int language) {
         "Found application config file /var/lib/Velquist/Quendrel/Manager/QuestroConfig.xml.",
         "SysLog Service installed and running."})
     window->WriteLogLine(TFileLogger::FormatLine(LOG_INFO, line));
+  return window;
+}
+
+TScreen Main("Main", [](int language) { return std::unique_ptr<QWidget>(MainWindow(language)); });
+
+// Grouped by category, then by type, two messages selected in two groups.
+TScreen MainGrouped("MainGrouped", [](int language) {
+  std::unique_ptr<TfmMain> window = MainWindow(language);
+  TMessageGrid &grid = window->Grid();
+  grid.SetGroupColumns({TMessageGridModel::colCategory, TMessageGridModel::colMsgType});
+  grid.SelectListIndexes({1, 2}, 2);
   return std::unique_ptr<QWidget>(std::move(window));
 });
 
