@@ -4,16 +4,24 @@
 #include "manager/services/StringTable.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -74,6 +82,14 @@ protected:
     return dialog && dialog->isVisible() && dialog->FormKeyDown(static_cast<QKeyEvent *>(event));
   }
 };
+
+// A control that takes typed input (as opposed to a button, a check box or a
+// tab).
+bool IsInputField(const QWidget *w) {
+  return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+         qobject_cast<const QComboBox *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+         qobject_cast<const QTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w);
+}
 
 void InstallDialogKeys() {
   // Owned by the application, so a new application gets a new filter.
@@ -151,10 +167,10 @@ TfmBaseModalForm::TfmBaseModalForm(QWidget *owner) : QDialog(owner) {
   for (QPushButton *button : {FbtnOK, FbtnCancel}) {
     // Enter belongs to the form (OK), never to whichever button has the focus.
     button->setAutoDefault(false);
-    button->setDefault(false);
     button->setFixedWidth(107);
     okCancelLayout->addWidget(button);
   }
+  FbtnOK->setDefault(true);
   bottomLayout->addWidget(FpnOKCancel);
   layout->addWidget(FpnBottom);
 
@@ -184,6 +200,46 @@ void TfmBaseModalForm::FormBuilt() {
     setTabOrder(last, FbtnOK);
     setTabOrder(FbtnOK, FbtnCancel);
   }
+}
+
+void TfmBaseModalForm::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  // Activation by the window system gives the focus to whichever control it
+  // likes (OK, as it happens), after this event: the first field takes it once
+  // the dialog has settled, so that typing straight away lands there.
+  if (!event->spontaneous())
+    QMetaObject::invokeMethod(this, &TfmBaseModalForm::FocusFirstField, Qt::QueuedConnection);
+}
+
+QWidget *TfmBaseModalForm::FirstField() const {
+  // Reading order is the tab order of the content box; a box without an
+  // enabled input field offers its first control that takes the focus.
+  QWidget *first = nullptr;
+  for (QWidget *w = FgbModal->nextInFocusChain(); w && w != FgbModal; w = w->nextInFocusChain()) {
+    if (!FgbModal->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() ||
+        !w->isEnabled() || qobject_cast<QTabBar *>(w))
+      continue;
+    if (IsInputField(w))
+      return w;
+    if (!first)
+      first = w;
+  }
+  return first;
+}
+
+void TfmBaseModalForm::FocusFirstField() {
+  if (!isVisible())
+    return;
+  QWidget *field = FirstField();
+  if (!field)
+    return;
+  field->setFocus(Qt::TabFocusReason);
+  // As a field entered with Tab: what is typed replaces what it shows, also
+  // when the dialog had put the focus there itself.
+  if (auto *edit = qobject_cast<QLineEdit *>(field))
+    edit->selectAll();
+  else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
+    spin->selectAll();
 }
 
 void TfmBaseModalForm::AddToBar(QWidget *control) {

@@ -203,6 +203,9 @@ TEST_F(IETFMessageEditTest, ProcessIdsAndMessageIds) {
   } cases[] = {
       {"worker-7", nullptr, "M", "worker-7", "M"},
       {"worker-7", "15", "M", "15", "M"},
+      // The text id shows as 0: typing 0 over it is a change all the same.
+      {"worker-7", "0", "M", "-", "M"},
+      {"42", "42", "M", "42", "M"},
       {"42", "0", "M", "-", "M"},
       {"42", "(3)", "M", "-", "M"},
       {"-", nullptr, "  ", "-", ""},
