@@ -9,12 +9,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -90,6 +92,29 @@ bool IsInputField(const QWidget *w) {
          qobject_cast<const QComboBox *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
          qobject_cast<const QTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w);
 }
+
+// A click into a date or time edit selects the section (hour, minute, ...) under
+// the mouse, as Tab does, so that the digits typed next replace it. Left alone,
+// the edit puts the cursor inside the section and refuses the digits.
+class TSectionOnClick : public QObject {
+public:
+  explicit TSectionOnClick(QDateTimeEdit *edit) : QObject(edit), FEdit(edit) {}
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    // The press has placed the cursor; a drag that selected text keeps it.
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+      auto *line = FEdit->findChild<QLineEdit *>();
+      if (line && !line->hasSelectedText() && FEdit->currentSection() != QDateTimeEdit::NoSection)
+        FEdit->setSelectedSection(FEdit->currentSection());
+    }
+    return false;
+  }
+
+private:
+  QDateTimeEdit *FEdit;
+};
 
 void InstallDialogKeys() {
   // Owned by the application, so a new application gets a new filter.
@@ -190,6 +215,9 @@ void TfmBaseModalForm::FormBuilt() {
   const QSize box = FgbModal->size();
   resize(box.width() + margins.left() + margins.right(),
          box.height() + margins.top() + margins.bottom() + std::max(27, FpnBottom->sizeHint().height()));
+  for (QDateTimeEdit *edit : FgbModal->findChildren<QDateTimeEdit *>())
+    if (auto *line = edit->findChild<QLineEdit *>())
+      line->installEventFilter(new TSectionOnClick(edit));
   // The base's controls were made first; in reading order OK and Cancel come
   // after the form's controls.
   QWidget *last = nullptr;
