@@ -62,8 +62,10 @@ TEST_F(TimeEditClickTest, DigitsTypedAfterAClickGoIntoThePartUnderTheMouse) {
          return std::unique_ptr<QDialog>(std::move(d));
        },
        "teTime"},
-      {"time stamps, start", [] { return std::unique_ptr<QDialog>(new TfmSetTimeStamp(nullptr, 1)); }, "teTime"},
-      {"time stamps, end", [] { return std::unique_ptr<QDialog>(new TfmSetTimeStamp(nullptr, 1)); }, "teTimeEnd"},
+      {"time stamps, start", [] { return std::unique_ptr<QDialog>(new TfmSetTimeStamp(nullptr, 1)); },
+       "teTime"},
+      {"time stamps, end", [] { return std::unique_ptr<QDialog>(new TfmSetTimeStamp(nullptr, 1)); },
+       "teTimeEnd"},
       {"staged batch",
        [] {
          auto d = std::make_unique<TfmBatchSettings>(nullptr, std::vector<std::string>{}, 1);
