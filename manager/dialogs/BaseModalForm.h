@@ -135,5 +135,9 @@ private:
   QList<QPointer<QWidget>> FEnterKeepers;
 };
 
+// The height of a row of the dialogs' check lists (receivers): their check
+// boxes do not touch.
+constexpr int CheckListRowHeight = 20;
+
 // The caption text of a control as SetCaption sets it (tests and callers).
 std::string CaptionOf(const QObject *control);
