@@ -31,6 +31,14 @@ constexpr int ColumnWidths[TMessageGridModel::ColumnCount] = {96, 0, 117, 103, 1
 
 QString Text(const std::string &AValue) { return QString::fromStdString(AValue); }
 
+// The width that shows the longest time stamp (IETF, with milliseconds and an
+// offset) whole in the grid's font, or the designed width where that is wider.
+int TimeStampColumnWidth(const QTableView &AView) {
+  const int margin = AView.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &AView) + 1;
+  const int text = AView.fontMetrics().horizontalAdvance(QStringLiteral("2026-12-31T23:59:59.999+14:00"));
+  return std::max(ColumnWidths[TMessageGridModel::colTimeStamp], text + 2 * margin + 4);
+}
+
 // The message text, or the marker when it is too long for one cell. A text of
 // at most MaxCellText bytes cannot hold more characters than that, so only
 // longer ones are counted.
@@ -256,6 +264,7 @@ TMessageGrid::TMessageGrid(QTableView *AView, TSysLogMessageCollection *AMessage
   for (int column = 0; column < TMessageGridModel::ColumnCount; ++column)
     if (ColumnWidths[column] > 0)
       FView->horizontalHeader()->resizeSection(column, ColumnWidths[column]);
+  FView->horizontalHeader()->resizeSection(TMessageGridModel::colTimeStamp, TimeStampColumnWidth(*FView));
   WatchView(FView);
 }
 

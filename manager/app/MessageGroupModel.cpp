@@ -291,7 +291,7 @@ QVariant TMessageGroupModel::data(const QModelIndex &index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
       const std::string caption = FSort->headerData(group->Column, Qt::Horizontal).toString().toStdString();
       return QString::fromStdString(
-          Format(FCaptionFormat.toStdString().c_str(), caption, group->Value.toStdString(), group->Count));
+          FormatRow(FCaptionFormat.toStdString().c_str(), caption, group->Value.toStdString(), group->Count));
     }
     if (role == Qt::FontRole) {
       QFont font;

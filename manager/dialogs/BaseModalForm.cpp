@@ -4,16 +4,26 @@
 #include "manager/services/StringTable.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,6 +83,37 @@ protected:
     auto *dialog = qobject_cast<TfmBaseModalForm *>(static_cast<QWidget *>(watched)->window());
     return dialog && dialog->isVisible() && dialog->FormKeyDown(static_cast<QKeyEvent *>(event));
   }
+};
+
+// A control that takes typed input (as opposed to a button, a check box or a
+// tab).
+bool IsInputField(const QWidget *w) {
+  return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+         qobject_cast<const QComboBox *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+         qobject_cast<const QTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w);
+}
+
+// A click into a date or time edit selects the section (hour, minute, ...) under
+// the mouse, as Tab does, so that the digits typed next replace it. Left alone,
+// the edit puts the cursor inside the section and refuses the digits.
+class TSectionOnClick : public QObject {
+public:
+  explicit TSectionOnClick(QDateTimeEdit *edit) : QObject(edit), FEdit(edit) {}
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    // The press has placed the cursor; a drag that selected text keeps it.
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+      auto *line = FEdit->findChild<QLineEdit *>();
+      if (line && !line->hasSelectedText() && FEdit->currentSection() != QDateTimeEdit::NoSection)
+        FEdit->setSelectedSection(FEdit->currentSection());
+    }
+    return false;
+  }
+
+private:
+  QDateTimeEdit *FEdit;
 };
 
 void InstallDialogKeys() {
@@ -151,10 +192,10 @@ TfmBaseModalForm::TfmBaseModalForm(QWidget *owner) : QDialog(owner) {
   for (QPushButton *button : {FbtnOK, FbtnCancel}) {
     // Enter belongs to the form (OK), never to whichever button has the focus.
     button->setAutoDefault(false);
-    button->setDefault(false);
     button->setFixedWidth(107);
     okCancelLayout->addWidget(button);
   }
+  FbtnOK->setDefault(true);
   bottomLayout->addWidget(FpnOKCancel);
   layout->addWidget(FpnBottom);
 
@@ -174,6 +215,9 @@ void TfmBaseModalForm::FormBuilt() {
   const QSize box = FgbModal->size();
   resize(box.width() + margins.left() + margins.right(),
          box.height() + margins.top() + margins.bottom() + std::max(27, FpnBottom->sizeHint().height()));
+  for (QDateTimeEdit *edit : FgbModal->findChildren<QDateTimeEdit *>())
+    if (auto *line = edit->findChild<QLineEdit *>())
+      line->installEventFilter(new TSectionOnClick(edit));
   // The base's controls were made first; in reading order OK and Cancel come
   // after the form's controls.
   QWidget *last = nullptr;
@@ -184,6 +228,46 @@ void TfmBaseModalForm::FormBuilt() {
     setTabOrder(last, FbtnOK);
     setTabOrder(FbtnOK, FbtnCancel);
   }
+}
+
+void TfmBaseModalForm::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  // Activation by the window system gives the focus to whichever control it
+  // likes (OK, as it happens), after this event: the first field takes it once
+  // the dialog has settled, so that typing straight away lands there.
+  if (!event->spontaneous())
+    QMetaObject::invokeMethod(this, &TfmBaseModalForm::FocusFirstField, Qt::QueuedConnection);
+}
+
+QWidget *TfmBaseModalForm::FirstField() const {
+  // Reading order is the tab order of the content box; a box without an
+  // enabled input field offers its first control that takes the focus.
+  QWidget *first = nullptr;
+  for (QWidget *w = FgbModal->nextInFocusChain(); w && w != FgbModal; w = w->nextInFocusChain()) {
+    if (!FgbModal->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() ||
+        !w->isEnabled() || qobject_cast<QTabBar *>(w))
+      continue;
+    if (IsInputField(w))
+      return w;
+    if (!first)
+      first = w;
+  }
+  return first;
+}
+
+void TfmBaseModalForm::FocusFirstField() {
+  if (!isVisible())
+    return;
+  QWidget *field = FirstField();
+  if (!field)
+    return;
+  field->setFocus(Qt::TabFocusReason);
+  // As a field entered with Tab: what is typed replaces what it shows, also
+  // when the dialog had put the focus there itself.
+  if (auto *edit = qobject_cast<QLineEdit *>(field))
+    edit->selectAll();
+  else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
+    spin->selectAll();
 }
 
 void TfmBaseModalForm::AddToBar(QWidget *control) {

@@ -104,6 +104,12 @@ protected:
   void KeepEnterIn(QWidget *memo);
 
   void keyPressEvent(QKeyEvent *event) override;
+  // Puts the focus into the first field once the dialog shows.
+  void showEvent(QShowEvent *event) override;
+
+  // The control the dialog opens with the focus in: its first enabled input
+  // field in reading order (the tab order of the content box).
+  QWidget *FirstField() const;
 
   // The panel above the bar, the bar and its right-hand part.
   QWidget *RzPanel1() const { return FRzPanel1; }
@@ -117,6 +123,7 @@ protected:
 
 private:
   void FormBuilt();
+  void FocusFirstField();
 
   QWidget *FRzPanel1;
   QGroupBox *FgbModal;
@@ -127,6 +134,10 @@ private:
   int FBarControls = 0;
   QList<QPointer<QWidget>> FEnterKeepers;
 };
+
+// The height of a row of the dialogs' check lists (receivers): their check
+// boxes do not touch.
+constexpr int CheckListRowHeight = 20;
 
 // The caption text of a control as SetCaption sets it (tests and callers).
 std::string CaptionOf(const QObject *control);

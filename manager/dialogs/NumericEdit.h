@@ -14,8 +14,17 @@ public:
   // The value a text stands for; false when it is no integer in the display form.
   static bool ParseValue(const QString &text, int &value);
 
+  // The operator typed into the edit or stepped it since it was made; values
+  // set by the program do not count (typing the value shown counts).
+  bool Edited() const { return FEdited; }
+
+  void stepBy(int steps) override;
+
 protected:
   QString textFromValue(int value) const override;
   int valueFromText(const QString &text) const override;
   QValidator::State validate(QString &input, int &pos) const override;
+
+private:
+  bool FEdited = false;
 };

@@ -12,6 +12,54 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// The details' values break into lines at ", " where they are wider than their
+// column (a batch's receivers), so that no receiver is cut off; the rows grow
+// to hold the lines.
+class TWrappedRows : public QStyledItemDelegate {
+public:
+  explicit TWrappedRows(QTreeView *view) : QStyledItemDelegate(view), FView(view) {}
+
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    // The view asks without the cell's width; the lines depend on it.
+    QStyleOptionViewItem sized(option);
+    sized.rect = QRect(0, 0, FView->header()->sectionSize(index.column()), 1);
+    return QStyledItemDelegate::sizeHint(sized, index);
+  }
+
+protected:
+  void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QStyle *style = FView->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FView) + 1;
+    const int width = option->rect.width() - 2 * margin;
+    const QFontMetrics &metrics = option->fontMetrics;
+    if (width <= 0 || metrics.horizontalAdvance(option->text) <= width)
+      return;
+    const QStringList parts = option->text.split(QStringLiteral(", "));
+    QString text, line;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      const QString part = parts[i] + (i + 1 < parts.size() ? QStringLiteral(",") : QString());
+      const QString longer = line.isEmpty() ? part : line + QLatin1Char(' ') + part;
+      if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+        text += line + QChar(QChar::LineSeparator);
+        line = part;
+      } else {
+        line = longer;
+      }
+    }
+    option->text = text + line;
+  }
+
+private:
+  QTreeView *FView;
+};
+
+} // namespace
 
 // The batch names as a one-column table over a copy of the list last read.
 class TBatchListModel : public QAbstractTableModel {
@@ -71,6 +119,11 @@ TfmBatchManager::TfmBatchManager(QWidget *owner, int languageId)
   FForm->tvBatches->verticalHeader()->hide();
   FForm->tvBatches->horizontalHeader()->setStretchLastSection(true);
   FForm->vgBatchSettings->header()->setStretchLastSection(true);
+  // A batch's receivers are one line of text that may be longer than the
+  // column: it breaks between receivers instead of ending in "...".
+  FForm->vgBatchSettings->setItemDelegate(new TWrappedRows(FForm->vgBatchSettings));
+  connect(FForm->vgBatchSettings->header(), &QHeaderView::sectionResized, FForm->vgBatchSettings,
+          &QTreeView::doItemsLayout);
   // OK is hidden: Enter still reaches it and picks the focused batch.
   btnOK()->hide();
   btnCancel()->setText(QStringLiteral("&Close"));

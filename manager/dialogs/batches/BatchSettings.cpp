@@ -116,6 +116,7 @@ void TfmBatchSettings::AddReceiverItem(const std::string &line) {
   auto *item = new QListWidgetItem(Q(Format("%s (%s/%s):%s", name, host, ip, port)), FForm->ckReceivers);
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(Qt::Unchecked);
+  item->setSizeHint(QSize(0, CheckListRowHeight));
   item->setData(HostRole, Q(host));
   item->setData(PortRole, Q(port));
 }

@@ -48,6 +48,9 @@ TfmVarnelConfigEdit::TfmVarnelConfigEdit(QWidget *owner, bool fromServer, const 
   FForm->tvSenders->setModel(FModel);
   FForm->tvSenders->verticalHeader()->hide();
   FForm->tvSenders->horizontalHeader()->setStretchLastSection(true);
+  // Every change of the receivers (a file, New, Edit, Delete) sizes the columns
+  // to their widest cell again, so a name, host or port is never cut.
+  connect(FModel, &QAbstractItemModel::modelReset, FForm->tvSenders, &QTableView::resizeColumnsToContents);
 
   if (TStringTable::IsLanguage(languageId)) {
     FLanguageID = languageId;

@@ -5,6 +5,7 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 
 TfmSetHost::TfmSetHost(QWidget *owner, int languageId)
@@ -19,6 +20,8 @@ TfmSetHost::TfmSetHost(QWidget *owner, int languageId)
   for (int i = 0; i < 7; ++i)
     connect(Octet(i), &QSpinBox::textChanged, this,
             [this, i](const QString &text) { OctetChanged(i, text); });
+  for (int i = 0; i < 8; ++i)
+    Octet(i)->installEventFilter(this);
 }
 
 TfmSetHost::~TfmSetHost() = default;
@@ -50,8 +53,44 @@ QSpinBox *TfmSetHost::Octet(int index) const {
 }
 
 void TfmSetHost::OctetChanged(int index, const QString &text) {
-  if (text.size() == 3 && !IsHostName())
-    Octet(index + 1)->setFocus();
+  if (text.size() == 3 && !IsHostName()) {
+    const bool typed = Octet(index)->hasFocus();
+    EnterOctet(index + 1);
+    if (typed)
+      FMovedOnTo = index + 1;
+  }
+}
+
+void TfmSetHost::EnterOctet(int index) {
+  Octet(index)->setFocus(Qt::TabFocusReason);
+  Octet(index)->selectAll();
+}
+
+bool TfmSetHost::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::FocusOut) {
+    if (FMovedOnTo >= 0 && watched == Octet(FMovedOnTo))
+      FMovedOnTo = -1;
+    return TfmBaseModalForm::eventFilter(watched, event);
+  }
+  if (event->type() != QEvent::KeyPress)
+    return TfmBaseModalForm::eventFilter(watched, event);
+  int index = 0;
+  while (index < 8 && watched != Octet(index))
+    ++index;
+  if (index == 8)
+    return TfmBaseModalForm::eventFilter(watched, event);
+  const auto *key = static_cast<QKeyEvent *>(event);
+  if (key->text() != QLatin1String(".")) {
+    if (!key->text().isEmpty())
+      FMovedOnTo = -1;
+    return false;
+  }
+  // Three digits have moved the focus on already; the last octet has no next.
+  const bool movedOn = FMovedOnTo == index;
+  FMovedOnTo = -1;
+  if (!movedOn && index < 7)
+    EnterOctet(index + 1);
+  return true;
 }
 
 void TfmSetHost::showEvent(QShowEvent *event) {

@@ -63,6 +63,9 @@ protected:
   bool ValidateAndApply() override;
   void Localize() override;
   void showEvent(QShowEvent *event) override;
+  // "." in an octet moves on to the next one, so a typed address fills the
+  // boxes in turn.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void FormShow();
@@ -72,8 +75,13 @@ private:
   // The octet edits in the order the focus walks them.
   QSpinBox *Octet(int index) const;
   void OctetChanged(int index, const QString &text);
+  // Moves the focus to an octet with its text selected, so typing replaces it.
+  void EnterOctet(int index);
 
   std::unique_ptr<Ui::TfmSetHost> FForm;
+  // The octet the focus moved into after three digits, until something is
+  // typed there: the "." that follows those digits is already taken care of.
+  int FMovedOnTo = -1;
   std::string FStartIP;
   std::string FEndIP;
   bool FRandom = false;

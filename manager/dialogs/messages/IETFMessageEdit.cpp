@@ -52,7 +52,6 @@ TfmIETFMessageEdit::TfmIETFMessageEdit(QWidget *owner, const TIETFSysLogMessage 
   SetUpControls(FMessage->MessageContent(), FMessage->MessageContent().find("\r\n") != std::string::npos);
 
   // "-" and process ids that are no number show as 0.
-  FProcessIDShown = FMessage->ProcessID();
   f.ebMsgID->setText(Q(FMessage->Header().MessageID()));
   // The time stamp of an IETF message, and so the fields, are UTC; a message
   // without one offers the current time in UTC.
@@ -112,10 +111,11 @@ bool TfmIETFMessageEdit::ValidateAndApply() {
   TDateTime entered;
   if (!CheckEntries(entered))
     return false;
-  // A process id left as it opened keeps its text ("worker-7", "-12"): RFC 5424
-  // allows any printable text there.
+  // A process id the operator did not touch keeps its text ("worker-7", "-12"):
+  // RFC 5424 allows any printable text there. One typed over, even with the
+  // number shown (0 for a text id), is the number typed.
   FForm->neProcessID->interpretText();
-  if (FForm->neProcessID->value() != FProcessIDShown)
+  if (FForm->neProcessID->Edited())
     FMessage->SetProcessID(FForm->neProcessID->value());
   FMessage->Header().SetMessageID(TrimBlanks(FForm->ebMsgID->text().toStdString()));
   WriteMessage(*FMessage, entered);

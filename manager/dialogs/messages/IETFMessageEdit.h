@@ -48,5 +48,4 @@ private:
   QMenu *FStructuredDataMenu;
   // The message opened with a time stamp at an offset of its own (not UTC).
   bool FOwnOffsetShown = false;
-  int FProcessIDShown = 0;
 };

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -62,9 +63,24 @@ void TMessageTextFields::Layout() {
   // takes room, and the form grows or shrinks by the difference.
   const int memoHeight = FMemo->minimumHeight() > 0 ? FMemo->minimumHeight() : FMemo->sizeHint().height();
   const int editHeight = FEdit->sizeHint().height();
-  FEdit->setVisible(!FMultiLine);
-  FMemo->setVisible(FMultiLine);
-  FLabel->setBuddy(Visible());
+  // Hidden first: showing a control lays the form out at once, and with both
+  // showing the form would grow to hold both and could not shrink back.
+  QWidget *shown = Visible();
+  QWidget *hidden = FMultiLine ? static_cast<QWidget *>(FEdit) : static_cast<QWidget *>(FMemo);
+  hidden->setVisible(false);
+  shown->setVisible(true);
+  FLabel->setBuddy(shown);
+  // The form's smallest size follows the control now showing before the form
+  // takes its height: each layout from the text's box up to the form is laid
+  // out again now (before the form shows, nothing would do it until later).
+  for (QWidget *w = shown->parentWidget(); w; w = w->parentWidget()) {
+    if (QLayout *layout = w->layout()) {
+      layout->invalidate();
+      layout->activate();
+    }
+    if (w == FForm)
+      break;
+  }
   const int height = FMultiLine ? FInitialFormHeight + memoHeight - editHeight : FInitialFormHeight;
   FForm->resize(FForm->width(), height);
 }

@@ -41,7 +41,7 @@ void TfmReceiverSelect::AddReceiverItem(const std::string &line) {
       new QListWidgetItem(QString::fromStdString(Format("%s (%s)", name, address)), FForm->ckReceivers);
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
   item->setCheckState(Qt::Unchecked);
-  item->setSizeHint(QSize(0, 20));
+  item->setSizeHint(QSize(0, CheckListRowHeight));
   item->setData(Qt::UserRole, QString::fromStdString(address));
   FHosts.push_back(address);
 }

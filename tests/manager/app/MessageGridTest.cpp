@@ -347,6 +347,16 @@ TEST_F(BoundGridTest, ViewStartsInListOrderAndSortsHostsByAddress) {
   EXPECT_EQ(FMessages[0].Host(), "10.0.0.10");
 }
 
+TEST_F(BoundGridTest, TheTimeStampColumnFitsAnIetfTimeStamp) {
+  FMessages.Add(Ietf("<13>1 2026-01-05T23:59:59.999+14:00 h app 1 - - widest"));
+  FMessages.Add(Ietf("<13>1 2026-01-05T10:00:00.000-09:30 h app 1 - - offset"));
+  FMessages.Add(Bsd("<13>Feb  5 17:32:18 h p[1]: bsd"));
+  FGrid.Model().MessagesChanged();
+  const QAbstractItemView &cells = FView;
+  EXPECT_GE(FView.columnWidth(TModel::colTimeStamp), cells.sizeHintForColumn(TModel::colTimeStamp));
+  EXPECT_GE(FView.columnWidth(TModel::colTimeStamp), 102);
+}
+
 TEST_F(BoundGridTest, SelectedRowsComeInDisplayOrderWhateverTheClickOrder) {
   FView.sortByColumn(TModel::colHost, Qt::AscendingOrder);
   // On screen: 10.0.0.9 (list 2), 10.0.0.10 (0), 192.168.1.2 (1), mailhost (3).

@@ -90,6 +90,7 @@ TScreen BatchManager("BatchManager", [](int language) {
     batch->SetBatchCreated(EncodeDateTime(2026, 12, 17, 7, 30, 0, 0));
     batch->AddReceiver(std::make_unique<TDestinationHost>("", "10.1.0.20", 514));
     batch->AddReceiver(std::make_unique<TDestinationHost>("", "siem.example.net", 6514));
+    batch->AddReceiver(std::make_unique<TDestinationHost>("", "collector-02.example.net", 10514));
     list.AddSettings(std::move(batch));
   }
   const std::string body = list.AsJSONString();

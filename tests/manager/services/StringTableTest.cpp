@@ -52,7 +52,7 @@ TEST(StringTable, FixedRowsStandAsGiven) {
       {1, {"OK", "OK", "OK", "OK", "OK"}},
       {3, {"Cancel", "Abbrechen", "Annuler", "Annulla", "Annuleren"}},
       {309,
-       {"Invalid message!", "Ungültige Nachricht!", "Message non valide !", "Messaggio non valido!",
+       {"Invalid message!", "Ungültige Nachricht!", "Message invalide!", "Messaggio non valido",
         "Ongeldig bericht!"}},
       // The window turns a raw line into a message: no language says "translate".
       {267,

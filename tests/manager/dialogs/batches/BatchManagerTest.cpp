@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -141,6 +142,31 @@ TEST_F(BatchManagerTest, SelectedBatchShowsItsDetails) {
   QTest::keyClick(Grid(dialog), Qt::Key_Return);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.BatchName(), "second");
+}
+
+TEST_F(BatchManagerTest, EveryReceiverOfABatchIsShownWhole) {
+  TBatchSettings batch = Batch("wide", 0);
+  for (const char *host :
+       {"collector-01.example.net", "siem.long-name.example.net", "10.200.200.200", "relay.example.org"})
+    batch.AddReceiver(std::make_unique<TDestinationHost>("", host, 10514));
+  Endpoint.Add(batch);
+  TfmBatchManager dialog(nullptr, 1);
+  Show(dialog);
+  Grid(dialog)->selectRow(0);
+  QApplication::processEvents();
+  QTreeWidget *details = Details(dialog);
+  QTreeWidgetItem *receivers = details->topLevelItem(0)->child(4);
+  ASSERT_NE(receivers, nullptr);
+  const QRect cell = details->visualItemRect(receivers);
+  const int width = details->header()->sectionSize(1);
+  const QFontMetrics metrics = details->fontMetrics();
+  // Too long for one line of the column: the row is as tall as the text needs.
+  const int textWidth = metrics.horizontalAdvance(receivers->text(1));
+  ASSERT_GT(textWidth, width);
+  EXPECT_GE(cell.height(), (textWidth + width - 1) / width * metrics.lineSpacing());
+  // No receiver is wider than the column, so each can stand whole on a line.
+  for (const QString &one : receivers->text(1).split(", "))
+    EXPECT_LT(metrics.horizontalAdvance(one + ","), width - 4) << one.toStdString();
 }
 
 TEST_F(BatchManagerTest, TerminateDeletesByTheEncodedNameAndReadsTheListAgain) {

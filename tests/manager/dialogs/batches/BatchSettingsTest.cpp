@@ -1,6 +1,7 @@
 // The batch settings dialog: receivers and their destinations, the schedule of
 // each page, the checks, the preview, and what it remembers.
 #include "manager/dialogs/batches/BatchSettings.h"
+#include "manager/dialogs/pickers/ReceiverSelect.h"
 
 #include "GuiTest.h"
 #include "foundation/Utilities.h"
@@ -57,6 +58,23 @@ TEST_F(BatchSettingsTest, OneReceiverIsTickedAndItsDestinationKeepsTheConfigured
   EXPECT_EQ(settings.BatchRepeatCount(), 0);
   EXPECT_FALSE(settings.HasStartTime());
   EXPECT_FALSE(dialog.ExportToFile());
+}
+
+TEST_F(BatchSettingsTest, ReceiverRowsAreAsTallAsThePickers) {
+  const std::vector<std::string> lines = {Line("A", "127.0.0.1:1"), Line("B", "127.0.0.1:2"),
+                                          Line("C", "127.0.0.1:3")};
+  TfmBatchSettings dialog(nullptr, lines, 1);
+  TfmReceiverSelect picker(nullptr, lines, 1);
+  Show(dialog);
+  Show(picker);
+  auto *batchList = Find<QListWidget>(dialog, "ckReceivers");
+  auto *pickerList = Find<QListWidget>(picker, "ckReceivers");
+  ASSERT_EQ(batchList->count(), 3);
+  ASSERT_EQ(pickerList->count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(batchList->visualItemRect(batchList->item(i)).height(), CheckListRowHeight);
+    EXPECT_EQ(pickerList->visualItemRect(pickerList->item(i)).height(), CheckListRowHeight);
+  }
 }
 
 TEST_F(BatchSettingsTest, ChecksNameThenReceivers) {
@@ -150,6 +168,31 @@ TEST_F(BatchSettingsTest, PreviewShowsTheSettingsAndLeavesNothingBehindForTheBat
   EXPECT_FALSE(dialog.ReplayBatch().Settings().HasStartTime());
   EXPECT_FALSE(dialog.ReplayBatch().Settings().CronJob());
   EXPECT_EQ(dialog.ReplayBatch().Settings().ReceiverCount(), 1);
+}
+
+// The preview button and the preview's Close button read what their rows give,
+// whole, in every language; without a language they keep their own captions.
+TEST_F(BatchSettingsTest, PreviewButtonsKeepTheirCaptionsWhole) {
+  for (int language = 0; language <= 5; ++language) {
+    SCOPED_TRACE(language);
+    TfmBatchSettings dialog(nullptr, {Line("Local", "127.0.0.1:5514")}, language);
+    Show(dialog);
+    auto *button = Find<QPushButton>(dialog, "btnJsonPreview");
+    const std::string preview = language == 0 ? "&Preview Json" : RowText(language, 340);
+    EXPECT_EQ(button->text().toStdString(), preview);
+    EXPECT_GE(button->width(), button->sizeHint().width());
+    Find<QLineEdit>(dialog, "ebBatchName")->setText("preview");
+    std::string close;
+    bool whole = false;
+    Answers->ModalScripts.push_back([&](QDialog &shown) {
+      auto *cancel = static_cast<TfmBaseModalForm &>(shown).btnCancel();
+      close = cancel->text().toStdString();
+      whole = cancel->width() >= cancel->sizeHint().width();
+    });
+    button->click();
+    EXPECT_EQ(close, language == 0 ? "&Close" : RowText(language, 4));
+    EXPECT_TRUE(whole) << close;
+  }
 }
 
 TEST_F(BatchSettingsTest, StoredRepeatTabOpensTheStagedPage) {

@@ -201,6 +201,26 @@ TEST_F(ReceiverEditTest, NameAndHostAreStoredTrimmedAndOtherFieldsPassThrough) {
   EXPECT_EQ(dialog.Receiver().SyslogVersion(), 1);
 }
 
+TEST_F(ReceiverEditTest, APortTypedPastItsRangeIsClamped) {
+  const struct {
+    const char *typed;
+    int port;
+  } cases[] = {{"70000", 65535}, {"65536", 65535}, {"99999999999", 65535}, {"514", 514}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    TSyslogReceiver receiver = TcpReceiver();
+    TfmReceiverEdit dialog(nullptr, &receiver, 1);
+    TReceiverEditControls controls(dialog);
+    Show(dialog);
+    controls.Port->setFocus();
+    controls.Port->selectAll();
+    QTest::keyClicks(controls.Port, c.typed);
+    dialog.btnOK()->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Receiver().Port(), c.port);
+  }
+}
+
 TEST_F(ReceiverEditTest, ForwardingHeaderAndItsAddresses) {
   struct Case {
     const char *what;

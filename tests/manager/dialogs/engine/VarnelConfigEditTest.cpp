@@ -3,6 +3,7 @@
 // its export.
 #include "manager/dialogs/engine/VarnelConfigEdit.h"
 #include "manager/dialogs/engine/ReceiverConflict.h"
+#include "manager/dialogs/engine/ReceiverGridModel.h"
 #include "manager/services/AnswerService.h"
 
 #include "FakeHttpServer.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -410,6 +412,37 @@ TEST_F(VarnelConfigEditTest, AClashKeepsTheReceiverEditorOpenWithWhatWasTyped) {
     EXPECT_EQ(kept.Host(), c.host);
     EXPECT_EQ(kept.Port(), c.port);
     EXPECT_EQ(kept.Transport(), sltTCP);
+  }
+}
+
+TEST_F(VarnelConfigEditTest, ReceiverColumnsFitTheirWidestCell) {
+  // An empty configuration from a file: the columns start as wide as their
+  // captions, then the receivers are added one by one.
+  TfmVarnelConfigEdit editor(nullptr, false, "http://127.0.0.1", "", "", 1, 1);
+  Show(editor);
+  auto *view = Find<QTableView>(editor, "tvSenders");
+  ASSERT_EQ(view->model()->rowCount(), 0);
+  const struct {
+    const char *name, *host;
+    int port;
+  } receivers[] = {{"rsyslog-central-collector", "127.0.0.1", 20514},
+                   {"siem", "collector.long-domain-name.example.net", 6514}};
+  for (const auto &r : receivers) {
+    Answers->ModalScripts.push_back([=](QDialog &d) {
+      d.findChild<QLineEdit *>("ebName")->setText(r.name);
+      d.findChild<QLineEdit *>("ebServerHost")->setText(r.host);
+      d.findChild<QSpinBox *>("nePort")->setValue(r.port);
+      d.findChild<QPushButton *>("btnOK")->click();
+    });
+    Find<QAction>(editor, "ppmiNew")->trigger();
+  }
+  ASSERT_EQ(view->model()->rowCount(), 2);
+  QApplication::processEvents();
+  const QAbstractItemView &cells = *view;
+  for (int column : {TReceiverGridModel::colName, TReceiverGridModel::colHost, TReceiverGridModel::colPort}) {
+    SCOPED_TRACE(column);
+    EXPECT_GE(view->columnWidth(column), cells.sizeHintForColumn(column));
+    EXPECT_GE(view->columnWidth(column), view->horizontalHeader()->sectionSizeHint(column));
   }
 }
 

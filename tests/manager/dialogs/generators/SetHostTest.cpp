@@ -30,6 +30,11 @@ protected:
     for (int value : values)
       Find<QSpinBox>(dialog, (std::string(prefix) + letters[i++]).c_str())->setValue(value);
   }
+  // Types each character into whichever control has the focus at that moment.
+  static void Type(const char *text) {
+    for (const char *c = text; *c; ++c)
+      QTest::keyClick(QApplication::focusWidget(), *c);
+  }
 };
 
 TEST_F(SetHostTest, FirstUseShowsTheAddressPageWithRandomAndNothingElse) {
@@ -62,6 +67,56 @@ TEST_F(SetHostTest, ThreeDigitsMoveTheFocusToTheNextOctet) {
   fourth->selectAll();
   QTest::keyClicks(fourth, "100");
   EXPECT_EQ(QApplication::focusWidget(), Find<QSpinBox>(dialog, "neEndA"));
+}
+
+// What the operator types into the octet that has the focus when the dialog
+// opens, and the addresses the boxes then hold.
+TEST_F(SetHostTest, TypedOctetsAndAddressesFillTheBoxesInTurn) {
+  const struct {
+    const char *typed;
+    const char *start, *end;
+  } cases[] = {
+      {"10.0.0.12", "10.0.0.12", "0.0.0.0"},
+      // Three digits move on by themselves; the "." after them is not a second move.
+      {"192.168.1.1", "192.168.1.1", "0.0.0.0"},
+      {"192.168.001.010", "192.168.1.10", "0.0.0.0"},
+      // The start's last octet hands over to the end's first.
+      {"10.0.0.1.10.0.0.9", "10.0.0.1", "10.0.0.9"},
+      {"1.2.3.4.5.6.7.8", "1.2.3.4", "5.6.7.8"},
+      // Out of range: clamped to 255 where it is typed, and the focus moves on.
+      {"300.256.0.999", "255.255.0.255", "0.0.0.0"},
+      // Two dots in a row leave the skipped octet as it was.
+      {"7..9", "7.0.9.0", "0.0.0.0"},
+      // The last octet has no next one.
+      {"1.2.3.4.5.6.7.8.", "1.2.3.4", "5.6.7.8"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::filesystem::remove(TFormKeyStore().FileName());
+    TfmSetHost dialog(nullptr, 1);
+    Show(dialog);
+    ASSERT_EQ(QApplication::focusWidget(), Find<QSpinBox>(dialog, "neStartA"));
+    Type(c.typed);
+    Press(dialog, Qt::Key_Return);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.StartIP(), c.start);
+    EXPECT_EQ(dialog.EndIP(), c.end);
+  }
+}
+
+TEST_F(SetHostTest, AnOctetTypedPastItsRangeReads255AndTheFocusMovesOn) {
+  TfmSetHost dialog(nullptr, 1);
+  Show(dialog);
+  for (const char *typed : {"300", "256", "999"}) {
+    SCOPED_TRACE(typed);
+    auto *first = Find<QSpinBox>(dialog, "neStartA");
+    first->setFocus();
+    first->selectAll();
+    QTest::keyClicks(first, typed);
+    EXPECT_EQ(first->value(), 255);
+    EXPECT_EQ(first->text(), "255");
+    EXPECT_EQ(QApplication::focusWidget(), Find<QSpinBox>(dialog, "neStartB"));
+  }
 }
 
 TEST_F(SetHostTest, AddressPageAcceptsAndIsRememberedForTheNextDialog) {

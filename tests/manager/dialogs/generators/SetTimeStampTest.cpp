@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
@@ -194,6 +195,27 @@ TEST_F(SetTimeStampTest, IncrementIsClampedIntoItsRange) {
   EXPECT_EQ(increment->value(), 1);
   increment->setValue(2147483647);
   EXPECT_EQ(increment->value(), 2147483647);
+
+  // Typed: past the largest value it reads the largest; 0 becomes 1 when the
+  // edit is read.
+  Show(dialog);
+  const struct {
+    const char *typed;
+    int value;
+  } cases[] = {{"99999999999", 2147483647},
+               {"2147483648", 2147483647},
+               {"2147483647", 2147483647},
+               {"99999999999999999999999", 2147483647},
+               {"0", 1},
+               {"60", 60}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    increment->setFocus();
+    increment->selectAll();
+    QTest::keyClicks(increment, c.typed);
+    increment->interpretText();
+    EXPECT_EQ(increment->value(), c.value);
+  }
 }
 
 TEST_F(SetTimeStampTest, UtcCaptionIsBuiltFromItsRow) {

@@ -194,6 +194,16 @@ TEST_F(IETFMessageEditTest, ANewMessageTakesThisComputersOffsetUnlessUTCIsTicked
   EXPECT_EQ(dialog.SysLogMessage().UTCOffset(), LocalUtcOffset(Now()));
 }
 
+TEST_F(IETFMessageEditTest, MultiLineOffReturnsTheFormToItsFirstHeight) {
+  auto single = Parsed("<13>1 2023-05-01T10:00:00.000Z h app 1 M - one line");
+  auto multi = Parsed("<13>1 2023-05-01T10:00:00.000Z h app 1 M - two\r\nlines");
+  for (auto *message : {single.get(), multi.get()}) {
+    SCOPED_TRACE(message->MessageContent());
+    TfmIETFMessageEdit dialog(nullptr, message, 1);
+    ExpectMultiLineHeights(dialog, "MultiLineCheckBox");
+  }
+}
+
 TEST_F(IETFMessageEditTest, ProcessIdsAndMessageIds) {
   const struct {
     const char *wire;
@@ -203,6 +213,9 @@ TEST_F(IETFMessageEditTest, ProcessIdsAndMessageIds) {
   } cases[] = {
       {"worker-7", nullptr, "M", "worker-7", "M"},
       {"worker-7", "15", "M", "15", "M"},
+      // The text id shows as 0: typing 0 over it is a change all the same.
+      {"worker-7", "0", "M", "-", "M"},
+      {"42", "42", "M", "42", "M"},
       {"42", "0", "M", "-", "M"},
       {"42", "(3)", "M", "-", "M"},
       {"-", nullptr, "  ", "-", ""},

@@ -10,6 +10,10 @@
 
 #include "TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -42,6 +46,31 @@ protected:
     }
     EXPECT_EQ(edited.AsJSONString(), original.AsJSONString());
     EXPECT_EQ(edited.ToString(), original.ToString());
+  }
+  // Switching Multi Line on, off and on again: on, the form is taller by the
+  // memo's height less the edit's; off, it has its first height again, with
+  // every control where it was (no rows spread out).
+  void ExpectMultiLineHeights(QDialog &dialog, const char *multiLineBox) {
+    auto *box = dialog.findChild<QAbstractButton *>(multiLineBox);
+    ASSERT_NE(box, nullptr);
+    auto *memo = dialog.findChild<QPlainTextEdit *>("memText");
+    auto *edit = dialog.findChild<QLineEdit *>("ebText");
+    auto *host = dialog.findChild<QLineEdit *>("ebHost");
+    if (box->isChecked())
+      box->click();
+    Show(dialog);
+    const int first = dialog.height();
+    const int hostAt = host->mapTo(&dialog, QPoint()).y();
+    const int taller = first + memo->minimumHeight() - edit->sizeHint().height();
+    for (bool on : {true, false, true, false}) {
+      SCOPED_TRACE(on ? "on" : "off");
+      box->click();
+      QApplication::processEvents();
+      EXPECT_EQ(dialog.height(), on ? taller : first);
+      EXPECT_EQ(memo->isVisible(), on);
+      EXPECT_EQ(edit->isVisible(), !on);
+      EXPECT_EQ(host->mapTo(&dialog, QPoint()).y(), hostAt);
+    }
   }
   static int ThisYear() {
     int year, month, day;

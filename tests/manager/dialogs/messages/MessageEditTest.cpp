@@ -315,6 +315,16 @@ TEST_F(MessageEditTest, MultiLineSwitchesBetweenEditAndMemoAndResizesTheForm) {
   EXPECT_EQ(small.SysLogMessage().MessageContent(), "typed\r\nin the memo");
 }
 
+TEST_F(MessageEditTest, MultiLineOffReturnsTheFormToItsFirstHeight) {
+  auto single = Sample("one line");
+  auto multi = Sample("two\nlines");
+  for (auto *message : {single.get(), multi.get()}) {
+    SCOPED_TRACE(message->MessageContent());
+    TfmMessageEdit dialog(nullptr, message, 1);
+    ExpectMultiLineHeights(dialog, "ckbMultiLine");
+  }
+}
+
 TEST_F(MessageEditTest, EnterInTheMemoAddsALineAndElsewhereConfirms) {
   auto original = Sample("a\nb");
   TfmMessageEdit dialog(nullptr, original.get(), 1);
