@@ -48,6 +48,10 @@ constexpr uint32_t FinishFrameMs = 5000;
 // at most after the longer step while nothing moves.
 constexpr int FirstRoomStepMs = 1;
 constexpr int LastRoomStepMs = 16;
+// The acknowledged bytes that make progress: the receiver's largest window,
+// but at least and at most these.
+constexpr uint64_t LeastProgressBytes = 64 * 1024;
+constexpr uint64_t MostProgressBytes = 1024 * 1024;
 // tcpi_state of a connection that has ended (reset, or closed by both ends).
 constexpr uint8_t TcpStateClosed = 7;
 
@@ -165,10 +169,45 @@ void TBlockingSocket::ResetOnClose(int fd) {
   ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
 }
 
+void TBlockingSocket::StartProgress(uint64_t acked) {
+  FProgressAt = SteadyMs();
+  FProgressAcked = acked;
+}
+
+int TBlockingSocket::CheckProgress(uint64_t acked, bool afterFailure) {
+  // A receiver whose process does not read still takes a little now and then
+  // (its kernel packs what it holds tighter): that is not moving. Progress is
+  // a window's worth, within bounds.
+  const uint64_t share = std::clamp<uint64_t>(FLargestWindow, LeastProgressBytes, MostProgressBytes);
+  const int64_t now = SteadyMs();
+  if (acked >= FProgressAcked + share) {
+    FProgressAt = now;
+    FProgressAcked = acked;
+    return 0;
+  }
+  const bool cancelled = FCancel != nullptr && FCancel->IsSet();
+  const int64_t limit =
+      afterFailure || cancelled ? std::min(FTimeouts.SendMs, FTimeouts.StopGraceMs) : FTimeouts.SendMs;
+  if (FTimeouts.SendMs != INFINITE_WAIT && now - FProgressAt >= limit)
+    return cancelled ? ECANCELED : ETIMEDOUT;
+  return 0;
+}
+
+void TBlockingSocket::PauseForAcknowledgements(int fd, int &step, bool afterFailure) const {
+  // Acknowledgements raise no event of their own: look again shortly, or at
+  // once when the connection fails or a stop is asked for.
+  pollfd fds[2] = {{fd, 0, 0}, {-1, POLLIN, 0}};
+  nfds_t count = 1;
+  if (FCancel != nullptr && !afterFailure && !FCancel->IsSet()) {
+    fds[1].fd = FCancel->Handle();
+    count = 2;
+  }
+  ::poll(fds, count, step);
+  step = std::min(step * 2, LastRoomStepMs);
+}
+
 int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need) {
-  int64_t lastProgress = SteadyMs();
   int64_t lastPending = -1;
-  size_t lastRoom = 0;
   int step = FirstRoomStepMs;
   for (;;) {
     const int64_t pending = Unacknowledged(fd);
@@ -176,42 +215,26 @@ int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need) {
       return errno != 0 ? errno : ENOTCONN;
     Acknowledged(written, pending);
     const size_t room = Room(fd, pending);
+    if (int code = CheckProgress(written - std::min<uint64_t>(written, uint64_t(pending)), false); code != 0)
+      return code;
     // A frame never goes into a window too small for it while the window can
     // still grow: a receiver that stalls would keep its head and never its tail.
     if (room >= need || (pending == 0 && need > FLargestWindow))
       return 0;
     if (int code = StreamError(fd); code != 0)
       return code;
-    const int64_t now = SteadyMs();
-    if (lastPending < 0 || pending < lastPending || room > lastRoom) {
-      // The receiver took more: the time-out starts again.
-      lastProgress = now;
+    if (pending != lastPending)
       step = FirstRoomStepMs;
-    }
     lastPending = pending;
-    lastRoom = room;
-    const bool stopping = FCancel != nullptr && FCancel->IsSet();
-    const int64_t limit = stopping ? std::min(FTimeouts.SendMs, FTimeouts.StopGraceMs) : FTimeouts.SendMs;
-    if (FTimeouts.SendMs != INFINITE_WAIT && now - lastProgress >= limit)
-      return stopping ? ECANCELED : ETIMEDOUT;
-    // Acknowledgements raise no event of their own: look again shortly, or at
-    // once when the connection fails or a stop is asked for.
-    pollfd fds[2] = {{fd, 0, 0}, {-1, POLLIN, 0}};
-    nfds_t count = 1;
-    if (FCancel != nullptr && !stopping) {
-      fds[1].fd = FCancel->Handle();
-      count = 2;
-    }
-    ::poll(fds, count, step);
-    step = std::min(step * 2, LastRoomStepMs);
+    PauseForAcknowledgements(fd, step, false);
   }
 }
 
 size_t TBlockingSocket::SettleStream(int fd, uint64_t written, bool afterFailure, std::string &error) {
-  int64_t lastProgress = SteadyMs();
   int64_t lastPending = -1;
   int step = FirstRoomStepMs;
   int code = ETIMEDOUT;
+  bool started = false;
   while (!FLedger.empty()) {
     const int64_t pending = Unacknowledged(fd);
     if (pending < 0) {
@@ -225,26 +248,19 @@ size_t TBlockingSocket::SettleStream(int fd, uint64_t written, bool afterFailure
       code = failed;
       break;
     }
-    const int64_t now = SteadyMs();
-    if (lastPending < 0 || pending < lastPending) {
-      lastProgress = now;
-      step = FirstRoomStepMs;
+    const uint64_t acked = written - std::min<uint64_t>(written, uint64_t(pending));
+    if (!started) {
+      StartProgress(acked);
+      started = true;
     }
-    lastPending = pending;
-    const bool stopping = afterFailure || (FCancel != nullptr && FCancel->IsSet());
-    const int64_t limit = stopping ? std::min(FTimeouts.SendMs, FTimeouts.StopGraceMs) : FTimeouts.SendMs;
-    if (FTimeouts.SendMs != INFINITE_WAIT && now - lastProgress >= limit) {
-      code = FCancel != nullptr && FCancel->IsSet() ? ECANCELED : ETIMEDOUT;
+    if (int late = CheckProgress(acked, afterFailure); late != 0) {
+      code = late;
       break;
     }
-    pollfd fds[2] = {{fd, 0, 0}, {-1, POLLIN, 0}};
-    nfds_t count = 1;
-    if (FCancel != nullptr && !stopping) {
-      fds[1].fd = FCancel->Handle();
-      count = 2;
-    }
-    ::poll(fds, count, step);
-    step = std::min(step * 2, LastRoomStepMs);
+    if (pending != lastPending)
+      step = FirstRoomStepMs;
+    lastPending = pending;
+    PauseForAcknowledgements(fd, step, afterFailure);
   }
   size_t lost = 0;
   for (const auto &entry : FLedger)
@@ -528,6 +544,8 @@ bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, st
   const size_t count = frames.Count();
   const char *bytes = frames.Bytes.data();
   auto frameBegin = [&frames](size_t index) { return index == 0 ? size_t(0) : frames.Ends[index - 1]; };
+  StartProgress(FWritten -
+                std::min<uint64_t>(FWritten, uint64_t(std::max<int64_t>(Unacknowledged(FSocket), 0))));
   size_t next = 0;
   while (next < count) {
     const size_t begin = frameBegin(next);

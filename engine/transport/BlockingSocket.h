@@ -112,6 +112,15 @@ protected:
   // is more than the receiver's window has ever been (such a frame goes alone).
   // 0: room; else the errno value (ETIMEDOUT, ECANCELED, or the connection's error).
   int WaitForRoom(int fd, uint64_t written, size_t need);
+  // The send time-out of a stream runs from the last time the receiver's
+  // kernel acknowledged a good share of its window; acked counts the bytes
+  // acknowledged so far on the connection.
+  void StartProgress(uint64_t acked);
+  // 0 while the time-out (after a failure or a stop request: the stop's grace)
+  // has not run out; else ETIMEDOUT or ECANCELED.
+  int CheckProgress(uint64_t acked, bool afterFailure);
+  // Sleeps one step (growing while nothing moves) or until a stop request.
+  void PauseForAcknowledgements(int fd, int &step, bool afterFailure) const;
   // Settle on the stream fd; the caller resets the connection when the result is not 0.
   size_t SettleStream(int fd, uint64_t written, bool afterFailure, std::string &error);
   // Sets fd to reset the connection when it is closed, dropping what it holds.
@@ -122,6 +131,8 @@ protected:
   std::deque<TLedgerEntry> FLedger;
   // The largest window the receiver has offered on this connection.
   uint64_t FLargestWindow = 0;
+  int64_t FProgressAt = 0;
+  uint64_t FProgressAcked = 0;
   std::vector<std::pair<size_t, std::string>> FRefused;
 
   std::string FHost;

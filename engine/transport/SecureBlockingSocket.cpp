@@ -302,6 +302,10 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
   // many records as it needs), so that every record ends where a frame ends: a
   // connection cut between records leaves the receiver whole frames only.
   size_t room = 0;
+  if (reason.empty()) {
+    const int64_t pending = std::max<int64_t>(Unacknowledged(FTcp->Handle()), 0);
+    StartProgress(Written() - std::min<uint64_t>(Written(), uint64_t(pending)));
+  }
   while (reason.empty() && next < count) {
     const size_t begin = next == 0 ? 0 : frames.Ends[next - 1];
     size_t last = next;

@@ -7,9 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <regex>
+#include <optional>
 
 #include "LogCapture.h"
+#include "NotSentCount.h"
 #include "NumberedReceiver.h"
 #include "TestMessage.h"
 #include "TestSupport.h"
@@ -36,20 +37,6 @@ TSysLogSender::TMessageList Numbered(int from, int count) {
   for (int i = from; i < from + count; ++i)
     list.push_back(Msg("message " + std::to_string(i) + std::string(Padding, '.')));
   return list;
-}
-
-// Every message the sender's log counts as not sent, for one receiver.
-size_t CountedNotSent(const std::string &name) {
-  const std::regex counted("\\[Senders\\] (?:Stopped with )?([0-9]+) (?:of [0-9]+ )?message\\(s\\) (?:of a "
-                           "flush )?for " +
-                           name + " \\(");
-  size_t sum = 0;
-  for (const auto &line : TLogCapture::Instance().Lines()) {
-    std::smatch m;
-    if (std::regex_search(line, m, counted))
-      sum += std::stoul(m[1]);
-  }
-  return sum;
 }
 
 class DeliveryFault : public ::testing::TestWithParam<TFaultCase> {
