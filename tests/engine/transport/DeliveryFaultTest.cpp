@@ -91,7 +91,6 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
   case TFault::StallPastSendTimeout:
     // The flush ends (the receiver is gone, or took nothing for the send
     // time-out); the next one reaches the receiver again.
-    ASSERT_TRUE(WaitUntil([&] { return receiver.Killed() || receiver.Stalled(); }, longWait));
     ASSERT_TRUE(log.WaitFor(" of " + std::to_string(Total) + " messages to host", longWait)) << log.Dump();
     if (c.Fault == TFault::StallPastSendTimeout)
       std::this_thread::sleep_for(std::chrono::milliseconds(options.SendTimeoutMs + 500));

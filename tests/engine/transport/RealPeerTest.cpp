@@ -270,11 +270,14 @@ TEST_P(RsyslogStall, PastTheSendTimeOutNothingIsCutAndEveryLossIsCountedOnce) {
     batch.push_back(std::move(m));
   }
   sender.AddMessageBatch(batch);
-  ASSERT_TRUE(peers::Poll([&] { return FPeer->Received().size() >= 2000; }, std::chrono::seconds(30)));
-  ::kill(FPeer->Pid(), SIGSTOP);
   auto &log = TLogCapture::Instance();
-  const bool ended =
-      log.WaitFor(" of " + std::to_string(total) + " messages to host", std::chrono::seconds(60));
+  const std::string flushEnd = " of " + std::to_string(total) + " messages to host";
+  // (A machine so loaded that rsyslog falls behind past the time-out ends the
+  // flush earlier; the figures must balance all the same.)
+  ASSERT_TRUE(peers::Poll([&] { return FPeer->Received().size() >= 2000 || log.Contains(flushEnd); },
+                          std::chrono::seconds(30)));
+  ::kill(FPeer->Pid(), SIGSTOP);
+  const bool ended = log.WaitFor(flushEnd, std::chrono::seconds(60));
   ::kill(FPeer->Pid(), SIGCONT);
   ASSERT_TRUE(ended) << log.Dump();
   EXPECT_TRUE(sender.ThreadStop(true, 60000));
