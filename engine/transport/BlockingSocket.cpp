@@ -217,9 +217,11 @@ int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need) {
     const size_t room = Room(fd, pending);
     if (int code = CheckProgress(written - std::min<uint64_t>(written, uint64_t(pending)), false); code != 0)
       return code;
-    // A frame never goes into a window too small for it while the window can
-    // still grow: a receiver that stalls would keep its head and never its tail.
-    if (room >= need || (pending == 0 && need > FLargestWindow))
+    // A frame never goes into a window too small for it while the window may
+    // still open wide enough: a receiver that stalls would keep its head and
+    // never its tail. Only a frame larger than half the widest window the
+    // receiver has offered goes alone once nothing is pending.
+    if (room >= need || (pending == 0 && need > FLargestWindow / 2))
       return 0;
     if (int code = StreamError(fd); code != 0)
       return code;

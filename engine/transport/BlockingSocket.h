@@ -109,7 +109,8 @@ protected:
   // Forgets the ledger entries acknowledged by now (written - unacknowledged).
   void Acknowledged(uint64_t written, int64_t unacknowledged);
   // Waits until need bytes may be written to fd, or nothing is pending and need
-  // is more than the receiver's window has ever been (such a frame goes alone).
+  // is more than half the widest window the receiver has offered (such a frame
+  // goes alone).
   // 0: room; else the errno value (ETIMEDOUT, ECANCELED, or the connection's error).
   int WaitForRoom(int fd, uint64_t written, size_t need);
   // The send time-out of a stream runs from the last time the receiver's
