@@ -375,6 +375,27 @@ TEST_F(Sender, MessageThatCannotBeEncodedEndsTheFlush) {
   EXPECT_TRUE(Log().WaitFor("[Senders] Sent 2 of 4 messages"));
 }
 
+// Frames far larger than the receiver's window (each goes alone once nothing
+// is pending) among small ones arrive whole and in order.
+TEST_F(Sender, FramesLargerThanTheWindowArriveWhole) {
+  TTcpSink sink(TTcpSink::TMode::Read);
+  std::string expected;
+  TSysLogSender::TMessageList batch;
+  for (int i = 0; i < 40; ++i) {
+    std::string text = "message " + std::to_string(i) + std::string(i % 4 == 0 ? 300000 : 50, '.');
+    expected += text + "\n";
+    batch.push_back(Msg(text));
+  }
+  {
+    TSysLogSender sender("127.0.0.1", sink.Port(), sltTCP, sdlLineFeed, "large", {});
+    sender.AddMessageBatch(batch);
+    sender.Flush();
+  }
+  ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 1; }));
+  EXPECT_TRUE(sink.All() == expected) << sink.TotalBytes() << " of " << expected.size() << " bytes";
+  EXPECT_TRUE(Log().WaitFor("[Senders] Sent 40 of 40 messages")) << Log().Dump();
+}
+
 // A datagram too long for UDP fails alone: it is counted on its own line and
 // every other message of the flush goes out.
 TEST_F(Sender, OversizedDatagramFailsAlone) {
