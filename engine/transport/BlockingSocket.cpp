@@ -292,33 +292,33 @@ bool TRawBlockingSocket::InitSocket(int protocol, int type) {
   int rc = ::getaddrinfo(FHost.c_str(), nullptr, &hints, &found);
   if (rc != 0) {
     int code = rc == EAI_SYSTEM ? errno : rc;
-    LogFatal(Format("GetHostByName failed with error code %d: %s", code,
-                    std::string(rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc))));
+    LogFatal("GetHostByName failed with error code %d: %s", code,
+             std::string(rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc)));
     return false;
   }
   if (found == nullptr || found->ai_addr == nullptr) {
     if (found)
       ::freeaddrinfo(found);
-    LogFatal(Format("No IP Address found for host %s", FHost));
+    LogFatal("No IP Address found for host %s", FHost);
     return false;
   }
   if (found->ai_family != AF_INET) {
     int family = found->ai_family;
     ::freeaddrinfo(found);
-    LogFatal(Format("GetHostByName returned invalid adress type 0x%.4x", family));
+    LogFatal("GetHostByName returned invalid adress type 0x%.4x", family);
     return false;
   }
   FIP = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
   ::freeaddrinfo(found);
   char dotted[INET_ADDRSTRLEN] = {};
   ::inet_ntop(AF_INET, &FIP, dotted, sizeof dotted);
-  LogDebug(Format("Got IP Address %s for host %s", std::string(dotted), FHost));
+  LogDebug("Got IP Address %s for host %s", std::string(dotted), FHost);
 
   FSocket = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
   if (FSocket < 0) {
     int code = errno;
     FSocket = -1;
-    LogFatal(Format("Socket Failed. Error Code: %d. %s", code, ErrorText(code)));
+    LogFatal("Socket Failed. Error Code: %d. %s", code, ErrorText(code));
     return false;
   }
   if (type == SOCK_STREAM) {
@@ -368,7 +368,7 @@ bool TRawBlockingSocket::ConnectSocket() {
   }
   if (code != 0) {
     FConnected = false;
-    LogFatal(Format("Connect Failed. Error Code: %d. %s", code, ErrorText(code)));
+    LogFatal("Connect Failed. Error Code: %d. %s", code, ErrorText(code));
     return false;
   }
   FConnected = true;
@@ -407,7 +407,7 @@ void TRawBlockingSocket::DisconnectSocket() {
     ResetOnClose(FSocket);
   if (::close(FSocket) != 0) {
     int code = errno;
-    LogError(Format("CloseSocket failed. Error Code: %d. %s", code, ErrorText(code)));
+    LogError("CloseSocket failed. Error Code: %d. %s", code, ErrorText(code));
   }
   FConnected = false;
   FSocket = -1;
@@ -589,8 +589,7 @@ bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, st
       if (done != *end) {
         FWritten += done - begin;
         FCutFrame = true;
-        LogWarn(Format("The frame in flight to %s:%d is cut: the receiver took no more of it", FHost,
-                       int(FPort)));
+        LogWarn("The frame in flight to %s:%d is cut: the receiver took no more of it", FHost, int(FPort));
         error = ErrorText(code);
         return false;
       }

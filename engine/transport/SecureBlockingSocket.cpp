@@ -64,7 +64,7 @@ SSL_CTX *NewClientContext(int version, const std::string &caFile) {
   }
   std::string error;
   if (!ApplyClientTrust(context, &error))
-    LogError(Format("Could not load CA file %s: %s", caFile, error));
+    LogError("Could not load CA file %s: %s", caFile, error);
   // Partial writes: a write that stops part way reports the records that went
   // out, so what the receiver can have is known.
   SSL_CTX_set_mode(context, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_ENABLE_PARTIAL_WRITE);
@@ -110,7 +110,7 @@ bool TSecureBlockingSocket::InitSocket(int, int) {
   }
   FContext = AcquireClientContext(version, ClientCAFile());
   if (FContext == nullptr) {
-    LogError(Format("Could not create a TLS context: %s", OpenSslErrorText()));
+    LogError("Could not create a TLS context: %s", OpenSslErrorText());
     return false;
   }
   return true;
@@ -352,8 +352,8 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
       // Part of a record may be on the wire: the connection is reset, not closed.
       FCutFrame = true;
       if (begun || done > 0)
-        LogWarn(Format("The TLS record in flight to %s:%d is cut: the receiver took no more of it", FHost,
-                       int(FPort)));
+        LogWarn("The TLS record in flight to %s:%d is cut: the receiver took no more of it", FHost,
+                int(FPort));
       break;
     }
     FLedger.push_back({Written(), last - next + 1});
@@ -363,7 +363,7 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
   if (next == count)
     return true;
   // The error line names a TLS write failure as such; the cause goes to the debug log.
-  LogDebug(Format("TLS write to %s:%d failed: %s", FHost, int(FPort), reason));
+  LogDebug("TLS write to %s:%d failed: %s", FHost, int(FPort), reason);
   error = "Socket Error sending message";
   return false;
 }

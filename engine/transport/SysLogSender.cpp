@@ -1,6 +1,5 @@
 #include "engine/transport/SysLogSender.h"
 
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -60,18 +59,17 @@ TSysLogSender::TSysLogSender(const std::string &AHost, uint16_t APort, TSysLogTr
     FForwardPrefix =
         NarrowToWire(Format("%s %s ", FSenderOptions.ForwardHeader, FSenderOptions.ForwardIPList));
   if (FSenderOptions.Persistent && FTransport != TSysLogTransport::sltUDP) {
-    LogInfo(Format("Creating Persistent Client Connection to %s:%d", FHost, int(FPort)));
+    LogInfo("Creating Persistent Client Connection to %s:%d", FHost, int(FPort));
     // An unreachable receiver must not keep the engine from starting: the next
     // flush connects again.
     try {
       TBlockingSocket *socket = CreateSocket();
       if (!socket->ConnectSocket()) {
-        LogError(Format("Persistent Client Connection to %s:%d Failed", FHost, int(FPort)));
+        LogError("Persistent Client Connection to %s:%d Failed", FHost, int(FPort));
         DropSocket();
       }
     } catch (const std::exception &e) {
-      LogError(Format("Persistent Client Connection to %s:%d Failed. %s", FHost, int(FPort),
-                      std::string(e.what())));
+      LogError("Persistent Client Connection to %s:%d Failed. %s", FHost, int(FPort), std::string(e.what()));
       DropSocket();
     }
   }
@@ -83,8 +81,8 @@ TSysLogSender::~TSysLogSender() {
   if (!FMsgQueue.empty()) {
     // What a stop or a reconfiguration leaves unsent is counted, so an operator
     // can tell what the receiver should have had.
-    LogWarn(Format("[Senders] Stopped with %d message(s) for %s (%s:%d) not sent", int(FMsgQueue.size()),
-                   FName, FHost, int(FPort)));
+    LogWarn("[Senders] Stopped with %d message(s) for %s (%s:%d) not sent", int(FMsgQueue.size()), FName,
+            FHost, int(FPort));
     if (FBudget)
       FBudget->Give(FMsgQueue.size());
   }
@@ -146,7 +144,7 @@ void TSysLogSender::ThreadException() {
       } catch (...) {
       }
     }
-    LogError(Format("Exception in Syslog Sender: : %s", text));
+    LogError("Exception in Syslog Sender: : %s", text);
   } catch (...) {
   }
 }
@@ -175,7 +173,7 @@ bool TSysLogSender::Execute() {
         continue;
       }
       int64_t remaining = RemainingWait(NowMs() - started);
-      LogDebug(Format("New Wait Time = %d msec", int(remaining)));
+      LogDebug("New Wait Time = %d msec", int(remaining));
       if (remaining > 0) {
         wait = remaining;
       } else {
@@ -296,7 +294,7 @@ void TSysLogSender::AppendToFile(const std::vector<std::string> &texts, size_t c
     if (!out)
       throw std::runtime_error("write failed");
   } catch (const std::exception &e) {
-    LogError(Format("Could not Append text to file %s. %s.", FSenderOptions.FileName, std::string(e.what())));
+    LogError("Could not Append text to file %s. %s.", FSenderOptions.FileName, std::string(e.what()));
   }
 }
 
@@ -324,8 +322,8 @@ void TSysLogSender::Flush() {
   } catch (...) {
     // A TLS connect that failed: this flush is dropped, the next one starts afresh.
     DropSocket();
-    LogError(Format("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(total),
-                    int(total), FName, FHost, int(FPort)));
+    LogError("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(total), int(total),
+             FName, FHost, int(FPort));
     if (FBudget)
       FBudget->Give(total);
     throw;
@@ -370,9 +368,9 @@ void TSysLogSender::Flush() {
         bool ok = socket->SendFrames(FFrames, chunkSent, error);
         sent += chunkSent;
         for (const auto &[index, reason] : socket->TakeRefused()) {
-          LogError(Format("Error sending message to host %s: %s", FHost, reason));
-          LogError(Format("[Senders] 1 of %d message(s) of a flush for %s (%s:%d) not sent", int(total),
-                          FName, FHost, int(FPort)));
+          LogError("Error sending message to host %s: %s", FHost, reason);
+          LogError("[Senders] 1 of %d message(s) of a flush for %s (%s:%d) not sent", int(total), FName,
+                   FHost, int(FPort));
           refused.push_back(chunkStart + index);
         }
         if (!ok) {
@@ -398,23 +396,23 @@ void TSysLogSender::Flush() {
     // acknowledged is dropped with the connection and counted as not sent.
     std::string unacknowledged;
     const size_t lost = socket->Settle(!failure.empty(), unacknowledged);
-    sent -= std::min(sent, lost);
+    sent = lost < sent ? sent - lost : 0;
     if (lost > 0 && failure.empty())
       failure = unacknowledged;
   }
   const size_t notSent = total - sent - refused.size();
   if (!failure.empty()) {
-    LogError(Format("Error sending message to host %s: %s", FHost, failure));
+    LogError("Error sending message to host %s: %s", FHost, failure);
     // The connection is in doubt: close it; a persistent one reconnects at the next flush.
     DropSocket();
   }
   if (notSent > 0) {
     if (FCancelEvent.IsSet())
-      LogWarn(Format("[Senders] Stopped with %d of %d message(s) of a flush for %s (%s:%d) not sent",
-                     int(notSent), int(total), FName, FHost, int(FPort)));
+      LogWarn("[Senders] Stopped with %d of %d message(s) of a flush for %s (%s:%d) not sent", int(notSent),
+              int(total), FName, FHost, int(FPort));
     else
-      LogError(Format("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(notSent),
-                      int(total), FName, FHost, int(FPort)));
+      LogError("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(notSent), int(total),
+               FName, FHost, int(FPort));
   }
   if (keepTexts)
     for (auto at = refused.rbegin(); at != refused.rend(); ++at)
@@ -423,8 +421,8 @@ void TSysLogSender::Flush() {
   if (!FSenderOptions.Persistent)
     DropSocket();
   watch.Stop();
-  LogDebug(Format("[Senders] Sent %d of %d messages to host %s in %.3f  millisconds using %s", int(sent),
-                  int(total), FHost, watch.ElapsedMilliseconds(), TransportLogName(FTransport)));
+  LogDebug("[Senders] Sent %d of %d messages to host %s in %.3f  millisconds using %s", int(sent), int(total),
+           FHost, watch.ElapsedMilliseconds(), TransportLogName(FTransport));
   queue.clear();
   if (FBudget)
     FBudget->Give(total);
