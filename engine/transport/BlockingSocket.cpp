@@ -209,6 +209,21 @@ void TBlockingSocket::PauseForAcknowledgements(int fd, int &step, bool afterFail
 int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need) {
   int64_t lastPending = -1;
   int step = FirstRoomStepMs;
+  // With nothing of ours in flight the kernel does not probe a closed window;
+  // should the segment that opens it again be lost, a keep-alive probe asks
+  // for it anew. Only while waiting: an idle connection stays quiet.
+  struct TProbing {
+    int Fd;
+    bool On = false;
+    void Set(bool on) {
+      if (on == On)
+        return;
+      int value = on ? 1 : 0;
+      ::setsockopt(Fd, SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value);
+      On = on;
+    }
+    ~TProbing() { Set(false); }
+  } probing{fd};
   for (;;) {
     const int64_t pending = Unacknowledged(fd);
     if (pending < 0)
@@ -228,6 +243,7 @@ int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need) {
     if (pending != lastPending)
       step = FirstRoomStepMs;
     lastPending = pending;
+    probing.Set(pending == 0);
     PauseForAcknowledgements(fd, step, false);
   }
 }
@@ -326,10 +342,9 @@ bool TRawBlockingSocket::InitSocket(int protocol, int type) {
     // only adds latency.
     int on = 1;
     ::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    // Frames wait for the receiver's window; should the segment that opens it
-    // again be lost, a keep-alive probe a second later asks for it anew.
+    // Keep-alive probes a second apart, switched on only while frames wait
+    // for the receiver's window (see WaitForRoom).
     int idle = 1, interval = 1, probes = 10;
-    ::setsockopt(FSocket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     ::setsockopt(FSocket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
     ::setsockopt(FSocket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
     ::setsockopt(FSocket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
