@@ -73,10 +73,9 @@ public:
   // Streams: waits until the receiver's kernel has acknowledged every frame
   // written since the last call, for as long as the acknowledgements still move
   // (the send time-out; after a failure or a stop request only the stop's
-  // grace). Returns the number of frames still unacknowledged, with the reason in
-  // error: they are dropped
-  // with the connection, which is then reset, so that none of them can arrive
-  // after being counted as not sent. Datagrams: 0.
+  // grace). Returns the number of frames still unacknowledged, with the reason
+  // in error: they are dropped with the connection, which is then reset, so
+  // that none of them can arrive after being counted as not sent. Datagrams: 0.
   virtual size_t Settle(bool /*afterFailure*/, std::string & /*error*/) { return 0; }
 
   void SetTimeouts(const TSocketTimeouts &timeouts) { FTimeouts = timeouts; }
@@ -110,8 +109,8 @@ protected:
   void Acknowledged(uint64_t written, int64_t unacknowledged);
   // Waits until need bytes may be written to fd, or nothing is pending and need
   // is more than half the widest window the receiver has offered (such a frame
-  // goes alone).
-  // 0: room; else the errno value (ETIMEDOUT, ECANCELED, or the connection's error).
+  // goes alone). 0: room; else the errno value (ETIMEDOUT, ECANCELED, or the
+  // connection's error).
   int WaitForRoom(int fd, uint64_t written, size_t need);
   // The send time-out of a stream runs from the last time the receiver's
   // kernel acknowledged a good share of its window; acked counts the bytes
@@ -140,8 +139,9 @@ protected:
   uint16_t FPort;
   TSocketTimeouts FTimeouts;
   TEvent *FCancel = nullptr;
-  // Set while the frame in flight is finished after a stop request: the send
-  // then waits on the socket alone, for the whole send time-out.
+  // Set while a frame (or TLS record) the kernel took part of is finished: the
+  // send then waits on the socket alone, whatever a stop asks, as long as it
+  // moves (at most five seconds without progress).
   bool FFinishingFrame = false;
   // The stream holds part of a frame that could not be finished: the
   // connection must be reset rather than closed, so the part never arrives.
