@@ -2,15 +2,20 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
-#include <netinet/tcp.h>
+// The kernel's own header: it tells the receiver's window, which the C library's does not yet.
+#include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <netinet/udp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -39,6 +44,22 @@ constexpr size_t MaxSegmentedSend = 60000;
 // How long finishing the frame in flight after a stop may go without progress:
 // a receiver that reads nothing more cannot hold the stop for long.
 constexpr uint32_t FinishFrameMs = 5000;
+// While a stream waits for room, it looks again after this long at first, and
+// at most after the longer step while nothing moves.
+constexpr int FirstRoomStepMs = 1;
+constexpr int LastRoomStepMs = 16;
+// The acknowledged bytes that make progress: the receiver's largest window,
+// but at least and at most these.
+constexpr uint64_t LeastProgressBytes = 64 * 1024;
+constexpr uint64_t MostProgressBytes = 1024 * 1024;
+// tcpi_state of a connection that has ended (reset, or closed by both ends).
+constexpr uint8_t TcpStateClosed = 7;
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 } // namespace
 
@@ -90,6 +111,182 @@ int TBlockingSocket::WaitSocket(int fd, short events, uint32_t timeoutMs, bool f
       return finishOnCancel ? waitAlone(graceMs) : -1;
     return 1;
   }
+}
+
+int64_t TBlockingSocket::Unacknowledged(int fd) {
+  int queued = 0;
+  if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &queued) != 0)
+    return -1;
+  return queued;
+}
+
+size_t TBlockingSocket::Room(int fd, int64_t unacknowledged) {
+  const uint64_t pending = static_cast<uint64_t>(std::max<int64_t>(unacknowledged, 0));
+  int sendBuffer = 0;
+  socklen_t len = sizeof sendBuffer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &len) != 0)
+    return 0;
+  uint64_t room =
+      static_cast<uint64_t>(sendBuffer) > pending ? static_cast<uint64_t>(sendBuffer) - pending : 0;
+  // Frames that fit the receiver's advertised window are taken whole by its
+  // kernel even when it stops reading, so a stall never leaves a frame half
+  // there and half here. (Kernels that do not tell the window: the send space alone.)
+  tcp_info info{};
+  len = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+      len >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd) {
+    const uint64_t window = info.tcpi_snd_wnd;
+    FLargestWindow = std::max(FLargestWindow, window);
+    room = std::min(room, window > pending ? window - pending : 0);
+  }
+  return static_cast<size_t>(room);
+}
+
+void TBlockingSocket::Acknowledged(uint64_t written, int64_t unacknowledged) {
+  if (unacknowledged < 0)
+    return;
+  const uint64_t acked = written - std::min<uint64_t>(written, static_cast<uint64_t>(unacknowledged));
+  while (!FLedger.empty() && FLedger.front().End <= acked)
+    FLedger.pop_front();
+}
+
+int TBlockingSocket::StreamError(int fd) {
+  int code = 0;
+  socklen_t len = sizeof code;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &len) != 0)
+    return errno;
+  if (code != 0)
+    return code;
+  tcp_info info{};
+  len = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == TcpStateClosed)
+    return ECONNRESET;
+  return 0;
+}
+
+void TBlockingSocket::ResetOnClose(int fd) {
+  linger reset{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+}
+
+void TBlockingSocket::StartProgress(uint64_t acked) {
+  FProgressAt = SteadyMs();
+  FProgressAcked = acked;
+}
+
+int TBlockingSocket::CheckProgress(uint64_t acked, bool afterFailure) {
+  // A receiver whose process does not read still takes a little now and then
+  // (its kernel packs what it holds tighter): that is not moving. Progress is
+  // a window's worth, within bounds.
+  const uint64_t share = std::clamp<uint64_t>(FLargestWindow, LeastProgressBytes, MostProgressBytes);
+  const int64_t now = SteadyMs();
+  if (acked >= FProgressAcked + share) {
+    FProgressAt = now;
+    FProgressAcked = acked;
+    return 0;
+  }
+  const bool cancelled = FCancel != nullptr && FCancel->IsSet();
+  const int64_t limit =
+      afterFailure || cancelled ? std::min(FTimeouts.SendMs, FTimeouts.StopGraceMs) : FTimeouts.SendMs;
+  if (FTimeouts.SendMs != INFINITE_WAIT && now - FProgressAt >= limit)
+    return cancelled ? ECANCELED : ETIMEDOUT;
+  return 0;
+}
+
+void TBlockingSocket::PauseForAcknowledgements(int fd, int &step, bool afterFailure) const {
+  // Acknowledgements raise no event of their own: look again shortly, or at
+  // once when the connection fails or a stop is asked for.
+  pollfd fds[2] = {{fd, 0, 0}, {-1, POLLIN, 0}};
+  nfds_t count = 1;
+  if (FCancel != nullptr && !afterFailure && !FCancel->IsSet()) {
+    fds[1].fd = FCancel->Handle();
+    count = 2;
+  }
+  ::poll(fds, count, step);
+  step = std::min(step * 2, LastRoomStepMs);
+}
+
+int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need) {
+  int64_t lastPending = -1;
+  int step = FirstRoomStepMs;
+  // With nothing of ours in flight the kernel does not probe a closed window;
+  // should the segment that opens it again be lost, a keep-alive probe asks
+  // for it anew. Only while waiting: an idle connection stays quiet.
+  struct TProbing {
+    int Fd;
+    bool On = false;
+    void Set(bool on) {
+      if (on == On)
+        return;
+      int value = on ? 1 : 0;
+      ::setsockopt(Fd, SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value);
+      On = on;
+    }
+    ~TProbing() { Set(false); }
+  } probing{fd};
+  for (;;) {
+    const int64_t pending = Unacknowledged(fd);
+    if (pending < 0)
+      return errno != 0 ? errno : ENOTCONN;
+    Acknowledged(written, pending);
+    const size_t room = Room(fd, pending);
+    if (int code = CheckProgress(written - std::min<uint64_t>(written, uint64_t(pending)), false); code != 0)
+      return code;
+    // A frame never goes into a window too small for it while the window may
+    // still open wide enough: a receiver that stalls would keep its head and
+    // never its tail. Only a frame larger than half the widest window the
+    // receiver has offered goes alone once nothing is pending.
+    if (room >= need || (pending == 0 && need > FLargestWindow / 2))
+      return 0;
+    if (int code = StreamError(fd); code != 0)
+      return code;
+    if (pending != lastPending)
+      step = FirstRoomStepMs;
+    lastPending = pending;
+    probing.Set(pending == 0);
+    PauseForAcknowledgements(fd, step, false);
+  }
+}
+
+size_t TBlockingSocket::SettleStream(int fd, uint64_t written, bool afterFailure, std::string &error) {
+  int64_t lastPending = -1;
+  int step = FirstRoomStepMs;
+  int code = ETIMEDOUT;
+  bool started = false;
+  while (!FLedger.empty()) {
+    const int64_t pending = Unacknowledged(fd);
+    if (pending < 0) {
+      code = errno;
+      break;
+    }
+    Acknowledged(written, pending);
+    if (FLedger.empty())
+      break;
+    if (int failed = StreamError(fd); failed != 0) {
+      code = failed;
+      break;
+    }
+    const uint64_t acked = written - std::min<uint64_t>(written, uint64_t(pending));
+    if (!started) {
+      StartProgress(acked);
+      started = true;
+    }
+    if (int late = CheckProgress(acked, afterFailure); late != 0) {
+      code = late;
+      break;
+    }
+    if (pending != lastPending)
+      step = FirstRoomStepMs;
+    lastPending = pending;
+    PauseForAcknowledgements(fd, step, afterFailure);
+  }
+  size_t lost = 0;
+  for (const auto &entry : FLedger)
+    lost += entry.Frames;
+  FLedger.clear();
+  if (lost > 0)
+    error = ErrorText(code);
+  return lost;
 }
 
 // ---------------------------------------------------------------------------
@@ -145,6 +342,12 @@ bool TRawBlockingSocket::InitSocket(int protocol, int type) {
     // only adds latency.
     int on = 1;
     ::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // Keep-alive probes a second apart, switched on only while frames wait
+    // for the receiver's window (see WaitForRoom).
+    int idle = 1, interval = 1, probes = 10;
+    ::setsockopt(FSocket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(FSocket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(FSocket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
   }
   // No SO_LINGER: a lingering close would block the sender on a receiver that
   // stopped reading, while a plain close still delivers what is queued.
@@ -184,6 +387,10 @@ bool TRawBlockingSocket::ConnectSocket() {
     return false;
   }
   FConnected = true;
+  FWritten = 0;
+  FLargestWindow = 0;
+  FLedger.clear();
+  FCutFrame = false;
   return true;
 }
 
@@ -211,6 +418,8 @@ bool TRawBlockingSocket::GetConnected() {
 void TRawBlockingSocket::DisconnectSocket() {
   if (FSocket < 0)
     return;
+  if (FCutFrame)
+    ResetOnClose(FSocket);
   if (::close(FSocket) != 0) {
     int code = errno;
     LogError("CloseSocket failed. Error Code: %d. %s", code, ErrorText(code));
@@ -271,12 +480,13 @@ bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent,
   std::vector<TSegmentControl> control(entries);
   bool retriedRefusal = false;
 
-  while (sent < count) {
+  size_t next = 0;
+  while (next < count) {
     // One entry per datagram, except that a run of equal-length datagrams goes
     // to the kernel as one segmented send: still one datagram per message on the
     // wire, but one trip down the stack for the whole run.
     size_t used = 0;
-    for (size_t index = sent; index < count && used < entries; ++used) {
+    for (size_t index = next; index < count && used < entries; ++used) {
       const size_t begin = frameBegin(index);
       const size_t length = frameLength(index);
       size_t run = 1;
@@ -305,8 +515,10 @@ bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent,
     }
     int n = ::sendmmsg(FSocket, msgs.data(), static_cast<unsigned>(used), MSG_NOSIGNAL);
     if (n > 0) {
-      for (int i = 0; i < n; ++i)
+      for (int i = 0; i < n; ++i) {
         sent += framesIn[i];
+        next += framesIn[i];
+      }
       retriedRefusal = false;
       continue;
     }
@@ -315,6 +527,16 @@ bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent,
       continue;
     if (FSegmentation && framesIn[0] > 1 && (code == EINVAL || code == EIO || code == EOPNOTSUPP)) {
       // The route or device cannot segment: from now on, one datagram per call entry.
+      FSegmentation = false;
+      continue;
+    }
+    if (code == EMSGSIZE && framesIn[0] == 1) {
+      // One message too long for a datagram fails alone; the rest go out.
+      FRefused.emplace_back(next, ErrorText(code));
+      ++next;
+      continue;
+    }
+    if (code == EMSGSIZE && FSegmentation) {
       FSegmentation = false;
       continue;
     }
@@ -335,8 +557,68 @@ bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent,
   return true;
 }
 
+bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, std::string &error) {
+  const size_t count = frames.Count();
+  const char *bytes = frames.Bytes.data();
+  auto frameBegin = [&frames](size_t index) { return index == 0 ? size_t(0) : frames.Ends[index - 1]; };
+  StartProgress(FWritten -
+                std::min<uint64_t>(FWritten, uint64_t(std::max<int64_t>(Unacknowledged(FSocket), 0))));
+  size_t next = 0;
+  while (next < count) {
+    const size_t begin = frameBegin(next);
+    if (int code = WaitForRoom(FSocket, FWritten, frames.Ends[next] - begin); code != 0) {
+      error = ErrorText(code);
+      return false;
+    }
+    // As many whole frames as the room takes, at least one.
+    const size_t room = std::max(Room(FSocket, Unacknowledged(FSocket)), frames.Ends[next] - begin);
+    size_t last = next;
+    while (last + 1 < count && frames.Ends[last + 1] - begin <= room)
+      ++last;
+    ssize_t n;
+    do {
+      n = ::send(FSocket, bytes + begin, frames.Ends[last] - begin, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      error = ErrorText(errno);
+      return false;
+    }
+    if (n <= 0) {
+      // Less space than it looked: wait for the kernel to take more.
+      if (int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.SendMs, true); ready != 1) {
+        error = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
+        return false;
+      }
+      continue;
+    }
+    size_t done = begin + static_cast<size_t>(std::max<ssize_t>(n, 0));
+    // The kernel may take less than the room promised: a frame it took part of
+    // is finished before anything else happens, whatever a stop asks.
+    auto end = std::lower_bound(frames.Ends.begin() + static_cast<long>(next),
+                                frames.Ends.begin() + static_cast<long>(last) + 1, done);
+    if (end != frames.Ends.begin() + static_cast<long>(last) + 1 && *end != done && done > begin) {
+      FFinishingFrame = true;
+      done += WriteAll(bytes + done, *end - done);
+      const int code = errno;
+      FFinishingFrame = false;
+      if (done != *end) {
+        FWritten += done - begin;
+        FCutFrame = true;
+        LogWarn("The frame in flight to %s:%d is cut: the receiver took no more of it", FHost, int(FPort));
+        error = ErrorText(code);
+        return false;
+      }
+    }
+    for (; next < count && frames.Ends[next] <= done; ++next, ++sent)
+      FLedger.push_back({FWritten + (frames.Ends[next] - begin), 1});
+    FWritten += done - begin;
+  }
+  return true;
+}
+
 bool TRawBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) {
   sent = 0;
+  FRefused.clear();
   if (frames.Count() == 0)
     return true;
   if (FSocket < 0) {
@@ -345,26 +627,18 @@ bool TRawBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent, st
   }
   if (FType == SOCK_DGRAM)
     return SendDatagrams(frames, sent, error);
-  size_t written = WriteAll(frames.Bytes.data(), frames.Bytes.size());
-  int code = errno;
-  // A stop never cuts a frame: one the receiver has part of is finished first
-  // (within the send time-out), so its stream stays readable.
-  if (written < frames.Bytes.size() && written > 0 && code == ECANCELED) {
-    auto end = std::lower_bound(frames.Ends.begin(), frames.Ends.end(), written);
-    if (end != frames.Ends.end() && *end != written) {
-      FFinishingFrame = true;
-      written += WriteAll(frames.Bytes.data() + written, *end - written);
-      FFinishingFrame = false;
-      if (written != *end)
-        LogWarn("The frame in flight to %s:%d is cut: the receiver took no more of it", FHost, int(FPort));
-    }
+  return SendStream(frames, sent, error);
+}
+
+size_t TRawBlockingSocket::Settle(bool afterFailure, std::string &error) {
+  if (FType != SOCK_STREAM || FSocket < 0)
+    return 0;
+  size_t lost = SettleStream(FSocket, FWritten, afterFailure, error);
+  if (lost > 0 || FCutFrame) {
+    ResetOnClose(FSocket);
+    DisconnectSocket();
   }
-  sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) -
-                             frames.Ends.begin());
-  if (written == frames.Bytes.size())
-    return true;
-  error = ErrorText(code);
-  return false;
+  return lost;
 }
 
 TBlockingTCPSocket::TBlockingTCPSocket(const std::string &host, uint16_t port)

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TEvent;
@@ -57,9 +59,24 @@ public:
   int SendMessage(const std::string &msg) { return SendMessage(msg.data(), static_cast<int>(msg.size())); }
 
   // Sends every frame of the buffer with as few system calls as the transport
-  // allows. sent is the number of frames that went out whole. On failure returns
-  // false with the reason in error; frames after the failure are not sent.
+  // allows. A frame is written whole or not begun: a stream holds only whole
+  // frames, and gives up between frames. sent is the number of frames written
+  // whole. On failure returns false with the reason in error; frames after the
+  // failure are not sent. A frame the transport refuses on its own (a datagram
+  // too long) does not end the call: it is left out and listed by TakeRefused.
   virtual bool SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) = 0;
+
+  // The frames of the last SendFrames that the transport refused one by one,
+  // by their index in the buffer, each with the reason.
+  std::vector<std::pair<size_t, std::string>> TakeRefused() { return std::move(FRefused); }
+
+  // Streams: waits until the receiver's kernel has acknowledged every frame
+  // written since the last call, for as long as the acknowledgements still move
+  // (the send time-out; after a failure or a stop request only the stop's
+  // grace). Returns the number of frames still unacknowledged, with the reason
+  // in error: they are dropped with the connection, which is then reset, so
+  // that none of them can arrive after being counted as not sent. Datagrams: 0.
+  virtual size_t Settle(bool /*afterFailure*/, std::string & /*error*/) { return 0; }
 
   void SetTimeouts(const TSocketTimeouts &timeouts) { FTimeouts = timeouts; }
   const TSocketTimeouts &Timeouts() const { return FTimeouts; }
@@ -75,13 +92,60 @@ protected:
   // The system's text for an errno value.
   static std::string ErrorText(int code);
 
+  // Delivery of a stream. Offsets count the bytes written on the connection
+  // (for TLS, the bytes of the records on the wire); the ledger holds, for each
+  // group of frames not yet known to be acknowledged, the offset at which its
+  // last byte ends and the number of its frames.
+  struct TLedgerEntry {
+    uint64_t End;
+    size_t Frames;
+  };
+  // The unacknowledged bytes of the connection fd, or -1 when it cannot tell.
+  static int64_t Unacknowledged(int fd);
+  // The bytes that may be written to fd now without going past either the
+  // socket's free send space or the receiver's free window.
+  size_t Room(int fd, int64_t unacknowledged);
+  // Forgets the ledger entries acknowledged by now (written - unacknowledged).
+  void Acknowledged(uint64_t written, int64_t unacknowledged);
+  // Waits until need bytes may be written to fd, or nothing is pending and need
+  // is more than half the widest window the receiver has offered (such a frame
+  // goes alone). 0: room; else the errno value (ETIMEDOUT, ECANCELED, or the
+  // connection's error).
+  int WaitForRoom(int fd, uint64_t written, size_t need);
+  // The send time-out of a stream runs from the last time the receiver's
+  // kernel acknowledged a good share of its window; acked counts the bytes
+  // acknowledged so far on the connection.
+  void StartProgress(uint64_t acked);
+  // 0 while the time-out (after a failure or a stop request: the stop's grace)
+  // has not run out; else ETIMEDOUT or ECANCELED.
+  int CheckProgress(uint64_t acked, bool afterFailure);
+  // Sleeps one step (growing while nothing moves) or until a stop request.
+  void PauseForAcknowledgements(int fd, int &step, bool afterFailure) const;
+  // Settle on the stream fd; the caller resets the connection when the result is not 0.
+  size_t SettleStream(int fd, uint64_t written, bool afterFailure, std::string &error);
+  // Sets fd to reset the connection when it is closed, dropping what it holds.
+  static void ResetOnClose(int fd);
+  // The connection's own error, once it has failed; 0 while it is up.
+  static int StreamError(int fd);
+
+  std::deque<TLedgerEntry> FLedger;
+  // The largest window the receiver has offered on this connection.
+  uint64_t FLargestWindow = 0;
+  int64_t FProgressAt = 0;
+  uint64_t FProgressAcked = 0;
+  std::vector<std::pair<size_t, std::string>> FRefused;
+
   std::string FHost;
   uint16_t FPort;
   TSocketTimeouts FTimeouts;
   TEvent *FCancel = nullptr;
-  // Set while the frame in flight is finished after a stop request: the send
-  // then waits on the socket alone, for the whole send time-out.
+  // Set while a frame (or TLS record) the kernel took part of is finished: the
+  // send then waits on the socket alone, whatever a stop asks, as long as it
+  // moves (at most five seconds without progress).
   bool FFinishingFrame = false;
+  // The stream holds part of a frame that could not be finished: the
+  // connection must be reset rather than closed, so the part never arrives.
+  bool FCutFrame = false;
 };
 
 // A socket of its own over POSIX calls; -1 when there is none.
@@ -97,6 +161,7 @@ public:
   int SendMessage(const void *msg, int length) override;
   using TBlockingSocket::SendMessage;
   bool SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) override;
+  size_t Settle(bool afterFailure, std::string &error) override;
 
   int Handle() const { return FSocket; }
   const in_addr &IP() const { return FIP; }
@@ -106,6 +171,7 @@ protected:
   // Returns the bytes written; errno tells why when fewer.
   size_t WriteAll(const char *data, size_t length);
   bool SendDatagrams(const TFrameBuffer &frames, size_t &sent, std::string &error);
+  bool SendStream(const TFrameBuffer &frames, size_t &sent, std::string &error);
 
   int FSocket = -1;
   int FType = 0;
@@ -114,6 +180,8 @@ protected:
   bool FSegmentation = true;
   in_addr FIP{};
   bool FConnected = false;
+  // Bytes written on this connection.
+  uint64_t FWritten = 0;
 };
 
 class TBlockingTCPSocket : public TRawBlockingSocket {

@@ -21,6 +21,10 @@ namespace {
 // Writes are cut at this size, so that a failure leaves a known number of bytes
 // behind it; a sender's buffer of framed messages fits in one call.
 constexpr size_t TlsChunk = 4 * 1024 * 1024;
+// The most plain text one TLS record carries, and what a record adds on the
+// wire at most (header, explicit IV, MAC or tag, padding), for the room it needs.
+constexpr size_t TlsRecordBytes = 16384;
+constexpr size_t TlsRecordOverhead = 128;
 
 } // namespace
 
@@ -62,7 +66,9 @@ SSL_CTX *NewClientContext(int version, const std::string &caFile) {
   std::string error;
   if (!ApplyClientTrust(context, &error))
     LogError("Could not load CA file %s: %s", caFile, error);
-  SSL_CTX_set_mode(context, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // Partial writes: a write that stops part way reports the records that went
+  // out, so what the receiver can have is known.
+  SSL_CTX_set_mode(context, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_ENABLE_PARTIAL_WRITE);
   return context;
 }
 
@@ -144,6 +150,9 @@ bool TSecureBlockingSocket::ConnectSocket() {
     FTcp.reset();
     throw std::runtime_error(Format("TLS Connect to %s:%d failed: no connection", FHost, int(FPort)));
   }
+  FLedger.clear();
+  FLargestWindow = 0;
+  FCutFrame = false;
   FSsl = SSL_new(FContext);
   SSL_set_fd(FSsl, FTcp->Handle());
   ExpectPeerName(FSsl, FHost);
@@ -201,6 +210,10 @@ bool TSecureBlockingSocket::GetConnected() {
 }
 
 void TSecureBlockingSocket::DisconnectSocket() {
+  if (FCutFrame) {
+    Abort();
+    return;
+  }
   if (FSsl != nullptr) {
     // Say goodbye properly when the line is still good, without waiting for the answer.
     ERR_clear_error();
@@ -255,31 +268,119 @@ int TSecureBlockingSocket::SendMessage(const void *msg, int length) {
   return length;
 }
 
+uint64_t TSecureBlockingSocket::Written() const {
+  BIO *wire = FSsl != nullptr ? SSL_get_wbio(FSsl) : nullptr;
+  return wire != nullptr ? BIO_number_written(wire) : 0;
+}
+
+void TSecureBlockingSocket::Abort() {
+  if (FTcp && FTcp->Handle() >= 0)
+    ResetOnClose(FTcp->Handle());
+  if (FSsl != nullptr) {
+    SSL_free(FSsl);
+    FSsl = nullptr;
+  }
+  if (FTcp) {
+    FTcp->DisconnectSocket();
+    FTcp.reset();
+  }
+  FLedger.clear();
+  FCutFrame = false;
+}
+
 bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) {
   sent = 0;
-  if (frames.Count() == 0)
+  FRefused.clear();
+  const size_t count = frames.Count();
+  if (count == 0)
     return true;
   std::string reason;
-  size_t written = WriteAll(frames.Bytes.data(), frames.Bytes.size(), reason);
-  // A stop never cuts a frame, nor the TLS record that carries it: the write
-  // under way is finished (within the send time-out). A flush is framed into
-  // pieces no larger than one write, so the piece ends with a whole frame.
-  if (written < frames.Bytes.size() && FCancel != nullptr && FCancel->IsSet() && FSsl != nullptr &&
-      reason == ErrorText(ECANCELED)) {
-    FFinishingFrame = true;
-    std::string finishing;
-    written += WriteAll(frames.Bytes.data() + written, frames.Bytes.size() - written, finishing);
-    FFinishingFrame = false;
-    if (written != frames.Bytes.size())
-      LogWarn("The TLS record in flight to %s:%d is cut: the receiver took no more of it", FHost, int(FPort));
+  size_t next = 0;
+  if (FSsl == nullptr || !FTcp)
+    reason = ErrorText(ENOTCONN);
+  const char *bytes = frames.Bytes.data();
+  // Each write carries whole frames in one record (or one frame alone, in as
+  // many records as it needs), so that every record ends where a frame ends: a
+  // connection cut between records leaves the receiver whole frames only.
+  size_t room = 0;
+  if (reason.empty()) {
+    const int64_t pending = std::max<int64_t>(Unacknowledged(FTcp->Handle()), 0);
+    StartProgress(Written() - std::min<uint64_t>(Written(), uint64_t(pending)));
   }
-  sent = static_cast<size_t>(std::upper_bound(frames.Ends.begin(), frames.Ends.end(), written) -
-                             frames.Ends.begin());
-  if (written == frames.Bytes.size())
+  while (reason.empty() && next < count) {
+    const size_t begin = next == 0 ? 0 : frames.Ends[next - 1];
+    size_t last = next;
+    while (last + 1 < count && frames.Ends[last + 1] - begin <= TlsRecordBytes)
+      ++last;
+    const size_t plain = frames.Ends[last] - begin;
+    const size_t wire = plain + (plain / TlsRecordBytes + 1) * TlsRecordOverhead;
+    if (room < wire) {
+      // The room told last is used up: wait for more (or go alone, see WaitForRoom).
+      if (int code = WaitForRoom(FTcp->Handle(), Written(), wire); code != 0) {
+        reason = ErrorText(code);
+        break;
+      }
+      room = std::max(Room(FTcp->Handle(), Unacknowledged(FTcp->Handle())), wire);
+    }
+    room -= wire;
+    ERR_clear_error();
+    size_t done = 0;
+    bool begun = false;
+    while (done < plain) {
+      size_t written = 0;
+      int rc = SSL_write_ex(FSsl, bytes + begin + done, plain - done, &written);
+      if (rc == 1) {
+        done += written;
+        continue;
+      }
+      int err = SSL_get_error(FSsl, rc);
+      if (err == SSL_ERROR_WANT_WRITE || err == SSL_ERROR_WANT_READ) {
+        // A record begun is finished, whatever a stop asks.
+        begun = true;
+        FFinishingFrame = true;
+        int ready =
+            WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.SendMs, true);
+        FFinishingFrame = false;
+        if (ready == 1)
+          continue;
+        reason = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
+      } else {
+        reason = LastSslError(rc, err);
+      }
+      break;
+    }
+    if (!reason.empty()) {
+      // Part of a record may be on the wire: the connection is reset, not closed.
+      FCutFrame = true;
+      if (begun || done > 0)
+        LogWarn("The TLS record in flight to %s:%d is cut: the receiver took no more of it", FHost,
+                int(FPort));
+      break;
+    }
+    FLedger.push_back({Written(), last - next + 1});
+    sent += last - next + 1;
+    next = last + 1;
+  }
+  if (next == count)
     return true;
   // The error line names a TLS write failure as such; the cause goes to the debug log.
   LogDebug("TLS write to %s:%d failed: %s", FHost, int(FPort), reason);
   error = "Socket Error sending message";
-  DisconnectSocket();
   return false;
+}
+
+size_t TSecureBlockingSocket::Settle(bool afterFailure, std::string &error) {
+  size_t lost = 0;
+  if (FSsl != nullptr && FTcp) {
+    lost = SettleStream(FTcp->Handle(), Written(), afterFailure, error);
+  } else {
+    for (const auto &entry : FLedger)
+      lost += entry.Frames;
+    FLedger.clear();
+    if (lost > 0)
+      error = ErrorText(ENOTCONN);
+  }
+  if (lost > 0 || FCutFrame)
+    Abort();
+  return lost;
 }

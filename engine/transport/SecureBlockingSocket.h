@@ -21,10 +21,16 @@ public:
   int SendMessage(const void *msg, int length) override;
   using TBlockingSocket::SendMessage;
   bool SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) override;
+  size_t Settle(bool afterFailure, std::string &error) override;
 
   uint16_t TlsVersion() const { return FTlsVersion; }
 
 private:
+  // The bytes of records written on the connection so far, the handshake's included.
+  uint64_t Written() const;
+  // Ends the connection with a reset, without a goodbye: what it still holds
+  // never arrives.
+  void Abort();
   // Writes length bytes; returns the bytes known to be written, the reason in error.
   size_t WriteAll(const char *data, size_t length, std::string &error);
   std::string LastSslError(int sslResult, int sslError) const;

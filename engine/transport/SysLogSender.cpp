@@ -334,6 +334,8 @@ void TSysLogSender::Flush() {
   LogDebug("Flushing Messagees");
 
   std::string failure;
+  // Messages the transport refused one by one, each counted on its own line.
+  std::vector<size_t> refused;
   if (!socket->Connected()) {
     failure = std::strerror(ENOTCONN);
   } else {
@@ -368,6 +370,12 @@ void TSysLogSender::Flush() {
         std::string error;
         bool ok = socket->SendFrames(FFrames, chunkSent, error);
         sent += chunkSent;
+        for (const auto &[index, reason] : socket->TakeRefused()) {
+          LogError("Error sending message to host %s: %s", FHost, reason);
+          LogError("[Senders] 1 of %d message(s) of a flush for %s (%s:%d) not sent", int(total), FName,
+                   FHost, int(FPort));
+          refused.push_back(chunkStart + index);
+        }
         if (!ok) {
           failure = error;
           break;
@@ -387,18 +395,32 @@ void TSysLogSender::Flush() {
     FFrames.Clear();
     if (FFrames.Bytes.capacity() > 4 * SendChunkBytes)
       FFrames = TFrameBuffer();
+    // Written is not yet delivered: what the receiver's kernel never
+    // acknowledged is dropped with the connection and counted as not sent.
+    std::string unacknowledged;
+    const size_t lost = socket->Settle(!failure.empty(), unacknowledged);
+    sent = lost < sent ? sent - lost : 0;
+    if (lost > 0 && failure.empty())
+      failure = unacknowledged;
   }
+  const size_t notSent = total - sent - refused.size();
   if (!failure.empty()) {
     LogError("Error sending message to host %s: %s", FHost, failure);
     // The connection is in doubt: close it; a persistent one reconnects at the next flush.
     DropSocket();
-    if (FCancelEvent.IsSet())
-      LogWarn("[Senders] Stopped with %d of %d message(s) of a flush for %s (%s:%d) not sent",
-              int(total - sent), int(total), FName, FHost, int(FPort));
-    else
-      LogError("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(total - sent),
-               int(total), FName, FHost, int(FPort));
   }
+  if (notSent > 0) {
+    if (FCancelEvent.IsSet())
+      LogWarn("[Senders] Stopped with %d of %d message(s) of a flush for %s (%s:%d) not sent", int(notSent),
+              int(total), FName, FHost, int(FPort));
+    else
+      LogError("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(notSent), int(total),
+               FName, FHost, int(FPort));
+  }
+  if (keepTexts)
+    for (auto at = refused.rbegin(); at != refused.rend(); ++at)
+      if (*at < texts.size())
+        texts.erase(texts.begin() + static_cast<long>(*at));
   if (!FSenderOptions.Persistent)
     DropSocket();
   watch.Stop();

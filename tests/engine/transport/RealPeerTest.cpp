@@ -3,7 +3,10 @@
 // receives the exact bytes of the old TLS versions.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "LogCapture.h"
+#include "NotSentCount.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "engine/transport/SysLogSenders.h"
@@ -239,3 +242,75 @@ TEST_F(Rsyslog, EqualLengthUdpMessagesArriveOneByOne) {
     EXPECT_NE(Find(lines, want), "") << want;
   }
 }
+
+namespace {
+
+class RsyslogStall : public Rsyslog, public ::testing::WithParamInterface<TPeerCase> {};
+
+} // namespace
+
+// rsyslog stopped for longer than the send time-out in the middle of a flush,
+// then going on: it stores every message whole, and what it stores plus what
+// the sender counted as not sent is exactly what was sent.
+TEST_P(RsyslogStall, PastTheSendTimeOutNothingIsCutAndEveryLossIsCountedOnce) {
+  const TPeerCase &c = GetParam();
+  testsupport::ScopedEnv ca("QUENDREL_CA_FILE", FPeer->CaFile().string());
+  TSyslogSenderOptions options;
+  options.SendTimeoutMs = 1500;
+  const std::string name = std::string("stalled-") + c.Name;
+  TSysLogSender sender(c.Transport == sltTCP ? "127.0.0.1" : "localhost", PortFor(c.Transport), c.Transport,
+                       c.Delimiter, name, options);
+  ASSERT_TRUE(sender.ThreadStart());
+  const int total = 200000;
+  const std::string padding(100, '.');
+  TSysLogSender::TMessageList batch;
+  for (int i = 0; i < total; ++i) {
+    auto m = std::make_unique<TBSDSysLogMessage>();
+    m->SetEncodedMessage("<13>Feb  5 17:32:18 host1 app: message " + std::to_string(i) + padding);
+    batch.push_back(std::move(m));
+  }
+  sender.AddMessageBatch(batch);
+  auto &log = TLogCapture::Instance();
+  const std::string flushEnd = " of " + std::to_string(total) + " messages to host";
+  // (A machine so loaded that rsyslog falls behind past the time-out ends the
+  // flush earlier; the figures must balance all the same.)
+  ASSERT_TRUE(peers::Poll([&] { return FPeer->Received().size() >= 2000 || log.Contains(flushEnd); },
+                          std::chrono::seconds(30)));
+  ::kill(FPeer->Pid(), SIGSTOP);
+  const bool ended = log.WaitFor(flushEnd, std::chrono::seconds(60));
+  ::kill(FPeer->Pid(), SIGCONT);
+  ASSERT_TRUE(ended) << log.Dump();
+  EXPECT_TRUE(sender.ThreadStop(true, 60000));
+  const size_t counted = CountedNotSent(name);
+  ASSERT_LE(counted, size_t(total));
+  std::vector<std::string> lines = FPeer->WaitReceived(total - counted, std::chrono::seconds(60));
+  // Nothing more is on its way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  lines = FPeer->Received();
+  const std::regex whole("message ([0-9]+)(\\.*)$");
+  size_t cut = 0;
+  std::vector<bool> seen(total, false);
+  size_t duplicates = 0;
+  for (const auto &line : lines) {
+    std::smatch m;
+    if (!std::regex_search(line, m, whole) || m[2].length() != long(padding.size())) {
+      ++cut;
+      continue;
+    }
+    size_t n = std::stoul(m[1]);
+    if (n < seen.size() && seen[n])
+      ++duplicates;
+    else if (n < seen.size())
+      seen[n] = true;
+  }
+  std::cout << "[ figures  ] rsyslog " << c.Name << ": accepted " << total << ", received " << lines.size()
+            << ", counted " << counted << ", cut " << cut << "\n";
+  EXPECT_EQ(cut, 0u) << FPeer->Stderr();
+  EXPECT_EQ(duplicates, 0u);
+  EXPECT_EQ(lines.size() + counted, size_t(total));
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, RsyslogStall,
+                         ::testing::Values(TPeerCase{"Tcp", sltTCP, sdlLineFeed, "tcp"},
+                                           TPeerCase{"Tls", sltTLSv1_2, sdlLineFeed, "tls"}),
+                         [](const auto &info) { return std::string(info.param.Name); });

@@ -375,6 +375,52 @@ TEST_F(Sender, MessageThatCannotBeEncodedEndsTheFlush) {
   EXPECT_TRUE(Log().WaitFor("[Senders] Sent 2 of 4 messages"));
 }
 
+// Frames far larger than the receiver's window (each goes alone once nothing
+// is pending) among small ones arrive whole and in order.
+TEST_F(Sender, FramesLargerThanTheWindowArriveWhole) {
+  TTcpSink sink(TTcpSink::TMode::Read);
+  std::string expected;
+  TSysLogSender::TMessageList batch;
+  for (int i = 0; i < 40; ++i) {
+    std::string text = "message " + std::to_string(i) + std::string(i % 4 == 0 ? 300000 : 50, '.');
+    expected += text + "\n";
+    batch.push_back(Msg(text));
+  }
+  {
+    TSysLogSender sender("127.0.0.1", sink.Port(), sltTCP, sdlLineFeed, "large", {});
+    sender.AddMessageBatch(batch);
+    sender.Flush();
+  }
+  ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 1; }));
+  EXPECT_TRUE(sink.All() == expected) << sink.TotalBytes() << " of " << expected.size() << " bytes";
+  EXPECT_TRUE(Log().WaitFor("[Senders] Sent 40 of 40 messages")) << Log().Dump();
+}
+
+// A datagram too long for UDP fails alone: it is counted on its own line and
+// every other message of the flush goes out.
+TEST_F(Sender, OversizedDatagramFailsAlone) {
+  TUdpSink sink;
+  TSysLogSender sender("127.0.0.1", sink.Port(), sltUDP, sdlNone, "udp", {});
+  TSysLogSender::TMessageList batch = Numbered(0, 5);
+  batch.push_back(Msg(std::string(70000, 'x')));
+  for (auto &message : Numbered(5, 995))
+    batch.push_back(std::move(message));
+  sender.AddMessageBatch(batch);
+  sender.Flush();
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 1000; })) << sink.Count() << "\n" << Log().Dump();
+  const auto datagrams = sink.Datagrams();
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_EQ(datagrams[i], "message " + std::to_string(i));
+  const std::string port = std::to_string(sink.Port());
+  EXPECT_TRUE(Log().WaitFor("Error sending message to host 127.0.0.1: Message too long")) << Log().Dump();
+  EXPECT_EQ(Log().CountContaining("[Senders] 1 of 1001 message(s) of a flush for udp (127.0.0.1:" + port +
+                                  ") not sent"),
+            1u)
+      << Log().Dump();
+  EXPECT_EQ(Log().CountContaining("message(s) of a flush for udp"), 1u);
+  EXPECT_TRUE(Log().WaitFor("[Senders] Sent 1000 of 1001 messages to host 127.0.0.1")) << Log().Dump();
+}
+
 TEST_F(Sender, ThreadSendsOnArrival) {
   TUdpSink sink;
   TSysLogSender sender("127.0.0.1", sink.Port(), sltUDP, sdlNone, "r", {});

@@ -179,6 +179,7 @@ public:
   }
   ~TRsyslog() { Terminate(FPid); }
 
+  pid_t Pid() const { return FPid; }
   uint16_t UdpPort() const { return static_cast<uint16_t>(FUdpPort); }
   uint16_t TcpPort() const { return static_cast<uint16_t>(FTcpPort); }
   uint16_t TlsPort() const { return static_cast<uint16_t>(FTlsPort); }
