@@ -10,13 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include "CountingSink.h"
+#include "EngineProcess.h"
+#include "HttpTestClient.h"
 #include "TestSupport.h"
+#include "model/SysLogSvcConfig.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,42 +47,10 @@ int Listen(int &port) {
   return fd;
 }
 
-int Connect(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// One POST on a connection of its own; the status code.
+// One POST on a connection of its own, waiting as long as the engine takes; the
+// status code.
 int Post(int port, const std::string &path, const std::string &body) {
-  int fd = Connect(port);
-  if (fd < 0)
-    throw std::runtime_error("cannot connect to the engine");
-  std::string request =
-      "POST " + path +
-      " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
-      "\r\n\r\n" + body;
-  size_t off = 0;
-  while (off < request.size()) {
-    ssize_t n = ::send(fd, request.data() + off, request.size() - off, MSG_NOSIGNAL);
-    if (n <= 0)
-      break;
-    off += static_cast<size_t>(n);
-  }
-  std::string answer;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
-    answer.append(buf, static_cast<size_t>(n));
-  ::close(fd);
-  return answer.size() > 12 ? std::atoi(answer.c_str() + 9) : 0;
+  return httptest::TConnection(port, 0).Send("POST", path, body).Status;
 }
 
 std::string MessageSet(int port, int count) {
@@ -109,7 +78,7 @@ long StatusKilobytes(pid_t pid, const char *field) {
 }
 
 struct TEngine {
-  fs::path Dir;
+  enginetest::TEngine Engine;
   int Port = 0;
   int SinkFd = -1;
   int SinkPort = 0;
@@ -118,47 +87,30 @@ struct TEngine {
   // AReceiverPort: the port of a receiver that reads; without one, a receiver
   // that accepts (the kernel does) and never reads.
   explicit TEngine(int AReceiverPort = 0) {
-    char tmpl[] = "/tmp/quendrel-bench-memory-XXXXXX";
-    Dir = ::mkdtemp(tmpl);
     if (AReceiverPort)
       SinkPort = AReceiverPort;
     else
       SinkFd = Listen(SinkPort);
-    int fd = Listen(Port);
-    ::close(fd);
-    fs::create_directories(Dir / "data/Velquist/Quendrel/Svc");
-    fs::create_directories(Dir / "log");
-    std::ofstream(Dir / "data/Velquist/Quendrel/Svc/SvcConfig.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuendrelConfig>\n<Quendrel LogLevel=\"2\" "
-           "IP=\"127.0.0.1\" "
-        << "Port=\"" << Port << "\" Protocol=\"HTTP\"/>\n<SysLogSenders>\n"
-        << "<SysLogSender Name=\"stuck\" Host=\"127.0.0.1\" Port=\"" << SinkPort
-        << "\" Transport=\"TCP\" TCPDelimiter=\"\" "
-           "PersistentConnection=\"True\"/>\n</SysLogSenders>\n</QuendrelConfig>\n";
-    std::vector<std::string> env = {"QUENDREL_DATA_DIR=" + (Dir / "data").string(),
-                                    "QUENDREL_LOG_DIR=" + (Dir / "log").string(),
-                                    "QUENDREL_KEY_FILE=" + (Dir / "no-key").string(),
-                                    "QUENDREL_MAX_QUEUED_MESSAGES=100000000",
-                                    "QUENDREL_SEND_TIMEOUT_MS=3600000",
-                                    "PATH=/usr/bin:/bin"};
-    Pid = testsupport::StartProgram(QUENDREL_SVC_PATH, env);
-    for (int i = 0; i < 500; ++i) {
-      int probe = Connect(Port);
-      if (probe >= 0) {
-        ::close(probe);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    throw std::runtime_error("the engine did not start");
+    TSysLogSvcConfig config = Engine.NewConfig();
+    config.SetLogLevel(2);
+    auto receiver = std::make_unique<TSyslogReceiver>();
+    receiver->SetName("stuck");
+    receiver->SetHost("127.0.0.1");
+    receiver->SetPort(static_cast<uint16_t>(SinkPort));
+    receiver->SetTransport(sltTCP);
+    receiver->SetTCPDelimiter(sdlNone);
+    receiver->SetPersistentConnection(true);
+    config.AddReceiver(std::move(receiver));
+    Engine.WriteConfig(config);
+    Engine.Start({"QUENDREL_MAX_QUEUED_MESSAGES=100000000", "QUENDREL_SEND_TIMEOUT_MS=3600000"});
+    if (!Engine.WaitListening())
+      throw std::runtime_error("the engine did not start");
+    Port = Engine.Port;
+    Pid = Engine.Pid;
   }
   ~TEngine() {
-    ::kill(Pid, SIGKILL);
-    ::waitpid(Pid, nullptr, 0);
     if (SinkFd >= 0)
       ::close(SinkFd);
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
   }
 };
 

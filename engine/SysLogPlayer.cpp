@@ -2,7 +2,6 @@
 
 #include "engine/batches/CronThread.h"
 #include "engine/batches/ReplayBatchList.h"
-#include "engine/core/EnginePaths.h"
 #include "engine/core/QueueSink.h"
 #include "engine/endpoint/EndPoint.h"
 #include "engine/transport/SysLogSender.h"
@@ -10,6 +9,7 @@
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "model/EnginePaths.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/SyslogReceiver.h"

@@ -1,6 +1,6 @@
 // The real QuendrelSvc driven over HTTP and HTTPS, delivering to loopback
 // receivers and to a real rsyslog.
-#include "tests/engine/EngineProcess.h"
+#include "EngineProcess.h"
 #include "tests/engine/endpoint/Inflate.h"
 
 #include "model/SysLogSvcConfig.h"

@@ -2,7 +2,7 @@
 // the endpoint down: a receiver that reads slowly while the engine stops or
 // reconfigures, a receiver that restarts, requests the engine cannot serve, and
 // more messages than the engine may hold.
-#include "tests/engine/EngineProcess.h"
+#include "EngineProcess.h"
 
 #include <gtest/gtest.h>
 

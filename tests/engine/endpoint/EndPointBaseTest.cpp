@@ -1,7 +1,7 @@
 #include "engine/endpoint/EndPointBase.h"
+#include "HttpTestClient.h"
 #include "LogCapture.h"
 #include "engine/endpoint/RequestText.h"
-#include "tests/engine/endpoint/HttpTestClient.h"
 #include "tests/engine/endpoint/Inflate.h"
 
 #include "TestSupport.h"

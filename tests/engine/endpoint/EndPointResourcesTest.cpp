@@ -1,3 +1,4 @@
+#include "HttpTestClient.h"
 #include "LogCapture.h"
 #include "engine/batches/ReplayBatchList.h"
 #include "engine/core/EngineCommands.h"
@@ -8,7 +9,6 @@
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/json/Json.h"
-#include "tests/engine/endpoint/HttpTestClient.h"
 
 #include "TestSupport.h"
 

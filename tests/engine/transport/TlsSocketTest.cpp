@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "LogCapture.h"
+#include "TestFrames.h"
 #include "TestMessage.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
@@ -18,15 +19,6 @@
 #include "engine/transport/SysLogSender.h"
 
 namespace {
-
-TFrameBuffer Frames(const std::vector<std::string> &parts) {
-  TFrameBuffer frames;
-  for (const auto &p : parts) {
-    frames.Bytes += p;
-    frames.EndFrame();
-  }
-  return frames;
-}
 
 class TlsSocket : public ::testing::Test {
 protected:

@@ -5,9 +5,9 @@
 // ("tcp pri=.. ts=.. host=.. app=.. pid=.. msgid=.. sd=.. msg=..").
 #include "manager/dialogs/batches/BatchSettings.h"
 
+#include "TestPeers.h"
 #include "foundation/Utilities.h"
 #include "model/SysLogSvcConfig.h"
-#include "tests/engine/transport/TestPeers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

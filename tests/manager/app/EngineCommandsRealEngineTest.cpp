@@ -5,13 +5,13 @@
 #include "manager/services/EndPointClient.h"
 #include "manager/services/MyConfig.h"
 
+#include "EngineProcess.h"
 #include "GuiTest.h"
 #include "ReceiverMenus.h"
 #include "TestLog.h"
 #include "foundation/Utilities.h"
 #include "model/BatchSettings.h"
 #include "model/SysLogMessage.h"
-#include "tests/engine/EngineProcess.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,10 +2,10 @@
 #include "manager/services/EndPointClient.h"
 #include "manager/services/MyConfig.h"
 
+#include "EngineProcess.h"
 #include "model/BatchSettings.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
-#include "tests/engine/EngineProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -50,13 +50,5 @@ protected:
   }
 
 private:
-  // Destroyed last: the zone is read again once TZ is restored.
-  struct TZoneReset {
-    TZoneReset() = default;
-    ~TZoneReset() { tzset(); }
-  } FZoneReset;
-  struct TZone {
-    testsupport::ScopedEnv Variable{"TZ", "Europe/Berlin"};
-    TZone() { tzset(); }
-  } FZone;
+  testsupport::ScopedEnv FZone{"TZ", "Europe/Berlin"};
 };

@@ -2,9 +2,10 @@
 // Runs the real QuendrelSvc for a test: a temporary data folder, log folder and
 // key material, a configuration written with the configuration record, and
 // loopback receivers that keep every byte they get.
+#include "HttpTestClient.h"
 #include "foundation/platform/TextCodec.h"
+#include "model/EnginePaths.h"
 #include "model/SysLogSvcConfig.h"
-#include "tests/engine/endpoint/HttpTestClient.h"
 
 #include "LoopbackSink.h"
 #include "TestSupport.h"
@@ -50,7 +51,7 @@ public:
     fs::create_directories(Dir / "data");
     fs::create_directories(Dir / "log");
     KeyFile = testsupport::WriteTestKeyMaterial(Dir.path()).string();
-    ConfigFile = (Dir / "data" / "Velquist" / "Quendrel" / "Svc" / "SvcConfig.xml").string();
+    ConfigFile = DefaultConfigFileName((Dir / "data").string());
     Port = testsupport::FreeTcpPort();
   }
   ~TEngine() {
