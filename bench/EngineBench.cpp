@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CountingSink.h"
+#include "EngineLoad.h"
 #include "EngineProcess.h"
 #include "HttpTestClient.h"
 #include "TestSupport.h"
@@ -48,9 +49,8 @@ namespace {
 constexpr int KSetSize = 10000;
 constexpr int KTotal = 1000000;
 constexpr int KPosters = 4;
-const std::string KText(150, 'x');
 // The wire text of every message: the time stamp is fixed, so all have one length.
-const std::string KWire = "<133>Mar  5 10:11:12 web01 app[42]: " + KText;
+const std::string KWire = "<133>Mar  5 10:11:12 web01 app[42]: " + engineload::KText;
 
 // The engine's answers on a keep-alive connection; the bench waits as long as
 // the engine takes.
@@ -69,23 +69,8 @@ private:
   httptest::TConnection FConnection;
 };
 
-std::string OneMessage(int port) {
-  return R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
-         R"("host":"web01","process":"app","processId":42,"text":")" +
-         KText + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) + "}]}";
-}
-
-std::string MessageSet(int port, int size = KSetSize) {
-  std::string one = OneMessage(port);
-  std::string out = R"({"messageSet":[)";
-  out.reserve((one.size() + 1) * static_cast<size_t>(size) + 32);
-  for (int i = 0; i < size; ++i) {
-    if (i)
-      out += ",";
-    out += one;
-  }
-  return out + "]}";
-}
+using engineload::MessageSet;
+using engineload::OneMessage;
 
 // A batch of AMessages messages to the receiver at port, played ARepeats times
 // back to back with no interval; pattern 0 is sequential, 2 is "all".
@@ -124,26 +109,6 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-long PeakKilobytes(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::atol(line.c_str() + 6);
-  return -1;
-}
-
-std::unique_ptr<TSyslogReceiver> Receiver(const std::string &name, int port, TSysLogTransport transport) {
-  auto r = std::make_unique<TSyslogReceiver>();
-  r->SetName(name);
-  r->SetHost("127.0.0.1");
-  r->SetPort(static_cast<uint16_t>(port));
-  r->SetTransport(transport);
-  r->SetTCPDelimiter(sdlNone);
-  r->SetPersistentConnection(true);
-  return r;
-}
-
 // The engine with its three receivers, shared by the three runs.
 struct TRig {
   enginetest::TEngine Engine;
@@ -165,9 +130,9 @@ struct TRig {
 
     TSysLogSvcConfig config = Engine.NewConfig();
     config.SetLogLevel(2);
-    config.AddReceiver(Receiver("tcp", TcpSink->Port(), sltTCP));
-    config.AddReceiver(Receiver("udp", UdpSink->Port(), sltUDP));
-    config.AddReceiver(Receiver("tls", TlsSink->Port(), sltTLSv1_2));
+    config.AddReceiver(enginetest::Receiver("tcp", TcpSink->Port(), sltTCP, sdlNone, true));
+    config.AddReceiver(enginetest::Receiver("udp", UdpSink->Port(), sltUDP, sdlNone, true));
+    config.AddReceiver(enginetest::Receiver("tls", TlsSink->Port(), sltTLSv1_2, sdlNone, true));
     Engine.WriteConfig(config);
 
     std::vector<std::string> env = {"QUENDREL_CA_FILE=" + (dir / "ca.pem").string()};
@@ -233,7 +198,7 @@ void Report(benchmark::State &state, const TCountingSink &sink, std::chrono::ste
     state.counters["x_loggen"] = rate / GLoggenRate;
   state.counters["received"] = static_cast<double>(Messages(sink));
   state.counters["sent"] = KTotal;
-  state.counters["engine_peak_kB"] = static_cast<double>(PeakKilobytes(Rig().Pid));
+  state.counters["engine_peak_kB"] = static_cast<double>(engineload::StatusKilobytes(Rig().Pid, "VmHWM:"));
   state.counters["engine_cpu_us_per_msg"] = (CpuSeconds(Rig().Pid) - cpuBefore) * 1e6 / KTotal;
 }
 

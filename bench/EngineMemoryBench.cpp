@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CountingSink.h"
+#include "EngineLoad.h"
 #include "EngineProcess.h"
 #include "HttpTestClient.h"
 #include "TestSupport.h"
@@ -53,29 +54,8 @@ int Post(int port, const std::string &path, const std::string &body) {
   return httptest::TConnection(port, 0).Send("POST", path, body).Status;
 }
 
-std::string MessageSet(int port, int count) {
-  const std::string one =
-      R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
-      R"("host":"web01","process":"app","processId":42,"text":")" +
-      std::string(150, 'x') + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) + "}]}";
-  std::string out = R"({"messageSet":[)";
-  out.reserve((one.size() + 1) * static_cast<size_t>(count) + 32);
-  for (int i = 0; i < count; ++i) {
-    if (i)
-      out += ",";
-    out += one;
-  }
-  return out + "]}";
-}
-
-long StatusKilobytes(pid_t pid, const char *field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0)
-      return std::atol(line.c_str() + std::string(field).size());
-  return -1;
-}
+using engineload::MessageSet;
+using engineload::StatusKilobytes;
 
 struct TEngine {
   enginetest::TEngine Engine;
@@ -93,14 +73,7 @@ struct TEngine {
       SinkFd = Listen(SinkPort);
     TSysLogSvcConfig config = Engine.NewConfig();
     config.SetLogLevel(2);
-    auto receiver = std::make_unique<TSyslogReceiver>();
-    receiver->SetName("stuck");
-    receiver->SetHost("127.0.0.1");
-    receiver->SetPort(static_cast<uint16_t>(SinkPort));
-    receiver->SetTransport(sltTCP);
-    receiver->SetTCPDelimiter(sdlNone);
-    receiver->SetPersistentConnection(true);
-    config.AddReceiver(std::move(receiver));
+    config.AddReceiver(enginetest::Receiver("stuck", SinkPort, sltTCP, sdlNone, true));
     Engine.WriteConfig(config);
     Engine.Start({"QUENDREL_MAX_QUEUED_MESSAGES=100000000", "QUENDREL_SEND_TIMEOUT_MS=3600000"});
     if (!Engine.WaitListening())

@@ -20,17 +20,6 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-std::unique_ptr<TSyslogReceiver> Receiver(const std::string &name, int port, TSysLogTransport transport,
-                                          TSyslogDelimiter delimiter = sdlLineFeed) {
-  auto r = std::make_unique<TSyslogReceiver>();
-  r->SetName(name);
-  r->SetHost("127.0.0.1");
-  r->SetPort(static_cast<uint16_t>(port));
-  r->SetTransport(transport);
-  r->SetTCPDelimiter(delimiter);
-  return r;
-}
-
 std::string WithBody(const std::string &verb, const std::string &path, const std::string &body) {
   return httptest::Request(verb, path, &body);
 }

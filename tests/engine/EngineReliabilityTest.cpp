@@ -105,14 +105,7 @@ private:
 };
 
 std::unique_ptr<TSyslogReceiver> OctetReceiver(const std::string &name, int port, bool persistent) {
-  auto r = std::make_unique<TSyslogReceiver>();
-  r->SetName(name);
-  r->SetHost("127.0.0.1");
-  r->SetPort(static_cast<uint16_t>(port));
-  r->SetTransport(sltTCP);
-  r->SetTCPDelimiter(sdlNone);
-  r->SetPersistentConnection(persistent);
-  return r;
+  return Receiver(name, port, sltTCP, sdlNone, persistent);
 }
 
 std::string NumberedSet(int from, int count, int port, size_t pad = 0) {
@@ -256,13 +249,7 @@ TEST(EngineReliability, RequestsTheEngineCannotServeAreRefusedAndChangeNothing) 
   TEngine engine;
   TTcpSink sink;
   auto config = engine.NewConfig();
-  auto r = std::make_unique<TSyslogReceiver>();
-  r->SetName("lab");
-  r->SetHost("127.0.0.1");
-  r->SetPort(static_cast<uint16_t>(sink.Port()));
-  r->SetTransport(sltTCP);
-  r->SetTCPDelimiter(sdlLineFeed);
-  config.AddReceiver(std::move(r));
+  config.AddReceiver(Receiver("lab", sink.Port()));
   engine.WriteConfig(config);
   engine.Start();
   ASSERT_TRUE(engine.WaitListening());

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +43,21 @@ inline bool PortAccepts(int port) {
   bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
   ::close(fd);
   return ok;
+}
+
+// A receiver on 127.0.0.1 for an engine's configuration.
+inline std::unique_ptr<TSyslogReceiver> Receiver(const std::string &name, int port,
+                                                 TSysLogTransport transport = sltTCP,
+                                                 TSyslogDelimiter delimiter = sdlLineFeed,
+                                                 bool persistent = false) {
+  auto r = std::make_unique<TSyslogReceiver>();
+  r->SetName(name);
+  r->SetHost("127.0.0.1");
+  r->SetPort(static_cast<uint16_t>(port));
+  r->SetTransport(transport);
+  r->SetTCPDelimiter(delimiter);
+  r->SetPersistentConnection(persistent);
+  return r;
 }
 
 // One QuendrelSvc process with its own folders.
