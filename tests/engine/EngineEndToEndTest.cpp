@@ -1,7 +1,7 @@
 // The real QuendrelSvc driven over HTTP and HTTPS, delivering to loopback
 // receivers and to a real rsyslog.
 #include "EngineProcess.h"
-#include "tests/engine/endpoint/Inflate.h"
+#include "Inflate.h"
 
 #include "model/SysLogSvcConfig.h"
 #include "model/SyslogReceiver.h"

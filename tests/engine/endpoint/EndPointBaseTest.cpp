@@ -1,8 +1,8 @@
 #include "engine/endpoint/EndPointBase.h"
 #include "HttpTestClient.h"
+#include "Inflate.h"
 #include "LogCapture.h"
 #include "engine/endpoint/RequestText.h"
-#include "tests/engine/endpoint/Inflate.h"
 
 #include "TestSupport.h"
 
