@@ -1,10 +1,10 @@
 #include "engine/endpoint/EndPointBase.h"
+
 #include "HttpTestClient.h"
 #include "Inflate.h"
 #include "LogCapture.h"
-#include "engine/endpoint/RequestText.h"
-
 #include "TestSupport.h"
+#include "engine/endpoint/RequestText.h"
 
 #include <gtest/gtest.h>
 
