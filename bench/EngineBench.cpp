@@ -17,15 +17,14 @@
 #include <benchmark/benchmark.h>
 
 #include "CountingSink.h"
+#include "EngineLoad.h"
 #include "TestSupport.h"
+#include "model/SysLogSvcConfig.h"
+#include "tests/support/EngineProcess.h"
+#include "tests/support/HttpTestClient.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,83 +49,28 @@ namespace {
 constexpr int KSetSize = 10000;
 constexpr int KTotal = 1000000;
 constexpr int KPosters = 4;
-const std::string KText(150, 'x');
 // The wire text of every message: the time stamp is fixed, so all have one length.
-const std::string KWire = "<133>Mar  5 10:11:12 web01 app[42]: " + KText;
+const std::string KWire = "<133>Mar  5 10:11:12 web01 app[42]: " + engineload::KText;
 
+// The engine's answers on a keep-alive connection; the bench waits as long as
+// the engine takes.
 class THttpClient {
 public:
-  explicit THttpClient(int port) : FPort(port) { Connect(); }
-  ~THttpClient() { ::close(FFd); }
+  explicit THttpClient(int port) : FConnection(port, 0) {}
   int Post(const std::string &path, const std::string &body) { return Send("POST", path, body); }
   int Send(const std::string &verb, const std::string &path, const std::string &body) {
-    std::string req = verb + " " + path +
-                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                      "Content-Length: " +
-                      std::to_string(body.size()) + "\r\n\r\n";
-    SendAll(req);
-    SendAll(body);
-    std::string head;
-    char c;
-    while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
-      if (::recv(FFd, &c, 1, 0) != 1)
-        throw std::runtime_error("connection closed");
-      head.push_back(c);
-    }
-    int status = std::atoi(head.c_str() + 9);
-    size_t cl = head.find("Content-Length: ");
-    size_t len = cl == std::string::npos ? 0 : std::strtoul(head.c_str() + cl + 16, nullptr, 10);
-    std::string skip(len, '\0');
-    size_t got = 0;
-    while (got < len) {
-      ssize_t n = ::recv(FFd, skip.data() + got, len - got, 0);
-      if (n <= 0)
-        break;
-      got += static_cast<size_t>(n);
-    }
+    const int status = FConnection.Send(verb, path, body, "Content-Type: application/json\r\n").Status;
+    if (status == 0)
+      throw std::runtime_error("connection closed");
     return status;
   }
 
 private:
-  void Connect() {
-    FFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(FPort));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
-      throw std::runtime_error("connect");
-  }
-  void SendAll(const std::string &s) {
-    size_t off = 0;
-    while (off < s.size()) {
-      ssize_t n = ::send(FFd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-      if (n <= 0)
-        throw std::runtime_error("send");
-      off += static_cast<size_t>(n);
-    }
-  }
-  int FPort;
-  int FFd = -1;
+  httptest::TConnection FConnection;
 };
 
-std::string OneMessage(int port) {
-  return R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
-         R"("host":"web01","process":"app","processId":42,"text":")" +
-         KText + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) + "}]}";
-}
-
-std::string MessageSet(int port, int size = KSetSize) {
-  std::string one = OneMessage(port);
-  std::string out = R"({"messageSet":[)";
-  out.reserve((one.size() + 1) * static_cast<size_t>(size) + 32);
-  for (int i = 0; i < size; ++i) {
-    if (i)
-      out += ",";
-    out += one;
-  }
-  return out + "]}";
-}
+using engineload::MessageSet;
+using engineload::OneMessage;
 
 // A batch of AMessages messages to the receiver at port, played ARepeats times
 // back to back with no interval; pattern 0 is sequential, 2 is "all".
@@ -165,100 +109,49 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-long PeakKilobytes(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::atol(line.c_str() + 6);
-  return -1;
-}
-
 // The engine with its three receivers, shared by the three runs.
 struct TRig {
-  fs::path Dir;
+  enginetest::TEngine Engine;
   int EnginePort = 0;
   pid_t Pid = -1;
   SSL_CTX *Tls = nullptr;
   std::unique_ptr<TCountingSink> TcpSink, UdpSink, TlsSink;
 
   TRig() {
-    char tmpl[] = "/tmp/quendrel-bench-XXXXXX";
-    Dir = ::mkdtemp(tmpl);
-    std::string d = Dir.string();
-    std::string certs =
-        "cd " + d +
-        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
-        "-subj /CN=BenchCA >/dev/null 2>&1"
-        " && openssl req -new -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
-        "-subj /CN=localhost >/dev/null 2>&1"
-        " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > ext"
-        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
-        "-out server.pem -days 2 -extfile ext >/dev/null 2>&1";
-    if (std::system(certs.c_str()) != 0)
+    const fs::path &dir = Engine.Dir.path();
+    if (!testsupport::MakeTestCertificates(dir))
       throw std::runtime_error("openssl could not make the certificates");
     Tls = SSL_CTX_new(TLS_server_method());
-    SSL_CTX_use_certificate_file(Tls, (d + "/server.pem").c_str(), SSL_FILETYPE_PEM);
-    SSL_CTX_use_PrivateKey_file(Tls, (d + "/server.key").c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_certificate_file(Tls, (dir / "server.pem").c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_PrivateKey_file(Tls, (dir / "server.key").c_str(), SSL_FILETYPE_PEM);
     TcpSink = std::make_unique<TCountingSink>(TCountingSink::Tcp);
     UdpSink = std::make_unique<TCountingSink>(TCountingSink::Udp);
     TlsSink = std::make_unique<TCountingSink>(TCountingSink::Tls, Tls);
 
-    EnginePort = testsupport::FreeTcpPort();
-    fs::create_directories(Dir / "data/Velquist/Quendrel/Svc");
-    fs::create_directories(Dir / "log");
-    {
-      std::ofstream key(Dir / "key", std::ios::binary);
-      for (int i = 0; i < 38; ++i)
-        key.put(static_cast<char>(i));
-    }
-    auto receiver = [](const char *name, int port, const char *transport) {
-      return std::string("<SysLogSender Name=\"") + name + "\" Host=\"127.0.0.1\" Port=\"" +
-             std::to_string(port) + "\" Transport=\"" + transport +
-             "\" TCPDelimiter=\"\" NoDelimOnLast=\"False\" SaveToFile=\"False\" StripNewLine=\"False\" "
-             "NewLineToSpace=\"False\" StripTab=\"False\" TabToSpace=\"False\" PersistentConnection=\"True\" "
-             "ForwardHeader=\"\"/>\n";
-    };
-    std::ofstream(Dir / "data/Velquist/Quendrel/Svc/SvcConfig.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuendrelConfig>\n<Quendrel LogLevel=\"2\" "
-           "IP=\"127.0.0.1\" "
-           "Port=\""
-        << EnginePort
-        << "\" Protocol=\"HTTP\" OutboundQueueCountThreshold=\"0\" OutboundQueueSecondsThreshold=\"0\"/>\n"
-           "<SysLogSenders>\n"
-        << receiver("tcp", TcpSink->Port(), "TCP") << receiver("udp", UdpSink->Port(), "UDP")
-        << receiver("tls", TlsSink->Port(), "TLSv1.2") << "</SysLogSenders>\n</QuendrelConfig>\n";
+    TSysLogSvcConfig config = Engine.NewConfig();
+    config.SetLogLevel(2);
+    config.AddReceiver(enginetest::Receiver("tcp", TcpSink->Port(), sltTCP, sdlNone, true));
+    config.AddReceiver(enginetest::Receiver("udp", UdpSink->Port(), sltUDP, sdlNone, true));
+    config.AddReceiver(enginetest::Receiver("tls", TlsSink->Port(), sltTLSv1_2, sdlNone, true));
+    Engine.WriteConfig(config);
 
-    std::vector<std::string> env = {"QUENDREL_DATA_DIR=" + (Dir / "data").string(),
-                                    "QUENDREL_LOG_DIR=" + (Dir / "log").string(),
-                                    "QUENDREL_KEY_FILE=" + (Dir / "key").string(),
-                                    "QUENDREL_CA_FILE=" + (Dir / "ca.pem").string(), "PATH=/usr/bin:/bin"};
+    std::vector<std::string> env = {"QUENDREL_CA_FILE=" + (dir / "ca.pem").string()};
     // Allocator settings given to the bench go on to the engine, to compare them.
     for (char **e = environ; *e; ++e)
       if (std::strncmp(*e, "MIMALLOC_", 9) == 0)
         env.emplace_back(*e);
-    Pid = testsupport::StartProgram(QUENDREL_SVC_PATH, env);
-    for (int i = 0; i < 500; ++i) {
-      try {
-        THttpClient probe(EnginePort);
-        return;
-      } catch (...) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    throw std::runtime_error("the engine did not start");
+    Engine.Start(env);
+    if (!Engine.WaitListening())
+      throw std::runtime_error("the engine did not start");
+    EnginePort = Engine.Port;
+    Pid = Engine.Pid;
   }
   ~TRig() {
-    if (Pid > 0) {
-      ::kill(Pid, SIGTERM);
-      ::waitpid(Pid, nullptr, 0);
-    }
+    Engine.Stop();
     TcpSink.reset();
     UdpSink.reset();
     TlsSink.reset();
     SSL_CTX_free(Tls);
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
   }
 };
 
@@ -305,7 +198,7 @@ void Report(benchmark::State &state, const TCountingSink &sink, std::chrono::ste
     state.counters["x_loggen"] = rate / GLoggenRate;
   state.counters["received"] = static_cast<double>(Messages(sink));
   state.counters["sent"] = KTotal;
-  state.counters["engine_peak_kB"] = static_cast<double>(PeakKilobytes(Rig().Pid));
+  state.counters["engine_peak_kB"] = static_cast<double>(engineload::StatusKilobytes(Rig().Pid, "VmHWM:"));
   state.counters["engine_cpu_us_per_msg"] = (CpuSeconds(Rig().Pid) - cpuBefore) * 1e6 / KTotal;
 }
 

@@ -13,13 +13,15 @@
 #include <benchmark/benchmark.h>
 
 #include "CountingSink.h"
+#include "EngineLoad.h"
 #include "TestSupport.h"
+#include "model/SysLogSvcConfig.h"
+#include "tests/support/EngineProcess.h"
+#include "tests/support/HttpTestClient.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,71 +53,17 @@ int Listen(int &port) {
   return fd;
 }
 
-int Connect(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// One POST on a connection of its own; the status code.
+// One POST on a connection of its own, waiting as long as the engine takes; the
+// status code.
 int Post(int port, const std::string &path, const std::string &body) {
-  int fd = Connect(port);
-  if (fd < 0)
-    throw std::runtime_error("cannot connect to the engine");
-  std::string request =
-      "POST " + path +
-      " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
-      "\r\n\r\n" + body;
-  size_t off = 0;
-  while (off < request.size()) {
-    ssize_t n = ::send(fd, request.data() + off, request.size() - off, MSG_NOSIGNAL);
-    if (n <= 0)
-      break;
-    off += static_cast<size_t>(n);
-  }
-  std::string answer;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
-    answer.append(buf, static_cast<size_t>(n));
-  ::close(fd);
-  return answer.size() > 12 ? std::atoi(answer.c_str() + 9) : 0;
+  return httptest::TConnection(port, 0).Send("POST", path, body).Status;
 }
 
-std::string MessageSet(int port, int count, size_t textBytes = 150) {
-  const std::string one =
-      R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
-      R"("host":"web01","process":"app","processId":42,"text":")" +
-      std::string(textBytes, 'x') + R"(","sendTo":[{"host":"127.0.0.1","port":)" + std::to_string(port) +
-      "}]}";
-  std::string out = R"({"messageSet":[)";
-  out.reserve((one.size() + 1) * static_cast<size_t>(count) + 32);
-  for (int i = 0; i < count; ++i) {
-    if (i)
-      out += ",";
-    out += one;
-  }
-  return out + "]}";
-}
-
-long StatusKilobytes(pid_t pid, const char *field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0)
-      return std::atol(line.c_str() + std::string(field).size());
-  return -1;
-}
+using engineload::MessageSet;
+using engineload::StatusKilobytes;
 
 struct TEngine {
-  fs::path Dir;
+  enginetest::TEngine Engine;
   int Port = 0;
   int SinkFd = -1;
   int SinkPort = 0;
@@ -125,49 +73,28 @@ struct TEngine {
   // that accepts (the kernel does) and never reads. ADefaultCaps: the engine's
   // own queue caps instead of one no benchmark reaches.
   explicit TEngine(int AReceiverPort = 0, bool ADefaultCaps = false) {
-    char tmpl[] = "/tmp/quendrel-bench-memory-XXXXXX";
-    Dir = ::mkdtemp(tmpl);
     if (AReceiverPort)
       SinkPort = AReceiverPort;
     else
       SinkFd = Listen(SinkPort);
-    int fd = Listen(Port);
-    ::close(fd);
-    fs::create_directories(Dir / "data/Velquist/Quendrel/Svc");
-    fs::create_directories(Dir / "log");
-    std::ofstream(Dir / "data/Velquist/Quendrel/Svc/SvcConfig.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuendrelConfig>\n<Quendrel LogLevel=\"2\" "
-           "IP=\"127.0.0.1\" "
-        << "Port=\"" << Port << "\" Protocol=\"HTTP\"/>\n<SysLogSenders>\n"
-        << "<SysLogSender Name=\"stuck\" Host=\"127.0.0.1\" Port=\"" << SinkPort
-        << "\" Transport=\"TCP\" TCPDelimiter=\"\" "
-           "PersistentConnection=\"True\"/>\n</SysLogSenders>\n</QuendrelConfig>\n";
-    std::vector<std::string> env = {"QUENDREL_DATA_DIR=" + (Dir / "data").string(),
-                                    "QUENDREL_LOG_DIR=" + (Dir / "log").string(),
-                                    "QUENDREL_KEY_FILE=" + (Dir / "no-key").string(),
-                                    "QUENDREL_SEND_TIMEOUT_MS=3600000", "PATH=/usr/bin:/bin"};
+    TSysLogSvcConfig config = Engine.NewConfig();
+    config.SetLogLevel(2);
+    config.AddReceiver(enginetest::Receiver("stuck", SinkPort, sltTCP, sdlNone, true));
+    Engine.WriteConfig(config);
+    std::vector<std::string> env = {"QUENDREL_SEND_TIMEOUT_MS=3600000"};
     if (!ADefaultCaps) {
       env.push_back("QUENDREL_MAX_QUEUED_MESSAGES=100000000");
       env.push_back("QUENDREL_MAX_QUEUED_BYTES=100000000000");
     }
-    Pid = testsupport::StartProgram(QUENDREL_SVC_PATH, env);
-    for (int i = 0; i < 500; ++i) {
-      int probe = Connect(Port);
-      if (probe >= 0) {
-        ::close(probe);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    throw std::runtime_error("the engine did not start");
+    Engine.Start(env);
+    if (!Engine.WaitListening())
+      throw std::runtime_error("the engine did not start");
+    Port = Engine.Port;
+    Pid = Engine.Pid;
   }
   ~TEngine() {
-    ::kill(Pid, SIGKILL);
-    ::waitpid(Pid, nullptr, 0);
     if (SinkFd >= 0)
       ::close(SinkFd);
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
   }
 };
 

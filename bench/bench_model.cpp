@@ -4,6 +4,8 @@
 #include "model/SysLogMessage.h"
 #include "model/json/JsonSetReader.h"
 
+#include "TestSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -177,8 +179,7 @@ BENCHMARK(BM_WriteJSONMessageSet)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   // Local-time conversions depend on the zone; fix it so figures compare.
-  setenv("TZ", "Europe/Berlin", 1);
-  tzset();
+  testsupport::ScopedEnv zone("TZ", "Europe/Berlin");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;

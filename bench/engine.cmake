@@ -1,6 +1,4 @@
 # The whole engine end to end: QuendrelSvc with TCP, UDP and TLS 1.2 receivers on
 # loopback sinks, fed message sets over HTTP.
 add_executable(bench_engine ${CMAKE_CURRENT_LIST_DIR}/EngineBench.cpp)
-target_link_libraries(bench_engine PRIVATE quendrel_test_support benchmark::benchmark OpenSSL::SSL Threads::Threads)
-target_compile_definitions(bench_engine PRIVATE QUENDREL_SVC_PATH="$<TARGET_FILE:QuendrelSvc>")
-add_dependencies(bench_engine QuendrelSvc)
+target_link_libraries(bench_engine PRIVATE quendrel_engine_runner benchmark::benchmark OpenSSL::SSL Threads::Threads)

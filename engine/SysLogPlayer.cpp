@@ -3,7 +3,6 @@
 
 #include "engine/batches/CronThread.h"
 #include "engine/batches/ReplayBatchList.h"
-#include "engine/core/EnginePaths.h"
 #include "engine/core/QueueSink.h"
 #include "engine/endpoint/EndPoint.h"
 #include "engine/transport/SysLogSender.h"
@@ -12,6 +11,7 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
+#include "model/EnginePaths.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/SyslogReceiver.h"

@@ -23,6 +23,7 @@
 #include "manager/services/ServiceControlManager.h"
 #include "manager/services/StringTable.h"
 #include "manager/services/UpdateCheck.h"
+#include "model/EnginePaths.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -590,9 +591,7 @@ std::string TfmMain::EndpointDisplay() {
   return Format("%s:%d", config->EndPoint(), static_cast<int>(config->Port));
 }
 
-std::string TfmMain::ServiceConfigPath() {
-  return TUtilities::CommonAppDataDir() + "/Velquist/Quendrel/Svc/SvcConfig.xml";
-}
+std::string TfmMain::ServiceConfigPath() { return DefaultConfigFileName(); }
 
 namespace {
 std::string &GuidePathOverride() {

@@ -1,8 +1,8 @@
 // The start page and the API page of the real QuendrelSvc as a browser shows
 // them: a headless Chromium loads each one; its console must stay clean and
 // every request it makes, and every page it links to, must be answered 200.
-#include "tests/engine/EngineProcess.h"
 #include "tests/engine/HeadlessBrowser.h"
+#include "tests/support/EngineProcess.h"
 
 #include "model/json/Json.h"
 

@@ -1,7 +1,7 @@
 // The daemon's unit file install and removal, run through the real executable.
 #include "engine/Main.h"
 
-#include "tests/engine/endpoint/HttpTestClient.h"
+#include "tests/support/HttpTestClient.h"
 
 #include "TestSupport.h"
 

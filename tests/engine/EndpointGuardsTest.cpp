@@ -2,7 +2,7 @@
 // it cannot serve, slow clients, other sites and rebound host names, long client
 // texts, header sections at their limit and batch names too long to delete.
 #include "tests/engine/EngineDocuments.h"
-#include "tests/engine/EngineProcess.h"
+#include "tests/support/EngineProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,26 +1,14 @@
 #pragma once
-// The documents the engine tests post: receivers, BSD messages with a known wire
+// The documents the engine tests post: BSD messages with a known wire
 // text, message sets and batches.
-#include "model/SyslogReceiver.h"
-#include "tests/engine/endpoint/HttpTestClient.h"
+#include "tests/support/EngineProcess.h"
+#include "tests/support/HttpTestClient.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace enginetest {
-
-inline std::unique_ptr<TSyslogReceiver> Receiver(const std::string &name, int port,
-                                                 TSysLogTransport transport,
-                                                 TSyslogDelimiter delimiter = sdlLineFeed) {
-  auto r = std::make_unique<TSyslogReceiver>();
-  r->SetName(name);
-  r->SetHost("127.0.0.1");
-  r->SetPort(static_cast<uint16_t>(port));
-  r->SetTransport(transport);
-  r->SetTCPDelimiter(delimiter);
-  return r;
-}
 
 inline std::string WithBody(const std::string &verb, const std::string &path, const std::string &body) {
   return httptest::Request(verb, path, &body);

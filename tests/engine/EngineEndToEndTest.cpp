@@ -1,8 +1,8 @@
 // The real QuendrelSvc driven over HTTP and HTTPS, delivering to loopback
 // receivers and to a real rsyslog.
 #include "tests/engine/EngineDocuments.h"
-#include "tests/engine/EngineProcess.h"
-#include "tests/engine/endpoint/Inflate.h"
+#include "tests/support/EngineProcess.h"
+#include "tests/support/Inflate.h"
 
 #include "model/SysLogSvcConfig.h"
 #include "model/SyslogReceiver.h"

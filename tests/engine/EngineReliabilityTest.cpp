@@ -2,7 +2,7 @@
 // the endpoint down: a receiver that reads slowly while the engine stops or
 // reconfigures, a receiver that restarts, requests the engine cannot serve, and
 // more messages than the engine may hold.
-#include "tests/engine/EngineProcess.h"
+#include "tests/support/EngineProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -108,14 +108,7 @@ private:
 };
 
 std::unique_ptr<TSyslogReceiver> OctetReceiver(const std::string &name, int port, bool persistent) {
-  auto r = std::make_unique<TSyslogReceiver>();
-  r->SetName(name);
-  r->SetHost("127.0.0.1");
-  r->SetPort(static_cast<uint16_t>(port));
-  r->SetTransport(sltTCP);
-  r->SetTCPDelimiter(sdlNone);
-  r->SetPersistentConnection(persistent);
-  return r;
+  return Receiver(name, port, sltTCP, sdlNone, persistent);
 }
 
 std::string NumberedSet(int from, int count, int port, size_t pad = 0) {
@@ -259,13 +252,7 @@ TEST(EngineReliability, RequestsTheEngineCannotServeAreRefusedAndChangeNothing) 
   TEngine engine;
   TTcpSink sink;
   auto config = engine.NewConfig();
-  auto r = std::make_unique<TSyslogReceiver>();
-  r->SetName("lab");
-  r->SetHost("127.0.0.1");
-  r->SetPort(static_cast<uint16_t>(sink.Port()));
-  r->SetTransport(sltTCP);
-  r->SetTCPDelimiter(sdlLineFeed);
-  config.AddReceiver(std::move(r));
+  config.AddReceiver(Receiver("lab", sink.Port()));
   engine.WriteConfig(config);
   engine.Start();
   ASSERT_TRUE(engine.WaitListening());

@@ -20,10 +20,8 @@ namespace {
 constexpr const char *Berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 constexpr const char *StJohns = "NST3:30NDT,M3.2.0,M11.1.0";
 
-struct TZone {
-  explicit TZone(const char *tz) : FEnv("TZ", std::string(tz)) { ::tzset(); }
-  ~TZone() { ::tzset(); }
-  ScopedEnv FEnv;
+struct TZone : ScopedEnv {
+  explicit TZone(const char *tz) : ScopedEnv("TZ", std::string(tz)) {}
 };
 
 struct TFields {
@@ -193,6 +191,8 @@ TEST(DateTimeTest, ConversionFollowsAChangeOfZone) {
       more.push_back(
           std::make_unique<ScopedEnv>("QUENDREL_TEST_MORE_" + std::to_string(i), std::string("x")));
     EXPECT_EQ(Show(Decode(UTCToLocal(instant))), "2024-07-01 12:00:00.000");
+    // Set straight, with no tzset(): the change must be seen all the same
+    // (berlin puts the zone back).
     ::setenv("TZ", StJohns, 1);
     EXPECT_EQ(Show(Decode(UTCToLocal(instant))), "2024-07-01 07:30:00.000");
     ::unsetenv("QUENDREL_TEST_BEFORE_TZ");

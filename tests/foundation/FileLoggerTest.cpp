@@ -182,7 +182,6 @@ TEST(FileLoggerTest, FileModeWritesUtf16LEWithBomAndCrLf) {
 
 TEST(FileLoggerTest, RollOverAtExactly2097152BytesAndNotBefore) {
   ScopedEnv tz("TZ", "UTC0");
-  ::tzset();
   TempDir dir;
   const fs::path file = dir / "QuendrelSvc.log";
   const std::string marker = Utf16("old content\r\n");
@@ -227,7 +226,6 @@ TEST(FileLoggerTest, RollOverAtExactly2097152BytesAndNotBefore) {
 
 TEST(FileLoggerTest, RollOverAgesOutOldLogFilesOnly) {
   ScopedEnv tz("TZ", "NST3:30NDT,M3.2.0,M11.1.0"); // a negative, half-hour zone
-  ::tzset();
   TempDir dir;
   const fs::path file = dir / "QuendrelSvc.log";
   WriteFileBytes(file, std::string(2097152, 'x'));

@@ -19,7 +19,7 @@
 #include "TestSupport.h"
 
 #ifdef QUENDREL_SVC_PATH
-#include "tests/engine/EngineProcess.h"
+#include "tests/support/EngineProcess.h"
 #endif
 
 #include <QObject>
@@ -29,7 +29,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace guitest {
+
+// The child of that object name and class; the test fails when there is none.
+template <typename T> T *Child(const QObject &parent, std::string_view name) {
+  T *child = parent.findChild<T *>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  EXPECT_NE(child, nullptr) << "no " << name
+                            << (parent.objectName().isEmpty() ? ""
+                                                              : " in " + parent.objectName().toStdString());
+  return child;
+}
+
+} // namespace guitest
 
 class TGuiTest : public ::testing::Test {
 protected:
@@ -42,9 +56,7 @@ protected:
   static void Press(QWidget &window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   // The child of that object name and class; the test fails when there is none.
   template <typename T> static T *Find(const QObject &parent, const char *name) {
-    T *child = parent.findChild<T *>(QString::fromUtf8(name));
-    EXPECT_NE(child, nullptr) << "no " << name;
-    return child;
+    return guitest::Child<T>(parent, name);
   }
   // The name assistive technologies read for a control (its buddy label's text).
   static std::string AccessibleName(QWidget *control);

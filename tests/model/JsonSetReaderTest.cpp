@@ -2,6 +2,8 @@
 
 #include "model/SysLogMessage.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -224,8 +226,7 @@ TBuilt Build(const std::function<std::unique_ptr<TBaseSysLogMessage>()> &ACreate
 // and refusals. Each element is read from a document the fast reader settles
 // and from one it leaves to the tree reader.
 TEST(JsonSetReader, MessagesStraightFromTheDocumentAreThoseOfTheTree) {
-  setenv("TZ", "Europe/Berlin", 1);
-  tzset();
+  testsupport::ScopedEnv zone("TZ", "Europe/Berlin");
   struct Case {
     const char *Element;
     const char *Refusal;

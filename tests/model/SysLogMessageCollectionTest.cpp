@@ -16,8 +16,6 @@ const std::string FixtureDir = QUENDREL_FIXTURES;
 
 class CollectionTest : public ::testing::Test {
 protected:
-  void SetUp() override { tzset(); }
-  void TearDown() override { tzset(); }
   testsupport::ScopedEnv FTZ{"TZ", std::string("UTC")};
   testsupport::TempDir FDir;
   std::string Path(const std::string &AName) const { return (FDir.path() / AName).string(); }

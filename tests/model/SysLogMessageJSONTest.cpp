@@ -1,5 +1,7 @@
 #include "model/SysLogMessage.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,10 +11,7 @@ namespace {
 
 class SysLogMessageJSONTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-  }
+  testsupport::ScopedEnv FZone{"TZ", "Europe/Berlin"};
 };
 
 int64_t Ms(TDateTime v) { return DateTimeToMSecs(v); }
@@ -275,8 +274,7 @@ TEST_F(SysLogMessageJSONTest, FileForms) {
             (std::vector<std::string>{"type", "facility", "severity", "version", "messageId", "timeStamp",
                                       "host", "process", "processId", "structuredData", "text"}));
   EXPECT_EQ(ietfFile.GetValueText("timeStamp"), "2023-02-10T12:00:00.000Z");
-  setenv("TZ", "America/New_York", 1);
-  tzset();
+  testsupport::ScopedEnv newYork("TZ", "America/New_York");
   TIETFSysLogMessage ietfBack;
   ietfBack.SetAsJSONFileString(ietf->AsJSONFileString());
   EXPECT_EQ(Ms(ietfBack.TimeStamp()), Ms(EncodeDateTime(2023, 2, 10, 12, 0, 0, 0)));

@@ -2,6 +2,8 @@
 
 #include "foundation/Exceptions.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,10 +14,7 @@ namespace {
 
 class SysLogMessageTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-  }
+  testsupport::ScopedEnv FZone{"TZ", "Europe/Berlin"};
 };
 
 int CurrentYear() {

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "foundation/FileLogger.h"
+#include "model/EnginePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -316,7 +317,7 @@ TEST_F(SvcConfigTest, NulCharacterIsRefusedAndFileKept) {
 }
 
 TEST_F(SvcConfigTest, SaveIsPrivateAndCreatesFolder) {
-  const std::string file = (FDir.path() / "Velquist" / "Quendrel" / "Svc" / "SvcConfig.xml").string();
+  const std::string file = DefaultConfigFileName(FDir.str());
   TSysLogSvcConfig config(file);
   config.SetPassword("pw");
   config.AddReceiver(std::make_unique<TSyslogReceiver>());

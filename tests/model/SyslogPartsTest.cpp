@@ -3,6 +3,8 @@
 
 #include "foundation/Exceptions.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,10 +19,7 @@ namespace {
 
 class SyslogPartsTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-  }
+  testsupport::ScopedEnv FZone{"TZ", "Europe/Berlin"};
 };
 
 TDateTime Utc(int y, int mo, int d, int h, int mi, int s, int ms) {

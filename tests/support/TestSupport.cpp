@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -82,6 +83,17 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(FPath, ec);
 }
 
+namespace {
+
+// The C library reads TZ again only when asked; local times after a change of
+// zone must be those of the new one.
+void ZoneChanged(const std::string &name) {
+  if (name == "TZ")
+    ::tzset();
+}
+
+} // namespace
+
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : FName(std::move(name)) {
   if (const char *old = std::getenv(FName.c_str()))
     FOld = old;
@@ -89,6 +101,7 @@ ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : FName
     ::setenv(FName.c_str(), value->c_str(), 1);
   else
     ::unsetenv(FName.c_str());
+  ZoneChanged(FName);
 }
 
 ScopedEnv::~ScopedEnv() {
@@ -96,6 +109,7 @@ ScopedEnv::~ScopedEnv() {
     ::setenv(FName.c_str(), FOld->c_str(), 1);
   else
     ::unsetenv(FName.c_str());
+  ZoneChanged(FName);
 }
 
 std::string ReadFileBytes(const std::filesystem::path &path) {

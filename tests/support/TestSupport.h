@@ -31,7 +31,8 @@ private:
 };
 
 // Sets (or unsets, with std::nullopt) an environment variable and restores the
-// previous value on destruction.
+// previous value on destruction. Every change of the time zone goes through it:
+// for TZ it calls tzset() after setting and after restoring.
 class ScopedEnv {
 public:
   ScopedEnv(std::string name, std::optional<std::string> value);

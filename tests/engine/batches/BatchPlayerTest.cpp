@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "BatchTestSupport.h"
+#include "TestSupport.h"
 #include "engine/batches/BatchPlayer.h"
 #include "engine/batches/EngineRandom.h"
 #include "engine/core/EngineCommands.h"
@@ -19,8 +20,6 @@ namespace {
 class BatchPlayerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
     TEngineRandom::Seed(1234);
     FLog.Clear();
   }
@@ -40,6 +39,7 @@ protected:
 
   std::vector<TEngineCommand> Commands() { return FCommands.TakeAll(); }
 
+  testsupport::ScopedEnv FZone{"TZ", "UTC"};
   TLogCapture FLog;
   TEngineCommandQueue FCommands;
   std::unique_ptr<TFakeBatchClock> FClock;
@@ -169,8 +169,7 @@ TEST_F(BatchPlayerTest, StartTimeRunsOnTheSchedulePoints) {
 TEST_F(BatchPlayerTest, DailyBatchKeepsItsWallClockTimeAcrossSummerTime) {
   // Clocks in Berlin go forward on 31 March 2024 at 02:00: from Saturday noon
   // to Sunday 09:00 local is 20 real hours, and Sunday to Monday 09:00 is 24.
-  setenv("TZ", "Europe/Berlin", 1);
-  tzset();
+  testsupport::ScopedEnv berlin("TZ", "Europe/Berlin");
   TReplayBatch batch = MakeBatch("Daily", 1, 1);
   batch.Settings().SetBatchStartTime(EncodeDateTime(2024, 3, 29, 9, 0, 0, 0));
   batch.Settings().SetBatchRepeatUnit(2);
@@ -383,8 +382,7 @@ TEST_F(BatchPlayerTest, HourlyBatchInTheRepeatedHourWaitsTheRealTimeToItsNextPoi
   // Clocks in Berlin go back on 27 October 2024 at 03:00 to 02:00. At 02:40
   // summer time (00:40 UTC) the next hourly point is 03:30 winter time
   // (02:30 UTC), 110 real minutes away; each point is played once.
-  setenv("TZ", "Europe/Berlin", 1);
-  tzset();
+  testsupport::ScopedEnv berlin("TZ", "Europe/Berlin");
   TReplayBatch batch = MakeBatch("Hourly", 1, 1);
   batch.Settings().SetBatchStartTime(EncodeDateTime(2024, 10, 26, 20, 30, 0, 0));
   batch.Settings().SetBatchRepeatUnit(1);

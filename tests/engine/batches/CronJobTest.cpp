@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 #include "engine/batches/CronJob.h"
 #include "engine/batches/CronThread.h"
-#include "engine/core/EnginePaths.h"
+#include "model/EnginePaths.h"
 
 namespace {
 

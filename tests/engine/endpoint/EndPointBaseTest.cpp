@@ -1,10 +1,10 @@
 #include "engine/endpoint/EndPointBase.h"
-#include "LogCapture.h"
-#include "engine/endpoint/RequestText.h"
-#include "tests/engine/endpoint/HttpTestClient.h"
-#include "tests/engine/endpoint/Inflate.h"
 
+#include "LogCapture.h"
 #include "TestSupport.h"
+#include "engine/endpoint/RequestText.h"
+#include "tests/support/HttpTestClient.h"
+#include "tests/support/Inflate.h"
 
 #include <gtest/gtest.h>
 

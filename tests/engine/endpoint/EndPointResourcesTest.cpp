@@ -8,7 +8,7 @@
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/json/Json.h"
-#include "tests/engine/endpoint/HttpTestClient.h"
+#include "tests/support/HttpTestClient.h"
 
 #include "TestSupport.h"
 

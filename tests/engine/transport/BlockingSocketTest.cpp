@@ -6,6 +6,7 @@
 
 #include "LogCapture.h"
 #include "LoopbackSink.h"
+#include "TestFrames.h"
 #include "TestSupport.h"
 #include "engine/transport/BlockingSocket.h"
 #include "foundation/platform/Event.h"
@@ -13,15 +14,6 @@
 using testsupport::WaitUntil;
 
 namespace {
-
-TFrameBuffer Frames(const std::vector<std::string> &parts) {
-  TFrameBuffer frames;
-  for (const auto &p : parts) {
-    frames.Bytes += p;
-    frames.EndFrame();
-  }
-  return frames;
-}
 
 TFrameBuffer Bulk(size_t bytes, size_t frameSize) {
   TFrameBuffer frames;

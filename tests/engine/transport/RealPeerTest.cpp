@@ -7,9 +7,9 @@
 
 #include "LogCapture.h"
 #include "NotSentCount.h"
-#include "TestPeers.h"
 #include "TestSupport.h"
 #include "engine/transport/SysLogSenders.h"
+#include "tests/support/TestPeers.h"
 
 namespace {
 

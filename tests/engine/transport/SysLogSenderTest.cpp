@@ -215,7 +215,6 @@ class SenderModelMessages : public ::testing::TestWithParam<TModelCase> {};
 TEST_P(SenderModelMessages, EncodedOrTextOnly) {
   const TModelCase &c = GetParam();
   testsupport::ScopedEnv tz("TZ", std::string("UTC"));
-  ::tzset();
   std::unique_ptr<TBaseSysLogMessage> message;
   if (c.Ietf)
     message = std::make_unique<TIETFSysLogMessage>();

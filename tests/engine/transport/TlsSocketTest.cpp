@@ -11,22 +11,14 @@
 #include <thread>
 
 #include "LogCapture.h"
+#include "TestFrames.h"
 #include "TestMessage.h"
-#include "TestPeers.h"
 #include "TestSupport.h"
 #include "engine/transport/SecureBlockingSocket.h"
 #include "engine/transport/SysLogSender.h"
+#include "tests/support/TestPeers.h"
 
 namespace {
-
-TFrameBuffer Frames(const std::vector<std::string> &parts) {
-  TFrameBuffer frames;
-  for (const auto &p : parts) {
-    frames.Bytes += p;
-    frames.EndFrame();
-  }
-  return frames;
-}
 
 class TlsSocket : public ::testing::Test {
 protected:

@@ -8,7 +8,7 @@
 
 #include "foundation/Utilities.h"
 #include "model/SysLogSvcConfig.h"
-#include "tests/engine/transport/TestPeers.h"
+#include "tests/support/TestPeers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

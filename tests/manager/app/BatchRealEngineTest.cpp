@@ -11,8 +11,8 @@
 #include "manager/services/EndPointClient.h"
 #include "manager/services/MyConfig.h"
 #include "model/SysLogMessage.h"
-#include "tests/engine/EngineProcess.h"
-#include "tests/engine/transport/TestPeers.h"
+#include "tests/support/EngineProcess.h"
+#include "tests/support/TestPeers.h"
 
 #include "BatchForm.h"
 #include "TestLog.h"
@@ -38,7 +38,6 @@ protected:
   void SetUp() override {
     if (!peers::TRsyslog::Available() || ::geteuid() != 0)
       GTEST_SKIP() << "rsyslogd (run as root, dropped to nobody) is not available";
-    tzset();
     FRsyslog = std::make_unique<peers::TRsyslog>(false);
     FConfig = std::make_unique<TSysLogSvcConfig>(FEngine.NewConfig());
     batchform::AddReceivers(*FConfig, *FRsyslog);

@@ -120,11 +120,7 @@ protected:
   }
 
   // Destroyed last: the zone is read again once TZ is restored.
-  struct TZoneReset {
-    ~TZoneReset() { tzset(); }
-  } FZoneReset;
   testsupport::ScopedEnv FZone{"TZ", std::string("CET-1CEST,M3.5.0,M10.5.0/3")};
-  int FZoneRead = (tzset(), 0);
   TScopedRunningService FRunningService;
   std::unique_ptr<TfmMain> W;
 };

@@ -5,6 +5,8 @@
 
 #include "foundation/Utilities.h"
 
+#include "GuiTest.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -25,12 +27,7 @@ namespace editscripts {
 
 using TScript = std::function<void(QDialog &)>;
 
-// The dialog's child of that name; the test fails when there is none.
-template <typename T> T *Child(QDialog &dialog, const std::string &name) {
-  T *child = dialog.findChild<T *>(QString::fromStdString(name));
-  EXPECT_NE(child, nullptr) << "no " << name << " in " << dialog.objectName().toStdString();
-  return child;
-}
+using guitest::Child;
 
 inline void Ok(QDialog &dialog) { static_cast<TfmBaseModalForm &>(dialog).btnOK()->click(); }
 

@@ -11,7 +11,7 @@
 #include "foundation/Utilities.h"
 #include "model/BatchSettings.h"
 #include "model/SysLogMessage.h"
-#include "tests/engine/EngineProcess.h"
+#include "tests/support/EngineProcess.h"
 
 #include <QAction>
 #include <QApplication>

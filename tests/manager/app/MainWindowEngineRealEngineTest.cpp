@@ -35,13 +35,7 @@ protected:
   void StartEngineFor(const TTcpSink &sink) {
     enginetest::TEngine &engine = StartEngine();
     TSysLogSvcConfig config = engine.NewConfig();
-    auto receiver = std::make_unique<TSyslogReceiver>();
-    receiver->SetName("sink");
-    receiver->SetHost("127.0.0.1");
-    receiver->SetPort(static_cast<uint16_t>(sink.Port()));
-    receiver->SetTransport(sltTCP);
-    receiver->SetTCPDelimiter(sdlLineFeed);
-    config.AddReceiver(std::move(receiver));
+    config.AddReceiver(enginetest::Receiver("sink", sink.Port()));
     TEndpointClient client("http://127.0.0.1", engine.Port, "", "", "Config");
     client.Put(config.AsJSONString());
     ASSERT_EQ(client.ResponseCode(), 200) << client.ResponseText();

@@ -1,5 +1,6 @@
 #include "manager/app/MainWindow.h"
 
+#include "GuiTest.h"
 #include "TestLog.h"
 #include "TestSupport.h"
 
@@ -37,11 +38,7 @@ namespace {
 
 std::string S(const QString &text) { return text.toStdString(); }
 
-template <class T> T *Child(const QObject &window, const char *name) {
-  T *child = window.findChild<T *>(QString::fromUtf8(name));
-  EXPECT_NE(child, nullptr) << name;
-  return child;
-}
+using guitest::Child;
 
 // The text of a log line after its time stamp, thread id and level tag.
 std::string LineText(const std::string &line) {

@@ -15,8 +15,6 @@ namespace {
 // Central European time without the zone database: +01:00 in winter, +02:00 in summer.
 class CentralEurope : public ::testing::Test {
 protected:
-  void SetUp() override { tzset(); }
-  void TearDown() override { tzset(); }
   testsupport::ScopedEnv FZone{"TZ", std::string("CET-1CEST,M3.5.0,M10.5.0/3")};
 };
 

@@ -62,12 +62,10 @@ TRow TextRow(const std::string &AText) { return {"", "TXT", None, None, None, No
 class FileCommandsTest : public TGuiTest {
 protected:
   void SetUp() override {
-    tzset();
     TUtilities::SetFormKey("Main", "LastOpenFileDir", "");
     TUtilities::SetFormKey("Main", "LastSaveFileDir", "");
     testlog::Clear();
   }
-  void TearDown() override { tzset(); }
 
   std::string Path(const std::string &AName) const { return (FDir.path() / AName).string(); }
 

@@ -49,8 +49,6 @@ std::vector<std::string> Cells(const TBaseSysLogMessage &AMessage) {
 
 class MessageGridTest : public ::testing::Test {
 protected:
-  void SetUp() override { tzset(); }
-  void TearDown() override { tzset(); }
   testsupport::ScopedEnv FTZ{"TZ", std::string("Europe/Berlin")};
 };
 

@@ -18,7 +18,7 @@
 #include "TestSupport.h"
 #include "foundation/Format.h"
 #include "model/SysLogMessage.h"
-#include "tests/engine/transport/TestPeers.h"
+#include "tests/support/TestPeers.h"
 
 #include <QAction>
 #include <QTableView>
@@ -56,9 +56,6 @@ protected:
   void SetUp() override {
     if (!peers::TRsyslog::Available() || ::geteuid() != 0)
       GTEST_SKIP() << "rsyslogd (run as root, dropped to nobody) is not available";
-    // The engine runs in UTC; so does the window here, so that a staged start
-    // time means the same moment to both.
-    tzset();
     TUtilities::SetFormKey("MainForm", "LanguageID", "");
     FRsyslog = std::make_unique<peers::TRsyslog>(false);
     StartEngine([this](TSysLogSvcConfig &config) { batchform::AddReceivers(config, *FRsyslog); });
@@ -147,6 +144,8 @@ protected:
     return form;
   }
 
+  // The engine runs in UTC; so does the window here, so that a staged start
+  // time means the same moment to both.
   testsupport::ScopedEnv FZone{"TZ", std::string("UTC")};
   TScopedRunningService FRunningService;
   std::unique_ptr<peers::TRsyslog> FRsyslog;

@@ -5,7 +5,7 @@
 #include "model/BatchSettings.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
-#include "tests/engine/EngineProcess.h"
+#include "tests/support/EngineProcess.h"
 
 #include <gtest/gtest.h>
 

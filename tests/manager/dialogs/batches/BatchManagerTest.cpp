@@ -88,7 +88,6 @@ protected:
   TBatchEndpoint Endpoint;
 
   void SetUp() override {
-    tzset();
     TQuestroConfig settings;
     settings.Port = static_cast<uint16_t>(Endpoint.Port());
     settings.SaveConfig();

@@ -79,13 +79,5 @@ protected:
   }
 
 private:
-  // Destroyed last: the zone is read again once TZ is restored.
-  struct TZoneReset {
-    TZoneReset() = default;
-    ~TZoneReset() { tzset(); }
-  } FZoneReset;
-  struct TZone {
-    testsupport::ScopedEnv Variable{"TZ", "Europe/Berlin"};
-    TZone() { tzset(); }
-  } FZone;
+  testsupport::ScopedEnv FZone{"TZ", "Europe/Berlin"};
 };

@@ -3,8 +3,9 @@
 // key material, a configuration written with the configuration record, and
 // loopback receivers that keep every byte they get.
 #include "foundation/platform/TextCodec.h"
+#include "model/EnginePaths.h"
 #include "model/SysLogSvcConfig.h"
-#include "tests/engine/endpoint/HttpTestClient.h"
+#include "tests/support/HttpTestClient.h"
 
 #include "LoopbackSink.h"
 #include "TestSupport.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,6 +45,21 @@ inline bool PortAccepts(int port) {
   return ok;
 }
 
+// A receiver on 127.0.0.1 for an engine's configuration.
+inline std::unique_ptr<TSyslogReceiver> Receiver(const std::string &name, int port,
+                                                 TSysLogTransport transport = sltTCP,
+                                                 TSyslogDelimiter delimiter = sdlLineFeed,
+                                                 bool persistent = false) {
+  auto r = std::make_unique<TSyslogReceiver>();
+  r->SetName(name);
+  r->SetHost("127.0.0.1");
+  r->SetPort(static_cast<uint16_t>(port));
+  r->SetTransport(transport);
+  r->SetTCPDelimiter(delimiter);
+  r->SetPersistentConnection(persistent);
+  return r;
+}
+
 // One QuendrelSvc process with its own folders.
 class TEngine {
 public:
@@ -50,7 +67,7 @@ public:
     fs::create_directories(Dir / "data");
     fs::create_directories(Dir / "log");
     KeyFile = testsupport::WriteTestKeyMaterial(Dir.path()).string();
-    ConfigFile = (Dir / "data" / "Velquist" / "Quendrel" / "Svc" / "SvcConfig.xml").string();
+    ConfigFile = DefaultConfigFileName((Dir / "data").string());
     Port = testsupport::FreeTcpPort();
   }
   ~TEngine() {

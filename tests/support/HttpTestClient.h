@@ -1,7 +1,8 @@
 #pragma once
-// A raw HTTP/1.1 client for the endpoint tests: it sends exactly the bytes a test
-// writes (malformed ones included) and parses what comes back. Also a helper that
-// runs a shell command made by the test and captures its output.
+// A raw HTTP/1.1 client for the tests and the benchmarks: it sends exactly the
+// bytes a test writes (malformed ones included) and parses what comes back, on a
+// connection per request or on one kept alive. Also a helper that runs a shell
+// command made by the test and captures its output.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -110,10 +111,12 @@ inline TReply Exchange(int port, const std::string &raw) {
   return Parse(got);
 }
 
+// The request's bytes; keepAlive leaves out "Connection: close".
 inline std::string Request(const std::string &verb, const std::string &target,
-                           const std::string *body = nullptr, const std::string &extraHeaders = {}) {
-  std::string r =
-      verb + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders;
+                           const std::string *body = nullptr, const std::string &extraHeaders = {},
+                           bool keepAlive = false) {
+  std::string r = verb + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                  (keepAlive ? "" : "Connection: close\r\n") + extraHeaders;
   if (body)
     r += "Content-Length: " + std::to_string(body->size()) + "\r\n";
   r += "\r\n";
@@ -129,6 +132,51 @@ inline TReply Send(int port, const std::string &verb, const std::string &target,
                    const std::string &extraHeaders = {}) {
   return Exchange(port, Request(verb, target, &body, extraHeaders));
 }
+
+// One keep-alive connection: each Send writes a request and reads its answer
+// (the head and a Content-Length body), and the connection stays open for the
+// next. timeoutSeconds 0 waits for ever.
+class TConnection {
+public:
+  explicit TConnection(int port, int timeoutSeconds = 30) : FFd(Connect(port, timeoutSeconds)) {}
+  ~TConnection() { ::close(FFd); }
+  TConnection(const TConnection &) = delete;
+  TConnection &operator=(const TConnection &) = delete;
+
+  // Status 0 when the connection closed before a whole answer came.
+  TReply Send(const std::string &verb, const std::string &target, const std::string &body,
+              const std::string &extraHeaders = {}) {
+    SendAll(FFd, Request(verb, target, nullptr,
+                         extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n", true));
+    SendAll(FFd, body);
+    size_t headEnd;
+    while ((headEnd = FPending.find("\r\n\r\n")) == std::string::npos)
+      if (!Receive())
+        return {};
+    TReply head = Parse(FPending.substr(0, headEnd + 4));
+    const std::string length = head.Header("content-length");
+    const size_t total = headEnd + 4 + (length.empty() ? 0 : std::stoul(length));
+    while (FPending.size() < total)
+      if (!Receive())
+        return {};
+    TReply reply = Parse(FPending.substr(0, total));
+    FPending.erase(0, total);
+    return reply;
+  }
+
+private:
+  bool Receive() {
+    char buf[65536];
+    ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
+    if (n <= 0)
+      return false;
+    FPending.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+  int FFd;
+  std::string FPending; // received bytes not yet part of an answer
+};
 
 // Runs a command line built by the test and returns its standard output.
 inline std::string Capture(const std::string &commandLine, int *status = nullptr) {
