@@ -309,9 +309,19 @@ TEST_F(EngineCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsError
         "Error posting message set to " + Url("MessageSet") + ". Error Code -1: ",
         std::string("Error reloading config. Error Code -1: "), std::string("Error getting batch list ")})
     EXPECT_EQ(testlog::Matching(line).size(), 1u) << line;
-  // The editor could not open: one error box, no editor shown.
-  EXPECT_EQ(Answers->Texts(TKind::Error).size(), 1u);
-  EXPECT_EQ(Answers->Texts(TKind::Modal), (std::vector<std::string>{"fmSvcConfigSource", "fmBatchManager"}));
+  // Each command says so in an error box with the reason; neither the editor
+  // nor the batch manager opens.
+  const auto errors = Answers->Texts(TKind::Error);
+  const std::vector<std::string> urls = {Url("Config"), Url("MessageSet"), Url("Config"), Url("Config"),
+                                         Url("Batch")};
+  ASSERT_EQ(errors.size(), urls.size());
+  for (size_t i = 0; i < urls.size(); ++i) {
+    EXPECT_NE(errors[i].find(urls[i]), std::string::npos) << errors[i];
+    EXPECT_NE(errors[i].find("Connection refused"), std::string::npos) << errors[i];
+  }
+  EXPECT_EQ(Answers->Texts(TKind::Modal), (std::vector<std::string>{"fmSvcConfigSource"}));
+  for (const char *success : {"Retrieved configuration info", "Posted "})
+    EXPECT_TRUE(testlog::Matching(success).empty()) << success;
   EXPECT_EQ(Commands->SvcCfg()->AsJSONString(), before);
   EXPECT_EQ(Captions(SendTo), menus);
   EXPECT_TRUE(SendTo.menuAction()->isVisible());
