@@ -10,7 +10,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -80,14 +80,18 @@ private:
   std::vector<TWorker> FWorkers;
 };
 
-// While a request runs, the operator's input reaches only the busy box: a click
-// or key meant for a window whose command is waiting would start another
-// command inside this one. Paint, timers and posted calls go on.
+// While a request runs, the operator's input to the windows that were open when
+// it started is held back: a click or key there would start another command
+// inside the waiting one. Windows that open meanwhile (the busy box, a box a
+// timer's command shows) take input; paint, timers and posted calls go on.
 class TInputHold : public QObject {
 public:
-  TInputHold() { qApp->installEventFilter(this); }
+  TInputHold() {
+    for (QWidget *window : QApplication::topLevelWidgets())
+      FHeld.insert(window);
+    qApp->installEventFilter(this);
+  }
   ~TInputHold() override { qApp->removeEventFilter(this); }
-  void Allow(QWidget *box) { FBox = box; }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
@@ -100,11 +104,11 @@ protected:
       while (owner && !owner->isWidgetType())
         owner = owner->parent();
     auto *widget = qobject_cast<QWidget *>(owner);
-    if (widget && FBox && (widget == FBox || FBox->isAncestorOf(widget)))
-      return false;
-    // Other input is held back where it reaches a widget (a window's own
-    // events pass, and the window hands them to its widgets).
-    return widget != nullptr || event->type() == QEvent::Shortcut;
+    if (!widget)
+      return event->type() == QEvent::Shortcut;
+    // Held where it reaches a widget (a window's own events pass, and the
+    // window hands them to its widgets).
+    return FHeld.contains(widget->window());
   }
 
 private:
@@ -134,7 +138,7 @@ private:
     }
   }
 
-  QPointer<QWidget> FBox;
+  std::set<const QWidget *> FHeld; // only compared
 };
 
 // The hourglass until the busy box shows or the request ends.
@@ -205,7 +209,8 @@ std::optional<std::string> TEndpointCall::Run(TEndpointClient &client, TEndpoint
       box->setObjectName(QString::fromLatin1(BusyBoxName));
       box->setAttribute(Qt::WA_QuitOnClose, false);
       box->setWindowModality(Qt::ApplicationModal);
-      box->setWindowTitle(FParent ? FParent->window()->windowTitle() : QApplication::applicationDisplayName());
+      box->setWindowTitle(FParent ? FParent->window()->windowTitle()
+                                  : QApplication::applicationDisplayName());
       box->setLabelText(QString::fromStdString(what));
       box->setCancelButtonText(
           QString::fromStdString(TStringTable::Row(FLanguageID, static_cast<int>(TCallRow::Cancel))));
@@ -220,7 +225,6 @@ std::optional<std::string> TEndpointCall::Run(TEndpointClient &client, TEndpoint
       };
       QObject::connect(box.get(), &QProgressDialog::canceled, &loop, cancel);
       QObject::connect(box.get(), &QDialog::finished, &loop, cancel);
-      hold.Allow(box.get());
       hourglass.End();
       box->show();
     });
@@ -248,7 +252,8 @@ std::optional<std::string> TEndpointCall::Run(TEndpointClient &client, TEndpoint
     // Abandoned: the worker stops at once, and what it finds is dropped.
     state->Cancel->store(true);
   }
-  LogWarn("%s %s", what, cancelledByOperator ? "cancelled by the operator" : "abandoned: the manager is closing");
+  LogWarn("%s %s", what,
+          cancelledByOperator ? "cancelled by the operator" : "abandoned: the manager is closing");
   return std::nullopt;
 }
 
@@ -264,7 +269,8 @@ std::optional<std::string> TEndpointCall::Put(TEndpointClient &client, const std
 }
 
 std::optional<std::string> TEndpointCall::Post(TEndpointClient &client, const std::string &contents) const {
-  return Run(client, TEndpointClient::TVerb::Post, [contents](TEndpointClient &c) { return c.Post(contents); });
+  return Run(client, TEndpointClient::TVerb::Post,
+             [contents](TEndpointClient &c) { return c.Post(contents); });
 }
 
 std::optional<std::string> TEndpointCall::Delete(TEndpointClient &client) const {

@@ -56,7 +56,8 @@ private:
       return;
     FWasShown = true;
     if (FSeen++ == 0) {
-      FFirstAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart);
+      FFirstAfter =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart);
       FLabel = box->findChild<QLabel *>()->text().toStdString();
       FCancelText = box->findChild<QPushButton *>()->text().toStdString();
     }

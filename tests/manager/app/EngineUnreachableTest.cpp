@@ -87,8 +87,8 @@ protected:
     window.LanguageID = [] { return 1; };
     window.SelectedMessages = selected;
     Engine = std::make_unique<TEngineCommands>(window);
-    Batches = std::make_unique<TBatchCommands>(
-        TBatchCommands::TWindow{&Window, [] { return 1; }, [this] { return Engine->SvcCfg(); }, selected, {}});
+    Batches = std::make_unique<TBatchCommands>(TBatchCommands::TWindow{
+        &Window, [] { return 1; }, [this] { return Engine->SvcCfg(); }, selected, {}});
     Engine->btnConnectClick();
     ASSERT_NE(Engine->SvcCfg(), nullptr);
 
@@ -106,7 +106,8 @@ protected:
          [this] {
            batchform::TBatchForm form;
            form.Name = "unreachable";
-           Answers->ModalScripts.push_back([form](QDialog &dialog) { batchform::FillBatchDialog(dialog, form); });
+           Answers->ModalScripts.push_back(
+               [form](QDialog &dialog) { batchform::FillBatchDialog(dialog, form); });
            Batches->ppmiBatchJobClick();
          },
          "Batch", "Error sending batch", "Sent batch"},
@@ -149,8 +150,9 @@ TEST_F(EngineUnreachableTest, EachCommandShowsTheReasonInAnErrorBoxAndNoSuccessL
     EXPECT_EQ(errors[0], "Error received from Endpoint " + Url(port, command.Resource) +
                              ".\r\nError Code -1: Connection refused.");
     EXPECT_EQ(testlog::Matching(command.ErrorLine).size(), 1u);
-    if (command.SuccessLine)
+    if (command.SuccessLine) {
       EXPECT_TRUE(testlog::Matching(command.SuccessLine).empty());
+    }
     ExpectNoViewerOpened();
     EXPECT_EQ(State(), before);
   }
@@ -170,8 +172,9 @@ TEST_F(EngineUnreachableTest, EachCommandCancelledWhileTheEngineIsSilentChangesN
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(testlog::Matching("cancelled by the operator").size(), 1u);
     EXPECT_EQ(testlog::Matching(" ERROR - ").size(), 0u);
-    if (command.SuccessLine)
+    if (command.SuccessLine) {
       EXPECT_TRUE(testlog::Matching(command.SuccessLine).empty());
+    }
     ExpectNoViewerOpened();
     EXPECT_EQ(State(), before);
   }
