@@ -205,19 +205,7 @@ std::optional<std::string> TEndpointCall::Run(TEndpointClient &client, TEndpoint
     QTimer busyTimer;
     busyTimer.setSingleShot(true);
     QObject::connect(&busyTimer, &QTimer::timeout, &loop, [&] {
-      box = std::make_unique<QProgressDialog>(FParent);
-      box->setObjectName(QString::fromLatin1(BusyBoxName));
-      box->setAttribute(Qt::WA_QuitOnClose, false);
-      box->setWindowModality(Qt::ApplicationModal);
-      box->setWindowTitle(FParent ? FParent->window()->windowTitle()
-                                  : QApplication::applicationDisplayName());
-      box->setLabelText(QString::fromStdString(what));
-      box->setCancelButtonText(
-          QString::fromStdString(TStringTable::Row(FLanguageID, static_cast<int>(TCallRow::Cancel))));
-      box->setRange(0, 0);
-      box->setMinimumDuration(0);
-      box->setAutoClose(false);
-      box->setAutoReset(false);
+      box = MakeBusyBox(FParent, what, FLanguageID);
       // The Cancel button, Escape and the close box.
       const auto cancel = [&] {
         cancelledByOperator = true;
@@ -255,6 +243,24 @@ std::optional<std::string> TEndpointCall::Run(TEndpointClient &client, TEndpoint
   LogWarn("%s %s", what,
           cancelledByOperator ? "cancelled by the operator" : "abandoned: the manager is closing");
   return std::nullopt;
+}
+
+std::unique_ptr<QProgressDialog> TEndpointCall::MakeBusyBox(QWidget *parent, const std::string &what,
+                                                            int languageId) {
+  auto box = std::make_unique<QProgressDialog>(parent);
+  box->setObjectName(QString::fromLatin1(BusyBoxName));
+  box->setAttribute(Qt::WA_QuitOnClose, false);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->setWindowTitle(parent ? parent->window()->windowTitle() : QApplication::applicationDisplayName());
+  box->setLabelText(QString::fromStdString(what));
+  const int language = TStringTable::IsLanguage(languageId) ? languageId : 1;
+  box->setCancelButtonText(
+      QString::fromStdString(TStringTable::Row(language, static_cast<int>(TCallRow::Cancel))));
+  box->setRange(0, 0);
+  box->setMinimumDuration(0);
+  box->setAutoClose(false);
+  box->setAutoReset(false);
+  return box;
 }
 
 std::optional<std::string> TEndpointCall::Get(TEndpointClient &client) const {

@@ -20,10 +20,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+class QProgressDialog;
 class QWidget;
 
 // Raised by a dialog whose opening read the operator cancelled: the dialog does
@@ -59,6 +61,10 @@ public:
   std::string FailureText(const TEndpointClient &client) const;
   // That text in an error box over the parent.
   void ShowFailure(const TEndpointClient &client) const;
+
+  // The busy box of a request ("GET http://…/Config"), not yet shown.
+  static std::unique_ptr<QProgressDialog> MakeBusyBox(QWidget *parent, const std::string &what,
+                                                      int languageId);
 
   // How long a request runs before the busy box shows.
   static constexpr std::chrono::milliseconds BusyDelay{500};
