@@ -9,29 +9,16 @@
 #include "manager/app/MainWindow.h"
 #include "manager/dialogs/batches/BatchSettings.h"
 #include "manager/services/AnswerService.h"
+#include "manager/services/EndPointCall.h"
 #include "manager/services/EndPointClient.h"
 #include "manager/services/MyConfig.h"
 #include "manager/services/StringTable.h"
+#include "manager/services/WaitCursor.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QCursor>
 #include <QWidget>
 
 #include <filesystem>
-
-namespace {
-
-// The hourglass for as long as the object lives, also when the work raises.
-class TBusyCursor {
-public:
-  TBusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-  TBusyCursor(const TBusyCursor &) = delete;
-  TBusyCursor &operator=(const TBusyCursor &) = delete;
-};
-
-} // namespace
 
 TBatchCommands::TBatchCommands(TWindow window, QObject *parent)
     : QObject(parent), FWindow(std::move(window)) {
@@ -116,7 +103,9 @@ void TBatchCommands::ppmiBatchJobClick() {
       TUtilities::SetFormKey("Main", "LastExportFileDir",
                              std::filesystem::path(fileName).parent_path().string());
     }
-    SendBatch(*batch, fileName);
+    // A batch that did not reach the engine gets no success line.
+    if (!SendBatch(*batch, fileName))
+      return;
     if (fileName.empty())
       LogInfo("Sent batch %s to distribution engine", batch->Settings().BatchName());
     else
@@ -126,26 +115,33 @@ void TBatchCommands::ppmiBatchJobClick() {
   }
 }
 
-void TBatchCommands::SendBatch(TReplayBatch &batch, const std::string &fileName) {
+bool TBatchCommands::SendBatch(TReplayBatch &batch, const std::string &fileName) {
   TQuestroConfig config;
   config.LoadConfig();
   const std::string endPoint = config.EndPoint();
   if (FWindow.SetEndpointStatus)
     FWindow.SetEndpointStatus(Format("%s:%d", endPoint, static_cast<int>(config.Port)));
-  TBusyCursor busy;
   const std::vector<const TBaseSysLogMessage *> messages = FWindow.SelectedMessages();
-  FillBatch(batch, messages);
-  if (!fileName.empty()) {
-    atomicfile::WriteFileAtomically(fileName, BatchFileText(batch), 0644);
-    return;
+  {
+    TWaitCursor busy;
+    FillBatch(batch, messages);
+    if (!fileName.empty()) {
+      atomicfile::WriteFileAtomically(fileName, BatchFileText(batch), 0644);
+      return true;
+    }
   }
   TEndpointClient client(endPoint, config.Port, config.UserName, config.Password, "Batch");
   LogInfo("PUT %s", client.FullURL());
-  client.Put(batch.AsJSONString());
-  if (client.ResponseCode() == 200)
-    LogInfo("Sent batch of %d SysLog message(s) to %d receiver(s).", static_cast<int>(messages.size()),
-            batch.Settings().ReceiverCount());
-  else
+  const TEndpointCall call(FWindow.Window, FWindow.LanguageID ? FWindow.LanguageID() : 1);
+  if (!call.Put(client, batch.AsJSONString()))
+    return false;
+  if (client.ResponseCode() != 200) {
     LogError("Error sending batch to %s. Received error code %d: %s.", client.FullURL(),
              client.ResponseCode(), client.ResponseText());
+    call.ShowFailure(client);
+    return false;
+  }
+  LogInfo("Sent batch of %d SysLog message(s) to %d receiver(s).", static_cast<int>(messages.size()),
+          batch.Settings().ReceiverCount());
+  return true;
 }

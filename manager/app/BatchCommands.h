@@ -2,7 +2,8 @@
 // The main window's Create Batch Job command: the batch settings dialog over the
 // receivers of the last query, then the selected messages (top to bottom as the
 // grid shows them) go with those settings to the engine's Batch resource, or
-// into a JSON file that can be put to the engine later.
+// into a JSON file that can be put to the engine later. The request runs off
+// the GUI thread and may be cancelled; a failed one shows an error box.
 #include "model/BatchSettings.h"
 #include "model/SysLogSvcConfig.h"
 
@@ -60,8 +61,9 @@ private:
   // The dialog's batch (settings only) after OK; null after Cancel.
   std::unique_ptr<TReplayBatch> BatchSettingsDialog(bool &exportToFile);
   // Fills the batch with the selected messages and puts it to the engine (no
-  // file name) or writes it to the file.
-  void SendBatch(TReplayBatch &batch, const std::string &fileName);
+  // file name) or writes it to the file. False when the engine did not take it
+  // (an error line and box said why) or the operator cancelled the request.
+  bool SendBatch(TReplayBatch &batch, const std::string &fileName);
 
   TWindow FWindow;
 };

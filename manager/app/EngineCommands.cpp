@@ -11,11 +11,11 @@
 #include "manager/dialogs/engine/VarnelConfigEdit.h"
 #include "manager/dialogs/pickers/ReceiverSelect.h"
 #include "manager/services/AnswerService.h"
+#include "manager/services/EndPointCall.h"
 #include "manager/services/EndPointClient.h"
 #include "manager/services/JsonUtils.h"
 #include "manager/services/MyConfig.h"
 #include "manager/services/StringTable.h"
-#include "manager/services/WaitCursor.h"
 
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
@@ -84,9 +84,13 @@ void TEngineCommands::ShowError(const std::string &text) const {
   TAnswerService::Current().ShowError(FWindow.Window, text);
 }
 
+TEndpointCall TEngineCommands::Call() const { return TEndpointCall(FWindow.Window, LanguageID()); }
+
 void TEngineCommands::Guarded(const std::function<void()> &command) const {
   try {
     command();
+  } catch (const TRequestCancelled &) {
+    // A dialog's opening read was cancelled: it did not open, and that was logged.
   } catch (const std::exception &e) {
     ShowError(e.what());
   }
@@ -129,30 +133,32 @@ void TEngineCommands::Query(bool afterReconfigure) {
   if (FWindow.SetEndpointStatus)
     FWindow.SetEndpointStatus(Endpoint(settings));
   LogInfo("Retrieving configuration info from service on %s", Endpoint(settings));
-  std::unique_ptr<TSysLogSvcConfig> config;
-  {
-    TWaitCursor wait;
-    std::string body;
-    for (int attempt = 1;; ++attempt) {
-      TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
-                             "Config");
-      LogInfo("GET %s", client.FullURL());
-      body = client.Get();
-      if (client.ResponseCode() == 200)
-        break;
-      // A configuration just put makes the engine restart its endpoint, and
-      // while it does nobody answers: ask again for a few seconds.
-      if (!afterReconfigure || client.ResponseCode() != -1 || attempt >= ReconfigureAttempts) {
-        LogError("Error retreiving config. Error Code %d: %s", client.ResponseCode(), client.ResponseText());
-        return;
-      }
-      std::this_thread::sleep_for(ReconfigureRetryInterval);
-    }
-    // Read into a configuration of its own: an answer that cannot be applied
-    // leaves the one from the last query in place.
-    config = std::make_unique<TSysLogSvcConfig>();
-    config->SetAsJSONString(body);
+  TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password, "Config");
+  const std::optional<std::string> body =
+      Call().Run(client, TEndpointClient::TVerb::Get, [afterReconfigure](TEndpointClient &c) {
+        std::string text;
+        for (int attempt = 1;; ++attempt) {
+          LogInfo("GET %s", c.FullURL());
+          text = c.Get();
+          // A configuration just put makes the engine restart its endpoint, and
+          // while it does nobody answers: ask again for a few seconds.
+          if (c.ResponseCode() == 200 || !afterReconfigure || c.ResponseCode() != -1 ||
+              attempt >= ReconfigureAttempts || c.Cancelled())
+            return text;
+          std::this_thread::sleep_for(ReconfigureRetryInterval);
+        }
+      });
+  if (!body)
+    return;
+  if (client.ResponseCode() != 200) {
+    LogError("Error retreiving config. Error Code %d: %s", client.ResponseCode(), client.ResponseText());
+    Call().ShowFailure(client);
+    return;
   }
+  // Read into a configuration of its own: an answer that cannot be applied
+  // leaves the one from the last query in place.
+  auto config = std::make_unique<TSysLogSvcConfig>();
+  config->SetAsJSONString(*body);
   FSvcCfg = std::move(config);
   ClearReceiverMenus();
   BuildReceiverMenus();
@@ -293,13 +299,16 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
     TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
                            "MessageSet");
     LogInfo("POST %s", client.FullURL());
-    client.Post(document.ToJSON());
-    if (client.ResponseCode() == 200)
+    if (!Call().Post(client, document.ToJSON()))
+      return;
+    if (client.ResponseCode() == 200) {
       LogInfo("Posted %d message(s) to engine for distribution to %d host(s).",
               static_cast<int>(messages.size()), static_cast<int>(destinations.size()));
-    else
-      LogError("Error posting message set to %s. Error Code %d: %s", client.FullURL(), client.ResponseCode(),
-               client.ResponseText());
+      return;
+    }
+    LogError("Error posting message set to %s. Error Code %d: %s", client.FullURL(), client.ResponseCode(),
+             client.ResponseText());
+    Call().ShowFailure(client);
   });
 }
 
@@ -310,13 +319,13 @@ void TEngineCommands::btnReconfigureClick() {
     TQuestroConfig settings;
     settings.LoadConfig();
     LogInfo("Sending config reload command to endpoint on %s", Endpoint(settings));
-    TWaitCursor wait;
     TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
                            "Config");
     LogInfo("POST %s", client.FullURL());
-    client.Post(std::string());
-    if (client.ResponseCode() != 200)
-      LogError("Error reloading config. Error Code %d: %s", client.ResponseCode(), client.ResponseText());
+    if (!Call().Post(client, std::string()) || client.ResponseCode() == 200)
+      return;
+    LogError("Error reloading config. Error Code %d: %s", client.ResponseCode(), client.ResponseText());
+    Call().ShowFailure(client);
   });
 }
 

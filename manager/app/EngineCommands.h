@@ -4,9 +4,10 @@
 // submenus "Send To" and "Export"), Send To and Export of the selected messages
 // as a message set, Reload Endpoint Config, and the commands that open the
 // engine configuration editor and the batch manager.
-// Every request runs on the GUI thread and blocks it until the answer or the
-// client's time-out; each is logged before it is made, and the endpoint password
-// never reaches the log.
+// Every request runs off the GUI thread (TEndpointCall), is logged before it is
+// made, and may be cancelled, which changes nothing; a failed one shows an error
+// box besides its log line. The endpoint password never reaches the log.
+#include "manager/services/EndPointCall.h"
 #include "model/SysLogSvcConfig.h"
 
 #include <QObject>
@@ -94,6 +95,8 @@ private:
   int LanguageID() const;
   std::string Row(TEngineCommandsRow n) const;
   void ShowError(const std::string &text) const;
+  // The way the commands make their requests, over the window in its language.
+  TEndpointCall Call() const;
   // Runs a command; an exception ends it with the error box, never in the event loop.
   void Guarded(const std::function<void()> &command) const;
 

@@ -144,6 +144,26 @@ std::string TEndpointClient::EncodePathSegment(const std::string &text) {
   return out;
 }
 
+void TEndpointClient::SetCancelFlag(std::shared_ptr<const std::atomic<bool>> flag) {
+  FCancel = std::move(flag);
+}
+
+bool TEndpointClient::Cancelled() const { return FCancel && FCancel->load(); }
+
+const char *TEndpointClient::VerbName(TVerb verb) {
+  switch (verb) {
+  case TVerb::Get:
+    return "GET";
+  case TVerb::Put:
+    return "PUT";
+  case TVerb::Post:
+    return "POST";
+  case TVerb::Delete:
+    return "DELETE";
+  }
+  return "";
+}
+
 std::string TEndpointClient::Get() { return Perform(TVerb::Get, std::string(), true); }
 
 void TEndpointClient::Put(const std::string &contents) { Perform(TVerb::Put, contents, false); }
@@ -159,8 +179,9 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
   FResponseCode = -1;
   try {
     const TTarget target = SplitURL(FFullURL, FUseTLS);
+    if (Cancelled())
+      throw TRequestFailed("Request cancelled");
     asio::io_context ioc;
-    bool timedOut = false;
 
     tcp::resolver resolver(ioc);
     beast::error_code ec;
@@ -171,9 +192,11 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
                              endpoints = std::move(results);
                              ioc.stop();
                            });
-    RunWithDeadline(
-        ioc, FConnectTimeout, [&] { resolver.cancel(); }, timedOut);
-    Check(ec, timedOut, "Name look-up");
+    const std::atomic<bool> *cancel = FCancel.get();
+    Check(ec,
+          RunWithDeadline(
+              ioc, FConnectTimeout, [&] { resolver.cancel(); }, cancel),
+          "Name look-up");
 
     TRequest request;
     switch (verb) {
@@ -210,7 +233,7 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
 
     TParser parser;
     parser.body_limit(256u * 1024u * 1024u);
-    const TLimits limits{FConnectTimeout, FReadTimeout};
+    const TLimits limits{FConnectTimeout, FReadTimeout, cancel};
     if (FUseTLS)
       ExchangeTls(ioc, endpoints, target.Host, request, parser, limits);
     else

@@ -2,7 +2,8 @@
 // The manager's one HTTP client: one object per request to the engine's REST
 // endpoint (or to the update site). It never raises: every failure ends in
 // ResponseCode and ResponseText (-1 and the failure's text when no answer came),
-// and the caller decides what to log or show.
+// and the caller decides what to log or show. A request blocks the thread that
+// makes it: the windows make theirs through TEndpointCall (EndPointCall.h).
 //
 // An endpoint whose first seven characters are "http://" (any case) is spoken to
 // in plain HTTP, without credentials; any other endpoint (https:// or no scheme)
@@ -10,8 +11,10 @@
 // against the system's trust store and the CA file named by $QUENDREL_CA_FILE.
 // Under TLS the request carries HTTP Basic credentials (user name and password)
 // or, when a token is given, "Authorization: Bearer <token>".
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TEndpointClient {
@@ -38,6 +41,15 @@ public:
   // DELETE: the response body; empty after a failure.
   std::string Delete();
 
+  enum class TVerb { Get, Put, Post, Delete };
+  static const char *VerbName(TVerb verb);
+
+  // While the flag is set every request ends at once (or, when one is under
+  // way, within a moment) with code -1 and "Request cancelled". Copies of the
+  // client share the flag.
+  void SetCancelFlag(std::shared_ptr<const std::atomic<bool>> flag);
+  bool Cancelled() const;
+
   int32_t ResponseCode() const { return FResponseCode; }
   int32_t StatusCode() const { return FResponseCode; }
   // The response's status line ("HTTP/1.1 404 Not Found"), or the failure's text.
@@ -57,7 +69,6 @@ public:
   static std::string EncodePathSegment(const std::string &text);
 
 private:
-  enum class TVerb { Get, Put, Post, Delete };
   void Init(const std::string &endpoint, const std::string &endpointURL, const std::string &resource);
   std::string Perform(TVerb verb, const std::string &body, bool failureAsBody);
 
@@ -72,4 +83,5 @@ private:
   bool FBasicAuth = false;
   std::chrono::milliseconds FConnectTimeout = DefaultConnectTimeout;
   std::chrono::milliseconds FReadTimeout = DefaultReadTimeout;
+  std::shared_ptr<const std::atomic<bool>> FCancel;
 };

@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -29,61 +30,79 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The limits of each step, and the flag that abandons the exchange: once it is
+// set, the step under way ends within a moment as if its time had run out.
 struct TLimits {
   std::chrono::milliseconds Connect;
   std::chrono::milliseconds Read;
+  const std::atomic<bool> *Cancel = nullptr;
 };
 
-// Throws TRequestFailed ("WHAT timed out", or the error's text) when the step failed.
-void Check(const beast::error_code &ec, bool timedOut, const char *what);
+// How a step ended.
+enum class TStepEnd { Finished, TimedOut, Cancelled };
+
+// Throws TRequestFailed ("WHAT timed out", "Request cancelled", or the error's
+// text) when the step failed.
+void Check(const beast::error_code &ec, TStepEnd end, const char *what);
+
+// How often a running step looks at the cancel flag.
+inline constexpr std::chrono::milliseconds CancelPollInterval{50};
 
 // Runs the io_context until the operation started before has finished; the
-// timer cancels it when the deadline passes first.
-template <class Cancel>
-void RunWithDeadline(asio::io_context &ioc, std::chrono::milliseconds limit, Cancel cancel, bool &timedOut) {
+// timer, or a cancel seen between two slices of running, aborts it first.
+template <class Abort>
+TStepEnd RunWithDeadline(asio::io_context &ioc, std::chrono::milliseconds limit, Abort abort,
+                         const std::atomic<bool> *cancel) {
   asio::steady_timer timer(ioc, limit);
-  timedOut = false;
+  TStepEnd end = TStepEnd::Finished;
   bool finished = false;
   timer.async_wait([&](const beast::error_code &ec) {
-    if (!ec && !finished) {
-      timedOut = true;
-      cancel();
+    if (!ec && !finished && end == TStepEnd::Finished) {
+      end = TStepEnd::TimedOut;
+      abort();
     }
   });
   ioc.restart();
-  // The operation's handler stops the context, so run() returns once it is done.
-  ioc.run();
+  // The operation's handler stops the context, so the loop ends once it is done.
+  while (!ioc.stopped()) {
+    ioc.run_for(CancelPollInterval);
+    if (!ioc.stopped() && cancel && cancel->load() && end == TStepEnd::Finished) {
+      end = TStepEnd::Cancelled;
+      abort();
+    }
+  }
   // The timer may have expired at the same moment; its handler must run now,
-  // while what it refers to still exists, and not in the next step's run().
+  // while what it refers to still exists, and not in the next step's run.
   finished = true;
   timer.cancel();
   ioc.restart();
   ioc.poll();
+  return end;
 }
 
-// Runs the operation started before; past the limit the socket is closed,
-// which ends the operation with an error.
+// Runs the operation started before; past the limit, or once cancelled, the
+// socket is closed, which ends the operation with an error.
 template <class Socket>
-void RunOrClose(asio::io_context &ioc, std::chrono::milliseconds limit, Socket &socket, bool &timedOut) {
-  RunWithDeadline(
+TStepEnd RunOrClose(asio::io_context &ioc, std::chrono::milliseconds limit, Socket &socket,
+                    const std::atomic<bool> *cancel) {
+  return RunWithDeadline(
       ioc, limit,
       [&] {
         beast::error_code ignored;
         socket.close(ignored);
       },
-      timedOut);
+      cancel);
 }
 
 // Connects the socket to the first of the endpoints that answers, within the limit.
 void ConnectWithin(asio::io_context &ioc, tcp::socket &socket, const tcp::resolver::results_type &endpoints,
-                   std::chrono::milliseconds limit);
+                   const TLimits &limits);
 
 // Sends the request and reads the whole answer into the parser within the read limit.
 template <class Stream>
 void SendAndRead(asio::io_context &ioc, Stream &stream, tcp::socket &socket, TRequest &request,
-                 TParser &parser, std::chrono::milliseconds limit) {
+                 TParser &parser, const TLimits &limits) {
   beast::error_code ec;
-  bool timedOut = false;
   beast::flat_buffer buffer;
   http::async_write(stream, request, [&](const beast::error_code &e, std::size_t) {
     ec = e;
@@ -96,8 +115,7 @@ void SendAndRead(asio::io_context &ioc, Stream &stream, tcp::socket &socket, TRe
       ioc.stop();
     });
   });
-  RunOrClose(ioc, limit, socket, timedOut);
-  Check(ec, timedOut, "Reading the answer");
+  Check(ec, RunOrClose(ioc, limits.Read, socket, limits.Cancel), "Reading the answer");
 }
 
 // One request and its answer on a new connection, plain or under TLS 1.2 with

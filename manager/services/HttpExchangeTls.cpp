@@ -25,24 +25,23 @@ void ExchangeTls(asio::io_context &ioc, const tcp::resolver::results_type &endpo
   ExpectPeerName(handle, host);
 
   auto &lowest = beast::get_lowest_layer(stream);
-  ConnectWithin(ioc, lowest.socket(), endpoints, limits.Connect);
+  ConnectWithin(ioc, lowest.socket(), endpoints, limits);
 
   beast::error_code ec;
-  bool timedOut = false;
   stream.async_handshake(ssl::stream_base::client, [&](const beast::error_code &e) {
     ec = e;
     ioc.stop();
   });
-  RunOrClose(ioc, limits.Connect, lowest.socket(), timedOut);
-  if (ec && SSL_get_verify_result(handle) != X509_V_OK)
+  const TStepEnd end = RunOrClose(ioc, limits.Connect, lowest.socket(), limits.Cancel);
+  if (ec && end == TStepEnd::Finished && SSL_get_verify_result(handle) != X509_V_OK)
     throw TRequestFailed(Format("TLS handshake failed: certificate verify failed (%s)",
                                 std::string(X509_verify_cert_error_string(SSL_get_verify_result(handle)))));
-  Check(ec, timedOut, "TLS handshake");
+  Check(ec, end, "TLS handshake");
 
-  SendAndRead(ioc, stream, lowest.socket(), request, parser, limits.Read);
+  SendAndRead(ioc, stream, lowest.socket(), request, parser, limits);
   // A polite close; the answer is complete whatever the server does now.
   stream.async_shutdown([&](const beast::error_code &) { ioc.stop(); });
-  RunOrClose(ioc, std::chrono::milliseconds(1000), lowest.socket(), timedOut);
+  RunOrClose(ioc, std::chrono::milliseconds(1000), lowest.socket(), limits.Cancel);
 }
 
 } // namespace httpexchange

@@ -180,3 +180,43 @@ void TFakeHttpServer::Handle(int fd) {
     SSL_free(ssl);
   }
 }
+
+TSilentListener::TSilentListener() {
+  FListen = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  if (bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(FListen, 16) != 0)
+    throw std::runtime_error("silent listener: cannot listen");
+  socklen_t len = sizeof addr;
+  getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len);
+  FPort = ntohs(addr.sin_port);
+}
+
+TSilentListener::~TSilentListener() { close(FListen); }
+
+bool TSilentListener::ClientClosedWithin(int milliseconds) {
+  pollfd waiting{FListen, POLLIN, 0};
+  if (poll(&waiting, 1, milliseconds) != 1)
+    return false;
+  const int fd = accept(FListen, nullptr, nullptr);
+  if (fd < 0)
+    return false;
+  size_t received = 0;
+  bool closed = false;
+  for (;;) {
+    pollfd readable{fd, POLLIN, 0};
+    if (poll(&readable, 1, milliseconds) != 1)
+      break;
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      closed = true; // end of stream, or reset
+      break;
+    }
+    received += static_cast<size_t>(n);
+  }
+  close(fd);
+  return closed && received > 0;
+}

@@ -60,3 +60,24 @@ private:
   int FFailedHandshakes = 0;
   std::thread FThread;
 };
+
+// A peer that takes connections and never answers: the system accepts them
+// into the listener's backlog, and nobody reads or writes. A request to it
+// waits until its time-out or its cancel.
+class TSilentListener {
+public:
+  TSilentListener();
+  ~TSilentListener();
+  TSilentListener(const TSilentListener &) = delete;
+  TSilentListener &operator=(const TSilentListener &) = delete;
+
+  int Port() const { return FPort; }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(FPort); }
+  // Takes the first connection waiting and reads it to its end: true when the
+  // client had sent something and closed the connection within the time.
+  bool ClientClosedWithin(int milliseconds);
+
+private:
+  int FListen = -1;
+  int FPort = 0;
+};

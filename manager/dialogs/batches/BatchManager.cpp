@@ -2,9 +2,9 @@
 
 #include "ui_BatchManager.h"
 
+#include "manager/services/EndPointCall.h"
 #include "manager/services/EndPointClient.h"
 #include "manager/services/MyConfig.h"
-#include "manager/services/WaitCursor.h"
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -160,22 +160,21 @@ void TfmBatchManager::Localize() {
 const TBatchSettingsList &TfmBatchManager::Batches() const { return FModel->List(); }
 
 std::unique_ptr<TBatchSettingsList> TfmBatchManager::ReadBatchList() {
-  auto list = std::make_unique<TBatchSettingsList>();
   TQuestroConfig settings;
   settings.LoadConfig();
-  std::string body;
-  {
-    TWaitCursor wait;
-    TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password, "Batch");
-    LogInfo("GET %s", client.FullURL());
-    body = client.Get();
-    if (client.ResponseCode() != 200) {
-      LogError("Error getting batch list %s. Received error code %d: %s.", body, client.ResponseCode(),
-               client.ResponseText());
-      return list;
-    }
+  TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password, "Batch");
+  LogInfo("GET %s", client.FullURL());
+  const std::optional<std::string> body = Call().Get(client);
+  if (!body)
+    throw TRequestCancelled();
+  if (client.ResponseCode() != 200) {
+    LogError("Error getting batch list %s. Received error code %d: %s.", *body, client.ResponseCode(),
+             client.ResponseText());
+    // An empty list would read as "no batch running".
+    throw std::runtime_error(Call().FailureText(client));
   }
-  list->SetAsJSONString(body);
+  auto list = std::make_unique<TBatchSettingsList>();
+  list->SetAsJSONString(*body);
   return list;
 }
 
@@ -222,18 +221,22 @@ void TfmBatchManager::tvBatchesSelectionChanged() {
     ShowBatchDetails(FModel->List()[index]);
 }
 
-void TfmBatchManager::TerminateBatch(const std::string &name) {
+bool TfmBatchManager::TerminateBatch(const std::string &name) {
   TQuestroConfig settings;
   settings.LoadConfig();
-  TWaitCursor wait;
   // The name is one path segment whatever characters it holds.
   TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
                          "Batch/" + TEndpointClient::EncodePathSegment(name));
   LogInfo("DELETE %s", client.FullURL());
-  client.Delete();
-  if (client.ResponseCode() != 200)
+  if (!Call().Delete(client))
+    return false;
+  if (client.ResponseCode() != 200) {
     LogError("Error deleting batch %s. Received error code %d: %s.", name, client.ResponseCode(),
              client.ResponseText());
+    // No box: the usual reason is a batch that ended meanwhile, which the list
+    // read next shows.
+  }
+  return true;
 }
 
 void TfmBatchManager::btnTerminateClick() {
@@ -241,12 +244,22 @@ void TfmBatchManager::btnTerminateClick() {
     const int index = SelectedBatch();
     if (index < 0)
       return;
-    TerminateBatch(FModel->List()[index].BatchName());
+    if (!TerminateBatch(FModel->List()[index].BatchName()))
+      return;
+    // A failed read keeps the list shown; the error box says why.
+    std::unique_ptr<TBatchSettingsList> list = ReadBatchList();
     FForm->vgBatchSettings->clear();
-    ShowBatchList(*ReadBatchList());
+    ShowBatchList(*list);
+  } catch (const TRequestCancelled &) {
+    // Logged; the list stays as it was.
   } catch (const std::exception &e) {
     ErrorText(e.what());
   }
+}
+
+TEndpointCall TfmBatchManager::Call() {
+  // The opening read runs before the dialog shows: its busy box goes over the owner.
+  return TEndpointCall(isVisible() ? this : parentWidget(), LanguageID());
 }
 
 bool TfmBatchManager::ValidateAndApply() {

@@ -1,10 +1,13 @@
 #pragma once
 // Shows the batches the engine is running (GET "Batch"), the details of the
 // selected one, and terminates a batch (DELETE "Batch/<name>") without asking,
-// reading the list again afterwards. Failed requests leave one error line in
-// the log and an empty (or unchanged) list; nothing is refreshed on its own.
+// reading the list again afterwards. The requests run off the GUI thread and
+// may be cancelled. A list that cannot be read keeps the dialog from opening
+// (and, after Terminate, keeps the list shown) with an error box; a failed
+// DELETE leaves an error line. Nothing is refreshed on its own.
 #include "manager/dialogs/BaseModalForm.h"
 
+#include "manager/services/EndPointCall.h"
 #include "model/BatchSettings.h"
 
 #include <memory>
@@ -30,7 +33,8 @@ class TfmBatchManager : public TfmBaseModalForm {
   Q_OBJECT
 
 public:
-  // Reads the list from the engine; raises when a 200 answer is no batch list.
+  // Reads the list from the engine. Raises when it cannot be read or a 200
+  // answer is no batch list, and TRequestCancelled when the operator cancelled.
   TfmBatchManager(QWidget *owner, int languageId);
   ~TfmBatchManager() override;
 
@@ -50,7 +54,9 @@ private:
   std::unique_ptr<TBatchSettingsList> ReadBatchList();
   void ShowBatchList(const TBatchSettingsList &list);
   void ShowBatchDetails(const TBatchSettings &settings);
-  void TerminateBatch(const std::string &name);
+  // False when the operator cancelled the request.
+  bool TerminateBatch(const std::string &name);
+  TEndpointCall Call();
   int SelectedBatch() const;
 
   std::unique_ptr<Ui::TfmBatchManager> FForm;

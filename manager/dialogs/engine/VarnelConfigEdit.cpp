@@ -7,6 +7,7 @@
 #include "manager/dialogs/engine/ReceiverEdit.h"
 #include "manager/dialogs/engine/ReceiverGridModel.h"
 #include "manager/services/AnswerService.h"
+#include "manager/services/EndPointCall.h"
 #include "manager/services/EndPointClient.h"
 #include "manager/services/JsonUtils.h"
 #include "manager/services/StringTable.h"
@@ -70,7 +71,11 @@ TfmVarnelConfigEdit::TfmVarnelConfigEdit(QWidget *owner, bool fromServer, const 
   if (fromServer) {
     FForm->gbFile->hide();
     TEndpointClient client(FHost, FPort, FUserName, FPassword, "Config");
-    const std::string body = client.Get();
+    // Before the editor shows, a busy box goes over its owner.
+    const std::optional<std::string> answer = TEndpointCall(owner, languageId).Get(client);
+    if (!answer)
+      throw TRequestCancelled();
+    const std::string &body = *answer;
     // Only a 200 answer carries a configuration; after any other the text is
     // the failure's message.
     if (client.ResponseCode() != 200)
@@ -283,7 +288,9 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
   try {
     TEndpointClient client(FHost, FPort, FUserName, FPassword, "Config");
     LogInfo("PUT %s", client.FullURL());
-    client.Put(config.AsJSONString());
+    // Cancelled: logged, and the editor stays open as it was.
+    if (!TEndpointCall(this, FLanguageID).Put(client, config.AsJSONString()))
+      return false;
     if (client.ResponseCode() == 200) {
       ShowInformation(FormatRow(Row(TVarnelConfigEditRow::Sent).c_str(), client.FullURL()));
       return true;

@@ -6,8 +6,10 @@
 // configuration to the engine in both modes; Export writes it as an indented
 // JSON file.
 //
-// In server mode the constructor raises std::runtime_error when the engine
-// does not answer with a configuration; the caller shows the error.
+// Its requests run off the GUI thread and may be cancelled. In server mode the
+// constructor raises std::runtime_error when the engine does not answer with a
+// configuration (the caller shows the error), and TRequestCancelled when the
+// operator cancelled the read; a cancelled PUT keeps the editor open.
 #include "model/SysLogSvcConfig.h"
 
 #include <QDialog>

@@ -3,9 +3,9 @@
 
 #include "ui_LogViewer.h"
 
+#include "manager/services/AnswerService.h"
 #include "manager/services/EndPointClient.h"
 #include "manager/services/MyConfig.h"
-#include "manager/services/WaitCursor.h"
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -87,6 +87,17 @@ int TfmLogViewer::ShowForSettings(QWidget *owner, int languageId) {
   settings.LoadConfig();
   TfmLogViewer viewer(owner, Format("%s:%d", settings.EndPoint(), static_cast<int>(settings.Port)),
                       settings.UserName, settings.Password, std::string(), languageId);
+  // An empty viewer would read as an empty log: one that could not read the
+  // log does not open.
+  switch (viewer.LastFetch()) {
+  case TFetch::Cancelled:
+    return QDialog::Rejected;
+  case TFetch::Failed:
+    TAnswerService::Current().ShowError(owner, viewer.FailureText());
+    return QDialog::Rejected;
+  case TFetch::Shown:
+    break;
+  }
   return viewer.ShowModal();
 }
 
@@ -96,28 +107,32 @@ void TfmLogViewer::Localize() {
   setWindowTitle(Q(Format("%s %s", Row(TLogViewerRow::Caption), FURL)));
 }
 
-void TfmLogViewer::RefreshLog() {
+void TfmLogViewer::RefreshLog() { FLastFetch = Fetch(); }
+
+TfmLogViewer::TFetch TfmLogViewer::Fetch() {
   const std::string resource = "doc/log?textOnly";
-  int32_t status = 0;
-  std::string statusText, body;
-  {
-    TWaitCursor hourglass;
-    auto client = IsBlank(FAuthToken) ? TEndpointClient(FURL, FUser, FPass, resource)
-                                      : TEndpointClient(FURL, FAuthToken, resource);
-    LogInfo("GET %s", client.FullURL());
-    body = client.Get();
-    status = client.ResponseCode();
-    statusText = client.ResponseText();
-  }
-  if (status != 200) {
-    LogError("%s", statusText);
-    return;
+  auto client = IsBlank(FAuthToken) ? TEndpointClient(FURL, FUser, FPass, resource)
+                                    : TEndpointClient(FURL, FAuthToken, resource);
+  LogInfo("GET %s", client.FullURL());
+  const std::optional<std::string> body = Call().Get(client);
+  if (!body)
+    return TFetch::Cancelled;
+  if (client.ResponseCode() != 200) {
+    LogError("%s", client.ResponseText());
+    FFailureText = Call().FailureText(client);
+    return TFetch::Failed;
   }
   // The engine's lines end in CR LF; the memo wants one line break each.
-  QString text = Q(body);
+  QString text = Q(*body);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   FForm->memLogFile->setPlainText(text);
   ScrollToEnd();
+  return TFetch::Shown;
+}
+
+TEndpointCall TfmLogViewer::Call() {
+  // The first fetch runs before the viewer shows: its busy box goes over the owner.
+  return TEndpointCall(isVisible() ? this : parentWidget(), LanguageID());
 }
 
 void TfmLogViewer::ScrollToEnd() {

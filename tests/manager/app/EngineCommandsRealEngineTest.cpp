@@ -5,6 +5,7 @@
 #include "manager/services/EndPointClient.h"
 #include "manager/services/MyConfig.h"
 
+#include "BusyBox.h"
 #include "GuiTest.h"
 #include "ReceiverMenus.h"
 #include "TestLog.h"
@@ -22,9 +23,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 // The engine program is part of every build that builds the manager.
 #ifdef QUENDREL_SVC_PATH
@@ -309,13 +313,52 @@ TEST_F(EngineCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsError
         "Error posting message set to " + Url("MessageSet") + ". Error Code -1: ",
         std::string("Error reloading config. Error Code -1: "), std::string("Error getting batch list ")})
     EXPECT_EQ(testlog::Matching(line).size(), 1u) << line;
-  // The editor could not open: one error box, no editor shown.
-  EXPECT_EQ(Answers->Texts(TKind::Error).size(), 1u);
-  EXPECT_EQ(Answers->Texts(TKind::Modal), (std::vector<std::string>{"fmSvcConfigSource", "fmBatchManager"}));
+  // Each command says so in an error box with the reason; neither the editor
+  // nor the batch manager opens.
+  const auto errors = Answers->Texts(TKind::Error);
+  const std::vector<std::string> urls = {Url("Config"), Url("MessageSet"), Url("Config"), Url("Config"),
+                                         Url("Batch")};
+  ASSERT_EQ(errors.size(), urls.size());
+  for (size_t i = 0; i < urls.size(); ++i) {
+    EXPECT_NE(errors[i].find(urls[i]), std::string::npos) << errors[i];
+    EXPECT_NE(errors[i].find("Connection refused"), std::string::npos) << errors[i];
+  }
+  EXPECT_EQ(Answers->Texts(TKind::Modal), (std::vector<std::string>{"fmSvcConfigSource"}));
+  for (const char *success : {"Retrieved configuration info", "Posted "})
+    EXPECT_TRUE(testlog::Matching(success).empty()) << success;
   EXPECT_EQ(Commands->SvcCfg()->AsJSONString(), before);
   EXPECT_EQ(Captions(SendTo), menus);
   EXPECT_TRUE(SendTo.menuAction()->isVisible());
   ExpectNoPasswordLogged();
+}
+
+TEST_F(EngineCommandsRealEngineTest, AFrozenEngineLeavesTheWindowAliveAndCancelEndsTheQuery) {
+  Commands->btnConnectClick();
+  ASSERT_NE(Commands->SvcCfg(), nullptr);
+  const std::string before = Commands->SvcCfg()->AsJSONString();
+  const auto menus = Captions(SendTo);
+  testlog::Clear();
+  // The engine still takes connections, and answers none.
+  ASSERT_EQ(::kill(Engine.Pid, SIGSTOP), 0);
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+  ticker.start(10);
+  {
+    busybox::TWatcher watcher;
+    Commands->btnConnectClick();
+    EXPECT_EQ(watcher.Seen(), 1);
+  }
+  ASSERT_EQ(::kill(Engine.Pid, SIGCONT), 0);
+  EXPECT_GE(ticks, 10);
+  EXPECT_TRUE(Answers->Texts(TKind::Error).empty());
+  EXPECT_EQ(testlog::Matching("GET " + Url("Config") + " cancelled by the operator").size(), 1u);
+  EXPECT_TRUE(testlog::Matching("Retrieved configuration info").empty());
+  EXPECT_EQ(Commands->SvcCfg()->AsJSONString(), before);
+  EXPECT_EQ(Captions(SendTo), menus);
+  // Running again, the engine answers the next query.
+  Commands->btnConnectClick();
+  EXPECT_EQ(testlog::Matching("Retrieved configuration info").size(), 1u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "GuiTest.h"
 #include "TestLog.h"
 #include "TestSupport.h"
+#include "tests/manager/FakeHttpServer.h"
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileLogger.h"
@@ -453,6 +454,8 @@ TEST_F(MainWindowTest, StatusBarShowsTheEndpointOnlyForAReadableSettingsFileWith
 }
 
 TEST_F(MainWindowTest, QueryOnStartupClicksQueryOnceShortlyAfterTheFirstShow) {
+  // The endpoint does not answer: the query's error box is answered here.
+  TScopedRecordingAnswers answers;
   for (bool query : {false, true}) {
     SCOPED_TRACE(query);
     WriteSettings(query);
@@ -537,9 +540,29 @@ TEST_F(MainWindowTest, ViewLogButtonShowsTheEngineLogForTheSettings) {
   Child<QToolButton>(window, "btnLogFile")->click();
   EXPECT_EQ(answers->Texts(TRecordingAnswerService::TKind::Error).size(), 1u);
   EXPECT_TRUE(answers->Texts(TRecordingAnswerService::TKind::Modal).empty());
-  WriteSettings(false, "127.0.0.1");
+  // An engine that does not answer: the error box names the reason, and no
+  // empty viewer opens.
+  TQuestroConfig config;
+  config.IP = "127.0.0.1";
+  config.Protocol = "HTTP";
+  config.Port = static_cast<uint16_t>(testsupport::FreeTcpPort());
+  config.SaveConfig();
+  Child<QToolButton>(window, "btnLogFile")->click();
+  const auto errors = answers->Texts(TRecordingAnswerService::TKind::Error);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[1].find("Connection refused"), std::string::npos) << errors[1];
+  EXPECT_TRUE(answers->Texts(TRecordingAnswerService::TKind::Modal).empty());
+  // The engine answers: the viewer opens.
+  TFakeHttpServer engine([](const TFakeRequest &) {
+    TFakeResponse response;
+    response.Body = "one log line\r\n";
+    return response;
+  });
+  config.Port = static_cast<uint16_t>(engine.Port());
+  config.SaveConfig();
   Child<QToolButton>(window, "btnLogFile")->click();
   EXPECT_EQ(answers->Texts(TRecordingAnswerService::TKind::Modal), std::vector<std::string>{"fmLogViewer"});
+  EXPECT_EQ(answers->Texts(TRecordingAnswerService::TKind::Error).size(), 2u);
 }
 
 TEST_F(MainWindowTest, SaveToFileButtonIsTheUnsavedChangesMark) {

@@ -1,5 +1,6 @@
 // The engine's windows: the configuration source chooser and editor, the
-// receiver editor and IP entry, the batch manager, and the pickers.
+// receiver editor and IP entry, the batch manager, the busy box of a long
+// request, and the pickers.
 #include "Screens.h"
 
 #include "FakeHttpServer.h"
@@ -13,11 +14,13 @@
 #include "manager/dialogs/pickers/CodeSelect.h"
 #include "manager/dialogs/pickers/ProcessSettings.h"
 #include "manager/dialogs/pickers/ReceiverSelect.h"
+#include "manager/services/EndPointCall.h"
 #include "manager/services/MyConfig.h"
 
 #include "foundation/Utilities.h"
 #include "model/BatchSettings.h"
 
+#include <QProgressDialog>
 #include <QTableView>
 
 #include <filesystem>
@@ -105,6 +108,11 @@ TScreen BatchManager("BatchManager", [](int language) {
   auto window = std::make_unique<TfmBatchManager>(nullptr, language);
   window->findChild<QTableView *>("tvBatches")->selectRow(0);
   return std::unique_ptr<QWidget>(std::move(window));
+});
+
+// A request that runs long, over the main window.
+TScreen BusyBox("BusyBox", [](int language) {
+  return TEndpointCall::MakeBusyBox(nullptr, "GET http://127.0.0.1:7200/Config", language);
 });
 
 TScreen ProcessSettings("ProcessSettings", [](int language) {

@@ -200,14 +200,33 @@ TEST_F(BatchManagerTest, ABatchThatEndedMeanwhileLogsTheDeleteErrorAndDisappears
             1u);
 }
 
-TEST_F(BatchManagerTest, AFailedReadShowsAnEmptyListAndOneErrorLine) {
-  Endpoint.Add(Batch("hidden", 1));
+TEST_F(BatchManagerTest, AListThatCannotBeReadIsReportedAndNeverShownEmpty) {
+  Endpoint.Add(Batch("first", 1));
+  Endpoint.Add(Batch("second", 1));
+  // Opening: the dialog does not open, and the error says why.
   Endpoint.GetStatus = 401;
-  TfmBatchManager dialog(nullptr, 1);
-  EXPECT_EQ(Grid(dialog)->model()->rowCount(), 0);
-  EXPECT_TRUE(Answers->Asked.empty());
+  std::string error;
+  try {
+    TfmBatchManager dialog(nullptr, 1);
+  } catch (const std::runtime_error &e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, "Error received from Endpoint " + Url("Batch") +
+                       ".\r\nError Code 401: HTTP/1.1 401 Unauthorized.");
   ASSERT_TRUE(testlog::WaitFor("Error getting batch list"));
   EXPECT_EQ(testlog::Matching("Error getting batch list").size(), 1u);
+
+  // After Terminate: the error box, and the list and details as they were.
+  Endpoint.GetStatus = 200;
+  TfmBatchManager dialog(nullptr, 1);
+  Grid(dialog)->selectRow(0);
+  Endpoint.GetStatus = 401;
+  dialog.findChild<QPushButton *>("btnTerminate")->click();
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Error received from Endpoint " + Url("Batch") +
+                                               ".\r\nError Code 401: HTTP/1.1 401 Unauthorized."});
+  ASSERT_EQ(Grid(dialog)->model()->rowCount(), 2);
+  EXPECT_EQ(Details(dialog)->topLevelItemCount(), 1);
+  EXPECT_EQ(Endpoint.Requests()[2].Method, "DELETE");
 }
 
 TEST_F(BatchManagerTest, ABodyThatIsNoBatchListKeepsTheDialogFromOpening) {

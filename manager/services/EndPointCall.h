@@ -1,0 +1,77 @@
+#pragma once
+// How the windows make their requests to the engine without freezing. The
+// request runs on a worker thread, on the worker's own copy of the REST client,
+// while the GUI thread waits in an event loop of its own: windows repaint,
+// timers fire and log lines keep coming in. The operator's input to the windows
+// waits meanwhile; a request still running after BusyDelay shows a modal busy
+// box that names it and offers Cancel (Escape and its close box cancel too).
+// Cancel abandons the request: the worker closes its connection at once, an
+// answer that comes later is dropped, a warning line says so, and the caller
+// changes nothing. The client's own time-outs apply as ever.
+//
+//   TEndpointCall call(window, languageId);
+//   TEndpointClient client(endpoint, port, user, password, "Config");
+//   const std::optional<std::string> body = call.Get(client);
+//   if (!body)
+//     return; // cancelled: already logged
+//   if (client.ResponseCode() != 200)
+//     call.ShowFailure(client);
+#include "manager/services/EndPointClient.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+class QProgressDialog;
+class QWidget;
+
+// Raised by a dialog whose opening read the operator cancelled: the dialog does
+// not open, and there is nothing more to report.
+class TRequestCancelled : public std::runtime_error {
+public:
+  TRequestCancelled() : std::runtime_error("Request cancelled") {}
+};
+
+class TEndpointCall {
+public:
+  // The busy box goes over parent (centred on the screen without one) in the
+  // language given (1..5; any other id gives English).
+  TEndpointCall(QWidget *parent, int languageId);
+
+  // Work done on the worker with its copy of the client. It must own what it
+  // uses (capture by value): after a cancel it may outlive the caller.
+  using TWork = std::function<std::string(TEndpointClient &)>;
+
+  // Runs the work; afterwards the client holds the code and text of the copy's
+  // last request, and the work's result is returned. Nothing is returned when
+  // the request was cancelled (or the application is quitting); the client is
+  // then as it was.
+  std::optional<std::string> Run(TEndpointClient &client, TEndpointClient::TVerb verb, TWork work) const;
+  // The client's operations, each run that way.
+  std::optional<std::string> Get(TEndpointClient &client) const;
+  std::optional<std::string> Put(TEndpointClient &client, const std::string &contents) const;
+  std::optional<std::string> Post(TEndpointClient &client, const std::string &contents) const;
+  std::optional<std::string> Delete(TEndpointClient &client) const;
+
+  // What the error box says about a failed request: "Error received from
+  // Endpoint URL." and "Error Code N: TEXT." on two lines.
+  std::string FailureText(const TEndpointClient &client) const;
+  // That text in an error box over the parent.
+  void ShowFailure(const TEndpointClient &client) const;
+
+  // The busy box of a request ("GET http://…/Config"), not yet shown.
+  static std::unique_ptr<QProgressDialog> MakeBusyBox(QWidget *parent, const std::string &what,
+                                                      int languageId);
+
+  // How long a request runs before the busy box shows.
+  static constexpr std::chrono::milliseconds BusyDelay{500};
+  // The busy box's object name.
+  static constexpr const char *BusyBoxName = "fmBusy";
+
+private:
+  QWidget *FParent;
+  int FLanguageID;
+};

@@ -1,0 +1,183 @@
+// Every command that asks the engine, with the engine gone and with an engine
+// that takes the connection and never answers: a refused request is reported
+// in an error box with its reason (and no success line follows); a request the
+// operator cancels changes nothing and shows no box. Either way Batch
+// Management and View Log do not open.
+#include "manager/app/BatchCommands.h"
+#include "manager/app/EngineCommands.h"
+#include "manager/dialogs/viewers/LogViewer.h"
+#include "manager/services/AnswerService.h"
+#include "manager/services/MyConfig.h"
+
+#include "BatchForm.h"
+#include "BusyBox.h"
+#include "FakeHttpServer.h"
+#include "GuiTest.h"
+#include "ReceiverMenus.h"
+#include "TestLog.h"
+#include "TestSupport.h"
+
+#include "model/SysLogMessage.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using receivermenus::Captions;
+using receivermenus::Item;
+using TKind = TRecordingAnswerService::TKind;
+
+std::string ConfigWithOneReceiver() {
+  TSysLogSvcConfig config;
+  auto receiver = std::make_unique<TSyslogReceiver>();
+  receiver->SetName("collector");
+  receiver->SetHost("127.0.0.1");
+  receiver->SetPort(514);
+  config.AddReceiver(std::move(receiver));
+  return config.AsJSONString();
+}
+
+class EngineUnreachableTest : public TGuiTest {
+protected:
+  // Answers the first query, so that Send To and Create Batch Job have receivers.
+  TFakeHttpServer Answering{[](const TFakeRequest &) {
+    TFakeResponse response;
+    response.Body = ConfigWithOneReceiver();
+    return response;
+  }};
+  QWidget Window;
+  QMenu SendTo{"Send To"}, Export{"Export"};
+  QAction BatchJob{"Create Batch Job"};
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> Messages;
+  std::unique_ptr<TEngineCommands> Engine;
+  std::unique_ptr<TBatchCommands> Batches;
+
+  struct TCommand {
+    const char *Name;
+    std::function<void()> Run;
+    const char *Resource;
+    const char *ErrorLine;
+    const char *SuccessLine; // none: the command has none
+  };
+  std::vector<TCommand> Commands;
+
+  void SetUp() override {
+    PointAt(Answering.Port());
+    auto message = std::make_unique<TBSDSysLogMessage>();
+    message->SetMessageContent("hello");
+    Messages.push_back(std::move(message));
+    auto selected = [this] {
+      std::vector<const TBaseSysLogMessage *> out;
+      for (auto &m : Messages)
+        out.push_back(m.get());
+      return out;
+    };
+    TEngineCommands::TWindow window;
+    window.Window = &Window;
+    window.SendTo = &SendTo;
+    window.Export = &Export;
+    window.BatchJob = &BatchJob;
+    window.LanguageID = [] { return 1; };
+    window.SelectedMessages = selected;
+    Engine = std::make_unique<TEngineCommands>(window);
+    Batches = std::make_unique<TBatchCommands>(TBatchCommands::TWindow{
+        &Window, [] { return 1; }, [this] { return Engine->SvcCfg(); }, selected, {}});
+    Engine->btnConnectClick();
+    ASSERT_NE(Engine->SvcCfg(), nullptr);
+
+    Commands = {
+        {"Query", [this] { Engine->btnConnectClick(); }, "Config", "Error retreiving config",
+         "Retrieved configuration info"},
+        {"Send To", [this] { Item(SendTo, TEngineCommands::TagAllReceivers)->trigger(); }, "MessageSet",
+         "Error posting message set", "Posted "},
+        {"Reload", [this] { Engine->btnReconfigureClick(); }, "Config", "Error reloading config", nullptr},
+        {"Batch Management", [this] { Engine->btnQueryBatchesClick(); }, "Batch", "Error getting batch list",
+         nullptr},
+        {"View Log", [this] { EXPECT_EQ(TfmLogViewer::ShowForSettings(&Window, 1), QDialog::Rejected); },
+         "doc/log?textOnly", " ERROR - ", nullptr},
+        {"Create Batch Job",
+         [this] {
+           batchform::TBatchForm form;
+           form.Name = "unreachable";
+           Answers->ModalScripts.push_back(
+               [form](QDialog &dialog) { batchform::FillBatchDialog(dialog, form); });
+           Batches->ppmiBatchJobClick();
+         },
+         "Batch", "Error sending batch", "Sent batch"},
+    };
+  }
+
+  void PointAt(int port) {
+    TQuestroConfig settings;
+    settings.Port = static_cast<uint16_t>(port);
+    settings.SaveConfig();
+  }
+  std::string Url(int port, const std::string &resource) const {
+    return "http://127.0.0.1:" + std::to_string(port) + "/" + resource;
+  }
+  // What a command may have changed: the configuration and the receiver menus.
+  std::string State() {
+    std::string state = Engine->SvcCfg()->AsJSONString();
+    for (const auto &caption : Captions(SendTo))
+      state += "|" + caption;
+    return state + (SendTo.menuAction()->isVisible() ? "|shown" : "|hidden");
+  }
+  // No window that shows what the engine holds was opened.
+  void ExpectNoViewerOpened() {
+    for (const auto &modal : Answers->Texts(TKind::Modal))
+      EXPECT_TRUE(modal != "fmBatchManager" && modal != "fmLogViewer") << modal;
+  }
+};
+
+TEST_F(EngineUnreachableTest, EachCommandShowsTheReasonInAnErrorBoxAndNoSuccessLine) {
+  const int port = testsupport::FreeTcpPort();
+  PointAt(port);
+  const std::string before = State();
+  for (const TCommand &command : Commands) {
+    SCOPED_TRACE(command.Name);
+    Answers->Asked.clear();
+    testlog::Clear();
+    command.Run();
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Error received from Endpoint " + Url(port, command.Resource) +
+                             ".\r\nError Code -1: Connection refused.");
+    EXPECT_EQ(testlog::Matching(command.ErrorLine).size(), 1u);
+    if (command.SuccessLine) {
+      EXPECT_TRUE(testlog::Matching(command.SuccessLine).empty());
+    }
+    ExpectNoViewerOpened();
+    EXPECT_EQ(State(), before);
+  }
+}
+
+TEST_F(EngineUnreachableTest, EachCommandCancelledWhileTheEngineIsSilentChangesNothing) {
+  TSilentListener silent;
+  PointAt(silent.Port());
+  const std::string before = State();
+  for (const TCommand &command : Commands) {
+    SCOPED_TRACE(command.Name);
+    Answers->Asked.clear();
+    testlog::Clear();
+    busybox::TWatcher watcher;
+    command.Run();
+    EXPECT_EQ(watcher.Seen(), 1);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(testlog::Matching("cancelled by the operator").size(), 1u);
+    EXPECT_EQ(testlog::Matching(" ERROR - ").size(), 0u);
+    if (command.SuccessLine) {
+      EXPECT_TRUE(testlog::Matching(command.SuccessLine).empty());
+    }
+    ExpectNoViewerOpened();
+    EXPECT_EQ(State(), before);
+  }
+}
+
+} // namespace
