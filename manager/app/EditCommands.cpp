@@ -1,4 +1,5 @@
 #include "manager/app/EditCommands.h"
+#include "manager/services/QtText.h"
 
 #include "manager/app/MainWindow.h"
 
@@ -27,14 +28,6 @@
 #include <QTableView>
 
 #include <stdexcept>
-
-namespace {
-
-QString Q(const std::string &text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 TEditCommands::TEditCommands(TWindow window, QObject *parent) : QObject(parent), FWindow(std::move(window)) {
   Connect("btnSetHosts", &TEditCommands::btnSetHostsClick);

@@ -1,5 +1,6 @@
 #include "manager/app/MainWindow.h"
 #include "foundation/AsciiText.h"
+#include "manager/services/QtText.h"
 
 #include "ui_MainWindow.h"
 
@@ -47,10 +48,6 @@
 #include <system_error>
 
 namespace {
-
-QString Q(const std::string &text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool FileExists(const std::string &path) {
   std::error_code ec;

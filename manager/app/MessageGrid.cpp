@@ -1,4 +1,5 @@
 #include "manager/app/MessageGrid.h"
+#include "manager/services/QtText.h"
 
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
@@ -29,8 +30,6 @@ constexpr int CaptionRows[TMessageGridModel::ColumnCount] = {223, 225, 127, 163,
 // Designed widths; 0 keeps the view's default.
 constexpr int ColumnWidths[TMessageGridModel::ColumnCount] = {96, 0, 117, 103, 103, 102, 138, 101, 377};
 
-QString Text(const std::string &AValue) { return QString::fromStdString(AValue); }
-
 // The width that shows the longest time stamp (IETF, with milliseconds and an
 // offset) whole in the grid's font, or the designed width where that is wider.
 int TimeStampColumnWidth(const QTableView &AView) {
@@ -56,8 +55,8 @@ QVariant IETFCell(const TIETFSysLogMessage &AMessage, int AColumn) {
   case TMessageGridModel::colProcessID:
     return AMessage.ProcessID();
   case TMessageGridModel::colMessage:
-    return Text(Format("%s %s %s", AMessage.Header().MessageID(), AMessage.StructuredData().EncodedData(),
-                       CellMessageText(AMessage.MessageContent())));
+    return Q(Format("%s %s %s", AMessage.Header().MessageID(), AMessage.StructuredData().EncodedData(),
+                    CellMessageText(AMessage.MessageContent())));
   default:
     return {};
   }
@@ -100,13 +99,13 @@ void TMessageGridModel::MessagesChanged() {
 
 void TMessageGridModel::SetLanguage(int ALanguageID) {
   for (int column = 0; column < ColumnCount; ++column)
-    FCaptions[column] = Text(TStringTable::Row(ALanguageID, CaptionRows[column]));
+    FCaptions[column] = Q(TStringTable::Row(ALanguageID, CaptionRows[column]));
   emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
 QVariant TMessageGridModel::CellValue(const TBaseSysLogMessage &AMessage, int AColumn) {
   if (AColumn == colCategory)
-    return Text(AMessage.Category());
+    return Q(AMessage.Category());
   // An IETF message is shown in full whatever its text-only flag.
   if (AMessage.Kind() == TSysLogMessageKind::IETF) {
     const auto &ietf = static_cast<const TIETFSysLogMessage &>(AMessage);
@@ -120,7 +119,7 @@ QVariant TMessageGridModel::CellValue(const TBaseSysLogMessage &AMessage, int AC
     case colProcessID:
       return {};
     case colMessage:
-      return Text(CellMessageText(AMessage.MessageContent()));
+      return Q(CellMessageText(AMessage.MessageContent()));
     default:
       return QString::fromLatin1(NoneText);
     }
@@ -131,7 +130,7 @@ QVariant TMessageGridModel::CellValue(const TBaseSysLogMessage &AMessage, int AC
     case colProcessID:
       return AMessage.ProcessID() < 1 ? QVariant() : QVariant(AMessage.ProcessID());
     case colMessage:
-      return Text(CellMessageText(AMessage.MessageContent()));
+      return Q(CellMessageText(AMessage.MessageContent()));
     default:
       break;
     }
@@ -139,23 +138,23 @@ QVariant TMessageGridModel::CellValue(const TBaseSysLogMessage &AMessage, int AC
   // The columns both kinds fill alike.
   switch (AColumn) {
   case colHost:
-    return Text(AMessage.Host());
+    return Q(AMessage.Host());
   case colSeverity:
-    return Text(AMessage.SeverityString());
+    return Q(AMessage.SeverityString());
   case colFacility:
-    return Text(AMessage.FacilityString());
+    return Q(AMessage.FacilityString());
   case colTimeStamp:
     // The editors store -2 for "the time of sending".
-    return AMessage.TimeStamp() > 0 ? Text(AMessage.TimeStampString()) : QStringLiteral("Now");
+    return AMessage.TimeStamp() > 0 ? Q(AMessage.TimeStampString()) : QStringLiteral("Now");
   case colProcess:
-    return Text(AMessage.Process());
+    return Q(AMessage.Process());
   default:
     return {};
   }
 }
 
 QString TMessageGridModel::MessageHint(const TBaseSysLogMessage &AMessage) {
-  return Text(AMessage.SendMessageOnly() ? AMessage.MessageContent() : AMessage.EncodedMessage());
+  return Q(AMessage.SendMessageOnly() ? AMessage.MessageContent() : AMessage.EncodedMessage());
 }
 
 int TMessageGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : FRowCount; }

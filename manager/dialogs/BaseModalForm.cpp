@@ -1,4 +1,5 @@
 #include "manager/dialogs/BaseModalForm.h"
+#include "manager/services/QtText.h"
 
 #include "manager/services/AnswerService.h"
 #include "manager/services/StringTable.h"
@@ -30,10 +31,6 @@
 #include <stdexcept>
 
 namespace {
-
-QString Q(const std::string &text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A page of a tab widget carries its caption in the tab bar.
 QTabWidget *TabOwner(const QWidget *page, int &index) {

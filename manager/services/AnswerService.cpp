@@ -1,4 +1,5 @@
 #include "manager/services/AnswerService.h"
+#include "manager/services/QtText.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -13,10 +14,6 @@ namespace {
 std::unique_ptr<TAnswerService> &Installed() {
   static std::unique_ptr<TAnswerService> service;
   return service;
-}
-
-QString Q(const std::string &text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QMessageBox::StandardButton Box(QWidget *parent, QMessageBox::Icon icon, const std::string &text,

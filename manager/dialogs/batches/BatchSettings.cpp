@@ -1,5 +1,6 @@
 #include "manager/dialogs/batches/BatchSettings.h"
 #include "foundation/AsciiText.h"
+#include "manager/services/QtText.h"
 
 #include "ui_BatchSettings.h"
 
@@ -23,10 +24,6 @@ namespace {
 // Item data of a receiver: the configured host text and the port text.
 constexpr int HostRole = Qt::UserRole;
 constexpr int PortRole = Qt::UserRole + 1;
-
-QString Q(const std::string &text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 

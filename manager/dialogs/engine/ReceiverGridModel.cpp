@@ -1,12 +1,7 @@
 #include "manager/dialogs/engine/ReceiverGridModel.h"
+#include "manager/services/QtText.h"
 
 #include "foundation/Format.h"
-
-namespace {
-
-QString Q(const std::string &text) { return QString::fromStdString(text); }
-
-} // namespace
 
 TReceiverGridModel::TReceiverGridModel(QObject *parent)
     : QAbstractTableModel(parent), FCaptions{

@@ -1,5 +1,6 @@
 #include "manager/dialogs/engine/VarnelConfigEdit.h"
 #include "foundation/AsciiText.h"
+#include "manager/services/QtText.h"
 
 #include "ui_VarnelConfigEdit.h"
 
@@ -25,9 +26,6 @@
 #include <stdexcept>
 
 namespace {
-
-QString Q(const std::string &text) { return QString::fromStdString(text); }
-std::string S(const QString &text) { return text.toStdString(); }
 
 std::string FolderOf(const std::string &fileName) {
   return std::filesystem::path(fileName).parent_path().string();

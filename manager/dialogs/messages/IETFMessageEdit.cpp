@@ -1,5 +1,6 @@
 #include "manager/dialogs/messages/IETFMessageEdit.h"
 #include "foundation/AsciiText.h"
+#include "manager/services/QtText.h"
 
 #include "ui_IETFMessageEdit.h"
 
@@ -9,14 +10,6 @@
 #include "foundation/Utilities.h"
 
 #include <QMenu>
-
-namespace {
-
-QString Q(const std::string &text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 TfmIETFMessageEdit::TfmIETFMessageEdit(QWidget *owner, const TIETFSysLogMessage *message, int languageId)
     : TfmMessageEditBase(owner), FForm(std::make_unique<Ui::TfmIETFMessageEdit>()),

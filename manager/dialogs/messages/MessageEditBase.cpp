@@ -1,5 +1,6 @@
 #include "manager/dialogs/messages/MessageEditBase.h"
 #include "foundation/AsciiText.h"
+#include "manager/services/QtText.h"
 
 #include "manager/dialogs/NumericEdit.h"
 #include "manager/dialogs/messages/MessageTextFields.h"
@@ -18,10 +19,6 @@
 #include <QPushButton>
 
 namespace {
-
-QString Q(const std::string &text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string Trimmed(const QLineEdit *edit) { return TrimBlanks(edit->text().toStdString()); }
 

@@ -1,5 +1,6 @@
 #include "manager/dialogs/messages/MessageTextFields.h"
 #include "foundation/AsciiText.h"
+#include "manager/services/QtText.h"
 
 #include "foundation/Utilities.h"
 
@@ -12,16 +13,6 @@
 #include <QSignalBlocker>
 
 #include <limits>
-
-namespace {
-
-QString Q(const std::string &text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string S(const QString &text) { return text.toStdString(); }
-
-} // namespace
 
 TMessageTextFields::TMessageTextFields(QWidget *form, QLabel *label, QLineEdit *edit, QPlainTextEdit *memo,
                                        QAbstractButton *multiLine)

@@ -1,5 +1,6 @@
 #include "manager/dialogs/messages/StructuredDataEdit.h"
 #include "foundation/AsciiText.h"
+#include "manager/services/QtText.h"
 
 #include "ui_StructuredDataEdit.h"
 
@@ -12,10 +13,6 @@
 #include <QPushButton>
 
 namespace {
-
-QString Q(const std::string &text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string Trimmed(const QLineEdit *edit) { return TrimBlanks(edit->text().toStdString()); }
 

@@ -1,5 +1,6 @@
 #include "manager/dialogs/settings/ConfigEdit.h"
 #include "foundation/AsciiText.h"
+#include "manager/services/QtText.h"
 
 #include "ui_ConfigEdit.h"
 
@@ -10,10 +11,6 @@
 #include <filesystem>
 
 namespace {
-
-QString Q(const std::string &text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool IsHttps(const QString &protocol) { return protocol.toUpper() == QStringLiteral("HTTPS"); }
 

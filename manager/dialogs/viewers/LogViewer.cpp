@@ -1,5 +1,6 @@
 #include "manager/dialogs/viewers/LogViewer.h"
 #include "foundation/AsciiText.h"
+#include "manager/services/QtText.h"
 
 #include "ui_LogViewer.h"
 
@@ -18,10 +19,6 @@
 #include <QTimer>
 
 namespace {
-
-QString Q(const std::string &text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // "Courier" where the system has it, else the system's fixed-pitch font.
 QFont LogFont() {

@@ -1,4 +1,5 @@
 #include "manager/app/MainWindow.h"
+#include "manager/services/QtText.h"
 
 #include "GuiTest.h"
 #include "TestLog.h"
@@ -36,8 +37,6 @@
 #include <thread>
 
 namespace {
-
-std::string S(const QString &text) { return text.toStdString(); }
 
 using guitest::Child;
 
