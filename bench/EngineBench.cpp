@@ -10,7 +10,15 @@
 // ("all") 100 times; the time runs from the PUT until the sink has counted them.
 // Reports messages per second, the count the sink received and the engine's peak
 // resident memory (VmHWM from /proc).
+// Small requests, one after another from one client, with the engine logging at
+// level 4 (INFO, what an operator runs) or 1 (FATAL): a one-message set posted on
+// one kept-alive connection, a GET /Config on one, and a one-message set on a new
+// connection each. They report the engine's CPU time per request (user and
+// system), which the machine's other load changes less than the time, beside the
+// round trips per second.
 //
+// QUENDREL_BENCH_SVC, when set, names the engine to run instead of the one built
+// beside the benchmark.
 // When QUENDREL_LOGGEN names syslog-ng's loggen (scripts/bench provides one), it
 // runs first: 1,000,000 messages of 200 bytes over one TCP connection to a sink
 // like ours, and every figure after it also shows its ratio to loggen's rate.
@@ -21,6 +29,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <signal.h>
@@ -36,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -64,8 +74,10 @@ public:
                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                       "Content-Length: " +
                       std::to_string(body.size()) + "\r\n\r\n";
+    // One write for the whole request: a body held back until the header's
+    // acknowledgement would time the client's stack, not the engine.
+    req += body;
     SendAll(req);
-    SendAll(body);
     std::string head;
     char c;
     while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
@@ -94,8 +106,12 @@ private:
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(FPort));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+    if (::connect(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+      ::close(FFd);
       throw std::runtime_error("connect");
+    }
+    int one = 1;
+    ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
   void SendAll(const std::string &s) {
     size_t off = 0;
@@ -147,12 +163,18 @@ std::string BatchBody(const std::string &name, int port, int messages, int repea
 
 // The CPU seconds the engine has used, user and system (from /proc/PID/stat):
 // the work a run costs, which other load on the machine changes less than the time.
-double CpuSeconds(pid_t pid) {
+struct TCpu {
+  double User = 0;
+  double System = 0;
+  double Total() const { return User + System; }
+};
+
+TCpu CpuTimes(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t close = text.rfind(')');
   if (close == std::string::npos)
-    return 0;
+    return {};
   std::istringstream fields(text.substr(close + 2));
   std::string field;
   unsigned long long utime = 0, stime = 0;
@@ -162,8 +184,11 @@ double CpuSeconds(pid_t pid) {
       utime = std::stoull(field);
     else if (i == 15)
       stime = std::stoull(field);
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return TCpu{static_cast<double>(utime) / tick, static_cast<double>(stime) / tick};
 }
+
+double CpuSeconds(pid_t pid) { return CpuTimes(pid).Total(); }
 
 long PeakKilobytes(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -174,7 +199,7 @@ long PeakKilobytes(pid_t pid) {
   return -1;
 }
 
-// The engine with its three receivers, shared by the three runs.
+// The engine with its three receivers at one log level, shared by the runs.
 struct TRig {
   fs::path Dir;
   int EnginePort = 0;
@@ -182,7 +207,7 @@ struct TRig {
   SSL_CTX *Tls = nullptr;
   std::unique_ptr<TCountingSink> TcpSink, UdpSink, TlsSink;
 
-  TRig() {
+  explicit TRig(int logLevel) {
     char tmpl[] = "/tmp/quendrel-bench-XXXXXX";
     Dir = ::mkdtemp(tmpl);
     std::string d = Dir.string();
@@ -220,10 +245,8 @@ struct TRig {
              "ForwardHeader=\"\"/>\n";
     };
     std::ofstream(Dir / "data/Velquist/Quendrel/Svc/SvcConfig.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuendrelConfig>\n<Quendrel LogLevel=\"2\" "
-           "IP=\"127.0.0.1\" "
-           "Port=\""
-        << EnginePort
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuendrelConfig>\n<Quendrel LogLevel=\"" << logLevel
+        << "\" IP=\"127.0.0.1\" Port=\"" << EnginePort
         << "\" Protocol=\"HTTP\" OutboundQueueCountThreshold=\"0\" OutboundQueueSecondsThreshold=\"0\"/>\n"
            "<SysLogSenders>\n"
         << receiver("tcp", TcpSink->Port(), "TCP") << receiver("udp", UdpSink->Port(), "UDP")
@@ -237,7 +260,10 @@ struct TRig {
     for (char **e = environ; *e; ++e)
       if (std::strncmp(*e, "MIMALLOC_", 9) == 0)
         env.emplace_back(*e);
-    Pid = testsupport::StartProgram(QUENDREL_SVC_PATH, env);
+    // QUENDREL_BENCH_SVC names another build of the engine, to compare two builds
+    // on one machine under one load.
+    const char *svc = std::getenv("QUENDREL_BENCH_SVC");
+    Pid = testsupport::StartProgram(svc && *svc ? svc : QUENDREL_SVC_PATH, env);
     for (int i = 0; i < 500; ++i) {
       try {
         THttpClient probe(EnginePort);
@@ -262,9 +288,15 @@ struct TRig {
   }
 };
 
-TRig &Rig() {
-  static TRig rig;
-  return rig;
+// The engine of the large runs logs errors only (level 2).
+constexpr int KBulkLogLevel = 2;
+
+TRig &Rig(int logLevel = KBulkLogLevel) {
+  static std::map<int, std::unique_ptr<TRig>> rigs;
+  auto &rig = rigs[logLevel];
+  if (!rig)
+    rig = std::make_unique<TRig>(logLevel);
+  return *rig;
 }
 
 // Whole messages: datagrams on UDP, octet-counted frames on a stream (every
@@ -414,6 +446,71 @@ void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, b
   }
 }
 
+// Small requests one after another from one client: AKind 0 posts a one-message
+// set on one kept-alive connection, 1 the same on a new connection each, 2 asks
+// GET /Config on one kept-alive connection.
+enum TSmallRequest { OneMessageKeepAlive, OneMessageNewConnection, GetConfigKeepAlive };
+
+void RunSmall(benchmark::State &state, int logLevel, TSmallRequest kind) {
+  constexpr int KWarmUp = 500;
+  const int requests = kind == OneMessageNewConnection ? 10000 : 20000;
+  TRig &rig = Rig(logLevel);
+  TCountingSink &sink = *rig.TcpSink;
+  const std::string body = MessageSet(sink.Port(), 1);
+  auto request = [&](std::unique_ptr<THttpClient> &client) {
+    if (!client || kind == OneMessageNewConnection)
+      client = std::make_unique<THttpClient>(rig.EnginePort);
+    return kind == GetConfigKeepAlive ? client->Send("GET", "/Config", "")
+                                      : client->Post("/MessageSet", body);
+  };
+  for (auto _ : state) {
+    std::unique_ptr<THttpClient> client;
+    // The engine's threads, heaps and connection to the sink are warm first.
+    sink.Reset();
+    for (int i = 0; i < KWarmUp; ++i)
+      request(client);
+    const long expected = kind == GetConfigKeepAlive ? 0 : requests;
+    AwaitAll(sink, kind == GetConfigKeepAlive ? 0 : KWarmUp);
+    sink.Reset();
+    client.reset();
+    int refused = 0;
+    const TCpu before = CpuTimes(rig.Pid);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < requests; ++i)
+      if (request(client) != 200)
+        ++refused;
+    client.reset();
+    auto end = expected ? AwaitAll(sink, expected) : std::chrono::steady_clock::now();
+    const TCpu after = CpuTimes(rig.Pid);
+    if (refused)
+      state.SkipWithError("the engine refused a request");
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    state.SetIterationTime(seconds);
+    state.counters["requests_per_sec"] = requests / seconds;
+    state.counters["engine_cpu_us_per_req"] = (after.Total() - before.Total()) * 1e6 / requests;
+    state.counters["engine_user_us_per_req"] = (after.User - before.User) * 1e6 / requests;
+    state.counters["engine_sys_us_per_req"] = (after.System - before.System) * 1e6 / requests;
+    if (expected)
+      state.counters["received"] = static_cast<double>(Messages(sink));
+  }
+}
+
+void BM_EngineRequest_OneMessageKeepAlive_Level4(benchmark::State &state) {
+  RunSmall(state, 4, OneMessageKeepAlive);
+}
+void BM_EngineRequest_OneMessageKeepAlive_Level1(benchmark::State &state) {
+  RunSmall(state, 1, OneMessageKeepAlive);
+}
+void BM_EngineRequest_GetConfigKeepAlive_Level4(benchmark::State &state) {
+  RunSmall(state, 4, GetConfigKeepAlive);
+}
+void BM_EngineRequest_OneMessageNewConnection_Level4(benchmark::State &state) {
+  RunSmall(state, 4, OneMessageNewConnection);
+}
+void BM_EngineRequest_OneMessageNewConnection_Level1(benchmark::State &state) {
+  RunSmall(state, 1, OneMessageNewConnection);
+}
+
 void BM_EngineSets_OneClientNewConnections_TCP(benchmark::State &state) {
   Run(state, *Rig().TcpSink, 1, true);
 }
@@ -433,6 +530,26 @@ void BM_EngineBatch_AllTenThousandTimesHundred(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_Loggen_TCP)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRequest_OneMessageKeepAlive_Level4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRequest_OneMessageKeepAlive_Level1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRequest_GetConfigKeepAlive_Level4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRequest_OneMessageNewConnection_Level4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRequest_OneMessageNewConnection_Level1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSets_OneClientNewConnections_TCP)
     ->Iterations(1)
     ->UseManualTime()

@@ -7,6 +7,7 @@
 #include "engine/endpoint/EndPoint.h"
 #include "engine/transport/SysLogSender.h"
 #include "engine/transport/SysLogSenders.h"
+#include "foundation/CryptoAPI.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
@@ -15,6 +16,8 @@
 #include "model/SyslogReceiver.h"
 
 #include "QuendrelVersion.h"
+
+#include <sys/stat.h>
 
 #include <map>
 #include <shared_mutex>
@@ -30,6 +33,17 @@ std::string JoinForwardList(const std::vector<std::string> &list) {
     out += list[i];
   }
   return out;
+}
+
+// Whoever reads the key material can decrypt every password in the engine's
+// configuration. Both programs read it, so its group may; every user may not.
+void WarnOfOpenKeyMaterial() {
+  const std::string file = TCryptoAPI::KeyMaterialFile();
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IROTH) != 0)
+    LogWarn("Key material file %s is readable by every user of this machine: anyone can decrypt the "
+            "passwords of the configuration. Make it readable by its owner and group only (chmod 640).",
+            file);
 }
 
 } // namespace
@@ -50,6 +64,7 @@ TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
   LogInfo("All Your Base Are Belong To Us!");
   LogInfo("Config file %s successfully loaded", FServiceConfig.ConfigFileName);
   LogInfo("Log Level Set To %s", TFileLogger::LogLevelString());
+  WarnOfOpenKeyMaterial();
 
   LogDebug("Initialise Message Handler");
   LogDebug("Initialise BatchList");

@@ -1,20 +1,36 @@
 #include "foundation/platform/Event.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
-#include <vector>
+
+namespace {
+
+void WriteOne(int fd) {
+  uint64_t one = 1;
+  ssize_t n;
+  do {
+    n = ::write(fd, &one, sizeof one);
+  } while (n < 0 && errno == EINTR);
+}
+
+void ReadCount(int fd) {
+  uint64_t value;
+  ssize_t n;
+  do {
+    n = ::read(fd, &value, sizeof value);
+  } while (n < 0 && errno == EINTR);
+}
+
+} // namespace
 
 TEvent::TEvent(bool initiallySet) {
-  FFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (FFd < 0)
-    throw std::runtime_error("cannot create an event");
   if (initiallySet)
-    Set();
+    FSet.store(true, std::memory_order_release);
 }
 
 TEvent::~TEvent() {
@@ -22,30 +38,54 @@ TEvent::~TEvent() {
     ::close(FFd);
 }
 
-// The counter is 1 exactly while the event is set; nobody but Reset reads it, so
-// the descriptor stays readable for every waiter until the event is reset.
+int TEvent::Handle() const {
+  std::lock_guard<std::mutex> guard(FMutex);
+  if (FFd < 0) {
+    FFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (FFd < 0)
+      throw std::runtime_error("cannot create an event");
+    // The counter is 1 exactly while the event is set.
+    if (FSet.load(std::memory_order_relaxed))
+      WriteOne(FFd);
+  }
+  return FFd;
+}
+
 void TEvent::Set() {
   std::lock_guard<std::mutex> guard(FMutex);
   if (FSet.load(std::memory_order_relaxed))
     return;
-  uint64_t one = 1;
-  ssize_t n;
-  do {
-    n = ::write(FFd, &one, sizeof one);
-  } while (n < 0 && errno == EINTR);
   FSet.store(true, std::memory_order_release);
+  if (FFd >= 0)
+    WriteOne(FFd);
+  for (TWaiter *waiter : FWaiters) {
+    {
+      std::lock_guard<std::mutex> woken(waiter->Mutex);
+      waiter->Woken = true;
+    }
+    waiter->Wake.notify_one();
+  }
 }
 
 void TEvent::Reset() {
   std::lock_guard<std::mutex> guard(FMutex);
   if (!FSet.load(std::memory_order_relaxed))
     return;
-  uint64_t value;
-  ssize_t n;
-  do {
-    n = ::read(FFd, &value, sizeof value);
-  } while (n < 0 && errno == EINTR);
+  if (FFd >= 0)
+    ReadCount(FFd);
   FSet.store(false, std::memory_order_release);
+}
+
+void TEvent::AddWaiter(TWaiter *AWaiter) {
+  std::lock_guard<std::mutex> guard(FMutex);
+  FWaiters.push_back(AWaiter);
+}
+
+void TEvent::RemoveWaiter(TWaiter *AWaiter) {
+  std::lock_guard<std::mutex> guard(FMutex);
+  auto found = std::find(FWaiters.begin(), FWaiters.end(), AWaiter);
+  if (found != FWaiters.end())
+    FWaiters.erase(found);
 }
 
 bool TEvent::Wait(int64_t ms) {
@@ -55,37 +95,41 @@ bool TEvent::Wait(int64_t ms) {
 
 int WaitForEvents(std::span<TEvent *const> events, int64_t timeoutMs) {
   using Clock = std::chrono::steady_clock;
-  const bool infinite = timeoutMs < 0 || timeoutMs >= static_cast<int64_t>(INFINITE_WAIT);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
-
-  std::vector<pollfd> fds(events.size());
-  for (size_t i = 0; i < events.size(); ++i)
-    fds[i] = pollfd{events[i]->Handle(), POLLIN, 0};
-
-  for (;;) {
+  auto lowestSet = [&events]() -> int {
     for (size_t i = 0; i < events.size(); ++i)
       if (events[i]->IsSet())
         return static_cast<int>(i);
+    return -1;
+  };
+  // Whatever is set already needs no sleep.
+  if (int set = lowestSet(); set >= 0 || timeoutMs == 0)
+    return set;
 
-    int wait = -1;
-    if (!infinite) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0)
-        return -1;
-      wait = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+  const bool infinite = timeoutMs < 0 || timeoutMs >= static_cast<int64_t>(INFINITE_WAIT);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
+  TEvent::TWaiter waiter;
+  for (TEvent *event : events)
+    event->AddWaiter(&waiter);
+  int result = -1;
+  for (;;) {
+    // An event set after this look marks the waiter woken, so the sleep below
+    // does not miss it.
+    result = lowestSet();
+    if (result >= 0)
+      break;
+    std::unique_lock<std::mutex> lock(waiter.Mutex);
+    if (infinite) {
+      waiter.Wake.wait(lock, [&] { return waiter.Woken; });
+    } else if (!waiter.Wake.wait_until(lock, deadline, [&] { return waiter.Woken; })) {
+      lock.unlock();
+      result = lowestSet();
+      break;
     }
-    int rc = ::poll(fds.data(), fds.size(), wait);
-    if (rc < 0 && errno != EINTR)
-      throw std::runtime_error("waiting on events failed");
-    // Re-check by flag on the next pass: the lowest set index wins, and an event
-    // reset between the wake-up and now does not count.
-    if (rc == 0 && !infinite && Clock::now() >= deadline) {
-      for (size_t i = 0; i < events.size(); ++i)
-        if (events[i]->IsSet())
-          return static_cast<int>(i);
-      return -1;
-    }
+    waiter.Woken = false;
   }
+  for (TEvent *event : events)
+    event->RemoveWaiter(&waiter);
+  return result;
 }
 
 int WaitForEvents(std::initializer_list<TEvent *> events, int64_t timeoutMs) {

@@ -1,12 +1,17 @@
 #pragma once
-// Manual-reset events that several threads can wait on together. Each event
-// owns an eventfd that stays readable while the event is set, so a wait on many
-// events is one poll().
+// Manual-reset events that several threads can wait on together. A waiter
+// sleeps on a condition of its own that every event it waits on knows of while
+// it waits, so setting an event wakes exactly its waiters with one futex call,
+// and setting or resetting an event nobody waits on costs no system call at all.
+// An event can also be polled beside descriptors (Handle): it then keeps an
+// eventfd that stays readable while the event is set.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
 #include <span>
+#include <vector>
 
 // A time-out meaning "wait for ever" (all bits of a 32-bit count set).
 constexpr uint32_t INFINITE_WAIT = 0xFFFFFFFFu;
@@ -24,12 +29,26 @@ public:
   // True when the event was (or became) set within ms milliseconds; INFINITE_WAIT
   // or a negative count waits for ever.
   bool Wait(int64_t ms = INFINITE_WAIT);
-  int Handle() const { return FFd; }
+  // A descriptor that is readable exactly while the event is set, for poll()
+  // beside sockets; made on first use and kept as long as the event.
+  int Handle() const;
+
+  // One thread waiting on one or more events (WaitForEvents).
+  struct TWaiter {
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    bool Woken = false;
+  };
 
 private:
-  int FFd = -1;
-  std::mutex FMutex;
+  friend int WaitForEvents(std::span<TEvent *const> events, int64_t timeoutMs);
+  void AddWaiter(TWaiter *AWaiter);
+  void RemoveWaiter(TWaiter *AWaiter);
+
+  mutable int FFd = -1;
+  mutable std::mutex FMutex; // guards FFd, the waiters and changes of FSet
   std::atomic<bool> FSet{false};
+  std::vector<TWaiter *> FWaiters;
 };
 
 // Waits until one of the events is set. Returns the lowest index of a set event
