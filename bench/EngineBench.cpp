@@ -190,6 +190,21 @@ TCpu CpuTimes(pid_t pid) {
 
 double CpuSeconds(pid_t pid) { return CpuTimes(pid).Total(); }
 
+// The times the engine's threads went to sleep, summed over its threads: each is
+// a hand-off that woke a thread, the kernel time that load changes least.
+long VoluntarySwitches(pid_t pid) {
+  long total = 0;
+  std::error_code ec;
+  for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        total += std::atol(line.c_str() + 24);
+  }
+  return total;
+}
+
 long PeakKilobytes(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -475,6 +490,7 @@ void RunSmall(benchmark::State &state, int logLevel, TSmallRequest kind) {
     client.reset();
     int refused = 0;
     const TCpu before = CpuTimes(rig.Pid);
+    const long switchesBefore = VoluntarySwitches(rig.Pid);
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < requests; ++i)
       if (request(client) != 200)
@@ -482,6 +498,7 @@ void RunSmall(benchmark::State &state, int logLevel, TSmallRequest kind) {
     client.reset();
     auto end = expected ? AwaitAll(sink, expected) : std::chrono::steady_clock::now();
     const TCpu after = CpuTimes(rig.Pid);
+    const long switches = VoluntarySwitches(rig.Pid) - switchesBefore;
     if (refused)
       state.SkipWithError("the engine refused a request");
     const double seconds = std::chrono::duration<double>(end - start).count();
@@ -490,6 +507,7 @@ void RunSmall(benchmark::State &state, int logLevel, TSmallRequest kind) {
     state.counters["engine_cpu_us_per_req"] = (after.Total() - before.Total()) * 1e6 / requests;
     state.counters["engine_user_us_per_req"] = (after.User - before.User) * 1e6 / requests;
     state.counters["engine_sys_us_per_req"] = (after.System - before.System) * 1e6 / requests;
+    state.counters["engine_sleeps_per_req"] = static_cast<double>(switches) / requests;
     if (expected)
       state.counters["received"] = static_cast<double>(Messages(sink));
   }

@@ -209,8 +209,12 @@ void TFileLogger::Queue(int level, const std::string &text) {
   if (level < LOG_FATAL || level > LOG_DEBUG || FLogLevel.load() < level)
     return;
   std::string line = FormatLine(level, text);
-  std::lock_guard<TCustomThread> guard(*this);
-  FLogMessageQueue.push_back(std::move(line));
+  {
+    std::lock_guard<TCustomThread> guard(*this);
+    FLogMessageQueue.push_back(std::move(line));
+  }
+  // Outside the lock: the logger thread swaps the queue under it right after the
+  // reset, and a line it takes early costs only an empty wake-up.
   FLogEvent.Set();
 }
 

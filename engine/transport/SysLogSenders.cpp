@@ -194,6 +194,7 @@ void TSysLogSenders::Distribute() {
     }
   }
   watch.Stop();
-  LogDebug(Format("[SysLogSenders] Queued %d of %d messages in %.3f  millisconds", int(queued), int(total),
-                  watch.ElapsedMilliseconds()));
+  // Formatted only when debug lines are written: every hand-off passes here.
+  LogDebug("[SysLogSenders] Queued %d of %d messages in %.3f  millisconds", int(queued), int(total),
+           watch.ElapsedMilliseconds());
 }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -52,18 +54,37 @@ int TEvent::Handle() const {
 }
 
 void TEvent::Set() {
-  std::lock_guard<std::mutex> guard(FMutex);
-  if (FSet.load(std::memory_order_relaxed))
-    return;
-  FSet.store(true, std::memory_order_release);
-  if (FFd >= 0)
-    WriteOne(FFd);
-  for (TWaiter *waiter : FWaiters) {
+  // The waiters are woken after the event's lock is left: a woken thread that
+  // takes itself off the list at once does not find the lock held by the wake-up.
+  TWaiter *few[4];
+  std::vector<TWaiter *> many;
+  TWaiter **waiters = few;
+  size_t count = 0;
+  {
+    std::lock_guard<std::mutex> guard(FMutex);
+    if (FSet.load(std::memory_order_relaxed))
+      return;
+    FSet.store(true, std::memory_order_release);
+    if (FFd >= 0)
+      WriteOne(FFd);
+    count = FWaiters.size();
+    if (count > std::size(few)) {
+      many = FWaiters;
+      waiters = many.data();
+    } else {
+      std::copy(FWaiters.begin(), FWaiters.end(), few);
+    }
+    for (size_t i = 0; i < count; ++i)
+      waiters[i]->Pins.fetch_add(1, std::memory_order_relaxed);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    TWaiter *waiter = waiters[i];
     {
       std::lock_guard<std::mutex> woken(waiter->Mutex);
       waiter->Woken = true;
     }
     waiter->Wake.notify_one();
+    waiter->Pins.fetch_sub(1, std::memory_order_release);
   }
 }
 
@@ -129,6 +150,10 @@ int WaitForEvents(std::span<TEvent *const> events, int64_t timeoutMs) {
   }
   for (TEvent *event : events)
     event->RemoveWaiter(&waiter);
+  // No event lists the waiter any more; a setter that took it before may still
+  // be waking it.
+  while (waiter.Pins.load(std::memory_order_acquire) != 0)
+    std::this_thread::yield();
   return result;
 }
 

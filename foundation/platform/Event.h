@@ -38,6 +38,9 @@ public:
     std::mutex Mutex;
     std::condition_variable Wake;
     bool Woken = false;
+    // Setters between taking the waiter from an event's list and waking it: the
+    // waiter outlives them.
+    std::atomic<int> Pins{0};
   };
 
 private:

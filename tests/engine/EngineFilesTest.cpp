@@ -58,7 +58,8 @@ TEST(EngineFiles, KeyMaterialReadableByEveryUserIsWarnedOfAtStart) {
     // Logged before the configuration, so it is there once the configuration is.
     ASSERT_TRUE(engine.LogHas("REST Endpoint:"));
     const auto lines = engine.LogLines();
-    const int warning = TEngine::Find(lines, "Key material file " + engine.KeyFile + " is readable by every user");
+    const int warning =
+        TEngine::Find(lines, "Key material file " + engine.KeyFile + " is readable by every user");
     EXPECT_EQ(warning >= 0, c.Warned) << static_cast<int>(c.Mode);
     if (warning >= 0)
       EXPECT_NE(lines[static_cast<size_t>(warning)].find(" WARN  - "), std::string::npos);
