@@ -1,6 +1,8 @@
 #include "foundation/platform/Event.h"
 
+#include <linux/futex.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,16 @@ void WriteOne(int fd) {
   do {
     n = ::write(fd, &one, sizeof one);
   } while (n < 0 && errno == EINTR);
+}
+
+void FutexWake(std::atomic<uint32_t> &AWord) {
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t *>(&AWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Sleeps while AWord holds AValue, at most ATimeout when one is given.
+void FutexWait(std::atomic<uint32_t> &AWord, uint32_t AValue, const timespec *ATimeout) {
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t *>(&AWord), FUTEX_WAIT_PRIVATE, AValue, ATimeout, nullptr,
+            0);
 }
 
 void ReadCount(int fd) {
@@ -79,11 +91,9 @@ void TEvent::Set() {
   }
   for (size_t i = 0; i < count; ++i) {
     TWaiter *waiter = waiters[i];
-    {
-      std::lock_guard<std::mutex> woken(waiter->Mutex);
-      waiter->Woken = true;
-    }
-    waiter->Wake.notify_one();
+    // Only a waiter that went to sleep needs the system call.
+    if (waiter->State.exchange(1, std::memory_order_acq_rel) == 2)
+      FutexWake(waiter->State);
     waiter->Pins.fetch_sub(1, std::memory_order_release);
   }
 }
@@ -133,27 +143,33 @@ int WaitForEvents(std::span<TEvent *const> events, int64_t timeoutMs) {
     event->AddWaiter(&waiter);
   int result = -1;
   for (;;) {
-    // An event set after this look marks the waiter woken, so the sleep below
-    // does not miss it.
+    // An event set after this look marks the waiter, so the sleep below does
+    // not miss it: the word is no longer 0, or no longer 2.
     result = lowestSet();
     if (result >= 0)
       break;
-    std::unique_lock<std::mutex> lock(waiter.Mutex);
-    if (infinite) {
-      waiter.Wake.wait(lock, [&] { return waiter.Woken; });
-    } else if (!waiter.Wake.wait_until(lock, deadline, [&] { return waiter.Woken; })) {
-      lock.unlock();
-      result = lowestSet();
-      break;
+    timespec left{};
+    if (!infinite) {
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+      if (ns <= 0)
+        break;
+      left.tv_sec = static_cast<time_t>(ns / 1000000000);
+      left.tv_nsec = static_cast<long>(ns % 1000000000);
     }
-    waiter.Woken = false;
+    uint32_t idle = 0;
+    if (waiter.State.compare_exchange_strong(idle, 2, std::memory_order_acq_rel))
+      FutexWait(waiter.State, 2, infinite ? nullptr : &left);
+    // An exchange, not a store: it reads a setter's mark, so the look at the
+    // flags that follows sees that setter's event set.
+    waiter.State.exchange(0, std::memory_order_acq_rel);
   }
   for (TEvent *event : events)
     event->RemoveWaiter(&waiter);
   // No event lists the waiter any more; a setter that took it before may still
-  // be waking it.
-  while (waiter.Pins.load(std::memory_order_acquire) != 0)
-    std::this_thread::yield();
+  // be waking it: that takes it a moment, a system call at most.
+  for (int spins = 0; waiter.Pins.load(std::memory_order_acquire) != 0; ++spins)
+    if (spins >= 100)
+      std::this_thread::yield();
   return result;
 }
 

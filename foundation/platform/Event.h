@@ -1,12 +1,11 @@
 #pragma once
 // Manual-reset events that several threads can wait on together. A waiter
-// sleeps on a condition of its own that every event it waits on knows of while
-// it waits, so setting an event wakes exactly its waiters with one futex call,
-// and setting or resetting an event nobody waits on costs no system call at all.
+// sleeps on a futex word of its own that every event it waits on knows of while
+// it waits, so setting an event wakes exactly its sleeping waiters with one
+// system call, and setting or resetting an event nobody waits on costs none.
 // An event can also be polled beside descriptors (Handle): it then keeps an
 // eventfd that stays readable while the event is set.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -35,9 +34,8 @@ public:
 
   // One thread waiting on one or more events (WaitForEvents).
   struct TWaiter {
-    std::mutex Mutex;
-    std::condition_variable Wake;
-    bool Woken = false;
+    // 0: nothing happened, 1: an event was set, 2: the waiter sleeps (futex word).
+    std::atomic<uint32_t> State{0};
     // Setters between taking the waiter from an event's list and waking it: the
     // waiter outlives them.
     std::atomic<int> Pins{0};
