@@ -32,6 +32,13 @@ void FutexWait(std::atomic<uint32_t> &AWord, uint32_t AValue, const timespec *AT
             0);
 }
 
+// A pause in a short spin, easier on the core's sibling than a bare load.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 void ReadCount(int fd) {
   uint64_t value;
   ssize_t n;
@@ -168,8 +175,10 @@ int WaitForEvents(std::span<TEvent *const> events, int64_t timeoutMs) {
   // No event lists the waiter any more; a setter that took it before may still
   // be waking it: that takes it a moment, a system call at most.
   for (int spins = 0; waiter.Pins.load(std::memory_order_acquire) != 0; ++spins)
-    if (spins >= 100)
+    if (spins >= 2000)
       std::this_thread::yield();
+    else
+      CpuRelax();
   return result;
 }
 
