@@ -64,7 +64,6 @@ TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
   LogInfo("All Your Base Are Belong To Us!");
   LogInfo("Config file %s successfully loaded", FServiceConfig.ConfigFileName);
   LogInfo("Log Level Set To %s", TFileLogger::LogLevelString());
-  WarnOfOpenKeyMaterial();
 
   LogDebug("Initialise Message Handler");
   LogDebug("Initialise BatchList");
@@ -72,6 +71,7 @@ TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
   LogDebug("Initialise Cron Thread");
   FCronThread = std::make_unique<TCronThread>(DefaultCronIndexFileName());
   LogDebug("Initialise Queue");
+  WarnOfOpenKeyMaterial();
 }
 
 TSysLogPlayer::~TSysLogPlayer() {

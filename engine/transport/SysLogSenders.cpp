@@ -194,7 +194,6 @@ void TSysLogSenders::Distribute() {
     }
   }
   watch.Stop();
-  // Formatted only when debug lines are written: every hand-off passes here.
-  LogDebug("[SysLogSenders] Queued %d of %d messages in %.3f  millisconds", int(queued), int(total),
-           watch.ElapsedMilliseconds());
+  LogDebug(Format("[SysLogSenders] Queued %d of %d messages in %.3f  millisconds", int(queued), int(total),
+                  watch.ElapsedMilliseconds()));
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -64,7 +65,7 @@ int TEvent::Handle() const {
   if (FFd < 0) {
     FFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (FFd < 0)
-      throw std::runtime_error("cannot create an event");
+      throw std::system_error(errno, std::generic_category(), "cannot create an event");
     // The counter is 1 exactly while the event is set.
     if (FSet.load(std::memory_order_relaxed))
       WriteOne(FFd);
