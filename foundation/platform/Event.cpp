@@ -1,17 +1,21 @@
 #include "foundation/platform/Event.h"
 
 #include <linux/futex.h>
-#include <sys/eventfd.h>
 #include <sys/syscall.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <thread>
+
 #include <cerrno>
 #include <chrono>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
+#include <vector>
 
 namespace {
 
@@ -50,9 +54,15 @@ void ReadCount(int fd) {
 
 } // namespace
 
+// The descriptor is made with the event, so an event that cannot have one fails
+// where it is made (the owner refuses the work) rather than later, when a socket
+// first polls it.
 TEvent::TEvent(bool initiallySet) {
+  FFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (FFd < 0)
+    throw std::system_error(errno, std::generic_category(), "cannot create an event");
   if (initiallySet)
-    FSet.store(true, std::memory_order_release);
+    Set();
 }
 
 TEvent::~TEvent() {
@@ -60,13 +70,12 @@ TEvent::~TEvent() {
     ::close(FFd);
 }
 
+// Until someone polls the descriptor, setting and resetting leave it alone; from
+// then on its counter is 1 exactly while the event is set.
 int TEvent::Handle() const {
   std::lock_guard<std::mutex> guard(FMutex);
-  if (FFd < 0) {
-    FFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (FFd < 0)
-      throw std::system_error(errno, std::generic_category(), "cannot create an event");
-    // The counter is 1 exactly while the event is set.
+  if (!FPolled) {
+    FPolled = true;
     if (FSet.load(std::memory_order_relaxed))
       WriteOne(FFd);
   }
@@ -85,7 +94,7 @@ void TEvent::Set() {
     if (FSet.load(std::memory_order_relaxed))
       return;
     FSet.store(true, std::memory_order_release);
-    if (FFd >= 0)
+    if (FPolled)
       WriteOne(FFd);
     count = FWaiters.size();
     if (count > std::size(few)) {
@@ -110,7 +119,7 @@ void TEvent::Reset() {
   std::lock_guard<std::mutex> guard(FMutex);
   if (!FSet.load(std::memory_order_relaxed))
     return;
-  if (FFd >= 0)
+  if (FPolled)
     ReadCount(FFd);
   FSet.store(false, std::memory_order_release);
 }

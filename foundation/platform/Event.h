@@ -3,8 +3,8 @@
 // sleeps on a futex word of its own that every event it waits on knows of while
 // it waits, so setting an event wakes exactly its sleeping waiters with one
 // system call, and setting or resetting an event nobody waits on costs none.
-// An event can also be polled beside descriptors (Handle): it then keeps an
-// eventfd that stays readable while the event is set.
+// An event can also be polled beside descriptors (Handle): its eventfd then
+// stays readable while the event is set.
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
@@ -29,7 +29,7 @@ public:
   // or a negative count waits for ever.
   bool Wait(int64_t ms = INFINITE_WAIT);
   // A descriptor that is readable exactly while the event is set, for poll()
-  // beside sockets; made on first use and kept as long as the event.
+  // beside sockets. The event keeps it up to date from the first call on.
   int Handle() const;
 
   // One thread waiting on one or more events (WaitForEvents).
@@ -46,8 +46,9 @@ private:
   void AddWaiter(TWaiter *AWaiter);
   void RemoveWaiter(TWaiter *AWaiter);
 
-  mutable int FFd = -1;
-  mutable std::mutex FMutex; // guards FFd, the waiters and changes of FSet
+  int FFd = -1;
+  mutable bool FPolled = false; // someone asked for FFd: it follows the event
+  mutable std::mutex FMutex;    // guards FPolled, the waiters and changes of FSet
   std::atomic<bool> FSet{false};
   std::vector<TWaiter *> FWaiters;
 };
