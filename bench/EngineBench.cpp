@@ -10,7 +10,15 @@
 // ("all") 100 times; the time runs from the PUT until the sink has counted them.
 // Reports messages per second, the count the sink received and the engine's peak
 // resident memory (VmHWM from /proc).
+// Small requests, one after another from one client, with the engine logging at
+// level 4 (INFO, what an operator runs) or 1 (FATAL): a one-message set posted on
+// one kept-alive connection, a GET /Config on one, and a one-message set on a new
+// connection each. They report the engine's CPU time per request (user and
+// system), which the machine's other load changes less than the time, beside the
+// round trips per second.
 //
+// QUENDREL_BENCH_SVC, when set, names the engine to run instead of the one built
+// beside the benchmark.
 // When QUENDREL_LOGGEN names syslog-ng's loggen (scripts/bench provides one), it
 // runs first: 1,000,000 messages of 200 bytes over one TCP connection to a sink
 // like ours, and every figure after it also shows its ratio to loggen's rate.
@@ -35,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -91,12 +100,18 @@ std::string BatchBody(const std::string &name, int port, int messages, int repea
 
 // The CPU seconds the engine has used, user and system (from /proc/PID/stat):
 // the work a run costs, which other load on the machine changes less than the time.
-double CpuSeconds(pid_t pid) {
+struct TCpu {
+  double User = 0;
+  double System = 0;
+  double Total() const { return User + System; }
+};
+
+TCpu CpuTimes(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t close = text.rfind(')');
   if (close == std::string::npos)
-    return 0;
+    return {};
   std::istringstream fields(text.substr(close + 2));
   std::string field;
   unsigned long long utime = 0, stime = 0;
@@ -106,10 +121,28 @@ double CpuSeconds(pid_t pid) {
       utime = std::stoull(field);
     else if (i == 15)
       stime = std::stoull(field);
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return TCpu{static_cast<double>(utime) / tick, static_cast<double>(stime) / tick};
 }
 
-// The engine with its three receivers, shared by the three runs.
+double CpuSeconds(pid_t pid) { return CpuTimes(pid).Total(); }
+
+// The times the engine's threads went to sleep, summed over its threads: each is
+// a hand-off that woke a thread, the kernel time that load changes least.
+long VoluntarySwitches(pid_t pid) {
+  long total = 0;
+  std::error_code ec;
+  for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        total += std::atol(line.c_str() + 24);
+  }
+  return total;
+}
+
+// The engine with its three receivers at one log level, shared by the runs.
 struct TRig {
   enginetest::TEngine Engine;
   int EnginePort = 0;
@@ -117,7 +150,7 @@ struct TRig {
   SSL_CTX *Tls = nullptr;
   std::unique_ptr<TCountingSink> TcpSink, UdpSink, TlsSink;
 
-  TRig() {
+  explicit TRig(int logLevel) {
     const fs::path &dir = Engine.Dir.path();
     if (!testsupport::MakeTestCertificates(dir))
       throw std::runtime_error("openssl could not make the certificates");
@@ -129,7 +162,7 @@ struct TRig {
     TlsSink = std::make_unique<TCountingSink>(TCountingSink::Tls, Tls);
 
     TSysLogSvcConfig config = Engine.NewConfig();
-    config.SetLogLevel(2);
+    config.SetLogLevel(logLevel);
     config.AddReceiver(enginetest::Receiver("tcp", TcpSink->Port(), sltTCP, sdlNone, true));
     config.AddReceiver(enginetest::Receiver("udp", UdpSink->Port(), sltUDP, sdlNone, true));
     config.AddReceiver(enginetest::Receiver("tls", TlsSink->Port(), sltTLSv1_2, sdlNone, true));
@@ -140,6 +173,8 @@ struct TRig {
     for (char **e = environ; *e; ++e)
       if (std::strncmp(*e, "MIMALLOC_", 9) == 0)
         env.emplace_back(*e);
+    if (const char *svc = std::getenv("QUENDREL_BENCH_SVC"); svc && *svc)
+      Engine.Program = svc;
     Engine.Start(env);
     if (!Engine.WaitListening())
       throw std::runtime_error("the engine did not start");
@@ -155,9 +190,15 @@ struct TRig {
   }
 };
 
-TRig &Rig() {
-  static TRig rig;
-  return rig;
+// The engine of the large runs logs errors only (level 2).
+constexpr int KBulkLogLevel = 2;
+
+TRig &Rig(int logLevel = KBulkLogLevel) {
+  static std::map<int, std::unique_ptr<TRig>> rigs;
+  auto &rig = rigs[logLevel];
+  if (!rig)
+    rig = std::make_unique<TRig>(logLevel);
+  return *rig;
 }
 
 // Whole messages: datagrams on UDP, octet-counted frames on a stream (every
@@ -307,6 +348,74 @@ void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, b
   }
 }
 
+// Small requests one after another from one client: AKind 0 posts a one-message
+// set on one kept-alive connection, 1 the same on a new connection each, 2 asks
+// GET /Config on one kept-alive connection.
+enum TSmallRequest { OneMessageKeepAlive, OneMessageNewConnection, GetConfigKeepAlive };
+
+void RunSmall(benchmark::State &state, int logLevel, TSmallRequest kind) {
+  constexpr int KWarmUp = 500;
+  const int requests = kind == OneMessageNewConnection ? 10000 : 20000;
+  TRig &rig = Rig(logLevel);
+  TCountingSink &sink = *rig.TcpSink;
+  const std::string body = MessageSet(sink.Port(), 1);
+  auto request = [&](std::unique_ptr<THttpClient> &client) {
+    if (!client || kind == OneMessageNewConnection)
+      client = std::make_unique<THttpClient>(rig.EnginePort);
+    return kind == GetConfigKeepAlive ? client->Send("GET", "/Config", "")
+                                      : client->Post("/MessageSet", body);
+  };
+  for (auto _ : state) {
+    std::unique_ptr<THttpClient> client;
+    // The engine's threads, heaps and connection to the sink are warm first.
+    sink.Reset();
+    for (int i = 0; i < KWarmUp; ++i)
+      request(client);
+    const long expected = kind == GetConfigKeepAlive ? 0 : requests;
+    AwaitAll(sink, kind == GetConfigKeepAlive ? 0 : KWarmUp);
+    sink.Reset();
+    client.reset();
+    int refused = 0;
+    const TCpu before = CpuTimes(rig.Pid);
+    const long switchesBefore = VoluntarySwitches(rig.Pid);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < requests; ++i)
+      if (request(client) != 200)
+        ++refused;
+    client.reset();
+    auto end = expected ? AwaitAll(sink, expected) : std::chrono::steady_clock::now();
+    const TCpu after = CpuTimes(rig.Pid);
+    const long switches = VoluntarySwitches(rig.Pid) - switchesBefore;
+    if (refused)
+      state.SkipWithError("the engine refused a request");
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    state.SetIterationTime(seconds);
+    state.counters["requests_per_sec"] = requests / seconds;
+    state.counters["engine_cpu_us_per_req"] = (after.Total() - before.Total()) * 1e6 / requests;
+    state.counters["engine_user_us_per_req"] = (after.User - before.User) * 1e6 / requests;
+    state.counters["engine_sys_us_per_req"] = (after.System - before.System) * 1e6 / requests;
+    state.counters["engine_sleeps_per_req"] = static_cast<double>(switches) / requests;
+    if (expected)
+      state.counters["received"] = static_cast<double>(Messages(sink));
+  }
+}
+
+void BM_EngineRequest_OneMessageKeepAlive_Level4(benchmark::State &state) {
+  RunSmall(state, 4, OneMessageKeepAlive);
+}
+void BM_EngineRequest_OneMessageKeepAlive_Level1(benchmark::State &state) {
+  RunSmall(state, 1, OneMessageKeepAlive);
+}
+void BM_EngineRequest_GetConfigKeepAlive_Level4(benchmark::State &state) {
+  RunSmall(state, 4, GetConfigKeepAlive);
+}
+void BM_EngineRequest_OneMessageNewConnection_Level4(benchmark::State &state) {
+  RunSmall(state, 4, OneMessageNewConnection);
+}
+void BM_EngineRequest_OneMessageNewConnection_Level1(benchmark::State &state) {
+  RunSmall(state, 1, OneMessageNewConnection);
+}
+
 void BM_EngineSets_OneClientNewConnections_TCP(benchmark::State &state) {
   Run(state, *Rig().TcpSink, 1, true);
 }
@@ -326,6 +435,26 @@ void BM_EngineBatch_AllTenThousandTimesHundred(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_Loggen_TCP)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRequest_OneMessageKeepAlive_Level4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRequest_OneMessageKeepAlive_Level1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRequest_GetConfigKeepAlive_Level4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRequest_OneMessageNewConnection_Level4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRequest_OneMessageNewConnection_Level1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSets_OneClientNewConnections_TCP)
     ->Iterations(1)
     ->UseManualTime()

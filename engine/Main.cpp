@@ -4,6 +4,7 @@
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "foundation/platform/Folders.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -86,7 +87,7 @@ std::string TsvcSysLogSender::UnitFileText(const std::string &AExecutable,
 int TsvcSysLogSender::Install(const std::string &AUnitDir, const std::string &AExecutable) {
   std::string path = UnitPath(AUnitDir);
   try {
-    fs::create_directories(AUnitDir);
+    folders::CreateFolders(AUnitDir);
     std::string text = UnitFileText(AExecutable, ExistingDescription(path));
     std::ofstream out(path + ".tmp", std::ios::binary | std::ios::trunc);
     out << text;

@@ -7,6 +7,7 @@
 #include "engine/endpoint/EndPoint.h"
 #include "engine/transport/SysLogSender.h"
 #include "engine/transport/SysLogSenders.h"
+#include "foundation/CryptoAPI.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
@@ -17,6 +18,8 @@
 #include "model/SyslogReceiver.h"
 
 #include "QuendrelVersion.h"
+
+#include <sys/stat.h>
 
 #include <map>
 #include <shared_mutex>
@@ -32,6 +35,17 @@ std::string JoinForwardList(const std::vector<std::string> &list) {
     out += list[i];
   }
   return out;
+}
+
+// Whoever reads the key material can decrypt every password in the engine's
+// configuration. Both programs read it, so its group may; every user may not.
+void WarnOfOpenKeyMaterial() {
+  const std::string file = TCryptoAPI::KeyMaterialFile();
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IROTH) != 0)
+    LogWarn("Key material file %s is readable by every user of this machine: anyone can decrypt the "
+            "passwords of the configuration. Make it readable by its owner and group only (chmod 640).",
+            file);
 }
 
 } // namespace
@@ -65,6 +79,7 @@ TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
   LogDebug("Initialise Cron Thread");
   FCronThread = std::make_unique<TCronThread>(DefaultCronIndexFileName());
   LogDebug("Initialise Queue");
+  WarnOfOpenKeyMaterial();
 }
 
 TSysLogPlayer::~TSysLogPlayer() {

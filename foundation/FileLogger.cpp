@@ -30,6 +30,12 @@ struct TGlobalLogger {
   bool ExitHookSet = false;
 };
 
+// The global logger and its level, for a look without the lock: most lines
+// asked for (debug lines of a busy engine) are below the level and cost only
+// that look. -1 while there is no global logger.
+std::atomic<TFileLogger *> GRawLogger{nullptr};
+std::atomic<int> GGlobalLevel{-1};
+
 TGlobalLogger &GlobalState() {
   static TGlobalLogger *state = new TGlobalLogger;
   return *state;
@@ -46,6 +52,8 @@ std::shared_ptr<TFileLogger> GetLogger(bool create, int level = 0, TMessageProc 
     logger->SetLoglevel(level);
     logger->ThreadStart(false, INFINITE_WAIT);
     g.Logger = logger;
+    GRawLogger.store(logger.get());
+    GGlobalLevel.store(logger->Loglevel());
     // The engine's last lines must reach the file even when it leaves through
     // exit(); a callback may point at objects already gone then, so only file mode.
     if (fileMode && !g.ExitHookSet) {
@@ -86,7 +94,17 @@ void TFileLogger::SetFileLogLevel(int level, TMessageProc messageProc) {
 TFileLogger &TFileLogger::Global() { return *GetLogger(true); }
 
 bool TFileLogger::LevelEnabled(int level) {
-  return level >= LOG_FATAL && GetLogger(true)->Loglevel() >= level;
+  if (level < LOG_FATAL)
+    return false;
+  if (const int known = GGlobalLevel.load(std::memory_order_relaxed); known >= 0)
+    return known >= level;
+  return GetLogger(true)->Loglevel() >= level;
+}
+
+void TFileLogger::SetLoglevel(int level) {
+  FLogLevel.store(level);
+  if (GRawLogger.load() == this)
+    GGlobalLevel.store(level);
 }
 
 void TFileLogger::Fatal(const std::string &text) { GetLogger(true)->Queue(LOG_FATAL, text); }
@@ -134,6 +152,8 @@ void TFileLogger::CloseLog() {
     TGlobalLogger &g = GlobalState();
     std::lock_guard<std::mutex> guard(g.Mutex);
     logger.swap(g.Logger);
+    GRawLogger.store(nullptr);
+    GGlobalLevel.store(-1);
   }
   // The destructor (here, or in the last thread still queueing into it) stops
   // the thread and writes out whatever is queued.
@@ -144,7 +164,11 @@ void TFileLogger::CloseLog() {
 
 std::string TFileLogger::LogFile() { return FSink->FileName(); }
 
-std::vector<std::string> TFileLogger::GetCurrentLogContents() { return FSink->Contents(); }
+std::vector<std::string> TFileLogger::GetCurrentLogContents() {
+  // Lines still gathering belong in the file the reader asks for.
+  FlushReportingFailure();
+  return FSink->Contents();
+}
 
 const char *TFileLogger::LevelTag(int level) {
   switch (level) {
@@ -163,7 +187,11 @@ const char *TFileLogger::LevelTag(int level) {
   }
 }
 
-uint32_t TFileLogger::CurrentThreadId() { return static_cast<uint32_t>(::gettid()); }
+// Every line carries it: asked of the kernel once per thread.
+uint32_t TFileLogger::CurrentThreadId() {
+  static thread_local const uint32_t id = static_cast<uint32_t>(::gettid());
+  return id;
+}
 
 std::string TFileLogger::FormatLine(double localTime, uint32_t threadId, int level, const std::string &text) {
   std::string line = TUtilities::FormatLogTimestamp(localTime);
@@ -181,8 +209,12 @@ void TFileLogger::Queue(int level, const std::string &text) {
   if (level < LOG_FATAL || level > LOG_DEBUG || FLogLevel.load() < level)
     return;
   std::string line = FormatLine(level, text);
-  std::lock_guard<TCustomThread> guard(*this);
-  FLogMessageQueue.push_back(std::move(line));
+  {
+    std::lock_guard<TCustomThread> guard(*this);
+    FLogMessageQueue.push_back(std::move(line));
+  }
+  // Outside the lock: the logger thread swaps the queue under it right after the
+  // reset, and a line it takes early costs only an empty wake-up.
   FLogEvent.Set();
 }
 
@@ -204,6 +236,11 @@ bool TFileLogger::Execute() {
       break;
     }
     if (which == 1) {
+      // Lines that keep coming share this wake-up; a stop cuts the wait short.
+      if (const int gather = FSink->GatherMilliseconds(); gather > 0)
+        ShouldFinishEvent().Wait(gather);
+      // Reset only now: lines queued meanwhile found the event set and made no
+      // system call; they go out with this batch.
       FLogEvent.Reset();
       FlushReportingFailure();
     }
@@ -252,4 +289,8 @@ std::string TFileLogger::DefaultLogFile() {
 
 bool LogLevelEnabled(int level) { return TFileLogger::LevelEnabled(level); }
 
-void LogText(int level, const std::string &text) { GetLogger(true)->Queue(level, text); }
+void LogText(int level, const std::string &text) {
+  if (const int known = GGlobalLevel.load(std::memory_order_relaxed); known >= 0 && known < level)
+    return;
+  GetLogger(true)->Queue(level, text);
+}

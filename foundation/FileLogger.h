@@ -60,7 +60,7 @@ public:
   void Flush();
   std::vector<std::string> GetCurrentLogContents();
   int Loglevel() const { return FLogLevel.load(); }
-  void SetLoglevel(int level) { FLogLevel.store(level); }
+  void SetLoglevel(int level);
   std::string LogFile();
 
   // "<exe folder>/Log" or $QUENDREL_LOG_DIR; and the file in it named after the

@@ -4,6 +4,7 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/DateTime.h"
+#include "foundation/platform/Folders.h"
 #include "foundation/platform/TextCodec.h"
 
 #include <fcntl.h>
@@ -35,6 +36,25 @@ void WriteAll(int fd, const std::string &bytes) {
 
 std::string Utf16Line(const std::string &line) { return Utf8ToUtf16LEBytes(line + "\r\n", false); }
 
+// The common line is plain ASCII: each byte becomes two without a detour.
+void AppendUtf16Line(std::string &bytes, const std::string &line) {
+  unsigned char high = 0;
+  for (char c : line)
+    high |= static_cast<unsigned char>(c);
+  if (high >= 0x80) {
+    bytes += Utf16Line(line);
+    return;
+  }
+  const size_t at = bytes.size();
+  bytes.resize(at + 2 * (line.size() + 2));
+  char *out = bytes.data() + at;
+  for (char c : line) {
+    *out++ = c;
+    *out++ = '\0';
+  }
+  std::memcpy(out, "\r\0\n\0", 4);
+}
+
 TDateTime FileTimeToLocal(const struct stat &st) {
   const int64_t unixMs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   return UTCToLocal(UnixMsToDateTime(unixMs));
@@ -53,27 +73,45 @@ std::vector<std::string> TCallbackLogSink::Contents() {
 
 TFileLogSink::TFileLogSink(std::string AFileName) : FFileName(std::move(AFileName)) {
   std::error_code ec;
-  fs::create_directories(fs::path(FFileName).parent_path(), ec);
+  folders::CreateFolders(fs::path(FFileName).parent_path().string(), ec);
 }
 
-void TFileLogSink::Write(const std::deque<std::string> &ALines) {
-  std::lock_guard<std::mutex> fileGuard(FFileLock);
-  TRollOver rolled;
-  try {
-    rolled = RollOverIfDue();
-  } catch (...) {
-    rolled = TRollOver{};
+int TFileLogSink::OpenLogFile() {
+  int fd = folders::OpenFile(FFileName, O_RDWR | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    // The folder went away: it is made again rather than losing every line from now on.
+    std::error_code ec;
+    folders::CreateFolders(fs::path(FFileName).parent_path().string(), ec);
+    fd = folders::OpenFile(FFileName, O_RDWR | O_APPEND | O_CLOEXEC);
   }
-
-  std::error_code ec;
-  fs::create_directories(fs::path(FFileName).parent_path(), ec);
-  const int fd = ::open(FFileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0)
     throw std::runtime_error(
         Format("cannot open the log file %s: %s", FFileName, std::string(std::strerror(errno))));
-  std::string bytes;
+  return fd;
+}
+
+// One open, one look at the size, one write and one close per batch; the roll-over,
+// when the size calls for it, closes the full file first and opens the new one.
+void TFileLogSink::Write(const std::deque<std::string> &ALines) {
+  std::lock_guard<std::mutex> fileGuard(FFileLock);
+  int fd = OpenLogFile();
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size == 0)
+  if (::fstat(fd, &st) != 0)
+    st.st_size = 0;
+  TRollOver rolled;
+  if (st.st_size >= RollOverSize) {
+    ::close(fd);
+    try {
+      rolled = RollOver();
+    } catch (...) {
+      rolled = TRollOver{};
+    }
+    fd = OpenLogFile();
+    if (::fstat(fd, &st) != 0)
+      st.st_size = 0;
+  }
+  std::string bytes;
+  if (st.st_size == 0)
     bytes.append("\xFF\xFE", 2);
   if (rolled.RolledOver) {
     bytes += Utf16Line(TFileLogger::FormatLine(LOG_INFO, "Log Rolled Over. File Size Exceded"));
@@ -81,7 +119,7 @@ void TFileLogSink::Write(const std::deque<std::string> &ALines) {
       bytes += Utf16Line(TFileLogger::FormatLine(LOG_INFO, "At least one log file aged out"));
   }
   for (const std::string &line : ALines)
-    bytes += Utf16Line(line);
+    AppendUtf16Line(bytes, line);
   try {
     WriteAll(fd, bytes);
   } catch (...) {
@@ -91,12 +129,10 @@ void TFileLogSink::Write(const std::deque<std::string> &ALines) {
   ::close(fd);
 }
 
-TFileLogSink::TRollOver TFileLogSink::RollOverIfDue() {
+TFileLogSink::TRollOver TFileLogSink::RollOver() {
   TRollOver result;
   const fs::path file(FFileName);
   const fs::path folder = file.parent_path();
-  if (!fs::is_directory(folder) || !fs::exists(file) || TUtilities::GetFileSize(FFileName) < RollOverSize)
-    return result;
 
   const TDateTime today = DateOf(Now());
   bool agedOut = false;

@@ -20,6 +20,9 @@ public:
   virtual std::vector<std::string> Contents() = 0;
   // The file the lines go to; empty when there is none.
   virtual std::string FileName() const { return {}; }
+  // How long the logger lets lines that keep coming gather after the first one
+  // wakes it, so they go out in one batch; 0 hands each wake-up's lines on at once.
+  virtual int GatherMilliseconds() const { return 0; }
 };
 
 // Hands every line to a callback.
@@ -33,9 +36,10 @@ private:
   TMessageProc FProc;
 };
 
-// A UTF-16LE file with a byte-order mark and CR LF line ends. A flush that finds
-// the file at RollOverSize moves it aside under a time-stamped name first, and
-// deletes rolled-over "*.log" files more than AgeOutDays whole days old.
+// A UTF-16LE file with a byte-order mark and CR LF line ends, opened, appended to
+// and closed once per batch. A flush that finds the file at RollOverSize moves it
+// aside under a time-stamped name first, and deletes rolled-over "*.log" files
+// more than AgeOutDays whole days old. A file it creates is readable by its owner only.
 class TFileLogSink : public TLogSink {
 public:
   static constexpr int64_t RollOverSize = 2097152;
@@ -46,6 +50,8 @@ public:
   void Write(const std::deque<std::string> &ALines) override;
   std::vector<std::string> Contents() override;
   std::string FileName() const override { return FFileName; }
+  // Every batch costs an open, a write and a close: a busy engine's lines share them.
+  int GatherMilliseconds() const override { return 2; }
 
 protected:
   // Moves the full log file aside; false when the file system refuses.
@@ -56,7 +62,11 @@ private:
     bool RolledOver = false;
     bool AgedOut = false;
   };
-  TRollOver RollOverIfDue();
+  // Moves the full log file aside and ages out old ones; the file is closed.
+  TRollOver RollOver();
+  // The log file open for appending; created with the program's file mode when
+  // missing, its folder made again when that has gone. Throws when it cannot.
+  int OpenLogFile();
 
   std::string FFileName;
   std::mutex FFileLock;

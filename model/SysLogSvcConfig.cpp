@@ -4,6 +4,7 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/platform/AtomicFile.h"
+#include "foundation/platform/Folders.h"
 #include "model/RecordText.h"
 #include "model/XmlSupport.h"
 
@@ -229,8 +230,7 @@ void TSysLogSvcConfig::Save() const {
   const std::filesystem::path folder = std::filesystem::path(FConfigFile).parent_path();
   if (!folder.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
+    if (!folders::CreateFolders(folder.string(), ec))
       throw std::runtime_error(Format("Unable to create folder %s: %s", folder.string(), ec.message()));
   }
   // The file holds the encrypted endpoint password: owner only.

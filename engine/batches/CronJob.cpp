@@ -10,6 +10,8 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "foundation/platform/AtomicFile.h"
+#include "foundation/platform/Folders.h"
 #include "model/BatchSettings.h"
 
 namespace {
@@ -176,13 +178,7 @@ void TCronJobList::LoadFromFile(const std::string &AFileName) {
 void TCronJobList::SaveToFile(const std::string &AFileName) const {
   const std::filesystem::path path(AFileName);
   if (path.has_parent_path())
-    std::filesystem::create_directories(path.parent_path());
-  const std::string text = ToXMLText();
-  std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
-  if (!out)
-    throw std::runtime_error(Format("Unable to create %s", AFileName));
-  out << text;
-  out.close();
-  if (!out)
-    throw std::runtime_error(Format("Unable to write %s", AFileName));
+    folders::CreateFolders(path.parent_path().string());
+  // The engine's files are its own user's, whatever umask it was started with.
+  atomicfile::WriteFileAtomically(AFileName, ToXMLText(), folders::KFileMode);
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Utilities.h"
+#include "foundation/platform/Folders.h"
 
 TCronThread::TCronThread(const std::string &AIndexFileName)
     : FList(std::make_unique<TCronJobList>()), FIndexFileName(AIndexFileName) {
@@ -12,7 +13,7 @@ TCronThread::TCronThread(const std::string &AIndexFileName)
   FJobFolder = std::filesystem::path(AIndexFileName).parent_path().string();
   std::error_code error;
   if (!FJobFolder.empty() && !std::filesystem::is_directory(FJobFolder, error)) {
-    std::filesystem::create_directories(FJobFolder, error);
+    folders::CreateFolders(FJobFolder, error);
     if (error || !std::filesystem::is_directory(FJobFolder))
       LogError("Unable to create Cron Job Folder %s. %s", FJobFolder,
                error ? error.message() : std::string("Not a folder"));

@@ -5,7 +5,9 @@
 //
 // The consumer resets the event first and then takes the whole backlog with
 // GetAll, so an item added in between is either taken now or has set the event
-// again: the consumer never sleeps while items wait.
+// again: the consumer never sleeps while items wait. Producers set the event
+// after leaving the lock: the consumer they wake finds the lock free, and an item
+// it takes early only costs it one wake-up that finds nothing.
 #include <deque>
 #include <memory>
 #include <stdexcept>
@@ -27,17 +29,21 @@ public:
   TEvent &Event() { return FEvent; }
 
   void Enqueue(TItem value) {
-    std::lock_guard<TLockableObject> guard(*this);
-    FQueue.push_back(std::move(value));
+    {
+      std::lock_guard<TLockableObject> guard(*this);
+      FQueue.push_back(std::move(value));
+    }
     FEvent.Set();
   }
 
   // Appends every item in order and sets the event once (also for an empty list).
   // The items move into the queue; the caller's list is left empty.
   void EnqueueBatch(TList &batch) {
-    std::lock_guard<TLockableObject> guard(*this);
-    for (auto &item : batch)
-      FQueue.push_back(std::move(item));
+    {
+      std::lock_guard<TLockableObject> guard(*this);
+      for (auto &item : batch)
+        FQueue.push_back(std::move(item));
+    }
     batch.clear();
     FEvent.Set();
   }

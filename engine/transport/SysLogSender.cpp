@@ -92,20 +92,25 @@ TSysLogSender::~TSysLogSender() {
   LogInfo("Thread Clenup");
 }
 
+// The event is set after the lock is left, so the thread it wakes finds the
+// lock free; the thread resets the event before it swaps the queue out, so no
+// message waits unseen.
 void TSysLogSender::AddMessageBatch(TMessageList &AMessageBatch) {
   {
     std::lock_guard<TCustomThread> guard(*this);
     for (auto &message : AMessageBatch)
       FMsgQueue.push_back(std::move(message));
-    FMsgEvent.Set();
   }
   AMessageBatch.clear();
+  FMsgEvent.Set();
 }
 
 std::string TSysLogSender::AddMessage(TMessagePtr AMessage) {
   std::string record = AMessage ? AMessage->ToString() : std::string();
-  std::lock_guard<TCustomThread> guard(*this);
-  FMsgQueue.push_back(std::move(AMessage));
+  {
+    std::lock_guard<TCustomThread> guard(*this);
+    FMsgQueue.push_back(std::move(AMessage));
+  }
   FMsgEvent.Set();
   return record;
 }

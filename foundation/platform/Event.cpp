@@ -1,8 +1,15 @@
 #include "foundation/platform/Event.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <thread>
 
 #include <cerrno>
 #include <chrono>
@@ -10,6 +17,46 @@
 #include <system_error>
 #include <vector>
 
+namespace {
+
+void WriteOne(int fd) {
+  uint64_t one = 1;
+  ssize_t n;
+  do {
+    n = ::write(fd, &one, sizeof one);
+  } while (n < 0 && errno == EINTR);
+}
+
+void FutexWake(std::atomic<uint32_t> &AWord) {
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t *>(&AWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Sleeps while AWord holds AValue, at most ATimeout when one is given.
+void FutexWait(std::atomic<uint32_t> &AWord, uint32_t AValue, const timespec *ATimeout) {
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t *>(&AWord), FUTEX_WAIT_PRIVATE, AValue, ATimeout, nullptr,
+            0);
+}
+
+// A pause in a short spin, easier on the core's sibling than a bare load.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+void ReadCount(int fd) {
+  uint64_t value;
+  ssize_t n;
+  do {
+    n = ::read(fd, &value, sizeof value);
+  } while (n < 0 && errno == EINTR);
+}
+
+} // namespace
+
+// The descriptor is made with the event, so an event that cannot have one fails
+// where it is made (the owner refuses the work) rather than later, when a socket
+// first polls it.
 TEvent::TEvent(bool initiallySet) {
   FFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (FFd < 0)
@@ -23,30 +70,70 @@ TEvent::~TEvent() {
     ::close(FFd);
 }
 
-// The counter is 1 exactly while the event is set; nobody but Reset reads it, so
-// the descriptor stays readable for every waiter until the event is reset.
-void TEvent::Set() {
+// Until someone polls the descriptor, setting and resetting leave it alone; from
+// then on its counter is 1 exactly while the event is set.
+int TEvent::Handle() const {
   std::lock_guard<std::mutex> guard(FMutex);
-  if (FSet.load(std::memory_order_relaxed))
-    return;
-  uint64_t one = 1;
-  ssize_t n;
-  do {
-    n = ::write(FFd, &one, sizeof one);
-  } while (n < 0 && errno == EINTR);
-  FSet.store(true, std::memory_order_release);
+  if (!FPolled) {
+    FPolled = true;
+    if (FSet.load(std::memory_order_relaxed))
+      WriteOne(FFd);
+  }
+  return FFd;
+}
+
+void TEvent::Set() {
+  // The waiters are woken after the event's lock is left: a woken thread that
+  // takes itself off the list at once does not find the lock held by the wake-up.
+  TWaiter *few[4];
+  std::vector<TWaiter *> many;
+  TWaiter **waiters = few;
+  size_t count = 0;
+  {
+    std::lock_guard<std::mutex> guard(FMutex);
+    if (FSet.load(std::memory_order_relaxed))
+      return;
+    FSet.store(true, std::memory_order_release);
+    if (FPolled)
+      WriteOne(FFd);
+    count = FWaiters.size();
+    if (count > std::size(few)) {
+      many = FWaiters;
+      waiters = many.data();
+    } else {
+      std::copy(FWaiters.begin(), FWaiters.end(), few);
+    }
+    for (size_t i = 0; i < count; ++i)
+      waiters[i]->Pins.fetch_add(1, std::memory_order_relaxed);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    TWaiter *waiter = waiters[i];
+    // Only a waiter that went to sleep needs the system call.
+    if (waiter->State.exchange(1, std::memory_order_acq_rel) == 2)
+      FutexWake(waiter->State);
+    waiter->Pins.fetch_sub(1, std::memory_order_release);
+  }
 }
 
 void TEvent::Reset() {
   std::lock_guard<std::mutex> guard(FMutex);
   if (!FSet.load(std::memory_order_relaxed))
     return;
-  uint64_t value;
-  ssize_t n;
-  do {
-    n = ::read(FFd, &value, sizeof value);
-  } while (n < 0 && errno == EINTR);
+  if (FPolled)
+    ReadCount(FFd);
   FSet.store(false, std::memory_order_release);
+}
+
+void TEvent::AddWaiter(TWaiter *AWaiter) {
+  std::lock_guard<std::mutex> guard(FMutex);
+  FWaiters.push_back(AWaiter);
+}
+
+void TEvent::RemoveWaiter(TWaiter *AWaiter) {
+  std::lock_guard<std::mutex> guard(FMutex);
+  auto found = std::find(FWaiters.begin(), FWaiters.end(), AWaiter);
+  if (found != FWaiters.end())
+    FWaiters.erase(found);
 }
 
 bool TEvent::Wait(int64_t ms) {
@@ -56,37 +143,53 @@ bool TEvent::Wait(int64_t ms) {
 
 int WaitForEvents(std::span<TEvent *const> events, int64_t timeoutMs) {
   using Clock = std::chrono::steady_clock;
-  const bool infinite = timeoutMs < 0 || timeoutMs >= static_cast<int64_t>(INFINITE_WAIT);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
-
-  std::vector<pollfd> fds(events.size());
-  for (size_t i = 0; i < events.size(); ++i)
-    fds[i] = pollfd{events[i]->Handle(), POLLIN, 0};
-
-  for (;;) {
+  auto lowestSet = [&events]() -> int {
     for (size_t i = 0; i < events.size(); ++i)
       if (events[i]->IsSet())
         return static_cast<int>(i);
+    return -1;
+  };
+  // Whatever is set already needs no sleep.
+  if (int set = lowestSet(); set >= 0 || timeoutMs == 0)
+    return set;
 
-    int wait = -1;
+  const bool infinite = timeoutMs < 0 || timeoutMs >= static_cast<int64_t>(INFINITE_WAIT);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
+  TEvent::TWaiter waiter;
+  for (TEvent *event : events)
+    event->AddWaiter(&waiter);
+  int result = -1;
+  for (;;) {
+    // An event set after this look marks the waiter, so the sleep below does
+    // not miss it: the word is no longer 0, or no longer 2.
+    result = lowestSet();
+    if (result >= 0)
+      break;
+    timespec left{};
     if (!infinite) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0)
-        return -1;
-      wait = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+      if (ns <= 0)
+        break;
+      left.tv_sec = static_cast<time_t>(ns / 1000000000);
+      left.tv_nsec = static_cast<long>(ns % 1000000000);
     }
-    int rc = ::poll(fds.data(), fds.size(), wait);
-    if (rc < 0 && errno != EINTR)
-      throw std::runtime_error("waiting on events failed");
-    // Re-check by flag on the next pass: the lowest set index wins, and an event
-    // reset between the wake-up and now does not count.
-    if (rc == 0 && !infinite && Clock::now() >= deadline) {
-      for (size_t i = 0; i < events.size(); ++i)
-        if (events[i]->IsSet())
-          return static_cast<int>(i);
-      return -1;
-    }
+    uint32_t idle = 0;
+    if (waiter.State.compare_exchange_strong(idle, 2, std::memory_order_acq_rel))
+      FutexWait(waiter.State, 2, infinite ? nullptr : &left);
+    // An exchange, not a store: it reads a setter's mark, so the look at the
+    // flags that follows sees that setter's event set.
+    waiter.State.exchange(0, std::memory_order_acq_rel);
   }
+  for (TEvent *event : events)
+    event->RemoveWaiter(&waiter);
+  // No event lists the waiter any more; a setter that took it before may still
+  // be waking it: that takes it a moment, a system call at most.
+  for (int spins = 0; waiter.Pins.load(std::memory_order_acquire) != 0; ++spins)
+    if (spins >= 2000)
+      std::this_thread::yield();
+    else
+      CpuRelax();
+  return result;
 }
 
 int WaitForEvents(std::initializer_list<TEvent *> events, int64_t timeoutMs) {

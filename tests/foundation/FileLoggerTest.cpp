@@ -180,6 +180,90 @@ TEST(FileLoggerTest, FileModeWritesUtf16LEWithBomAndCrLf) {
   EXPECT_EQ(Body(lines[1]), "ERROR - second");
 }
 
+// A file sink whose batches the test can count, and whose gathering lasts far
+// longer than any test: only a stop or a reader ends it.
+class TSlowGatheringSink : public TFileLogSink {
+public:
+  using TFileLogSink::TFileLogSink;
+  int GatherMilliseconds() const override { return 600000; }
+  void Write(const std::deque<std::string> &ALines) override {
+    Batches.push_back(ALines.size());
+    TFileLogSink::Write(ALines);
+  }
+  std::vector<size_t> Batches; // written on the logger thread, read after its stop
+};
+
+// The bytes the log file must hold for these lines: the byte-order mark, then
+// every line in UTF-16LE with CR LF, whatever batches they were written in.
+std::string ExpectedLogBytes(const std::vector<std::string> &lines) {
+  std::string bytes("\xFF\xFE", 2);
+  for (const auto &line : lines)
+    bytes += Utf16(line + "\r\n");
+  return bytes;
+}
+
+TEST(FileLoggerTest, BatchesOfAnySizeWriteTheSameBytes) {
+  const std::vector<std::string> lines = {
+      "2024-Mar-05 10:11:12.013 [0x00001A2B] INFO  - plain ASCII",
+      "2024-Mar-05 10:11:12.014 [0x00001A2B] ERROR - Grüße € and 😀 beyond the BMP", "",
+      "2024-Mar-05 10:11:12.015 [0x00001A2B] DEBUG - tab\tand last"};
+  TempDir dir;
+  const fs::path one = dir / "one.log", each = dir / "each.log", split = dir / "split.log";
+  TFileLogSink(one.string()).Write(std::deque<std::string>(lines.begin(), lines.end()));
+  {
+    TFileLogSink sink(each.string());
+    for (const auto &line : lines)
+      sink.Write({line});
+  }
+  {
+    TFileLogSink sink(split.string());
+    sink.Write({lines[0], lines[1]});
+    sink.Write({});
+    sink.Write({lines[2], lines[3]});
+  }
+  const std::string expected = ExpectedLogBytes(lines);
+  for (const auto &file : {one, each, split})
+    EXPECT_EQ(ReadFileBytes(file), expected) << file;
+}
+
+TEST(FileLoggerTest, LinesThatKeepComingShareOneWriteAndAStopWritesThem) {
+  TempDir dir;
+  const fs::path file = dir / "QuendrelSvc.log";
+  auto sink = std::make_unique<TSlowGatheringSink>(file.string());
+  TSlowGatheringSink &counted = *sink;
+  {
+    TFileLogger logger(std::move(sink));
+    logger.SetLoglevel(LOG_INFO);
+    ASSERT_TRUE(logger.ThreadStart(false, INFINITE_WAIT));
+    for (int i = 0; i < 100; ++i)
+      logger.Queue(LOG_INFO, "line " + std::to_string(i));
+    // The first line woke the logger; the rest came while it gathered. The stop
+    // ends the gathering and everything goes out at once.
+    EXPECT_TRUE(logger.ThreadStop(true, INFINITE_WAIT));
+    EXPECT_EQ(counted.Batches, std::vector<size_t>{100});
+  }
+  auto lines = FileLines(file);
+  DropStopLine(lines);
+  ASSERT_EQ(lines.size(), 100u);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(Body(lines[static_cast<size_t>(i)]), "INFO  - line " + std::to_string(i));
+  // Byte for byte what one write per line would have made.
+  EXPECT_EQ(ReadFileBytes(file), ExpectedLogBytes(lines));
+}
+
+TEST(FileLoggerTest, ReadingTheLogWritesTheLinesStillGathering) {
+  TempDir dir;
+  const fs::path file = dir / "QuendrelSvc.log";
+  TFileLogger logger(std::make_unique<TSlowGatheringSink>(file.string()));
+  logger.SetLoglevel(LOG_INFO);
+  ASSERT_TRUE(logger.ThreadStart(false, INFINITE_WAIT));
+  logger.Queue(LOG_INFO, "just logged");
+  const auto contents = logger.GetCurrentLogContents();
+  ASSERT_EQ(contents.size(), 1u);
+  EXPECT_EQ(Body(contents[0]), "INFO  - just logged");
+  EXPECT_TRUE(logger.ThreadStop(true, INFINITE_WAIT));
+}
+
 TEST(FileLoggerTest, RollOverAtExactly2097152BytesAndNotBefore) {
   ScopedEnv tz("TZ", "UTC0");
   TempDir dir;

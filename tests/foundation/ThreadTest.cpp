@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 // ---------------------------------------------------------------- events
@@ -48,6 +51,56 @@ TEST(EventTest, SetFromAnotherThreadWakesAWaiter) {
   go.Set();
   EXPECT_TRUE(done.Wait(INFINITE_WAIT));
   t.join();
+}
+
+// The descriptor sockets poll beside their data: readable exactly while the
+// event is set, whether it was set before the descriptor was asked for or after.
+TEST(EventTest, HandleIsReadableExactlyWhileSet) {
+  auto readable = [](int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+  };
+  TEvent early(true);
+  EXPECT_TRUE(readable(early.Handle()));
+  early.Reset();
+  EXPECT_FALSE(readable(early.Handle()));
+  TEvent late;
+  const int fd = late.Handle();
+  EXPECT_FALSE(readable(fd));
+  late.Set();
+  late.Set();
+  EXPECT_TRUE(readable(fd));
+  late.Reset();
+  EXPECT_FALSE(readable(fd));
+}
+
+// Many threads waiting on shared events, each set and reset many times over: no
+// wake-up is lost and no waiter outlives its wait (run under the sanitizers).
+TEST(EventTest, WakeUpsAreNeverLostBetweenManyThreads) {
+  constexpr int KRounds = 2000;
+  TEvent stop, work, answered;
+  std::atomic<int> pending{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 4; ++i)
+    waiters.emplace_back([&] {
+      for (;;) {
+        const int which = WaitForEvents({&stop, &work}, INFINITE_WAIT);
+        if (which == 0)
+          return;
+        work.Reset();
+        if (pending.exchange(0) > 0)
+          answered.Set();
+      }
+    });
+  for (int round = 0; round < KRounds; ++round) {
+    answered.Reset();
+    pending.store(1);
+    work.Set();
+    ASSERT_TRUE(answered.Wait(INFINITE_WAIT)) << round;
+  }
+  stop.Set();
+  for (auto &t : waiters)
+    t.join();
 }
 
 // ---------------------------------------------------------------- threads

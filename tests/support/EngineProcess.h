@@ -89,14 +89,15 @@ public:
     c.Save();
   }
 
-  // Starts the engine; extra environment entries as NAME=VALUE.
+  // Starts the engine (Program, the one built beside the tests unless a caller
+  // names another build); extra environment entries as NAME=VALUE.
   void Start(const std::vector<std::string> &extraEnv = {}) {
     std::vector<std::string> env = {"QUENDREL_DATA_DIR=" + (Dir / "data").string(),
                                     "QUENDREL_LOG_DIR=" + (Dir / "log").string(),
                                     "QUENDREL_KEY_FILE=" + KeyFile, "PATH=/usr/bin:/bin", "TZ=UTC"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::string errFile = (Dir / "stderr.txt").string();
-    Pid = testsupport::StartProgram(QUENDREL_SVC_PATH, env, errFile);
+    Pid = testsupport::StartProgram(Program, env, errFile);
   }
   bool WaitListening() {
     return WaitUntil([&] { return PortAccepts(Port) || Exited(); }) && !Exited();
@@ -170,6 +171,7 @@ public:
   std::string KeyFile;
   std::string ConfigFile;
   int Port = 0;
+  std::string Program = QUENDREL_SVC_PATH;
   pid_t Pid = -1;
   int ExitStatus = -1;
 };

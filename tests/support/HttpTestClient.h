@@ -146,9 +146,11 @@ public:
   // Status 0 when the connection closed before a whole answer came.
   TReply Send(const std::string &verb, const std::string &target, const std::string &body,
               const std::string &extraHeaders = {}) {
+    // One write for the whole request: a body held back until the header's
+    // acknowledgement would time the client's stack, not the engine.
     SendAll(FFd, Request(verb, target, nullptr,
-                         extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n", true));
-    SendAll(FFd, body);
+                         extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n", true) +
+                     body);
     size_t headEnd;
     while ((headEnd = FPending.find("\r\n\r\n")) == std::string::npos)
       if (!Receive())

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -112,6 +113,17 @@ ScopedEnv::~ScopedEnv() {
   ZoneChanged(FName);
 }
 
+ScopedUmask::ScopedUmask(unsigned AMask) : FOld(::umask(static_cast<mode_t>(AMask))) {}
+
+ScopedUmask::~ScopedUmask() { ::umask(static_cast<mode_t>(FOld)); }
+
+int FileMode(const std::filesystem::path &path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return -1;
+  return static_cast<int>(st.st_mode & 07777);
+}
+
 std::string ReadFileBytes(const std::filesystem::path &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -130,6 +142,9 @@ std::filesystem::path WriteTestKeyMaterial(const std::filesystem::path &dir) {
     key.push_back(static_cast<char>(i));
   auto path = dir / "keymaterial";
   WriteFileBytes(path, key);
+  // As it should lie on a machine: not readable by every user.
+  std::filesystem::permissions(path,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   return path;
 }
 

@@ -45,6 +45,22 @@ private:
   std::optional<std::string> FOld;
 };
 
+// Sets the process's umask (inherited by the programs it starts) and restores
+// the previous one on destruction.
+class ScopedUmask {
+public:
+  explicit ScopedUmask(unsigned AMask);
+  ~ScopedUmask();
+  ScopedUmask(const ScopedUmask &) = delete;
+  ScopedUmask &operator=(const ScopedUmask &) = delete;
+
+private:
+  unsigned FOld;
+};
+
+// The permission bits of a file or folder (07777), or -1 when it does not exist.
+int FileMode(const std::filesystem::path &path);
+
 // Polls ACondition until it holds or the deadline passes; false when it never held.
 template <class F>
 bool WaitUntil(F ACondition, std::chrono::milliseconds ADeadline = std::chrono::seconds(10)) {
