@@ -1,27 +1,18 @@
 #include "engine/core/QueueBudget.h"
 
+#include "foundation/EnvSetting.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "foundation/Utilities.h"
 #include "foundation/platform/FreeMemory.h"
 #include "model/SysLogMessage.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <limits>
 
 namespace {
 
-uint64_t PositiveFromEnvironment(const char *AName, uint64_t ADefault, const char *AUnit) {
-  const char *text = std::getenv(AName);
-  if (!text || !*text)
-    return ADefault;
-  int64_t n = 0;
-  if (TUtilities::TryStrToInt64(text, n) && n > 0)
-    return static_cast<uint64_t>(n);
-  LogError("Ignoring %s=%s: not a positive number of %s", std::string(AName), std::string(text),
-           std::string(AUnit));
-  return ADefault;
-}
+// The caps have no most of their own: any positive number the reader takes.
+constexpr uint64_t KMostFromEnvironment = std::numeric_limits<int64_t>::max();
 
 } // namespace
 
@@ -30,11 +21,13 @@ TQueueBudget::TQueueBudget(uint64_t ALimit, uint64_t AByteLimit, std::function<v
       FHandBack(AHandBack ? std::move(AHandBack) : std::function<void()>(HandBackFreeMemory)) {}
 
 uint64_t TQueueBudget::LimitFromEnvironment() {
-  return PositiveFromEnvironment("QUENDREL_MAX_QUEUED_MESSAGES", DefaultLimit, "messages");
+  return PositiveEnvNumber("QUENDREL_MAX_QUEUED_MESSAGES", KMostFromEnvironment, "messages")
+      .value_or(DefaultLimit);
 }
 
 uint64_t TQueueBudget::ByteLimitFromEnvironment() {
-  return PositiveFromEnvironment("QUENDREL_MAX_QUEUED_BYTES", DefaultByteLimit, "bytes");
+  return PositiveEnvNumber("QUENDREL_MAX_QUEUED_BYTES", KMostFromEnvironment, "bytes")
+      .value_or(DefaultByteLimit);
 }
 
 uint64_t TQueueBudget::BytesOf(const TBaseSysLogMessage &AMessage) {

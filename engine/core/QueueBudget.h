@@ -32,9 +32,10 @@ public:
   explicit TQueueBudget(uint64_t ALimit = DefaultLimit, uint64_t AByteLimit = DefaultByteLimit,
                         std::function<void()> AHandBack = {});
 
-  // QUENDREL_MAX_QUEUED_MESSAGES when it holds a positive whole number, else the default.
+  // QUENDREL_MAX_QUEUED_MESSAGES when it holds a positive whole number, else the
+  // default; any other value is logged (foundation/EnvSetting.h).
   static uint64_t LimitFromEnvironment();
-  // QUENDREL_MAX_QUEUED_BYTES when it holds a positive whole number, else the default.
+  // QUENDREL_MAX_QUEUED_BYTES, read the same way.
   static uint64_t ByteLimitFromEnvironment();
 
   // The bytes a queued message counts for: the texts it holds (body, structured

@@ -10,6 +10,7 @@
 #include "engine/core/StopWatch.h"
 #include "engine/endpoint/RequestChecks.h"
 #include "engine/endpoint/RequestText.h"
+#include "engine/endpoint/StaticFiles.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/platform/TextCodec.h"
@@ -25,7 +26,6 @@
 #include <boost/system/system_error.hpp>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -33,7 +33,6 @@
 #include <system_error>
 #include <vector>
 
-namespace fs = std::filesystem;
 using namespace endpoint;
 
 namespace {
@@ -43,50 +42,8 @@ struct EEngineFull : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-const char KFallbackPage[] = "Zantir Syslog Distribution Engine";
-
-bool FileExists(const std::string &path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
 std::string StripLeadingSlash(const std::string &path) {
   return (!path.empty() && path.front() == '/') ? path.substr(1) : path;
-}
-
-bool EndsWith(const std::string &text, const std::string &tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The file of the api folder named AName, letters compared ignoring case as on
-// the platform the pages were first served from: the exact name when it exists,
-// else the first entry in name order that matches. AFile is left alone when
-// there is none. Containment is checked by the caller on what is found.
-void FindIgnoringCase(const std::string &AFolder, const std::string &AName, std::string &AFile) {
-  if (FileExists(AFile))
-    return;
-  std::error_code ec;
-  std::string best;
-  for (fs::directory_iterator it(AFolder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (EqualsIgnoreCaseAscii(name, AName) && (best.empty() || name < best))
-      best = name;
-  }
-  if (!best.empty())
-    AFile = AFolder + "/" + best;
-}
-
-// A file of the api folder is served only when, links resolved, it still lies
-// directly in that folder.
-bool InsideFolder(const std::string &folder, const std::string &file) {
-  std::error_code ec;
-  fs::path realFolder = fs::canonical(folder, ec);
-  if (ec)
-    return false;
-  fs::path realFile = fs::canonical(file, ec);
-  if (ec)
-    return false;
-  return realFile.parent_path() == realFolder && fs::is_regular_file(realFile, ec);
 }
 
 // A request body is text in the system code page: a byte-order mark decides its
@@ -122,8 +79,9 @@ bool IsIPAddress(const std::string &text) {
 TEndPoint::TEndPoint(const TEndPointSettings &ASettings, TEngineCommandQueue *AControl,
                      std::shared_ptr<TMessageSink> ASink, TReplayBatchList &ABatchList,
                      TCronThread *ACronThread, TServiceConfigHolder &AConfig)
-    : TEndPointBase(ASettings), FControlWindow(AControl), FSink(std::move(ASink)), FBatchList(ABatchList),
-      FCronThread(ACronThread), FConfig(AConfig), FBodyGate(FSink ? FSink->ByteCapacity() : UINT64_MAX) {}
+    : TEndPointBase(ASettings, TJSONSetReader::KReadPadding), FControlWindow(AControl),
+      FSink(std::move(ASink)), FBatchList(ABatchList), FCronThread(ACronThread), FConfig(AConfig),
+      FBodyGate(FSink ? FSink->ByteCapacity() : UINT64_MAX) {}
 
 TEndPointSettings TEndPoint::SettingsFrom(const TSysLogSvcConfig &AConfig, const std::string &AAppDir) {
   TEndPointSettings settings;
@@ -141,7 +99,9 @@ TEndPointSettings TEndPoint::SettingsFrom(const TSysLogSvcConfig &AConfig, const
 
 TEndPoint::~TEndPoint() { Stop(); }
 
-std::string TEndPoint::ApiFilePath(const std::string &AName) const { return AppDir() + "/api/" + AName; }
+std::string TEndPoint::ApiFilePath(const std::string &AName) const {
+  return endpoint::ApiFilePath(AppDir(), AName);
+}
 
 void TEndPoint::PostReconfigure() {
   if (!FControlWindow)
@@ -286,15 +246,12 @@ void TEndPoint::HandleGet(TEndPointRequest &ARequest, TEndPointResponse &ARespon
     path.pop_back();
   auto segments = SplitDecodedSegments(path);
   if (segments.empty()) {
-    std::string index = AppDir() + "/index.html";
-    AResponse.SetText(FileExists(index) ? ReadTextLinesCrLf(index) : std::string(KFallbackPage));
+    ServeStartPage(AppDir(), AResponse);
     return;
   }
   std::string first = UpperAscii(segments[0]);
   if (first == "FAVICON.ICO") {
-    std::string icon = AppDir() + "/favicon.ico";
-    if (FileExists(icon))
-      ServeIcon(AResponse, icon);
+    ServeFavicon(AppDir(), AResponse);
   } else if (first == "CONFIG") {
     AResponse.ContentType = "application/json";
     std::shared_lock<std::shared_mutex> lock(FConfig.Lock());
@@ -336,47 +293,11 @@ void TEndPoint::GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEn
       AResponse.SetText("<html><head><title>LogFile</title></head><body><pre>" + HtmlEscape(text) +
                         "</pre></body></html>");
   } else if (upper == "HELP") {
-    std::string guide = AppDir() + "/GettingStartedGuide.pdf";
-    if (FileExists(guide)) {
-      AResponse.ContentType = "application/pdf";
-      AResponse.SetStream(ReadWholeFile(guide));
-    }
+    ServeGuide(AppDir(), AResponse);
   } else if (upper == "API") {
-    std::string page = ApiFilePath("index.html");
-    FindIgnoringCase(AppDir() + "/api", "index.html", page);
-    if (!FileExists(page)) {
-      AResponse.SetText(KFallbackPage);
-      return;
-    }
-    std::string text = ReadTextLinesCrLf(page);
-    // Only the quoted scheme on its own ("http://" with both marks) names the
-    // scheme the page should use; addresses written out in full stay as they are.
-    if (IsHttps())
-      text = ReplaceAll(text, "\"http://\"", "\"https://\"");
-    AResponse.ContentType = "text/html";
-    AResponse.CharSet = "utf-8";
-    AResponse.SetText(std::move(text));
+    ServeApiIndex(AppDir(), IsHttps(), AResponse);
   } else {
-    const std::string requested = ApiFilePath(AName);
-    std::string file = requested;
-    if (IsPlainFileName(AName))
-      FindIgnoringCase(AppDir() + "/api", AName, file);
-    if (!IsPlainFileName(AName) || !FileExists(file) || !InsideFolder(AppDir() + "/api", file)) {
-      LogError("[EndPoint] File %s does not exist. %s", EscapeForLog(requested), EscapeForLog(ARequest.Path));
-      AResponse.Status = 404;
-      AResponse.StatusText = Format("[EndPoint] Resource %s not found", CutForEcho(AName));
-      return;
-    }
-    if (EndsWith(AName, ".css"))
-      ServeCss(AResponse, file);
-    else if (EndsWith(AName, ".js"))
-      ServeJavaScript(AResponse, file);
-    else if (EndsWith(AName, ".ico"))
-      ServeIcon(AResponse, file);
-    else if (EndsWith(AName, ".png"))
-      ServePng(AResponse, file);
-    else
-      AResponse.SetText(ReadTextLinesCrLf(file));
+    ServeApiFile(AppDir(), AName, ARequest.Path, AResponse);
   }
 }
 

@@ -2,41 +2,18 @@
 
 #include "engine/endpoint/OriginCheck.h"
 #include "engine/endpoint/RequestText.h"
+#include "engine/endpoint/StaticFiles.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Utilities.h"
-#include "foundation/platform/TextCodec.h"
 
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
-
-namespace endpoint {
-
-std::string GzipBytes(const std::string &ABytes) {
-  z_stream zs{};
-  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("zlib: deflateInit2 failed");
-  std::string out;
-  out.resize(deflateBound(&zs, static_cast<uLong>(ABytes.size())) + 32);
-  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(ABytes.data()));
-  zs.avail_in = static_cast<uInt>(ABytes.size());
-  zs.next_out = reinterpret_cast<Bytef *>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  int rc = deflate(&zs, Z_FINISH);
-  deflateEnd(&zs);
-  if (rc != Z_STREAM_END)
-    throw std::runtime_error("zlib: deflate failed");
-  out.resize(zs.total_out);
-  return out;
-}
-
-} // namespace endpoint
 
 using namespace endpoint;
 
@@ -53,9 +30,10 @@ bool ConstantTimeEquals(const std::string &a, const std::string &b) {
 
 } // namespace
 
-TEndPointBase::TEndPointBase(const TEndPointSettings &ASettings)
+TEndPointBase::TEndPointBase(const TEndPointSettings &ASettings, size_t ABodyRoomAfter)
     : FIP(ASettings.IP), FPort(ASettings.Port),
-      FAppDir(ASettings.AppDir.empty() ? TUtilities::ExecutableDir() : ASettings.AppDir) {
+      FAppDir(ASettings.AppDir.empty() ? TUtilities::ExecutableDir() : ASettings.AppDir),
+      FBodyRoomAfter(ABodyRoomAfter) {
   FLoopback = IsLoopbackAddress(FIP);
   if (FAppDir.empty())
     FAppDir = ".";
@@ -115,7 +93,8 @@ bool TEndPointBase::Start() {
         FLimits,
         [this](TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
           return AdmitRequest(ARequest, AResponse);
-        });
+        },
+        FBodyRoomAfter);
     server->Start(FIP, FPort, FCheckCredentials ? &FTls : nullptr);
     FServer = std::move(server);
     return true;
@@ -217,26 +196,17 @@ void TEndPointBase::DispatchRequest(TEndPointRequest &ARequest, TEndPointRespons
 }
 
 void TEndPointBase::ServeIcon(TEndPointResponse &AResponse, const std::string &AFileName) {
-  AResponse.ContentType = "image/x-icon";
-  AResponse.CharSet.clear();
-  AResponse.SetStream(ReadWholeFile(AFileName));
+  endpoint::ServeIcon(AResponse, AFileName);
 }
 
 void TEndPointBase::ServePng(TEndPointResponse &AResponse, const std::string &AFileName) {
-  AResponse.ContentType = "image/png";
-  AResponse.CharSet.clear();
-  AResponse.SetStream(ReadWholeFile(AFileName));
+  endpoint::ServePng(AResponse, AFileName);
 }
 
 void TEndPointBase::ServeCss(TEndPointResponse &AResponse, const std::string &AFileName) {
-  AResponse.ContentType = "text/css";
-  AResponse.CharSet = "utf-8";
-  AResponse.SetText(ReadTextLinesCrLf(AFileName));
+  endpoint::ServeCss(AResponse, AFileName);
 }
 
 void TEndPointBase::ServeJavaScript(TEndPointResponse &AResponse, const std::string &AFileName) {
-  AResponse.ContentType = "application/javascript";
-  AResponse.CharSet.clear();
-  AResponse.ContentEncoding = "gzip";
-  AResponse.SetStream(GzipBytes(ReadWholeFile(AFileName)));
+  endpoint::ServeJavaScript(AResponse, AFileName);
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The protocol half of the engine's REST endpoint: the listener it starts and
 // stops (TEndPointServer), Basic credentials under HTTPS, a log line per request,
-// dispatch by verb to the resource handlers of a derived class, and the shipped
-// files it serves.
+// dispatch by verb to the resource handlers of a derived class. The shipped files
+// are served by StaticFiles.h.
 #include "engine/endpoint/EndPointRequest.h"
 #include "engine/endpoint/EndPointServer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,7 +30,9 @@ struct TEndPointSettings {
 
 class TEndPointBase {
 public:
-  explicit TEndPointBase(const TEndPointSettings &ASettings);
+  // ABodyRoomAfter: the bytes the server keeps free after each request body's
+  // end, for handlers whose reader parses a body where it lies.
+  explicit TEndPointBase(const TEndPointSettings &ASettings, size_t ABodyRoomAfter = 0);
   virtual ~TEndPointBase();
   TEndPointBase(const TEndPointBase &) = delete;
   TEndPointBase &operator=(const TEndPointBase &) = delete;
@@ -51,7 +54,8 @@ public:
   uint16_t Port() const { return FPort; }
   const std::string &IP() const { return FIP; }
 
-  // Fill a response from a file that exists; throw when it cannot be read.
+  // Fill a response from a file that exists; throw when it cannot be read
+  // (StaticFiles.h).
   static void ServeIcon(TEndPointResponse &AResponse, const std::string &AFileName);
   static void ServePng(TEndPointResponse &AResponse, const std::string &AFileName);
   static void ServeCss(TEndPointResponse &AResponse, const std::string &AFileName);
@@ -89,11 +93,7 @@ private:
   bool FCheckCredentials = false;
   bool FLoopback = false; // listening on a loopback address: only loopback Host names are taken
   TEndPointLimits FLimits;
+  size_t FBodyRoomAfter;
 
   std::unique_ptr<TEndPointServer> FServer;
 };
-
-namespace endpoint {
-// gzip (zlib deflate, default level, window bits 31) of a byte string.
-std::string GzipBytes(const std::string &ABytes);
-} // namespace endpoint

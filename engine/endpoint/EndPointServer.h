@@ -1,11 +1,13 @@
 #pragma once
 // The listening half of the REST endpoint: one listener on one address and port,
-// HTTP or HTTPS (TLS 1.2 only), a pool of threads kept from one connection to the
-// next that serves each open connection on a thread of its own, a watch that cuts
-// a connection running past its deadlines (RequestDeadlines.h), and the reaping
-// of finished connections and idle threads. Each request's header section is
-// handed to the admission check, each request read to one handler; HTTP stays
-// inside the .cpp.
+// HTTP or HTTPS (TLS 1.2 only), that hands each accepted connection to the pool
+// of threads (ConnectionPool.h) or, beyond what the endpoint can take, to the
+// busy answer (RefusedConnections.h); the watchdog that cuts connections running
+// past their deadlines (ConnectionWatch.h) and answers those that waited too long
+// for a thread; and the orderly stop of all of them. Each connection's requests
+// are read in HttpSession.cpp: its header section handed to the admission check,
+// each request read to one handler.
+#include "engine/endpoint/EndPointLimits.h"
 #include "engine/endpoint/EndPointRequest.h"
 
 #include <cstddef>
@@ -13,31 +15,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-// Guards against slow or hostile clients; generous by default.
-struct TEndPointLimits {
-  size_t MaxHeaderBytes = 64 * 1024; // the whole header section, request line included
-  uint64_t MaxBodyBytes = 512ull * 1024 * 1024;
-  int IdleTimeoutSeconds = 60; // per request read and per answer write
-  // The TLS handshake and a request's whole header section; also the grace of
-  // a body before its rate counts.
-  int HeaderTimeoutSeconds = 10;
-  // The least average rate of a body once its grace is over.
-  uint64_t MinBodyBytesPerSecond = 1024;
-  // Connections served at once. As many again wait for a thread, each at most
-  // HeaderTimeoutSeconds and a little more (by then every connection that was
-  // still sending its header has been served or cut); beyond, or after that
-  // wait, a connection is answered 503.
-  int MaxConnections = 128;
-  // A pool thread without a connection for this long ends.
-  int IdleThreadSeconds = 60;
-
-  // The defaults, overridden by QUENDREL_HTTP_MAX_HEADER_BYTES,
-  // QUENDREL_HTTP_MAX_BODY_BYTES, QUENDREL_HTTP_IDLE_SECONDS,
-  // QUENDREL_HTTP_HEADER_SECONDS and QUENDREL_HTTP_MAX_CONNECTIONS when they
-  // hold positive numbers.
-  static TEndPointLimits FromEnvironment();
-};
 
 // The certificate files of an HTTPS listener, already resolved; the root
 // certificate may be empty.
@@ -56,7 +33,10 @@ public:
   // the connection ends without the body being read.
   using TAdmission = std::function<bool(TEndPointRequest &, TEndPointResponse &)>;
 
-  TEndPointServer(THandler AHandler, const TEndPointLimits &ALimits, TAdmission AAdmission = {});
+  // ABodyRoomAfter: the bytes kept free after each request body's end, for a
+  // handler whose reader parses a body where it lies instead of copying it.
+  TEndPointServer(THandler AHandler, const TEndPointLimits &ALimits, TAdmission AAdmission = {},
+                  size_t ABodyRoomAfter = 0);
   ~TEndPointServer();
   TEndPointServer(const TEndPointServer &) = delete;
   TEndPointServer &operator=(const TEndPointServer &) = delete;

@@ -11,9 +11,9 @@
 
 #include "engine/core/StopWatch.h"
 #include "engine/transport/SecureBlockingSocket.h"
+#include "foundation/EnvSetting.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "foundation/Utilities.h"
 #include "foundation/platform/TextCodec.h"
 
 namespace {
@@ -442,14 +442,8 @@ void TSysLogSender::Flush() {
 
 void TSyslogSenderOptions::ApplyTimeoutSettings() {
   auto read = [](const char *name, uint32_t &field) {
-    const char *v = std::getenv(name);
-    if (!v || !*v)
-      return;
-    int64_t n = 0;
-    if (TUtilities::TryStrToInt64(v, n) && n > 0 && n <= UINT32_MAX - 1)
-      field = static_cast<uint32_t>(n);
-    else
-      LogError("Ignoring %s=%s: not a positive number of milliseconds", std::string(name), std::string(v));
+    if (const auto n = PositiveEnvNumber(name, UINT32_MAX - 1, "milliseconds"))
+      field = static_cast<uint32_t>(*n);
   };
   read("QUENDREL_CONNECT_TIMEOUT_MS", ConnectTimeoutMs);
   read("QUENDREL_SEND_TIMEOUT_MS", SendTimeoutMs);

@@ -40,7 +40,8 @@ struct TSyslogSenderOptions {
 
   void Create() { *this = TSyslogSenderOptions(); }
   // The operator's time-out settings, QUENDREL_CONNECT_TIMEOUT_MS and
-  // QUENDREL_SEND_TIMEOUT_MS (positive whole milliseconds); anything else keeps the default.
+  // QUENDREL_SEND_TIMEOUT_MS (positive whole milliseconds); anything else is
+  // logged and keeps the default (foundation/EnvSetting.h).
   void ApplyTimeoutSettings();
 };
 

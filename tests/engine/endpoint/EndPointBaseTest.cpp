@@ -317,27 +317,64 @@ TEST(EndPointLimits, EnvironmentOverridesOnlyWithUsableNumbers) {
     const char *Value;
     int Idle;         // QUENDREL_HTTP_IDLE_SECONDS as read
     uint64_t MaxBody; // QUENDREL_HTTP_MAX_BODY_BYTES as read
+    bool IdleLogged;  // the value is refused in the log
+    bool BodyLogged;
   } cases[] = {
-      {"5", 5, 5},
-      {"0", 60, 512ull * 1024 * 1024},
-      {"-5", 60, 512ull * 1024 * 1024},
-      {"12abc", 60, 512ull * 1024 * 1024},
-      {" 7", 60, 512ull * 1024 * 1024},
+      {"5", 5, 5, false, false},
+      {"0", 60, 512ull * 1024 * 1024, true, true},
+      {"-5", 60, 512ull * 1024 * 1024, true, true},
+      {"12abc", 60, 512ull * 1024 * 1024, true, true},
+      {" 7", 60, 512ull * 1024 * 1024, true, true},
       // Too large for the idle time-out's field: the default stays rather than a wrapped value.
-      {"4294967297", 60, 4294967297ull},
-      {"99999999999999999999999", 60, 512ull * 1024 * 1024},
+      {"4294967297", 60, 4294967297ull, true, false},
+      {"99999999999999999999999", 60, 512ull * 1024 * 1024, true, true},
   };
   for (const auto &c : cases) {
     ScopedEnv idle("QUENDREL_HTTP_IDLE_SECONDS", std::string(c.Value));
     ScopedEnv body("QUENDREL_HTTP_MAX_BODY_BYTES", std::string(c.Value));
     ScopedEnv header("QUENDREL_HTTP_MAX_HEADER_BYTES", std::nullopt);
     ScopedEnv conns("QUENDREL_HTTP_MAX_CONNECTIONS", std::string(""));
+    TLogCapture::Instance().Clear();
     TEndPointLimits l = TEndPointLimits::FromEnvironment();
     EXPECT_EQ(l.IdleTimeoutSeconds, c.Idle) << c.Value;
     EXPECT_EQ(l.MaxBodyBytes, c.MaxBody) << c.Value;
     EXPECT_EQ(l.MaxHeaderBytes, 64u * 1024) << c.Value;
     EXPECT_EQ(l.MaxConnections, 128) << c.Value;
+    const std::string value = c.Value;
+    auto &log = TLogCapture::Instance();
+    EXPECT_EQ(log.Has("Ignoring QUENDREL_HTTP_IDLE_SECONDS=" + value + ": not a positive number of seconds"),
+              c.IdleLogged)
+        << log.Dump();
+    EXPECT_EQ(log.Has("Ignoring QUENDREL_HTTP_MAX_BODY_BYTES=" + value + ": not a positive number of bytes"),
+              c.BodyLogged)
+        << log.Dump();
+    // Unset and empty say nothing.
+    EXPECT_EQ(log.CountContaining("Ignoring QUENDREL_HTTP_MAX_HEADER_BYTES"), 0u) << log.Dump();
+    EXPECT_EQ(log.CountContaining("Ignoring QUENDREL_HTTP_MAX_CONNECTIONS"), 0u) << log.Dump();
   }
+}
+
+TEST(EndPointLimits, EveryRefusedSettingIsLoggedWithItsUnit) {
+  ScopedEnv header("QUENDREL_HTTP_MAX_HEADER_BYTES", std::string("-1"));
+  ScopedEnv body("QUENDREL_HTTP_MAX_BODY_BYTES", std::string("lots"));
+  ScopedEnv idle("QUENDREL_HTTP_IDLE_SECONDS", std::string("0"));
+  ScopedEnv headerTime("QUENDREL_HTTP_HEADER_SECONDS", std::string("soon"));
+  ScopedEnv conns("QUENDREL_HTTP_MAX_CONNECTIONS", std::string("4294967296"));
+  TLogCapture::Instance().Clear();
+  const TEndPointLimits l = TEndPointLimits::FromEnvironment();
+  const TEndPointLimits defaults;
+  EXPECT_EQ(l.MaxHeaderBytes, defaults.MaxHeaderBytes);
+  EXPECT_EQ(l.MaxBodyBytes, defaults.MaxBodyBytes);
+  EXPECT_EQ(l.IdleTimeoutSeconds, defaults.IdleTimeoutSeconds);
+  EXPECT_EQ(l.HeaderTimeoutSeconds, defaults.HeaderTimeoutSeconds);
+  EXPECT_EQ(l.MaxConnections, defaults.MaxConnections);
+  for (const char *line : {"Ignoring QUENDREL_HTTP_MAX_HEADER_BYTES=-1: not a positive number of bytes",
+                           "Ignoring QUENDREL_HTTP_MAX_BODY_BYTES=lots: not a positive number of bytes",
+                           "Ignoring QUENDREL_HTTP_IDLE_SECONDS=0: not a positive number of seconds",
+                           "Ignoring QUENDREL_HTTP_HEADER_SECONDS=soon: not a positive number of seconds",
+                           "Ignoring QUENDREL_HTTP_MAX_CONNECTIONS=4294967296: not a positive number of "
+                           "connections"})
+    EXPECT_EQ(TLogCapture::Instance().Count(line), 1u) << line << "\n" << TLogCapture::Instance().Dump();
 }
 
 TEST(EndPointBaseCerts, ResolveCertPathLooksBesideTheProgramThenInCertsThenAsGiven) {

@@ -1,0 +1,90 @@
+#pragma once
+// The open connections of the REST endpoint and the clock of each
+// (RequestDeadlines.h). A connection's thread tells the watch each read, write
+// and step of a request; the watchdog's rounds cut a connection that runs past
+// one of its deadlines by shutting its socket down, which wakes the thread
+// blocked on it. A stop ends every connection between two requests and lets an
+// answer being made go out.
+#include "engine/endpoint/RequestDeadlines.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// One accepted connection. Fd is cleared under the watch's lock before the
+// socket is closed, so the watch never touches a descriptor that has been reused.
+struct TConnection {
+  int Fd = -1;
+  // Between reading a request and writing its answer: a stop lets the answer go
+  // out (a reconfiguration answers the request that asked for it) and ends the
+  // connection afterwards.
+  bool Busy = false;
+  TRequestClock Timer;
+  std::string Remote;
+  // Set by its thread once the socket is closed; the listener then forgets it.
+  std::atomic<bool> Done{false};
+
+  explicit TConnection(const TRequestTimes &times) : Timer(times) {}
+};
+
+class TConnectionWatch {
+public:
+  using Clock = std::chrono::steady_clock;
+
+  // Takes a connection whose Fd is set under watch.
+  void Add(std::shared_ptr<TConnection> AConnection);
+  size_t OpenCount();
+  // Forgets the connections that are done.
+  void ReapFinished();
+  // The connection's socket is about to close: the watch no longer touches it.
+  void Release(TConnection &AConnection);
+
+  // A thread has taken the connection up: the handshake and the first header
+  // are timed from now (time spent waiting for a thread is not the client's).
+  void TakenUp(TConnection &AConnection, const std::string &ARemote);
+  // A read or write is about to block.
+  void StartIO(TConnection &AConnection);
+  // A read returned ABytes.
+  void Received(TConnection &AConnection, size_t ABytes);
+  // Waiting for the next request; false once the endpoint is stopping. The
+  // first request's header began with the connection; a later one begins with
+  // its first byte, which may already be in the buffer (APipelined).
+  bool BeginRead(TConnection &AConnection, bool AFirst, bool APipelined);
+  void BeginBody(TConnection &AConnection);
+  // The request is read: the handler's work is not timed, and a stop lets its
+  // answer go out.
+  void BeginWork(TConnection &AConnection);
+  void BeginAnswer(TConnection &AConnection);
+  // Nothing of the connection is timed any more.
+  void Pause(TConnection &AConnection);
+
+  // One round of the watchdog: waits a quarter of a second (or until woken),
+  // then cuts the connections past one of their deadlines and logs each cut.
+  // False, cutting nothing, once the endpoint is stopping; ANow is the round's time.
+  bool WatchRound(Clock::time_point &ANow);
+  // Ends the wait of the watchdog's round.
+  void WakeWatchdog();
+  // While connections wait for a thread, kept-alive connections that sit
+  // between two requests give theirs up (one with bytes already on its way
+  // keeps it).
+  void ReclaimIdle();
+
+  // No request is read from now on.
+  void BeginStop();
+  bool Stopping() const { return FStopping; }
+  // Ends every connection that is not making an answer.
+  void ShutDownIdle();
+  // Forgets every connection.
+  void Clear();
+
+private:
+  std::mutex FMutex; // guards FConnections and each connection's Fd, Busy, Timer and Remote
+  std::condition_variable FWatchdogWake;
+  std::list<std::shared_ptr<TConnection>> FConnections;
+  std::atomic<bool> FStopping{false};
+};
