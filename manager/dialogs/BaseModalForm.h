@@ -54,6 +54,10 @@ public:
   // returns true when it took the key. Enter in a KeepEnterIn memo is the memo's.
   virtual bool FormKeyDown(QKeyEvent *event);
 
+  // The control the dialog opens with the focus in: its first enabled input
+  // field in reading order (the tab order of the content box).
+  QWidget *FirstField() const;
+
 public slots:
   void btnOKClick();
   void btnCancelClick();
@@ -106,10 +110,6 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
   // Puts the focus into the first field once the dialog shows.
   void showEvent(QShowEvent *event) override;
-
-  // The control the dialog opens with the focus in: its first enabled input
-  // field in reading order (the tab order of the content box).
-  QWidget *FirstField() const;
 
   // The panel above the bar, the bar and its right-hand part.
   QWidget *RzPanel1() const { return FRzPanel1; }

@@ -76,9 +76,7 @@ std::string FatalLines(TEngine &AEngine) {
 TEST(EndpointGuards, PutConfigRefusesAnEndpointTheEngineCannotServe) {
   TEngine engine;
   auto config = engine.NewConfig();
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   TPortHolder held;
   const std::string fileBefore = ReadFileBytes(engine.ConfigFile);
   const std::string liveBefore = engine.Send("GET", "/Config").Body;
@@ -167,9 +165,7 @@ TEST(EndpointGuards, AConfigurationWhoseEndpointCannotStartEndsTheEngine) {
 TEST(EndpointGuards, SlowClientsDoNotKeepOthersOut) {
   TEngine engine;
   auto config = engine.NewConfig();
-  engine.WriteConfig(config);
-  engine.Start({"QUENDREL_HTTP_HEADER_SECONDS=2"});
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_HEADER_SECONDS=2"}));
 
   constexpr int KSlow = 128;
   std::vector<int> slow(KSlow, -1);
@@ -233,9 +229,7 @@ TEST(EndpointGuards, OnlyTheOperatorsOwnRequestsAreObeyed) {
   TUdpSink udp;
   auto config = engine.NewConfig();
   config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   const std::string self = "127.0.0.1:" + std::to_string(engine.Port);
   const std::string set = MessageSet({BsdMessage("hello", {udp.Port()})});
   auto post = [&](const std::string &headers) {
@@ -292,9 +286,7 @@ TEST(EndpointGuards, ClientTextIsEchoedCutShort) {
   TUdpSink udp;
   auto config = engine.NewConfig();
   config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   const std::string host(1 << 20, 'h');
   const std::string set =
       MessageSet({R"({"type":"BSD","text":"x","sendTo":[{"host":")" + host + R"(","port":514}]})"});
@@ -325,9 +317,7 @@ TEST(EndpointGuards, ClientTextIsEchoedCutShort) {
 TEST(EndpointGuards, TheHeaderLimitHoldsAtItsSize) {
   TEngine engine;
   auto config = engine.NewConfig();
-  engine.WriteConfig(config);
-  engine.Start({"QUENDREL_HTTP_MAX_HEADER_BYTES=4096"});
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_MAX_HEADER_BYTES=4096"}));
   // A header section of exactly ASize bytes, padded in one field.
   auto sized = [](size_t ASize, const std::string &APath = "/Config") {
     const std::string head = "GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Pad: ";
@@ -356,9 +346,7 @@ TEST(EndpointGuards, ABatchNameTooLongToDeleteIsRefused) {
   TUdpSink udp;
   auto config = engine.NewConfig();
   config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
-  engine.WriteConfig(config);
-  engine.Start({"QUENDREL_HTTP_MAX_HEADER_BYTES=4096"});
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_MAX_HEADER_BYTES=4096"}));
   struct Case {
     const char *Name;
     std::string BatchName;
