@@ -63,6 +63,13 @@ bool ExitsWithin(TEngine &AEngine, std::chrono::seconds AWait) {
   return WaitUntil([&] { return AEngine.Exited(); }, AWait);
 }
 
+// Starts the engine with one receiver, "udp", that sends to AUdp.
+bool StartWithUdp(TEngine &AEngine, const TUdpSink &AUdp, const std::vector<std::string> &AEnv = {}) {
+  auto config = AEngine.NewConfig();
+  config.AddReceiver(Receiver("udp", AUdp.Port(), sltUDP));
+  return AEngine.StartWith(config, AEnv);
+}
+
 std::string FatalLines(TEngine &AEngine) {
   std::string out;
   for (const auto &line : AEngine.LogLines())
@@ -227,9 +234,7 @@ TEST(EndpointGuards, SlowClientsDoNotKeepOthersOut) {
 TEST(EndpointGuards, OnlyTheOperatorsOwnRequestsAreObeyed) {
   TEngine engine;
   TUdpSink udp;
-  auto config = engine.NewConfig();
-  config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
-  ASSERT_TRUE(engine.StartWith(config));
+  ASSERT_TRUE(StartWithUdp(engine, udp));
   const std::string self = "127.0.0.1:" + std::to_string(engine.Port);
   const std::string set = MessageSet({BsdMessage("hello", {udp.Port()})});
   auto post = [&](const std::string &headers) {
@@ -284,9 +289,7 @@ TEST(EndpointGuards, OnlyTheOperatorsOwnRequestsAreObeyed) {
 TEST(EndpointGuards, ClientTextIsEchoedCutShort) {
   TEngine engine;
   TUdpSink udp;
-  auto config = engine.NewConfig();
-  config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
-  ASSERT_TRUE(engine.StartWith(config));
+  ASSERT_TRUE(StartWithUdp(engine, udp));
   const std::string host(1 << 20, 'h');
   const std::string set =
       MessageSet({R"({"type":"BSD","text":"x","sendTo":[{"host":")" + host + R"(","port":514}]})"});
@@ -344,9 +347,7 @@ TEST(EndpointGuards, TheHeaderLimitHoldsAtItsSize) {
 TEST(EndpointGuards, ABatchNameTooLongToDeleteIsRefused) {
   TEngine engine;
   TUdpSink udp;
-  auto config = engine.NewConfig();
-  config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
-  ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_MAX_HEADER_BYTES=4096"}));
+  ASSERT_TRUE(StartWithUdp(engine, udp, {"QUENDREL_HTTP_MAX_HEADER_BYTES=4096"}));
   struct Case {
     const char *Name;
     std::string BatchName;
