@@ -23,6 +23,7 @@
 #include <QPushButton>
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 class QKeyEvent;
@@ -80,6 +81,9 @@ protected:
 
   // Row n of the dialog's language; empty while the language is 0.
   std::string Row(int n) const;
+  // Row n of the dialog's language, or the English literal when that row is
+  // empty or missing (also while the language is 0).
+  std::string RowOr(int n, std::string_view literal) const;
   // Sets the caption of a window, label, button, check box, group box, action,
   // menu or tab page from row n, treating an empty row the given way.
   void SetCaption(QObject *control, int n, TEmptyRow how, const std::string &fallback = std::string());
@@ -91,6 +95,9 @@ protected:
   template <typename TRow>
   requires std::is_enum_v<TRow> std::string Row(TRow n)
   const { return Row(static_cast<int>(n)); }
+  template <typename TRow>
+  requires std::is_enum_v<TRow> std::string RowOr(TRow n, std::string_view literal)
+  const { return RowOr(static_cast<int>(n), literal); }
   template <typename TRow>
   requires std::is_enum_v<TRow>
   void SetCaption(QObject *control, TRow n, TEmptyRow how, const std::string &fallback = std::string()) {
