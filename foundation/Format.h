@@ -65,6 +65,15 @@ template <size_t N> consteval void CheckFormat(const char *fmt, const TArgInfo (
       FormatDoesNotFitItsArguments("more conversions than arguments");
     return args[next++];
   };
+  // A "*" width or precision at p takes an int argument.
+  auto takeStar = [&](const char *&p, const char *why) {
+    if (*p != '*')
+      return;
+    const TArgInfo star = take();
+    if (star.Kind != TArgKind::Integer || star.Size > sizeof(int))
+      FormatDoesNotFitItsArguments(why);
+    ++p;
+  };
   for (const char *p = fmt; *p; ++p) {
     if (*p != '%')
       continue;
@@ -73,22 +82,12 @@ template <size_t N> consteval void CheckFormat(const char *fmt, const TArgInfo (
       continue;
     while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0' || *p == '\'')
       ++p;
-    if (*p == '*') {
-      const TArgInfo width = take();
-      if (width.Kind != TArgKind::Integer || width.Size > sizeof(int))
-        FormatDoesNotFitItsArguments("a * width takes an int");
-      ++p;
-    }
+    takeStar(p, "a * width takes an int");
     while (*p >= '0' && *p <= '9')
       ++p;
     if (*p == '.') {
       ++p;
-      if (*p == '*') {
-        const TArgInfo precision = take();
-        if (precision.Kind != TArgKind::Integer || precision.Size > sizeof(int))
-          FormatDoesNotFitItsArguments("a * precision takes an int");
-        ++p;
-      }
+      takeStar(p, "a * precision takes an int");
       while (*p >= '0' && *p <= '9')
         ++p;
     }

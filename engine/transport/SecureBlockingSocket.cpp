@@ -139,6 +139,26 @@ std::string TSecureBlockingSocket::LastSslError(int sslResult, int sslError) con
   return Format("TLS error %d", sslError);
 }
 
+std::string TSecureBlockingSocket::AwaitSsl(int rc, TSslWait how, bool *waited) {
+  const int err = SSL_get_error(FSsl, rc);
+  if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+    return LastSslError(rc, err);
+  if (waited != nullptr)
+    *waited = true;
+  const short events = err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+  int ready;
+  if (how == TSslWait::Connect) {
+    ready = WaitSocket(FTcp->Handle(), events, FTimeouts.ConnectMs);
+  } else if (how == TSslWait::Send) {
+    ready = WaitSocket(FTcp->Handle(), events, FTimeouts.SendMs, true);
+  } else {
+    FFinishingFrame = true;
+    ready = WaitSocket(FTcp->Handle(), events, FTimeouts.SendMs, true);
+    FFinishingFrame = false;
+  }
+  return ready == 1 ? std::string() : ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
+}
+
 bool TSecureBlockingSocket::ConnectSocket() {
   DisconnectSocket();
   if (FContext == nullptr)
@@ -158,21 +178,11 @@ bool TSecureBlockingSocket::ConnectSocket() {
   ExpectPeerName(FSsl, FHost);
   ERR_clear_error();
   std::string reason;
-  for (;;) {
+  while (reason.empty()) {
     int rc = SSL_connect(FSsl);
     if (rc == 1)
       break;
-    int err = SSL_get_error(FSsl, rc);
-    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-      int ready =
-          WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.ConnectMs);
-      if (ready == 1)
-        continue;
-      reason = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
-    } else {
-      reason = LastSslError(rc, err);
-    }
-    break;
+    reason = AwaitSsl(rc, TSslWait::Connect);
   }
   if (!reason.empty()) {
     std::string text = Format("TLS Connect to %s:%d failed: %s", FHost, int(FPort), reason);
@@ -243,17 +253,10 @@ size_t TSecureBlockingSocket::WriteAll(const char *data, size_t length, std::str
       done += written;
       continue;
     }
-    int err = SSL_get_error(FSsl, rc);
-    if (err == SSL_ERROR_WANT_WRITE || err == SSL_ERROR_WANT_READ) {
-      int ready =
-          WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.SendMs, true);
-      if (ready == 1)
-        continue;
-      error = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
+    if (std::string why = AwaitSsl(rc, TSslWait::Send); !why.empty()) {
+      error = why;
       return done;
     }
-    error = LastSslError(rc, err);
-    return done;
   }
   return done;
 }
@@ -333,21 +336,9 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
         done += written;
         continue;
       }
-      int err = SSL_get_error(FSsl, rc);
-      if (err == SSL_ERROR_WANT_WRITE || err == SSL_ERROR_WANT_READ) {
-        // A record begun is finished, whatever a stop asks.
-        begun = true;
-        FFinishingFrame = true;
-        int ready =
-            WaitSocket(FTcp->Handle(), err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, FTimeouts.SendMs, true);
-        FFinishingFrame = false;
-        if (ready == 1)
-          continue;
-        reason = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
-      } else {
-        reason = LastSslError(rc, err);
-      }
-      break;
+      reason = AwaitSsl(rc, TSslWait::Frame, &begun);
+      if (!reason.empty())
+        break;
     }
     if (!reason.empty()) {
       // Part of a record may be on the wire: the connection is reset, not closed.

@@ -35,6 +35,17 @@ private:
   size_t WriteAll(const char *data, size_t length, std::string &error);
   std::string LastSslError(int sslResult, int sslError) const;
 
+  // How a call OpenSSL could not finish yet waits for the socket.
+  enum class TSslWait {
+    Connect, // up to the connect time-out
+    Send,    // up to the send time-out; after a stop, a send that still moves finishes
+    Frame,   // as Send, with a record of a frame begun: it is finished whatever a stop asks
+  };
+  // After an SSL call returned rc without finishing: when OpenSSL waits for the
+  // socket, waits for it and returns "" to make the call again (and sets
+  // *waited); otherwise returns why the call failed.
+  std::string AwaitSsl(int rc, TSslWait how, bool *waited = nullptr);
+
   uint16_t FTlsVersion;
   SSL_CTX *FContext = nullptr;
   SSL *FSsl = nullptr;

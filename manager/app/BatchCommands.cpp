@@ -78,10 +78,10 @@ void TBatchCommands::ppmiBatchJobClick() {
     if (!FWindow.SvcCfg || FWindow.SvcCfg() == nullptr)
       return;
     if (FWindow.SelectedMessages().empty()) {
-      const std::string row =
-          TStringTable::Row(FWindow.LanguageID(), static_cast<int>(TBatchCommandsRow::SelectMessages));
-      TAnswerService::Current().ShowError(FWindow.Window,
-                                          row.empty() ? "You must select at least one message." : row);
+      TAnswerService::Current().ShowError(
+          FWindow.Window,
+          TStringTable::RowOr(FWindow.LanguageID(), static_cast<int>(TBatchCommandsRow::SelectMessages),
+                              "You must select at least one message."));
       return;
     }
     bool exportToFile = false;

@@ -268,8 +268,7 @@ void TEditCommands::ppmiIETFMessageClick() {
 namespace {
 
 void SetTextOnlyCaption(QWidget &translator, int languageId) {
-  std::string caption = TStringTable::Row(languageId, rowEditTextOnlyCaption);
-  translator.setWindowTitle(Q(caption.empty() ? std::string("Text Only Message") : caption));
+  translator.setWindowTitle(Q(TStringTable::RowOr(languageId, rowEditTextOnlyCaption, "Text Only Message")));
 }
 
 } // namespace
@@ -309,8 +308,8 @@ void TEditCommands::ppmiTranslateTextClick() {
 int TEditCommands::CurrentRowOrSay() const {
   const int index = FWindow.Grid->CurrentRow();
   if (index < 0) {
-    const std::string row = TStringTable::Row(Language(), rowEditSelectMessage);
-    TAnswerService::Current().ShowError(FWindow.Window, row.empty() ? "You must select a message." : row);
+    TAnswerService::Current().ShowError(
+        FWindow.Window, TStringTable::RowOr(Language(), rowEditSelectMessage, "You must select a message."));
   }
   return index;
 }
@@ -426,8 +425,8 @@ void TEditCommands::ppmMessageGridPopup() {
   const TBaseSysLogMessage &message = FWindow.Grid->Messages()[rows.front()];
   const bool bsd = message.Kind() == TSysLogMessageKind::BSD;
   if (QAction *editAs = Action("ppmiEditAs")) {
-    const std::string row = TStringTable::Row(Language(), bsd ? rowEditAsIETF : rowEditAsBSD);
-    editAs->setText(Q(!row.empty() ? row : bsd ? "Edit As IETF Message" : "Edit As BSD Message"));
+    editAs->setText(Q(bsd ? TStringTable::RowOr(Language(), rowEditAsIETF, "Edit As IETF Message")
+                          : TStringTable::RowOr(Language(), rowEditAsBSD, "Edit As BSD Message")));
   }
   show("ppmiCloneAsText", !(bsd && message.SendMessageOnly()));
   show("ppmiCloneAsIETF", bsd);

@@ -1,5 +1,6 @@
 #include "manager/app/GroupByPanel.h"
 
+#include "manager/services/QtText.h"
 #include "manager/services/StringTable.h"
 
 #include <QApplication>
@@ -24,11 +25,6 @@ enum TGroupByRow {
   rowRemoveFromGrouping = 362,
   rowClearGrouping = 363,
 };
-
-QString RowOr(int ALanguageID, int ARow, const char *AEnglish) {
-  const std::string row = TStringTable::Row(ALanguageID, ARow);
-  return QString::fromStdString(row.empty() ? std::string(AEnglish) : row);
-}
 
 } // namespace
 
@@ -79,10 +75,11 @@ TGroupByPanel::TGroupByPanel(QWidget *parent)
 }
 
 void TGroupByPanel::SetLanguage(int ALanguageID) {
-  FHint->setText(RowOr(ALanguageID, rowDropHint, "Drag a column header here to group by that column"));
+  FHint->setText(
+      Q(TStringTable::RowOr(ALanguageID, rowDropHint, "Drag a column header here to group by that column")));
   setAccessibleName(FHint->text());
-  FRemoveText = RowOr(ALanguageID, rowRemoveFromGrouping, "Remove From Grouping");
-  FClearText = RowOr(ALanguageID, rowClearGrouping, "Clear Grouping");
+  FRemoveText = Q(TStringTable::RowOr(ALanguageID, rowRemoveFromGrouping, "Remove From Grouping"));
+  FClearText = Q(TStringTable::RowOr(ALanguageID, rowClearGrouping, "Clear Grouping"));
   const QList<QAction *> items = FMenu->actions();
   items[0]->setText(FRemoveText);
   items[1]->setText(FClearText);

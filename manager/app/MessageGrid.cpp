@@ -241,11 +241,6 @@ enum TGridMenuRow {
   rowClearGrouping = 363,
 };
 
-QString RowOr(int ALanguageID, int ARow, const char *AEnglish) {
-  const std::string row = TStringTable::Row(ALanguageID, ARow);
-  return QString::fromStdString(row.empty() ? std::string(AEnglish) : row);
-}
-
 } // namespace
 
 TMessageGrid::TMessageGrid(QTableView *AView, TSysLogMessageCollection *AMessages, QObject *parent)
@@ -638,7 +633,7 @@ void TMessageGrid::SetLanguage(int ALanguageID) {
     shown.emplace_back(column, FModel->headerData(column, Qt::Horizontal).toString());
   FPanel->ShowColumns(shown);
   const QList<QAction *> items = FHeaderMenu->actions();
-  items[0]->setText(RowOr(ALanguageID, rowGroupByColumn, "Group By This Column"));
-  items[1]->setText(RowOr(ALanguageID, rowRemoveFromGrouping, "Remove From Grouping"));
-  items[2]->setText(RowOr(ALanguageID, rowClearGrouping, "Clear Grouping"));
+  items[0]->setText(Q(TStringTable::RowOr(ALanguageID, rowGroupByColumn, "Group By This Column")));
+  items[1]->setText(Q(TStringTable::RowOr(ALanguageID, rowRemoveFromGrouping, "Remove From Grouping")));
+  items[2]->setText(Q(TStringTable::RowOr(ALanguageID, rowClearGrouping, "Clear Grouping")));
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Format.h"
 #include "manager/app/MessageGrid.h"
+#include "manager/services/QtText.h"
 #include "manager/services/StringTable.h"
 
 #include <QFont>
@@ -79,8 +80,7 @@ void TMessageGroupModel::SetGroupColumns(const std::vector<int> &AColumns) {
 }
 
 void TMessageGroupModel::SetLanguage(int ALanguageID) {
-  const std::string row = TStringTable::Row(ALanguageID, GroupCaptionRow);
-  FCaptionFormat = QString::fromStdString(row.empty() ? GroupCaptionText : row);
+  FCaptionFormat = Q(TStringTable::RowOr(ALanguageID, GroupCaptionRow, GroupCaptionText));
   // The order of the groups follows the language too.
   if (!FColumns.empty())
     Regroup();

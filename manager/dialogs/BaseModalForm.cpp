@@ -297,6 +297,10 @@ bool TfmBaseModalForm::UseLanguage(int languageId) {
 
 std::string TfmBaseModalForm::Row(int n) const { return TStringTable::Row(FLanguageID, n); }
 
+std::string TfmBaseModalForm::RowOr(int n, std::string_view literal) const {
+  return TStringTable::RowOr(FLanguageID, n, literal);
+}
+
 void TfmBaseModalForm::SetCaption(QObject *control, int n, TEmptyRow how, const std::string &fallback) {
   if (!control)
     return;
@@ -310,10 +314,7 @@ void TfmBaseModalForm::SetCaption(QObject *control, int n, TEmptyRow how, const 
   SetText(control, Q(text));
 }
 
-void TfmBaseModalForm::ErrorBox(int n, const std::string &literal) {
-  std::string text = Row(n);
-  ErrorText(text.empty() ? literal : text);
-}
+void TfmBaseModalForm::ErrorBox(int n, const std::string &literal) { ErrorText(RowOr(n, literal)); }
 
 void TfmBaseModalForm::ErrorText(const std::string &text) { TAnswerService::Current().ShowError(this, text); }
 

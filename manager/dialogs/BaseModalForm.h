@@ -23,6 +23,7 @@
 #include <QPushButton>
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 class QKeyEvent;
@@ -54,6 +55,10 @@ public:
   // returns true when it took the key. Enter in a KeepEnterIn memo is the memo's.
   virtual bool FormKeyDown(QKeyEvent *event);
 
+  // The control the dialog opens with the focus in: its first enabled input
+  // field in reading order (the tab order of the content box).
+  QWidget *FirstField() const;
+
 public slots:
   void btnOKClick();
   void btnCancelClick();
@@ -76,6 +81,9 @@ protected:
 
   // Row n of the dialog's language; empty while the language is 0.
   std::string Row(int n) const;
+  // Row n of the dialog's language, or the English literal when that row is
+  // empty or missing (also while the language is 0).
+  std::string RowOr(int n, std::string_view literal) const;
   // Sets the caption of a window, label, button, check box, group box, action,
   // menu or tab page from row n, treating an empty row the given way.
   void SetCaption(QObject *control, int n, TEmptyRow how, const std::string &fallback = std::string());
@@ -87,6 +95,9 @@ protected:
   template <typename TRow>
   requires std::is_enum_v<TRow> std::string Row(TRow n)
   const { return Row(static_cast<int>(n)); }
+  template <typename TRow>
+  requires std::is_enum_v<TRow> std::string RowOr(TRow n, std::string_view literal)
+  const { return RowOr(static_cast<int>(n), literal); }
   template <typename TRow>
   requires std::is_enum_v<TRow>
   void SetCaption(QObject *control, TRow n, TEmptyRow how, const std::string &fallback = std::string()) {
@@ -106,10 +117,6 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
   // Puts the focus into the first field once the dialog shows.
   void showEvent(QShowEvent *event) override;
-
-  // The control the dialog opens with the focus in: its first enabled input
-  // field in reading order (the tab order of the content box).
-  QWidget *FirstField() const;
 
   // The panel above the bar, the bar and its right-hand part.
   QWidget *RzPanel1() const { return FRzPanel1; }

@@ -77,3 +77,8 @@ std::string TStringTable::Row(int languageId, int n) {
     return std::string();
   return LoadString(languageId * 10000 + n);
 }
+
+std::string TStringTable::RowOr(int languageId, int n, std::string_view english) {
+  std::string row = Row(languageId, n);
+  return row.empty() ? std::string(english) : row;
+}

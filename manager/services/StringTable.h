@@ -19,6 +19,8 @@ public:
   static std::string LoadString(int id);
   // Row n of a language: LoadString(languageId * 10000 + n).
   static std::string Row(int languageId, int n);
+  // Row n of a language, or the English literal when that row is empty or missing.
+  static std::string RowOr(int languageId, int n, std::string_view english);
   // Every row of the built-in table, by id.
   static const std::map<int, std::string> &Rows();
 

@@ -26,9 +26,7 @@ TEST(ApiPagesInABrowser, LoadCleanlyAndFillTheExamplesFromTheLiveAddress) {
                     "(apt-get install chromium to run this test).";
   TEngine engine;
   auto config = engine.NewConfig();
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   const std::string origin = "http://127.0.0.1:" + std::to_string(engine.Port);
 
   THeadlessBrowser browser(browserPath, engine.Dir / "browser-profile");

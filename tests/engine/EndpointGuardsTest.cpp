@@ -63,6 +63,13 @@ bool ExitsWithin(TEngine &AEngine, std::chrono::seconds AWait) {
   return WaitUntil([&] { return AEngine.Exited(); }, AWait);
 }
 
+// Starts the engine with one receiver, "udp", that sends to AUdp.
+bool StartWithUdp(TEngine &AEngine, const TUdpSink &AUdp, const std::vector<std::string> &AEnv = {}) {
+  auto config = AEngine.NewConfig();
+  config.AddReceiver(Receiver("udp", AUdp.Port(), sltUDP));
+  return AEngine.StartWith(config, AEnv);
+}
+
 std::string FatalLines(TEngine &AEngine) {
   std::string out;
   for (const auto &line : AEngine.LogLines())
@@ -76,9 +83,7 @@ std::string FatalLines(TEngine &AEngine) {
 TEST(EndpointGuards, PutConfigRefusesAnEndpointTheEngineCannotServe) {
   TEngine engine;
   auto config = engine.NewConfig();
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   TPortHolder held;
   const std::string fileBefore = ReadFileBytes(engine.ConfigFile);
   const std::string liveBefore = engine.Send("GET", "/Config").Body;
@@ -167,9 +172,7 @@ TEST(EndpointGuards, AConfigurationWhoseEndpointCannotStartEndsTheEngine) {
 TEST(EndpointGuards, SlowClientsDoNotKeepOthersOut) {
   TEngine engine;
   auto config = engine.NewConfig();
-  engine.WriteConfig(config);
-  engine.Start({"QUENDREL_HTTP_HEADER_SECONDS=2"});
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_HEADER_SECONDS=2"}));
 
   constexpr int KSlow = 128;
   std::vector<int> slow(KSlow, -1);
@@ -231,11 +234,7 @@ TEST(EndpointGuards, SlowClientsDoNotKeepOthersOut) {
 TEST(EndpointGuards, OnlyTheOperatorsOwnRequestsAreObeyed) {
   TEngine engine;
   TUdpSink udp;
-  auto config = engine.NewConfig();
-  config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(StartWithUdp(engine, udp));
   const std::string self = "127.0.0.1:" + std::to_string(engine.Port);
   const std::string set = MessageSet({BsdMessage("hello", {udp.Port()})});
   auto post = [&](const std::string &headers) {
@@ -290,11 +289,7 @@ TEST(EndpointGuards, OnlyTheOperatorsOwnRequestsAreObeyed) {
 TEST(EndpointGuards, ClientTextIsEchoedCutShort) {
   TEngine engine;
   TUdpSink udp;
-  auto config = engine.NewConfig();
-  config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(StartWithUdp(engine, udp));
   const std::string host(1 << 20, 'h');
   const std::string set =
       MessageSet({R"({"type":"BSD","text":"x","sendTo":[{"host":")" + host + R"(","port":514}]})"});
@@ -325,9 +320,7 @@ TEST(EndpointGuards, ClientTextIsEchoedCutShort) {
 TEST(EndpointGuards, TheHeaderLimitHoldsAtItsSize) {
   TEngine engine;
   auto config = engine.NewConfig();
-  engine.WriteConfig(config);
-  engine.Start({"QUENDREL_HTTP_MAX_HEADER_BYTES=4096"});
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_MAX_HEADER_BYTES=4096"}));
   // A header section of exactly ASize bytes, padded in one field.
   auto sized = [](size_t ASize, const std::string &APath = "/Config") {
     const std::string head = "GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Pad: ";
@@ -354,11 +347,7 @@ TEST(EndpointGuards, TheHeaderLimitHoldsAtItsSize) {
 TEST(EndpointGuards, ABatchNameTooLongToDeleteIsRefused) {
   TEngine engine;
   TUdpSink udp;
-  auto config = engine.NewConfig();
-  config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
-  engine.WriteConfig(config);
-  engine.Start({"QUENDREL_HTTP_MAX_HEADER_BYTES=4096"});
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(StartWithUdp(engine, udp, {"QUENDREL_HTTP_MAX_HEADER_BYTES=4096"}));
   struct Case {
     const char *Name;
     std::string BatchName;

@@ -27,9 +27,7 @@ TEST(EngineEndToEnd, MessageSetArrivesAtEveryReceiverWithTheExactBytes) {
   config.AddReceiver(Receiver("lf", lf.Port(), sltTCP, sdlLineFeed));
   config.AddReceiver(Receiver("counted", counted.Port(), sltTCP, sdlNone));
   config.AddReceiver(Receiver("udp", udp.Port(), sltUDP));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
 
   std::vector<int> all = {lf.Port(), counted.Port(), udp.Port()};
   auto r = engine.Send(
@@ -55,9 +53,7 @@ TEST(EngineEndToEnd, PutConfigAddsAReceiverThroughAReconfiguration) {
   TTcpSink one, two;
   auto config = engine.NewConfig();
   config.AddReceiver(Receiver("one", one.Port(), sltTCP));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   EXPECT_EQ(engine.Send("PUT", "/Batch", BatchJson("Nightly", one.Port(), 3600)).Status, 200);
 
   std::string body = engine.Send("GET", "/Config").Body;
@@ -93,9 +89,7 @@ TEST(EngineEndToEnd, BatchesLogAndStaticFiles) {
   TTcpSink sink;
   auto config = engine.NewConfig();
   config.AddReceiver(Receiver("sink", sink.Port(), sltTCP));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
 
   EXPECT_EQ(engine.Send("PUT", "/Batch", BatchJson("Nightly", sink.Port(), 3600)).Status, 200);
   std::string wire = BsdWire("from batch") + "\n";
@@ -147,9 +141,7 @@ TEST(EngineEndToEnd, HttpsRequiresCredentialsAndTls12) {
   config.SetPassword("pa ss:word");
   config.SetCertFile((engine.Dir / "server.pem").string());
   config.SetKeyFile((engine.Dir / "server.key").string());
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
 
   std::string curl = "curl -s -i --cacert " + (engine.Dir / "ca.pem").string() +
                      " https://localhost:" + std::to_string(engine.Port) + "/Config";
@@ -191,9 +183,7 @@ TEST(EngineEndToEnd, LogsTheConfigurationAtStartUpWithoutThePassword) {
   lines3->SetNoDelimOnLast(true);
   lines3->SetForwardHeader("  ");
   config.AddReceiver(std::move(lines3));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   ASSERT_TRUE(engine.LogHas("SysLog player started"));
   auto lines = engine.LogLines();
   std::string u = std::to_string(udp.Port()), t = std::to_string(tcp.Port()), c = std::to_string(crlf.Port());
@@ -251,9 +241,7 @@ TEST(EngineEndToEnd, StopsCleanlyAndFailsWithoutConfiguration) {
   {
     TEngine engine;
     auto config = engine.NewConfig();
-    engine.WriteConfig(config);
-    engine.Start();
-    ASSERT_TRUE(engine.WaitListening());
+    ASSERT_TRUE(engine.StartWith(config));
     EXPECT_EQ(engine.Stop(SIGTERM), 0);
     EXPECT_FALSE(PortAccepts(engine.Port));
     auto lines = engine.LogLines();
@@ -296,9 +284,7 @@ TEST(EngineEndToEnd, AConfigurationWriteCutShortLeavesNoFileBehindAfterTheNextSt
 TEST(EngineEndToEnd, ReconfigurationWithoutAConfigurationEndsTheEngine) {
   TEngine engine;
   auto config = engine.NewConfig();
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   fs::remove(engine.ConfigFile);
   EXPECT_EQ(engine.Send("POST", "/Config").Status, 200);
   EXPECT_NE(engine.WaitExit(), 0);
@@ -312,9 +298,7 @@ TEST(EngineEndToEnd, ReconfigurationWithoutAConfigurationEndsTheEngine) {
 TEST(EngineEndToEnd, StopDuringReconfigurationShutsDownOnce) {
   TEngine engine;
   auto config = engine.NewConfig();
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   // The first reconfiguration restarts the endpoint, so later requests may find it closed.
   for (int i = 0; i < 3; ++i) {
     try {
@@ -413,9 +397,7 @@ TEST(EngineEndToEnd, ReceiverThatCannotStartIsSkipped) {
   auto dead = Receiver("unreachable", FreeTcpPort(), sltTLSv1_2);
   dead->SetPersistentConnection(true);
   config.AddReceiver(std::move(dead));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("ok", {sink.Port()})})).Status, 200);
   std::string expect = BsdWire("ok") + "\n";
   ASSERT_TRUE(sink.WaitForSize(expect.size()));
@@ -449,9 +431,7 @@ TEST(EngineEndToEnd, RsyslogReceivesAMessageSet) {
   TEngine engine;
   auto config = engine.NewConfig();
   config.AddReceiver(Receiver("rsyslog", port, sltTCP, sdlNone));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("to rsyslog", {port})})).Status, 200);
   bool got = WaitUntil(
       [&] { return ReadFileBytes(h / "received.log").find("msg= to rsyslog") != std::string::npos; });

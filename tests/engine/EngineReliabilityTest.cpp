@@ -154,6 +154,16 @@ int CountedAsNotSent(const std::vector<std::string> &lines) {
   return total;
 }
 
+// Starts the engine at warning level with one receiver that takes a byte a
+// minute and sends that never time out, under the given cap (NAME=VALUE):
+// what is posted stays held.
+bool StartHeldBy(TEngine &AEngine, const TSlowReceiver &AStuck, const std::string &ACap) {
+  auto config = AEngine.NewConfig();
+  config.SetLogLevel(3);
+  config.AddReceiver(OctetReceiver("stuck", AStuck.Port(), true));
+  return AEngine.StartWith(config, {ACap, "QUENDREL_SEND_TIMEOUT_MS=600000"});
+}
+
 } // namespace
 
 // Stopping or reconfiguring while a slow receiver has a backlog never cuts a
@@ -168,9 +178,7 @@ TEST_P(EngineStopWithBacklog, CutsNoFrameAndCountsEveryMessageNotSent) {
   auto config = engine.NewConfig();
   config.SetLogLevel(3); // warnings and worse: what an operator sees by default
   config.AddReceiver(OctetReceiver("slow", slow.Port(), true));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   // Far more than the socket buffers on both sides hold.
   const int sets = 4, perSet = 5000;
   const size_t pad = 1000;
@@ -224,9 +232,7 @@ TEST(EngineReliability, ARestartingReceiverHasEveryDroppedFlushCounted) {
   auto config = engine.NewConfig();
   config.SetLogLevel(3);
   config.AddReceiver(OctetReceiver("restarting", port, true));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 1000, port)).Status, 200);
   ASSERT_TRUE(WaitUntil([&] { return first->Bytes().size() > 1000; }));
   first->Kill();
@@ -253,9 +259,7 @@ TEST(EngineReliability, RequestsTheEngineCannotServeAreRefusedAndChangeNothing) 
   TTcpSink sink;
   auto config = engine.NewConfig();
   config.AddReceiver(Receiver("lab", sink.Port()));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
   const std::string before = ReadFileBytes(engine.ConfigFile);
   const std::string receiver = R"("receivers":[{"name":"lab","host":"127.0.0.1","port":)" +
                                std::to_string(sink.Port()) + R"(,"transport":"TCP","tcpDelimiter":"\\LF"}])";
@@ -305,12 +309,7 @@ TEST(EngineReliability, RequestsTheEngineCannotServeAreRefusedAndChangeNothing) 
 TEST(EngineReliability, MoreMessagesThanTheEngineMayHoldAreRefusedWith503) {
   TEngine engine;
   TSlowReceiver stuck(1, 60000); // takes one byte a minute
-  auto config = engine.NewConfig();
-  config.SetLogLevel(3);
-  config.AddReceiver(OctetReceiver("stuck", stuck.Port(), true));
-  engine.WriteConfig(config);
-  engine.Start({"QUENDREL_MAX_QUEUED_MESSAGES=1000", "QUENDREL_SEND_TIMEOUT_MS=600000"});
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(StartHeldBy(engine, stuck, "QUENDREL_MAX_QUEUED_MESSAGES=1000"));
   // Large enough that 800 of them cannot all sit in the socket buffers.
   ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 800, stuck.Port(), 16000)).Status, 200);
   auto refused = engine.Send("POST", "/MessageSet", NumberedSet(800, 800, stuck.Port(), 10));
@@ -332,12 +331,7 @@ TEST(EngineReliability, MoreMessagesThanTheEngineMayHoldAreRefusedWith503) {
 TEST(EngineReliability, SetsPostedTogetherShareTheCapAndRefusedSetsGiveTheirShareBack) {
   TEngine engine;
   TSlowReceiver stuck(1, 60000); // takes one byte a minute
-  auto config = engine.NewConfig();
-  config.SetLogLevel(3);
-  config.AddReceiver(OctetReceiver("stuck", stuck.Port(), true));
-  engine.WriteConfig(config);
-  engine.Start({"QUENDREL_MAX_QUEUED_MESSAGES=2000", "QUENDREL_SEND_TIMEOUT_MS=600000"});
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(StartHeldBy(engine, stuck, "QUENDREL_MAX_QUEUED_MESSAGES=2000"));
   // More than the socket buffers hold: the flush stays under way, and held.
   ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 800, stuck.Port(), 16000)).Status, 200);
   const std::string set = NumberedSet(800, 300, stuck.Port());
@@ -370,12 +364,7 @@ TEST(EngineReliability, SetsPostedTogetherShareTheCapAndRefusedSetsGiveTheirShar
 TEST(EngineReliability, TheTextOfTheMessagesHeldIsCappedToo) {
   TEngine engine;
   TSlowReceiver stuck(1, 60000);
-  auto config = engine.NewConfig();
-  config.SetLogLevel(3);
-  config.AddReceiver(OctetReceiver("stuck", stuck.Port(), true));
-  engine.WriteConfig(config);
-  engine.Start({"QUENDREL_MAX_QUEUED_BYTES=30000000", "QUENDREL_SEND_TIMEOUT_MS=600000"});
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(StartHeldBy(engine, stuck, "QUENDREL_MAX_QUEUED_BYTES=30000000"));
   // 20 MB of text, more than the socket buffers hold.
   ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 400, stuck.Port(), 50000)).Status, 200);
   auto refused = engine.Send("POST", "/MessageSet", NumberedSet(400, 400, stuck.Port(), 50000));
@@ -398,9 +387,7 @@ TEST(EngineReliability, AnUploadThatKeepsMovingOutlastsTheIdleTimeOut) {
   TTcpSink sink;
   auto config = engine.NewConfig();
   config.AddReceiver(OctetReceiver("lab", sink.Port(), false));
-  engine.WriteConfig(config);
-  engine.Start({"QUENDREL_HTTP_IDLE_SECONDS=1"});
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_IDLE_SECONDS=1"}));
   const std::string body = NumberedSet(0, 3, sink.Port());
   int fd = httptest::Connect(engine.Port);
   httptest::SendAll(fd,

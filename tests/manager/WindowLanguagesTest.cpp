@@ -3,10 +3,8 @@
 // shows one in the other languages too. A row a window loads that is missing or
 // blank in a language, or a control left out of a window's localisation that
 // then shows nothing, is found here.
-#include "GuiTest.h"
+#include "ScreenTest.h"
 #include "WindowCaptions.h"
-#include "app/RunningService.h"
-#include "screens/Screens.h"
 
 #include <QApplication>
 
@@ -21,14 +19,7 @@ using windowcaptions::TCaptions;
 // Windows that show the same texts in every language.
 const std::set<std::string> NotLocalised = {"HelpGuide"};
 
-std::vector<std::string> ScreenNames() {
-  std::vector<std::string> names;
-  for (const auto &screen : TScreen::All())
-    names.push_back(screen.Name);
-  return names;
-}
-
-class WindowLanguagesTest : public TGuiTest, public ::testing::WithParamInterface<std::string> {
+class WindowLanguagesTest : public TScreenTest {
 protected:
   static TCaptions Captions(const TScreen::TEntry &screen, int language) {
     std::remove(ConfigFilePath().c_str()); // a window that needs settings writes its own
@@ -39,15 +30,10 @@ protected:
     window->close();
     return captions;
   }
-
-  TScopedRunningService FService; // the main window's start-up checks ask nobody
 };
 
 TEST_P(WindowLanguagesTest, EveryCaptionTheEnglishWindowShowsIsShownInEachLanguage) {
-  TScreen::TEntry screen;
-  for (auto &entry : TScreen::All())
-    if (entry.Name == GetParam())
-      screen = entry;
+  const TScreen::TEntry screen = Screen();
   ASSERT_TRUE(screen.Maker);
   const TCaptions english = Captions(screen, 1);
   int shown = 0;
@@ -66,13 +52,7 @@ TEST_P(WindowLanguagesTest, EveryCaptionTheEnglishWindowShowsIsShownInEachLangua
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, WindowLanguagesTest, ::testing::ValuesIn(ScreenNames()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                           std::string name = info.param;
-                           for (char &c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c)))
-                               c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Windows, WindowLanguagesTest, ::testing::ValuesIn(TScreenTest::Names()),
+                         TScreenTest::TestName);
 
 } // namespace

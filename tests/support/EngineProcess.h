@@ -99,6 +99,13 @@ public:
     std::string errFile = (Dir / "stderr.txt").string();
     Pid = testsupport::StartProgram(Program, env, errFile);
   }
+  // Writes the configuration, starts the engine and waits until its endpoint
+  // listens; false when it does not (the engine ended first, or the wait ran out).
+  bool StartWith(TSysLogSvcConfig &c, const std::vector<std::string> &extraEnv = {}) {
+    WriteConfig(c);
+    Start(extraEnv);
+    return WaitListening();
+  }
   bool WaitListening() {
     return WaitUntil([&] { return PortAccepts(Port) || Exited(); }) && !Exited();
   }

@@ -82,8 +82,7 @@ bool TfmStructuredDataEdit::ValidateAndApply() {
   // Each refusal names what is at fault; the English texts stand when the row
   // is empty (a dialog without a language).
   auto refuse = [this, &check](TStructuredDataEditRow row, const char *literal) {
-    const std::string text = Row(row);
-    ErrorText(FormatRow((text.empty() ? std::string(literal) : text).c_str(), check.Subject));
+    ErrorText(FormatRow(RowOr(row, literal).c_str(), check.Subject));
     return false;
   };
   using TKind = TStructuredDataCheck::TKind;

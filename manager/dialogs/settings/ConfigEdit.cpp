@@ -85,8 +85,7 @@ bool TfmConfigEdit::ValidateAndApply() {
   // Enter reaches the form before the port edit has taken what was typed.
   FForm->neEndPointPort->interpretText();
   // Without a language the row is empty; the question still needs its text.
-  std::string question = Row(TConfigEditRow::SaveToFile);
-  if (!ConfirmText(question.empty() ? std::string("Save To File") : question))
+  if (!ConfirmText(RowOr(TConfigEditRow::SaveToFile, "Save To File")))
     return false;
 
   TQuestroConfig config;

@@ -75,13 +75,10 @@ size_t Count(const std::string &bytes, const std::string &text) {
   return n;
 }
 
-class EngineCommandsRealEngineTest : public TGuiTest {
+class EngineCommandsRealEngineTest : public TGuiTest, protected receivermenus::TWindowParts {
 protected:
   TTcpSink SinkA, SinkB;
   enginetest::TEngine Engine;
-  QWidget Window;
-  QMenu SendTo{"Send To"}, Export{"Export"};
-  QAction BatchJob{"Create Batch Job"};
   std::vector<std::unique_ptr<TBaseSysLogMessage>> Grid;
   std::vector<int> Selected; // grid rows in display order
   std::string Status;
@@ -91,9 +88,7 @@ protected:
     TSysLogSvcConfig config = Engine.NewConfig();
     config.AddReceiver(std::make_unique<TSyslogReceiver>(TcpReceiver("sink & a", SinkA.Port())));
     config.AddReceiver(std::make_unique<TSyslogReceiver>(TcpReceiver("sink b", SinkB.Port())));
-    Engine.WriteConfig(config);
-    Engine.Start();
-    ASSERT_TRUE(Engine.WaitListening());
+    ASSERT_TRUE(Engine.StartWith(config));
 
     TQuestroConfig settings;
     settings.Port = static_cast<uint16_t>(Engine.Port);
@@ -108,18 +103,12 @@ protected:
     for (const char *text : {"first message", "second message", "third message", "fourth message"})
       Grid.push_back(Message(text));
     BatchJob.setVisible(false);
-    TEngineCommands::TWindow window;
-    window.Window = &Window;
-    window.SendTo = &SendTo;
-    window.Export = &Export;
-    window.BatchJob = &BatchJob;
-    window.LanguageID = [] { return 1; };
-    window.SelectedMessages = [this] {
+    TEngineCommands::TWindow window = Parts([this] {
       std::vector<const TBaseSysLogMessage *> out;
       for (int row : Selected)
         out.push_back(Grid[static_cast<size_t>(row)].get());
       return out;
-    };
+    });
     window.SetEndpointStatus = [this](const std::string &text) { Status = text; };
     Commands = std::make_unique<TEngineCommands>(window);
     testlog::Clear();

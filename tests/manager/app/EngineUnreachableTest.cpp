@@ -44,7 +44,7 @@ std::string ConfigWithOneReceiver() {
   return config.AsJSONString();
 }
 
-class EngineUnreachableTest : public TGuiTest {
+class EngineUnreachableTest : public TGuiTest, protected receivermenus::TWindowParts {
 protected:
   // Answers the first query, so that Send To and Create Batch Job have receivers.
   TFakeHttpServer Answering{[](const TFakeRequest &) {
@@ -52,9 +52,6 @@ protected:
     response.Body = ConfigWithOneReceiver();
     return response;
   }};
-  QWidget Window;
-  QMenu SendTo{"Send To"}, Export{"Export"};
-  QAction BatchJob{"Create Batch Job"};
   std::vector<std::unique_ptr<TBaseSysLogMessage>> Messages;
   std::unique_ptr<TEngineCommands> Engine;
   std::unique_ptr<TBatchCommands> Batches;
@@ -79,14 +76,7 @@ protected:
         out.push_back(m.get());
       return out;
     };
-    TEngineCommands::TWindow window;
-    window.Window = &Window;
-    window.SendTo = &SendTo;
-    window.Export = &Export;
-    window.BatchJob = &BatchJob;
-    window.LanguageID = [] { return 1; };
-    window.SelectedMessages = selected;
-    Engine = std::make_unique<TEngineCommands>(window);
+    Engine = std::make_unique<TEngineCommands>(Parts(selected));
     Batches = std::make_unique<TBatchCommands>(TBatchCommands::TWindow{
         &Window, [] { return 1; }, [this] { return Engine->SvcCfg(); }, selected, {}});
     Engine->btnConnectClick();

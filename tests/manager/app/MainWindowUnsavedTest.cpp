@@ -23,6 +23,24 @@ const std::string FixtureDir = QUENDREL_FIXTURES;
 
 enum TAnswer { Save, Discard, Cancel };
 
+// How each answer ends: for Save, the file the save chooser gives (none:
+// cancelled), which may lie in a folder that does not exist.
+struct TCase {
+  const char *What;
+  TAnswer Answer;
+  std::optional<std::string> SaveAs;
+  bool ListMayGo; // the window closes, or the load goes ahead
+  bool SaveFails;
+};
+
+const TCase Cases[] = {
+    {"save", Save, "saved.xml", true, false},
+    {"save cancelled", Save, std::nullopt, false, false},
+    {"save failed", Save, "no-such-folder/saved.xml", false, true},
+    {"discard", Discard, std::nullopt, true, false},
+    {"cancel", Cancel, std::nullopt, false, false},
+};
+
 class MainWindowUnsavedTest : public TGuiTest {
 protected:
   void SetUp() override {
@@ -47,28 +65,17 @@ protected:
     Answers->FileAnswers.clear();
   }
 
+  // The case's answer to the question, and for Save the save chooser's.
+  void AnswerAs(const TCase &c) {
+    Answers->AskAnswers.push_back(c.Answer);
+    if (c.Answer == Save)
+      Answers->FileAnswers.push_back(c.SaveAs ? std::optional(Path(*c.SaveAs)) : std::nullopt);
+  }
+
   std::string Path(const std::string &name) const { return (FDir.path() / name).string(); }
 
   TScopedRunningService FRunningService;
   testsupport::TempDir FDir;
-};
-
-// How each answer ends: for Save, the file the save chooser gives (none:
-// cancelled), which may lie in a folder that does not exist.
-struct TCase {
-  const char *What;
-  TAnswer Answer;
-  std::optional<std::string> SaveAs;
-  bool ListMayGo; // the window closes, or the load goes ahead
-  bool SaveFails;
-};
-
-const TCase Cases[] = {
-    {"save", Save, "saved.xml", true, false},
-    {"save cancelled", Save, std::nullopt, false, false},
-    {"save failed", Save, "no-such-folder/saved.xml", false, true},
-    {"discard", Discard, std::nullopt, true, false},
-    {"cancel", Cancel, std::nullopt, false, false},
 };
 
 TEST_F(MainWindowUnsavedTest, ClosingWithUnsavedChangesAsks) {
@@ -76,9 +83,7 @@ TEST_F(MainWindowUnsavedTest, ClosingWithUnsavedChangesAsks) {
     SCOPED_TRACE(c.What);
     TfmMain window;
     OpenWithUnsavedList(window);
-    Answers->AskAnswers.push_back(c.Answer);
-    if (c.Answer == Save)
-      Answers->FileAnswers.push_back(c.SaveAs ? std::optional(Path(*c.SaveAs)) : std::nullopt);
+    AnswerAs(c);
 
     EXPECT_EQ(window.close(), c.ListMayGo);
     EXPECT_EQ(window.isVisible(), !c.ListMayGo);
@@ -106,9 +111,7 @@ TEST_F(MainWindowUnsavedTest, LoadingOverUnsavedChangesAsksFirst) {
     SCOPED_TRACE(c.What);
     TfmMain window;
     OpenWithUnsavedList(window);
-    Answers->AskAnswers.push_back(c.Answer);
-    if (c.Answer == Save)
-      Answers->FileAnswers.push_back(c.SaveAs ? std::optional(Path(*c.SaveAs)) : std::nullopt);
+    AnswerAs(c);
     Answers->FileAnswers.push_back(other);
 
     Find<QToolButton>(window, "btnLoadFromFile")->click();

@@ -1,8 +1,13 @@
 #pragma once
-// The receiver submenus as the engine command tests read them.
+// The receiver submenus as the engine command tests read them, and the window
+// parts those tests give the commands.
+#include "manager/app/EngineCommands.h"
+
 #include <QAction>
 #include <QMenu>
+#include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +27,24 @@ inline QAction *Item(const QMenu &menu, int tag) {
       return item;
   return nullptr;
 }
+
+// A window with the grid's Send To and Export submenus and the Create Batch Job
+// command; Parts() is the commands' view of it, in English.
+struct TWindowParts {
+  QWidget Window;
+  QMenu SendTo{"Send To"}, Export{"Export"};
+  QAction BatchJob{"Create Batch Job"};
+
+  TEngineCommands::TWindow Parts(std::function<std::vector<const TBaseSysLogMessage *>()> selected) {
+    TEngineCommands::TWindow window;
+    window.Window = &Window;
+    window.SendTo = &SendTo;
+    window.Export = &Export;
+    window.BatchJob = &BatchJob;
+    window.LanguageID = [] { return 1; };
+    window.SelectedMessages = std::move(selected);
+    return window;
+  }
+};
 
 } // namespace receivermenus

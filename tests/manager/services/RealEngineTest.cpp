@@ -20,9 +20,7 @@ TEST(RealEngine, ManagerReadsTheConfigurationAndDeletesABatchByItsExactName) {
   receiver->SetHost("127.0.0.1");
   receiver->SetPort(9);
   config.AddReceiver(std::move(receiver));
-  engine.WriteConfig(config);
-  engine.Start();
-  ASSERT_TRUE(engine.WaitListening());
+  ASSERT_TRUE(engine.StartWith(config));
 
   TQuestroConfig settings;
   settings.Port = static_cast<uint16_t>(engine.Port);

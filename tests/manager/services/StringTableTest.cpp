@@ -77,6 +77,10 @@ TEST(StringTable, MissingIdsReadEmpty) {
   EXPECT_EQ(TStringTable::Row(0, 1), "");
   EXPECT_EQ(TStringTable::Row(6, 1), "");
   EXPECT_EQ(TStringTable::LoadString(20003), "Abbrechen");
+  // A missing row falls back to the English literal; a present one wins over it.
+  EXPECT_EQ(TStringTable::RowOr(0, 3, "Cancel here"), "Cancel here");
+  EXPECT_EQ(TStringTable::RowOr(1, 341, "Not in the table"), "Not in the table");
+  EXPECT_EQ(TStringTable::RowOr(2, 3, "Cancel here"), "Abbrechen");
 }
 
 TEST(StringTable, TheShippedFileIsTheCompiledTable) {
