@@ -413,7 +413,11 @@ TEST_F(EndPointResources, ReconfigurationClosesTheListenerButAnswersTheRequest) 
     auto ep =
         std::make_unique<TEndPoint>(Settings(port, "HTTP"), &Commands, Sink, BatchList, nullptr, Holder);
     ASSERT_TRUE(ep->Start());
-    const std::string config = Holder.Get()->AsJSONString();
+    // The configuration keeps the endpoint where it runs, so the PUT needs no
+    // other port (one a program elsewhere on the machine may hold).
+    TSysLogSvcConfig keep(*Holder.Get());
+    keep.SetPort(static_cast<uint16_t>(port));
+    const std::string config = keep.AsJSONString();
     auto r = std::string(verb) == "PUT" ? httptest::Send(port, verb, "/Config", config)
                                         : httptest::Send(port, verb, "/Config");
     EXPECT_EQ(r.Status, 200) << verb << ": " << r.Reason;
