@@ -4,7 +4,10 @@
 // no thread start and reuses a warm heap. Each connection has one thread to
 // itself while it is open (reads and writes block), so the pool grows on demand
 // up to the cap of connections served at once and never beyond; a connection
-// that finds every thread busy waits for the next one free. Threads idle for
+// that finds every thread busy waits for the next one free. An idle thread
+// waits on the listening socket itself and serves what it accepts, so a new
+// connection costs no hand-over from the listener, which takes only what comes
+// while no thread is idle. Threads idle for
 // long end, and an idle thread hands the free memory of its own heap back once
 // the engine has handed memory back (foundation/platform/FreeMemory.h).
 #include "engine/endpoint/ConnectionWatch.h"
@@ -12,13 +15,13 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -36,9 +39,21 @@ public:
     Clock::time_point Since;
   };
 
+  // How an idle thread takes connections straight off the listening socket.
+  struct TListening {
+    // Adds the listening socket to the thread's epoll set (level-triggered,
+    // one waiter woken per connection).
+    std::function<void(int AEpoll)> Join;
+    // A connection accepted and admitted, if one was waiting; none when the
+    // listener was quicker, the connection was refused, or the listener is
+    // closed (its socket then leaves AEpoll).
+    std::function<std::optional<TWaiting>(int AEpoll)> Take;
+  };
+
   // AMaxThreads: the connections served at once; AIdleLife: how long a thread
   // beyond the one kept for good waits for a connection before it ends.
-  TConnectionPool(size_t AMaxThreads, std::chrono::seconds AIdleLife, TServe AServe);
+  TConnectionPool(size_t AMaxThreads, std::chrono::seconds AIdleLife, TServe AServe, TListening AListening);
+  ~TConnectionPool();
   TConnectionPool(const TConnectionPool &) = delete;
   TConnectionPool &operator=(const TConnectionPool &) = delete;
 
@@ -62,12 +77,23 @@ private:
     bool Ended = false;
   };
   void WorkerLoop(TWorker &ASelf);
+  enum class TWake { TimedOut, Kicked, Listener };
+  // Waits idle, FMutex released: for a kick, a connection on the listening
+  // socket, or ATimeout.
+  TWake IdleWait(int AEpoll, std::chrono::milliseconds ATimeout);
+  // Wakes one idle thread to look at FWaiting and FStopping.
+  void Kick();
+  // Starts a thread when more connections wait than threads are idle and the
+  // cap allows one more; FMutex held.
+  void GrowForWaiting();
 
   const size_t FMaxThreads;
   const std::chrono::seconds FIdleLife;
   const TServe FServe;
+  const TListening FListening;
+  // An eventfd every idle thread waits on beside the listening socket.
+  int FKick = -1;
   std::mutex FMutex; // guards FWaiting, FWorkers, FLiveWorkers, FIdleWorkers and FStopping
-  std::condition_variable FWake;
   std::deque<TWaiting> FWaiting;
   std::list<TWorker> FWorkers;
   size_t FLiveWorkers = 0;

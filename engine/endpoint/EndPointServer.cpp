@@ -12,13 +12,19 @@
 #include <boost/asio/ssl.hpp>
 
 #include <openssl/ssl.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -68,16 +74,28 @@ struct TEndPointServer::TImpl {
   // Set once the listener is closed; the connections already open go on.
   std::atomic<bool> Deaf{false};
   std::mutex ListenerMutex; // one thread at a time joins the listener
+  // Pool threads accept under it shared; the listening socket closes under it
+  // alone, so no thread accepts on a descriptor number used again.
+  std::shared_mutex ListenLock;
+  // The listener's own epoll set: it waits there behind every idle pool thread.
+  int ListenEpoll = -1;
+  tcp ListenProtocol = tcp::v4();
+  // Admission is looked at and the connection added in one step, whichever
+  // thread accepted it.
+  std::mutex AdmitMutex;
   std::atomic<bool> Active{false};
   // After Io: the sockets of connections waiting for a thread belong to it.
   TConnectionPool Pool;
 
   explicit TImpl(const THttpSessionSetup &setup)
       : Setup(setup), Times(TimesOf(setup.Limits)),
-        Pool(MaxServed(), std::chrono::seconds(std::max(1, setup.Limits.IdleThreadSeconds)),
-             [this](std::shared_ptr<TConnection> conn, tcp::socket sock) {
-               ServeHttpConnection(Setup, Watch, *conn, sock, Tls.get());
-             }) {}
+        Pool(
+            MaxServed(), std::chrono::seconds(std::max(1, setup.Limits.IdleThreadSeconds)),
+            [this](std::shared_ptr<TConnection> conn, tcp::socket sock) {
+              ServeHttpConnection(Setup, Watch, *conn, sock, Tls.get());
+            },
+            TConnectionPool::TListening{[this](int epoll) { JoinListening(epoll); },
+                                        [this](int epoll) { return TakeAccepted(epoll); }}) {}
 
   size_t MaxServed() const { return static_cast<size_t>(std::max(1, Setup.Limits.MaxConnections)); }
   size_t MaxWaiting() const { return MaxServed() * KWaitingPerServed; }
@@ -110,27 +128,100 @@ struct TEndPointServer::TImpl {
     return stillWaiting;
   }
 
+  // Adds the listening socket to an epoll set, one waiter woken per connection.
+  static void WatchListening(int AEpoll, int AFd) {
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+    ev.data.fd = AFd;
+    ::epoll_ctl(AEpoll, EPOLL_CTL_ADD, AFd, &ev);
+  }
+
+  // A pool thread waits on the listening socket from now on; the listener's
+  // wait moves behind it, so a connection goes to an idle pool thread first.
+  void JoinListening(int AEpoll) {
+    std::shared_lock<std::shared_mutex> g(ListenLock);
+    if (Deaf || !Acceptor.is_open() || ListenEpoll < 0)
+      return;
+    const int fd = Acceptor.native_handle();
+    WatchListening(AEpoll, fd);
+    ::epoll_ctl(ListenEpoll, EPOLL_CTL_DEL, fd, nullptr);
+    WatchListening(ListenEpoll, fd);
+  }
+
+  // Counts the connection in, or answers it busy beyond what the endpoint can
+  // take (then none).
+  std::shared_ptr<TConnection> Admit(tcp::socket &sock) {
+    std::lock_guard<std::mutex> g(AdmitMutex);
+    Watch.ReapFinished();
+    if (Watch.OpenCount() >= MaxServed() + MaxWaiting()) {
+      RefuseBusy(sock);
+      return nullptr;
+    }
+    auto conn = std::make_shared<TConnection>(Times);
+    conn->Fd = sock.native_handle();
+    Watch.Add(conn);
+    return conn;
+  }
+
+  // An idle pool thread woken for the listening socket accepts for itself.
+  std::optional<TConnectionPool::TWaiting> TakeAccepted(int AEpoll) {
+    int fd;
+    {
+      std::shared_lock<std::shared_mutex> g(ListenLock);
+      if (!Acceptor.is_open())
+        return std::nullopt;
+      const int listening = Acceptor.native_handle();
+      if (Deaf || Watch.Stopping()) {
+        ::epoll_ctl(AEpoll, EPOLL_CTL_DEL, listening, nullptr);
+        return std::nullopt;
+      }
+      fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    if (fd < 0) {
+      // The listener or another thread was quicker, or the client gave up.
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
+        return std::nullopt;
+      // Out of descriptors and the like: back off a little instead of spinning.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return std::nullopt;
+    }
+    tcp::socket sock(Io);
+    boost::system::error_code ec;
+    sock.assign(ListenProtocol, fd, ec);
+    if (ec) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    auto conn = Admit(sock);
+    if (!conn)
+      return std::nullopt;
+    return TConnectionPool::TWaiting{std::move(conn), std::move(sock), Clock::now()};
+  }
+
+  // Takes the connections that come while no pool thread waits on the
+  // listening socket, and hands them to the pool.
   void ListenLoop() {
     while (!Watch.Stopping() && !Deaf) {
+      epoll_event ev;
+      const int n = ::epoll_wait(ListenEpoll, &ev, 1, -1);
+      if (Watch.Stopping() || Deaf)
+        break;
+      if (n <= 0)
+        continue;
       tcp::socket sock(Io);
       boost::system::error_code ec;
       Acceptor.accept(sock, ec);
       if (Watch.Stopping() || Deaf)
         break;
+      if (ec == asio::error::would_block || ec == asio::error::try_again)
+        continue; // a pool thread took it
       if (ec) {
         // Out of descriptors and the like: back off a little instead of spinning.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         continue;
       }
-      Watch.ReapFinished();
-      if (Watch.OpenCount() >= MaxServed() + MaxWaiting()) {
-        RefuseBusy(sock);
-        continue;
-      }
-      auto conn = std::make_shared<TConnection>(Times);
-      conn->Fd = sock.native_handle();
-      Watch.Add(conn);
-      Pool.Dispatch(std::move(conn), std::move(sock));
+      if (auto conn = Admit(sock))
+        Pool.Dispatch(std::move(conn), std::move(sock));
     }
   }
 
@@ -145,7 +236,11 @@ struct TEndPointServer::TImpl {
       ::shutdown(Acceptor.native_handle(), SHUT_RDWR);
     if (Listener.joinable())
       Listener.join();
+    std::unique_lock<std::shared_mutex> lk(ListenLock);
     Acceptor.close(ec);
+    if (ListenEpoll >= 0)
+      ::close(ListenEpoll);
+    ListenEpoll = -1;
   }
 };
 
@@ -206,10 +301,18 @@ void TEndPointServer::Start(const std::string &AIP, uint16_t APort, const TEndPo
       server.Tls.get(), std::chrono::seconds(std::max(1, server.Setup.Limits.HeaderTimeoutSeconds)),
       server.MaxServed());
   tcp::endpoint ep(asio::ip::make_address(AIP), APort);
+  server.ListenProtocol = ep.protocol();
   server.Acceptor.open(ep.protocol());
   server.Acceptor.set_option(asio::socket_base::reuse_address(true));
   server.Acceptor.bind(ep);
   server.Acceptor.listen(asio::socket_base::max_listen_connections);
+  // Idle pool threads and the listener all wait for connections; whoever is
+  // woken and finds none left goes back to waiting.
+  server.Acceptor.non_blocking(true);
+  server.ListenEpoll = ::epoll_create1(EPOLL_CLOEXEC);
+  if (server.ListenEpoll < 0)
+    throw std::system_error(errno, std::generic_category(), "epoll_create1");
+  TImpl::WatchListening(server.ListenEpoll, server.Acceptor.native_handle());
   if (!ATls && !endpoint::IsLoopbackAddress(AIP))
     LogWarn("[EndPoint] Listening over plain HTTP on %s:%d: requests are accepted without credentials; "
             "use HTTPS to require them",

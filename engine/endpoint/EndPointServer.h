@@ -1,8 +1,9 @@
 #pragma once
-// The listening half of the REST endpoint: one listener on one address and port,
-// HTTP or HTTPS (TLS 1.2 only), that hands each accepted connection to the pool
-// of threads (ConnectionPool.h) or, beyond what the endpoint can take, to the
-// busy answer (RefusedConnections.h); the watchdog that cuts connections running
+// The listening half of the REST endpoint: one listening socket on one address
+// and port, HTTP or HTTPS (TLS 1.2 only), whose connections are accepted by an
+// idle thread of the pool (ConnectionPool.h), or by the listener, which hands
+// them to the pool, while none is idle; beyond what the endpoint can take they
+// get the busy answer (RefusedConnections.h); the watchdog that cuts connections running
 // past their deadlines (ConnectionWatch.h) and answers those that waited too long
 // for a thread; and the orderly stop of all of them. Each connection's requests
 // are read in HttpSession.cpp: its header section handed to the admission check,

@@ -10,12 +10,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <filesystem>
 #include <stdexcept>
@@ -643,6 +645,31 @@ TEST_F(EndPointBaseHttp, ConnectionsOneAfterAnotherAreServedByTheThreadsAlreadyT
   // that served the one before is back, and on a loaded machine that thread may
   // be kept from running for a while. A thread per connection would make 20.
   EXPECT_LE(threads.size(), 10u);
+}
+
+// Idle threads and the listener all wait for connections: a burst from many
+// clients at once, each opening a connection per request, is answered whole
+// whichever of them accepts each connection.
+TEST_F(EndPointBaseHttp, ABurstOfNewConnectionsIsAnsweredWhole) {
+  Start();
+  constexpr int KClients = 24;
+  constexpr int KEach = 10;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < KClients; ++c)
+    clients.emplace_back([&] {
+      for (int i = 0; i < KEach; ++i)
+        if (httptest::Send(Port, "GET", "/x").Status == 200)
+          ++answered;
+    });
+  for (auto &t : clients)
+    t.join();
+  EXPECT_EQ(answered.load(), KClients * KEach);
+  // A stopped endpoint accepts nothing; started again, it serves again.
+  EndPoint->Stop();
+  EXPECT_THROW(httptest::Connect(Port, 2), std::runtime_error);
+  ASSERT_TRUE(EndPoint->Start());
+  EXPECT_EQ(httptest::Send(Port, "GET", "/x").Status, 200);
 }
 
 TEST_F(EndPointBaseHttp, StopEndsIdleConnectionsAndLetsTheAnswerBeingMadeGoOut) {
