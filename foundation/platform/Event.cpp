@@ -44,6 +44,21 @@ inline void CpuRelax() {
 #endif
 }
 
+// Every thread waits through one waiter of its own, which lives as long as the
+// thread: a setter that took it from an event's list may still be waking it
+// after the wait has ended. Only when the thread ends must those setters be gone.
+struct TThreadWaiter {
+  TEvent::TWaiter Waiter;
+  ~TThreadWaiter() {
+    for (int spins = 0; Waiter.Pins.load(std::memory_order_acquire) != 0; ++spins)
+      if (spins >= 2000)
+        std::this_thread::yield();
+      else
+        CpuRelax();
+  }
+};
+thread_local TThreadWaiter GThreadWaiter;
+
 void ReadCount(int fd) {
   uint64_t value;
   ssize_t n;
@@ -155,7 +170,10 @@ int WaitForEvents(std::span<TEvent *const> events, int64_t timeoutMs) {
 
   const bool infinite = timeoutMs < 0 || timeoutMs >= static_cast<int64_t>(INFINITE_WAIT);
   const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
-  TEvent::TWaiter waiter;
+  TEvent::TWaiter &waiter = GThreadWaiter.Waiter;
+  // No event lists the waiter now: a mark left by a late setter of an earlier
+  // wait is stale.
+  waiter.State.store(0, std::memory_order_relaxed);
   for (TEvent *event : events)
     event->AddWaiter(&waiter);
   int result = -1;
@@ -182,13 +200,9 @@ int WaitForEvents(std::span<TEvent *const> events, int64_t timeoutMs) {
   }
   for (TEvent *event : events)
     event->RemoveWaiter(&waiter);
-  // No event lists the waiter any more; a setter that took it before may still
-  // be waking it: that takes it a moment, a system call at most.
-  for (int spins = 0; waiter.Pins.load(std::memory_order_acquire) != 0; ++spins)
-    if (spins >= 2000)
-      std::this_thread::yield();
-    else
-      CpuRelax();
+  // A setter that took the waiter before may still be waking it. The waiter is
+  // the thread's own and stays, so the thread goes on at once: at worst its next
+  // wait finds a stale mark and looks once more.
   return result;
 }
 
