@@ -8,14 +8,29 @@
 // again: the consumer never sleeps while items wait. Producers set the event
 // after leaving the lock: the consumer they wake finds the lock free, and an item
 // it takes early only costs it one wake-up that finds nothing.
+//
+// A consumer may also register a drain (SetDrain): a producer that finds no one
+// draining then takes the backlog out itself, on its own thread, instead of
+// waking the consumer. One drain runs at a time, so the backlog still leaves in
+// order; a producer that finds a drain running sets the event as before.
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "engine/core/LockableObject.h"
 #include "foundation/platform/Event.h"
+
+// What takes a queue's backlog out; the queue runs it under its drain lock.
+class TQueueDrain {
+public:
+  virtual void DrainQueued() = 0;
+
+protected:
+  ~TQueueDrain() = default;
+};
 
 template <class T> class TSignalledQueue : public TLockableObject {
 public:
@@ -33,7 +48,7 @@ public:
       std::lock_guard<TLockableObject> guard(*this);
       FQueue.push_back(std::move(value));
     }
-    FEvent.Set();
+    Signal();
   }
 
   // Appends every item in order and sets the event once (also for an empty list).
@@ -45,9 +60,22 @@ public:
         FQueue.push_back(std::move(item));
     }
     batch.clear();
-    FEvent.Set();
+    Signal();
   }
   void EnqueueBatch(TList &&batch) { EnqueueBatch(batch); }
+
+  // From now on producers run ADrain when no drain is running; null ends that.
+  // Returns once no producer runs the previous one any more.
+  void SetDrain(TQueueDrain *ADrain) {
+    std::lock_guard<std::mutex> guard(FDrainLock);
+    FDrain = ADrain;
+  }
+
+  // Runs ADrain under the drain lock: no producer drains at the same time.
+  void Drain(TQueueDrain &ADrain) {
+    std::lock_guard<std::mutex> guard(FDrainLock);
+    ADrain.DrainQueued();
+  }
 
   // The whole backlog in one swap under the lock; never null, maybe empty.
   // The event is not touched.
@@ -113,6 +141,21 @@ public:
   size_t Capacity() { return Count(); }
 
 private:
+  // After a put: drain here when a drain is registered and none runs, else wake
+  // the consumer (which drains under the same lock).
+  void Signal() {
+    std::unique_lock<std::mutex> drain(FDrainLock, std::try_to_lock);
+    if (drain.owns_lock() && FDrain) {
+      FDrain->DrainQueued();
+      return;
+    }
+    if (drain.owns_lock())
+      drain.unlock();
+    FEvent.Set();
+  }
+
   TQueue FQueue;
   TEvent FEvent;
+  std::mutex FDrainLock;
+  TQueueDrain *FDrain = nullptr;
 };

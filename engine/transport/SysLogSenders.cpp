@@ -70,14 +70,21 @@ void TSysLogSenders::Clear() {
 }
 
 bool TSysLogSenders::BeforeThreadStart(bool AWaitTillStarted) {
-  std::unique_lock guard(FMulitReadWriteLock);
-  for (auto &entry : FSenderDict)
-    entry.second->ThreadStart(false, INFINITE_WAIT);
-  FSendersStarted = true;
+  {
+    std::unique_lock guard(FMulitReadWriteLock);
+    for (auto &entry : FSenderDict)
+      entry.second->ThreadStart(false, INFINITE_WAIT);
+    FSendersStarted = true;
+  }
+  // Outside the table's lock: a distribution takes the drain lock first.
+  FQueue.SetDrain(this);
   return TCustomThread::BeforeThreadStart(AWaitTillStarted);
 }
 
 bool TSysLogSenders::BeforeThreadStop(bool AWaitTillFinished) {
+  // No producer distributes to senders that are stopping: what comes from now on
+  // waits in the queue, as it would for a stopped distributor thread.
+  FQueue.SetDrain(nullptr);
   bool result = TCustomThread::BeforeThreadStop(AWaitTillFinished);
   std::unique_lock guard(FMulitReadWriteLock);
   for (auto &entry : FSenderDict) {
@@ -140,7 +147,9 @@ bool TSysLogSenders::Execute() {
   return true;
 }
 
-void TSysLogSenders::Distribute() {
+void TSysLogSenders::Distribute() { FQueue.Drain(*this); }
+
+void TSysLogSenders::DrainQueued() {
   auto taken = FQueue.GetAll();
   const size_t total = taken.size();
 

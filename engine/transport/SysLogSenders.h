@@ -1,9 +1,11 @@
 #pragma once
 // The distributor: owns one sender thread per receiver, keyed "%s:%d" by host and
-// port, and moves messages from the engine's shared queue to them. On every
-// signal of the queue it takes the whole backlog, groups it by destination and
-// hands each group to its sender in one call. Starting and stopping it starts and
-// stops every sender.
+// port, and moves messages from the engine's shared queue to them. It takes the
+// whole backlog, groups it by destination and hands each group to its sender in
+// one call. While it runs, a producer that finds no distribution under way does
+// this on its own thread, which saves a thread switch per hand-over; the thread
+// of its own distributes what arrives while one is under way. Starting and
+// stopping it starts and stops every sender.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +18,7 @@
 #include "foundation/CustomThread.h"
 #include "model/SysLogMessage.h"
 
-class TSysLogSenders : public TCustomThread {
+class TSysLogSenders : public TCustomThread, private TQueueDrain {
 public:
   // The queue is the engine's shared outbound queue; it must outlive the distributor.
   // With a budget, every message the distributor or its senders free is given back to it.
@@ -46,6 +48,10 @@ public:
   // Takes everything queued and hands it to the senders (the thread body does
   // this on every signal of the queue).
   void Distribute();
+
+private:
+  // Distribute's work, under the queue's drain lock.
+  void DrainQueued() override;
 
 protected:
   bool Execute() override;
