@@ -103,6 +103,27 @@ TEST(EventTest, WakeUpsAreNeverLostBetweenManyThreads) {
     t.join();
 }
 
+// Threads that end as soon as their wait is over, while the setter may still be
+// waking the others: every thread sees the event, and no thread's end trips
+// over a setter that still holds its waiter.
+TEST(EventTest, ThreadsMayEndRightAfterTheirWait) {
+  constexpr int KRounds = 300, KThreads = 4;
+  for (int round = 0; round < KRounds; ++round) {
+    TEvent go;
+    std::atomic<int> woken{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < KThreads; ++i)
+      threads.emplace_back([&] {
+        if (WaitForEvents({&go}, INFINITE_WAIT) == 0)
+          ++woken;
+      });
+    go.Set();
+    for (auto &t : threads)
+      t.join();
+    ASSERT_EQ(woken.load(), KThreads) << round;
+  }
+}
+
 // ---------------------------------------------------------------- threads
 
 namespace {

@@ -101,6 +101,75 @@ TEST(SignalledQueue, ProducersAndOneConsumerLoseNothing) {
   EXPECT_EQ(queue.Count(), 0u);
 }
 
+// A drain registered with the queue: producers that find none under way take
+// the backlog out on their own threads, a consumer thread takes what comes while
+// one is, and together they still see every item once, in each producer's order.
+// Once the drain is taken back, items wait in the queue with the event set.
+TEST(SignalledQueue, ProducersDrainInOrderWhileADrainIsRegistered) {
+  TIntQueue queue;
+  constexpr int producers = 4, perProducer = 20000;
+  struct TRecorder : TQueueDrain {
+    TIntQueue &Queue;
+    std::vector<int> Last = std::vector<int>(producers, -1);
+    int Received = 0;
+    int OnProducers = 0;
+    std::thread::id Consumer;
+    bool InOrder = true;
+    explicit TRecorder(TIntQueue &AQueue) : Queue(AQueue) {}
+    void DrainQueued() override {
+      if (std::this_thread::get_id() != Consumer)
+        ++OnProducers;
+      for (auto &item : Queue.GetAll()) {
+        int p = *item / perProducer, i = *item % perProducer;
+        InOrder = InOrder && i > Last[p];
+        Last[p] = i;
+        ++Received;
+      }
+    }
+  } drain(queue);
+  std::atomic<bool> done{false};
+  std::thread consumer([&] {
+    while (!done.load()) {
+      if (queue.Event().Wait(20)) {
+        queue.Event().Reset();
+        queue.Drain(drain);
+      }
+    }
+  });
+  drain.Consumer = consumer.get_id();
+  queue.SetDrain(&drain);
+  std::vector<std::thread> threads;
+  for (int p = 0; p < producers; ++p)
+    threads.emplace_back([&queue, p] {
+      for (int i = 0; i < perProducer; i += 10) {
+        std::vector<std::unique_ptr<int>> batch;
+        for (int k = 0; k < 10; ++k)
+          batch.push_back(Item(p * perProducer + i + k));
+        if (i % 20 == 0)
+          queue.EnqueueBatch(batch);
+        else
+          for (auto &item : batch)
+            queue.Enqueue(std::move(item));
+      }
+    });
+  for (auto &t : threads)
+    t.join();
+  queue.Drain(drain);
+  done = true;
+  consumer.join();
+  EXPECT_EQ(drain.Received, producers * perProducer);
+  EXPECT_TRUE(drain.InOrder);
+  EXPECT_GT(drain.OnProducers, 0);
+  EXPECT_EQ(queue.Count(), 0u);
+
+  queue.SetDrain(nullptr);
+  queue.Event().Reset();
+  queue.Enqueue(Item(1));
+  EXPECT_EQ(queue.Count(), 1u);
+  EXPECT_TRUE(queue.Event().IsSet());
+  EXPECT_EQ(drain.Received, producers * perProducer);
+}
+
 TEST(SlimReadWriteLock, StateProbe) {
   TvlqSlimReadWriteLock lock;
   EXPECT_EQ(lock.State(), mrswUnlocked);
