@@ -15,6 +15,26 @@
 namespace {
 using TIntQueue = TSignalledQueue<int>;
 std::unique_ptr<int> Item(int v) { return std::make_unique<int>(v); }
+
+// Producer p puts p * APerProducer + 0, 1, 2 ... in order, by turns in batches of
+// ten and one by one.
+std::vector<std::thread> StartProducers(TIntQueue &AQueue, int AProducers, int APerProducer) {
+  std::vector<std::thread> threads;
+  for (int p = 0; p < AProducers; ++p)
+    threads.emplace_back([&AQueue, p, APerProducer] {
+      for (int i = 0; i < APerProducer; i += 10) {
+        std::vector<std::unique_ptr<int>> batch;
+        for (int k = 0; k < 10; ++k)
+          batch.push_back(Item(p * APerProducer + i + k));
+        if (i % 20 == 0)
+          AQueue.EnqueueBatch(batch);
+        else
+          for (auto &item : batch)
+            AQueue.Enqueue(std::move(item));
+      }
+    });
+  return threads;
+}
 } // namespace
 
 TEST(SignalledQueue, SignalDiscipline) {
@@ -70,20 +90,7 @@ TEST(SignalledQueue, SignalDiscipline) {
 TEST(SignalledQueue, ProducersAndOneConsumerLoseNothing) {
   TIntQueue queue;
   constexpr int producers = 4, perProducer = 20000;
-  std::vector<std::thread> threads;
-  for (int p = 0; p < producers; ++p)
-    threads.emplace_back([&queue, p] {
-      for (int i = 0; i < perProducer; i += 10) {
-        std::vector<std::unique_ptr<int>> batch;
-        for (int k = 0; k < 10; ++k)
-          batch.push_back(Item(p * perProducer + i + k));
-        if (i % 20 == 0)
-          queue.EnqueueBatch(batch);
-        else
-          for (auto &item : batch)
-            queue.Enqueue(std::move(item));
-      }
-    });
+  std::vector<std::thread> threads = StartProducers(queue, producers, perProducer);
   std::vector<int> last(producers, -1);
   int received = 0;
   while (received < producers * perProducer) {
@@ -138,20 +145,7 @@ TEST(SignalledQueue, ProducersDrainInOrderWhileADrainIsRegistered) {
   });
   drain.Consumer = consumer.get_id();
   queue.SetDrain(&drain);
-  std::vector<std::thread> threads;
-  for (int p = 0; p < producers; ++p)
-    threads.emplace_back([&queue, p] {
-      for (int i = 0; i < perProducer; i += 10) {
-        std::vector<std::unique_ptr<int>> batch;
-        for (int k = 0; k < 10; ++k)
-          batch.push_back(Item(p * perProducer + i + k));
-        if (i % 20 == 0)
-          queue.EnqueueBatch(batch);
-        else
-          for (auto &item : batch)
-            queue.Enqueue(std::move(item));
-      }
-    });
+  std::vector<std::thread> threads = StartProducers(queue, producers, perProducer);
   for (auto &t : threads)
     t.join();
   queue.Drain(drain);
