@@ -38,10 +38,7 @@ std::string Utf16Line(const std::string &line) { return Utf8ToUtf16LEBytes(line 
 
 // The common line is plain ASCII: each byte becomes two without a detour.
 void AppendUtf16Line(std::string &bytes, const std::string &line) {
-  unsigned char high = 0;
-  for (char c : line)
-    high |= static_cast<unsigned char>(c);
-  if (high >= 0x80) {
+  if (!IsAscii(line)) {
     bytes += Utf16Line(line);
     return;
   }

@@ -52,10 +52,7 @@ std::string StripLeadingSlash(const std::string &path) {
 const std::string &BodyText(TEndPointRequest &ARequest) {
   const std::string &body = ARequest.Body;
   // The JSON of this system is plain ASCII: one quick pass settles it.
-  unsigned char high = 0;
-  for (char c : body)
-    high |= static_cast<unsigned char>(c);
-  if (high < 0x80)
+  if (IsAscii(body))
     return body;
   bool bom =
       (body.size() >= 3 && body.compare(0, 3, "\xEF\xBB\xBF") == 0) ||

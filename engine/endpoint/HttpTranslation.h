@@ -38,7 +38,8 @@ void RefuseScheme(TEndPointResponse &AResponse);
 
 // The HTTP answer for a handled request. A response with an AuthRealm becomes a
 // 401 with a Basic challenge; a text body goes out in its character set; a HEAD
-// request gets the headers alone.
+// request gets the headers alone. The body and content type of AResponse move
+// over into the answer.
 THttpResponse BuildResponse(const TEndPointRequest &ARequest, TEndPointResponse &AResponse, unsigned AVersion,
                             bool AKeepAlive);
 
