@@ -175,19 +175,34 @@ template <class... A> struct TFormatString {
 #pragma GCC diagnostic ignored "-Wformat-security"
 #endif
 
-// Formats with a format known only at run time; Format is the checked form.
-template <class... A> std::string FormatRow(const char *fmt, const A &...args) {
-  if (fmt == nullptr)
-    return std::string();
+// Formats with a format known only at run time and hands the text to AUse as a
+// std::string_view, valid during the call: a text that fits on the stack is
+// never copied into a string of its own. A null or unusable format gives "".
+template <class TUse, class... A> void UseFormattedRow(TUse &&use, const char *fmt, const A &...args) {
+  if (fmt == nullptr) {
+    use(std::string_view());
+    return;
+  }
   char small[256];
-  int needed = std::snprintf(small, sizeof small, fmt, quendrel_format_detail::FormatArg(args)...);
-  if (needed < 0)
-    return std::string();
-  if (static_cast<size_t>(needed) < sizeof small)
-    return std::string(small, static_cast<size_t>(needed));
+  const int needed = std::snprintf(small, sizeof small, fmt, quendrel_format_detail::FormatArg(args)...);
+  if (needed < 0) {
+    use(std::string_view());
+    return;
+  }
+  if (static_cast<size_t>(needed) < sizeof small) {
+    use(std::string_view(small, static_cast<size_t>(needed)));
+    return;
+  }
   std::string out(static_cast<size_t>(needed) + 1, '\0');
   std::snprintf(out.data(), out.size(), fmt, quendrel_format_detail::FormatArg(args)...);
   out.resize(static_cast<size_t>(needed));
+  use(std::string_view(out));
+}
+
+// Formats with a format known only at run time; Format is the checked form.
+template <class... A> std::string FormatRow(const char *fmt, const A &...args) {
+  std::string out;
+  UseFormattedRow([&out](std::string_view text) { out.assign(text); }, fmt, args...);
   return out;
 }
 
