@@ -358,8 +358,9 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
     return;
   }
   watch.Stop();
-  LogInfo("[EndPoint] Processed Put Command to %s in %.3f  millisconds", EscapeForLog(ARequest.Path),
-          watch.ElapsedMilliseconds());
+  if (LogLevelEnabled(LOG_INFO))
+    LogInfo("[EndPoint] Processed Put Command to %s in %.3f  millisconds", EscapeForLog(ARequest.Path),
+            watch.ElapsedMilliseconds());
   (void)AResponse;
 }
 
@@ -411,8 +412,9 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
     NotFound(ARequest, AResponse);
   }
   watch.Stop();
-  LogInfo("[EndPoint] Processed Post Command from %s to %s in %.3f  millisconds", ARequest.RemoteAddress,
-          EscapeForLog(ARequest.Path), watch.ElapsedMilliseconds());
+  if (LogLevelEnabled(LOG_INFO))
+    LogInfo("[EndPoint] Processed Post Command from %s to %s in %.3f  millisconds", ARequest.RemoteAddress,
+            EscapeForLog(ARequest.Path), watch.ElapsedMilliseconds());
 }
 
 void TEndPoint::HandleDelete(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {

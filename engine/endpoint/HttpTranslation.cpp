@@ -42,16 +42,16 @@ std::string DefaultReason(int AStatus) {
   return std::string(http::obsolete_reason(static_cast<http::status>(AStatus)));
 }
 
-std::string OriginForm(const std::string &ATarget) {
+std::string OriginForm(std::string_view ATarget) {
   if (ATarget.empty() || ATarget.front() == '/')
-    return ATarget;
+    return std::string(ATarget);
   size_t scheme = ATarget.find("://");
-  if (scheme == std::string::npos)
-    return ATarget;
+  if (scheme == std::string_view::npos)
+    return std::string(ATarget);
   size_t cut = ATarget.find_first_of("/?", scheme + 3);
-  if (cut == std::string::npos)
+  if (cut == std::string_view::npos)
     return "/";
-  return ATarget[cut] == '?' ? "/" + ATarget.substr(cut) : ATarget.substr(cut);
+  return ATarget[cut] == '?' ? "/" + std::string(ATarget.substr(cut)) : std::string(ATarget.substr(cut));
 }
 
 bool ReadAuthorization(std::string_view AValue, TEndPointRequest &ARequest) {
@@ -72,7 +72,7 @@ bool ReadAuthorization(std::string_view AValue, TEndPointRequest &ARequest) {
 
 bool BuildRequest(THttpRequest &AHttp, const std::string &ARemoteAddress, TEndPointRequest &ARequest) {
   ARequest.Verb = std::string(AHttp.method_string());
-  std::string target = OriginForm(std::string(AHttp.target()));
+  const std::string target = OriginForm(std::string_view(AHttp.target().data(), AHttp.target().size()));
   size_t q = target.find('?');
   ARequest.RawPath = target.substr(0, q);
   ARequest.Path = PercentDecode(ARequest.RawPath);

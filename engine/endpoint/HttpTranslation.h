@@ -21,7 +21,7 @@ std::string DefaultReason(int AStatus);
 
 // A target in absolute form ("http://host:port/path?query", as proxies send it)
 // reduced to the path and the query the resources see; an origin-form target as it is.
-std::string OriginForm(const std::string &ATarget);
+std::string OriginForm(std::string_view ATarget);
 
 // Reads an Authorization value. Basic credentials that decode fill the user name
 // and password (HasCredentials); Basic credentials that do not decode leave the
