@@ -107,7 +107,13 @@ void TFileLogSink::Write(const std::deque<std::string> &ALines) {
     if (::fstat(fd, &st) != 0)
       st.st_size = 0;
   }
+  // ASCII lines take two bytes a character and four for the line end: the
+  // common batch is built without growing.
+  size_t size = 2;
+  for (const std::string &line : ALines)
+    size += 2 * line.size() + 4;
   std::string bytes;
+  bytes.reserve(size);
   if (st.st_size == 0)
     bytes.append("\xFF\xFE", 2);
   if (rolled.RolledOver) {
