@@ -121,8 +121,9 @@ TEST(FormatTest, TextsAndMixedRowsAsPrintfWritesThem) {
 // others are left to it.
 TEST(FormatTest, PlainFormsAreWrittenWithoutPrintf) {
   using namespace quendrel_format_detail;
-  const TRowArg args[] = {RowArgOf(42), RowArgOf(std::string("text")), RowArgOf(0.5), RowArgOf(size_t(3)),
-                          RowArgOf(-1LL)};
+  // An argument's text is borrowed, as the arguments of a call are.
+  const std::string text = "text";
+  const TRowArg args[] = {RowArgOf(42), RowArgOf(text), RowArgOf(0.5), RowArgOf(size_t(3)), RowArgOf(-1LL)};
   struct {
     const char *fmt;
     size_t count;
