@@ -63,6 +63,16 @@ void BM_NarrowToWire(benchmark::State &state) {
 }
 BENCHMARK(BM_NarrowToWire);
 
+// A plain ASCII answer of 2 KiB (a GET /Config body): copied over without decoding.
+void BM_NarrowToWireAsciiAnswer(benchmark::State &state) {
+  std::string text;
+  while (text.size() < 2048)
+    text += R"({"name":"collector","host":"127.0.0.1","port":514,"transport":"TCP"},)";
+  for (auto _ : state)
+    benchmark::DoNotOptimize(NarrowToWire(text));
+}
+BENCHMARK(BM_NarrowToWireAsciiAnswer);
+
 void BM_IsoTimestampParse(benchmark::State &state) {
   const std::string text = "2023-02-10T12:34:56.123+05:45";
   for (auto _ : state) {

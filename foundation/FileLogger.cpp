@@ -193,19 +193,29 @@ uint32_t TFileLogger::CurrentThreadId() {
   return id;
 }
 
-std::string TFileLogger::FormatLine(double localTime, uint32_t threadId, int level, const std::string &text) {
-  std::string line = TUtilities::FormatLogTimestamp(localTime);
-  line += Format(" [0x%.8X]", threadId);
-  line += LevelTag(level);
-  line += text;
+std::string TFileLogger::FormatLine(double localTime, uint32_t threadId, int level, std::string_view text) {
+  // " [0x%.8X]"
+  char id[13] = {' ', '[', '0', 'x'};
+  for (int i = 0; i < 8; ++i)
+    id[4 + i] = "0123456789ABCDEF"[(threadId >> (28 - 4 * i)) & 0xF];
+  id[12] = ']';
+  const char *tag = LevelTag(level);
+  const size_t tagLength = std::strlen(tag);
+  // One allocation per line: the whole line is reserved up front.
+  std::string line;
+  line.reserve(TUtilities::LogTimestampLength + sizeof id + tagLength + text.size());
+  TUtilities::AppendLogTimestamp(line, localTime);
+  line.append(id, sizeof id);
+  line.append(tag, tagLength);
+  line.append(text);
   return line;
 }
 
-std::string TFileLogger::FormatLine(int level, const std::string &text) {
+std::string TFileLogger::FormatLine(int level, std::string_view text) {
   return FormatLine(Now(), CurrentThreadId(), level, text);
 }
 
-void TFileLogger::Queue(int level, const std::string &text) {
+void TFileLogger::Queue(int level, std::string_view text) {
   if (level < LOG_FATAL || level > LOG_DEBUG || FLogLevel.load() < level)
     return;
   std::string line = FormatLine(level, text);
@@ -214,8 +224,11 @@ void TFileLogger::Queue(int level, const std::string &text) {
     FLogMessageQueue.push_back(std::move(line));
   }
   // Outside the lock: the logger thread swaps the queue under it right after the
-  // reset, and a line it takes early costs only an empty wake-up.
-  FLogEvent.Set();
+  // reset, and a line it takes early costs only an empty wake-up. While the event
+  // is still set, the logger thread has not yet reset it and will take this line
+  // with the batch it is gathering: the line needs no wake-up of its own.
+  if (!FLogEvent.IsSet())
+    FLogEvent.Set();
 }
 
 bool TFileLogger::BeforeThreadStart(bool waitTillStarted) {
@@ -289,7 +302,7 @@ std::string TFileLogger::DefaultLogFile() {
 
 bool LogLevelEnabled(int level) { return TFileLogger::LevelEnabled(level); }
 
-void LogText(int level, const std::string &text) {
+void LogText(int level, std::string_view text) {
   if (const int known = GGlobalLevel.load(std::memory_order_relaxed); known >= 0 && known < level)
     return;
   GetLogger(true)->Queue(level, text);

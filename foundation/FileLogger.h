@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TFileLogger : public TCustomThread {
@@ -56,7 +57,7 @@ public:
   static TFileLogger &Global();
 
   // ---- the instance ----
-  void Queue(int level, const std::string &text);
+  void Queue(int level, std::string_view text);
   void Flush();
   std::vector<std::string> GetCurrentLogContents();
   int Loglevel() const { return FLogLevel.load(); }
@@ -70,8 +71,8 @@ public:
   // The tag of a level (" INFO  - "), empty outside 1..5.
   static const char *LevelTag(int level);
   // A whole line: local time stamp, thread id, level tag, text.
-  static std::string FormatLine(int level, const std::string &text);
-  static std::string FormatLine(double localTime, uint32_t threadId, int level, const std::string &text);
+  static std::string FormatLine(int level, std::string_view text);
+  static std::string FormatLine(double localTime, uint32_t threadId, int level, std::string_view text);
   static uint32_t CurrentThreadId();
 
 protected:

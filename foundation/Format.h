@@ -1,7 +1,9 @@
 #pragma once
 // printf-style formatting into std::string. std::string arguments are passed as
 // their c_str(), so callers can hand strings straight through as they would in
-// the format calls of the log and error texts.
+// the format calls of the log and error texts. The plain conversions most rows
+// use are written here digit by digit, exactly as printf writes them; every
+// other form goes to snprintf.
 //
 // Format("...", args) takes a literal format and checks it against the
 // arguments while compiling: a conversion without an argument, an argument
@@ -157,6 +159,47 @@ template <size_t N> consteval void CheckFormat(const char *fmt, const TArgInfo (
     FormatDoesNotFitItsArguments("more arguments than conversions");
 }
 
+// One argument as printf receives it: an integer promoted (its bits sign- or
+// zero-extended to 64), a double, or a text.
+struct TRowArg {
+  enum TKind : unsigned char { OtherKind, IntegerKind, FloatingKind, TextKind } Kind = OtherKind;
+  unsigned long long Bits = 0;
+  double Floating = 0;
+  const char *Text = nullptr;
+};
+
+template <class T> TRowArg RowArgOf(const T &value) {
+  using U = std::remove_cvref_t<T>;
+  TRowArg a;
+  if constexpr (std::is_same_v<U, std::string>) {
+    a.Kind = TRowArg::TextKind;
+    a.Text = value.c_str();
+  } else if constexpr (std::is_same_v<U, const char *> || std::is_same_v<U, char *> ||
+                       (std::is_array_v<U> &&
+                        std::is_same_v<std::remove_cv_t<std::remove_extent_t<U>>, char>)) {
+    a.Kind = TRowArg::TextKind;
+    a.Text = value;
+  } else if constexpr (std::is_enum_v<U>) {
+    return RowArgOf(static_cast<std::underlying_type_t<U>>(value));
+  } else if constexpr (std::is_integral_v<U>) {
+    a.Kind = TRowArg::IntegerKind;
+    if constexpr (std::is_signed_v<U>)
+      a.Bits = static_cast<unsigned long long>(static_cast<long long>(value));
+    else
+      a.Bits = static_cast<unsigned long long>(value);
+  } else if constexpr (std::is_same_v<U, double> || std::is_same_v<U, float>) {
+    a.Kind = TRowArg::FloatingKind;
+    a.Floating = static_cast<double>(value);
+  }
+  return a;
+}
+
+// Formats the plain conversions (%s, %d, %i, %u, %x, %X with or without l, ll,
+// z, j or t; %f and %.Nf; %%) into AOut itself, as printf would. False when the
+// format asks for anything else, an argument is of another kind, or the text
+// does not fit in ARoom: printf then does it all.
+bool FormatPlain(const char *fmt, const TRowArg *args, size_t count, char *out, size_t room, size_t &length);
+
 } // namespace quendrel_format_detail
 
 // A literal format checked against the argument types A while compiling.
@@ -175,19 +218,41 @@ template <class... A> struct TFormatString {
 #pragma GCC diagnostic ignored "-Wformat-security"
 #endif
 
-// Formats with a format known only at run time; Format is the checked form.
-template <class... A> std::string FormatRow(const char *fmt, const A &...args) {
-  if (fmt == nullptr)
-    return std::string();
+// Formats with a format known only at run time and hands the text to AUse as a
+// std::string_view, valid during the call: a text that fits on the stack is
+// never copied into a string of its own. A null or unusable format gives "".
+template <class TUse, class... A> void UseFormattedRow(TUse &&use, const char *fmt, const A &...args) {
+  if (fmt == nullptr) {
+    use(std::string_view());
+    return;
+  }
   char small[256];
-  int needed = std::snprintf(small, sizeof small, fmt, quendrel_format_detail::FormatArg(args)...);
-  if (needed < 0)
-    return std::string();
-  if (static_cast<size_t>(needed) < sizeof small)
-    return std::string(small, static_cast<size_t>(needed));
+  const quendrel_format_detail::TRowArg row[sizeof...(A) + 1] = {quendrel_format_detail::RowArgOf(args)...,
+                                                                 {}};
+  if (size_t length = 0;
+      quendrel_format_detail::FormatPlain(fmt, row, sizeof...(A), small, sizeof small, length)) {
+    use(std::string_view(small, length));
+    return;
+  }
+  const int needed = std::snprintf(small, sizeof small, fmt, quendrel_format_detail::FormatArg(args)...);
+  if (needed < 0) {
+    use(std::string_view());
+    return;
+  }
+  if (static_cast<size_t>(needed) < sizeof small) {
+    use(std::string_view(small, static_cast<size_t>(needed)));
+    return;
+  }
   std::string out(static_cast<size_t>(needed) + 1, '\0');
   std::snprintf(out.data(), out.size(), fmt, quendrel_format_detail::FormatArg(args)...);
   out.resize(static_cast<size_t>(needed));
+  use(std::string_view(out));
+}
+
+// Formats with a format known only at run time; Format is the checked form.
+template <class... A> std::string FormatRow(const char *fmt, const A &...args) {
+  std::string out;
+  UseFormattedRow([&out](std::string_view text) { out.assign(text); }, fmt, args...);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/Format.h"
 
 #include <string>
+#include <string_view>
 
 constexpr int LOG_NONE = 0;
 constexpr int LOG_FATAL = 1;
@@ -17,7 +18,11 @@ constexpr int LOG_DEBUG = 5;
 // True when the global logger lets lines of this level through (creates it).
 bool LogLevelEnabled(int level);
 // Queues a line of this level with the global logger (creates it).
-void LogText(int level, const std::string &text);
+void LogText(int level, std::string_view text);
+// Formats a line and queues it; the text is handed on from the stack.
+template <class... A> void LogFormatted(int level, const char *fmt, const A &...args) {
+  UseFormattedRow([level](std::string_view text) { LogText(level, text); }, fmt, args...);
+}
 
 inline void LogFatal(const std::string &text) { LogText(LOG_FATAL, text); }
 inline void LogError(const std::string &text) { LogText(LOG_ERROR, text); }
@@ -31,29 +36,29 @@ template <class A1, class... A>
 void LogFatal(TFormatString<std::type_identity_t<A1>, std::type_identity_t<A>...> fmt, const A1 &a1,
               const A &...rest) {
   if (LogLevelEnabled(LOG_FATAL))
-    LogText(LOG_FATAL, FormatRow(fmt.Text, a1, rest...));
+    LogFormatted(LOG_FATAL, fmt.Text, a1, rest...);
 }
 template <class A1, class... A>
 void LogError(TFormatString<std::type_identity_t<A1>, std::type_identity_t<A>...> fmt, const A1 &a1,
               const A &...rest) {
   if (LogLevelEnabled(LOG_ERROR))
-    LogText(LOG_ERROR, FormatRow(fmt.Text, a1, rest...));
+    LogFormatted(LOG_ERROR, fmt.Text, a1, rest...);
 }
 template <class A1, class... A>
 void LogWarn(TFormatString<std::type_identity_t<A1>, std::type_identity_t<A>...> fmt, const A1 &a1,
              const A &...rest) {
   if (LogLevelEnabled(LOG_WARN))
-    LogText(LOG_WARN, FormatRow(fmt.Text, a1, rest...));
+    LogFormatted(LOG_WARN, fmt.Text, a1, rest...);
 }
 template <class A1, class... A>
 void LogInfo(TFormatString<std::type_identity_t<A1>, std::type_identity_t<A>...> fmt, const A1 &a1,
              const A &...rest) {
   if (LogLevelEnabled(LOG_INFO))
-    LogText(LOG_INFO, FormatRow(fmt.Text, a1, rest...));
+    LogFormatted(LOG_INFO, fmt.Text, a1, rest...);
 }
 template <class A1, class... A>
 void LogDebug(TFormatString<std::type_identity_t<A1>, std::type_identity_t<A>...> fmt, const A1 &a1,
               const A &...rest) {
   if (LogLevelEnabled(LOG_DEBUG))
-    LogText(LOG_DEBUG, FormatRow(fmt.Text, a1, rest...));
+    LogFormatted(LOG_DEBUG, fmt.Text, a1, rest...);
 }

@@ -38,10 +38,7 @@ std::string Utf16Line(const std::string &line) { return Utf8ToUtf16LEBytes(line 
 
 // The common line is plain ASCII: each byte becomes two without a detour.
 void AppendUtf16Line(std::string &bytes, const std::string &line) {
-  unsigned char high = 0;
-  for (char c : line)
-    high |= static_cast<unsigned char>(c);
-  if (high >= 0x80) {
+  if (!IsAscii(line)) {
     bytes += Utf16Line(line);
     return;
   }
@@ -110,7 +107,13 @@ void TFileLogSink::Write(const std::deque<std::string> &ALines) {
     if (::fstat(fd, &st) != 0)
       st.st_size = 0;
   }
+  // ASCII lines take two bytes a character and four for the line end: the
+  // common batch is built without growing.
+  size_t size = 2;
+  for (const std::string &line : ALines)
+    size += 2 * line.size() + 4;
   std::string bytes;
+  bytes.reserve(size);
   if (st.st_size == 0)
     bytes.append("\xFF\xFE", 2);
   if (rolled.RolledOver) {

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -292,9 +293,40 @@ std::string TUtilities::DateTimeToISOTimestampString(TDateTime value, TTimeSpan 
 }
 
 std::string TUtilities::FormatLogTimestamp(TDateTime value) {
+  std::string out;
+  AppendLogTimestamp(out, value);
+  return out;
+}
+
+// Every log line starts with one: written digit by digit rather than through printf.
+void TUtilities::AppendLogTimestamp(std::string &AOut, TDateTime value) {
   int y, mo, d, h, mi, s, ms;
   DecodeDateTime(value, y, mo, d, h, mi, s, ms);
-  return Format("%.4d-%s-%.2d %.2d:%.2d:%.2d.%.3d", y, std::string(MonthAbbreviation(mo)), d, h, mi, s, ms);
+  if (y < 0 || y > 9999 || mo < 1 || mo > 12) {
+    // A sign or a fifth digit: printf's width rules decide.
+    AOut +=
+        Format("%.4d-%s-%.2d %.2d:%.2d:%.2d.%.3d", y, std::string(MonthAbbreviation(mo)), d, h, mi, s, ms);
+    return;
+  }
+  char text[LogTimestampLength];
+  auto put = [&text](size_t at, int number, size_t digits) {
+    for (size_t i = digits; i-- > 0; number /= 10)
+      text[at + i] = static_cast<char>('0' + number % 10);
+  };
+  put(0, y, 4);
+  text[4] = '-';
+  std::memcpy(text + 5, MonthAbbreviation(mo), 3);
+  text[8] = '-';
+  put(9, d, 2);
+  text[11] = ' ';
+  put(12, h, 2);
+  text[14] = ':';
+  put(15, mi, 2);
+  text[17] = ':';
+  put(18, s, 2);
+  text[20] = '.';
+  put(21, ms, 3);
+  AOut.append(text, sizeof text);
 }
 
 // ------------------------------------------------------------------ characters

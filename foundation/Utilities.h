@@ -67,6 +67,9 @@ public:
   static std::string DateTimeToISOTimestampString(TDateTime value, TTimeSpan offset);
   // "YYYY-MMM-DD hh:nn:ss.zzz" with the title-case English month (log lines).
   static std::string FormatLogTimestamp(TDateTime value);
+  // The same appended to AOut; LogTimestampLength characters for years 0..9999.
+  static void AppendLogTimestamp(std::string &AOut, TDateTime value);
+  static constexpr size_t LogTimestampLength = 24;
 
   // ---- characters ----
   // Letters are 'a'..'z', 'A'..'Z' and '-'; digits '0'..'9'; nothing else.

@@ -52,10 +52,7 @@ std::string StripLeadingSlash(const std::string &path) {
 const std::string &BodyText(TEndPointRequest &ARequest) {
   const std::string &body = ARequest.Body;
   // The JSON of this system is plain ASCII: one quick pass settles it.
-  unsigned char high = 0;
-  for (char c : body)
-    high |= static_cast<unsigned char>(c);
-  if (high < 0x80)
+  if (IsAscii(body))
     return body;
   bool bom =
       (body.size() >= 3 && body.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
@@ -361,8 +358,9 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
     return;
   }
   watch.Stop();
-  LogInfo("[EndPoint] Processed Put Command to %s in %.3f  millisconds", EscapeForLog(ARequest.Path),
-          watch.ElapsedMilliseconds());
+  if (LogLevelEnabled(LOG_INFO))
+    LogInfo("[EndPoint] Processed Put Command to %s in %.3f  millisconds", EscapeForLog(ARequest.Path),
+            watch.ElapsedMilliseconds());
   (void)AResponse;
 }
 
@@ -414,8 +412,9 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
     NotFound(ARequest, AResponse);
   }
   watch.Stop();
-  LogInfo("[EndPoint] Processed Post Command from %s to %s in %.3f  millisconds", ARequest.RemoteAddress,
-          EscapeForLog(ARequest.Path), watch.ElapsedMilliseconds());
+  if (LogLevelEnabled(LOG_INFO))
+    LogInfo("[EndPoint] Processed Post Command from %s to %s in %.3f  millisconds", ARequest.RemoteAddress,
+            EscapeForLog(ARequest.Path), watch.ElapsedMilliseconds());
 }
 
 void TEndPoint::HandleDelete(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {

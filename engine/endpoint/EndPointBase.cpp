@@ -160,11 +160,13 @@ void TEndPointBase::DispatchRequest(TEndPointRequest &ARequest, TEndPointRespons
   // GET, HEAD and POST arrive as one kind of command, every other verb as the other;
   // their log lines and error texts differ.
   bool getKind = verb == "GET" || verb == "HEAD" || verb == "POST";
-  std::string path = EscapeForLog(ARequest.Path);
-  std::string verbText = EscapeForLog(verb);
-  if (getKind)
+  // The escaped texts serve the debug lines alone.
+  const bool debug = LogLevelEnabled(LOG_DEBUG);
+  const std::string path = debug ? EscapeForLog(ARequest.Path) : std::string();
+  const std::string verbText = debug ? EscapeForLog(verb) : std::string();
+  if (debug && getKind)
     LogDebug("[EndPoint] Got %s command %s from %s", verbText, path, ARequest.RemoteAddress);
-  else
+  else if (debug)
     LogDebug("[EndPoint] Got new %s command %s from %s", verbText, path, ARequest.RemoteAddress);
   try {
     if (verb == "GET")
@@ -179,9 +181,9 @@ void TEndPointBase::DispatchRequest(TEndPointRequest &ARequest, TEndPointRespons
       AResponse.Status = 200;
       AResponse.ClearBody();
     } else {
-      if (getKind)
+      if (debug && getKind)
         LogDebug("[EndPoint] Got %s Command [%s]", verbText, path);
-      else
+      else if (debug)
         LogDebug("Got %s Command [%s]", verbText, path);
       AResponse.Status = 404;
     }

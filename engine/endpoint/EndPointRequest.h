@@ -46,6 +46,12 @@ struct TEndPointResponse {
   bool HasText() const { return FKind == Text; }
   bool HasStream() const { return FKind == Stream; }
   const std::string &Body() const { return FBody; }
+  // Hands the body over (to the HTTP answer); what stays behind is empty.
+  std::string TakeBody() {
+    std::string body;
+    body.swap(FBody);
+    return body;
+  }
 
 private:
   enum { None, Text, Stream } FKind = None;

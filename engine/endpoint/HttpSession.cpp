@@ -36,31 +36,47 @@ template <class Next> class TWatchedStream {
 public:
   TWatchedStream(Next &ANext, TConnectionWatch &AWatch, TConnection &AConnection)
       : FNext(ANext), FWatch(AWatch), FConnection(AConnection) {}
+  // The clock has just been read for what comes next (the wait for a request,
+  // an answer): the first I/O of AWork starts from that reading instead of
+  // reading it again.
+  template <class TWork> void FromFreshStamp(TWork &&AWork) {
+    FStamped = true;
+    AWork();
+    FStamped = false;
+  }
   template <class Buffers> std::size_t read_some(const Buffers &buffers) {
-    FWatch.StartIO(FConnection);
+    StartIO();
     const std::size_t n = FNext.read_some(buffers);
     FWatch.Received(FConnection, n);
     return n;
   }
   template <class Buffers> std::size_t read_some(const Buffers &buffers, boost::system::error_code &ec) {
-    FWatch.StartIO(FConnection);
+    StartIO();
     const std::size_t n = FNext.read_some(buffers, ec);
     FWatch.Received(FConnection, n);
     return n;
   }
   template <class Buffers> std::size_t write_some(const Buffers &buffers) {
-    FWatch.StartIO(FConnection);
+    StartIO();
     return FNext.write_some(buffers);
   }
   template <class Buffers> std::size_t write_some(const Buffers &buffers, boost::system::error_code &ec) {
-    FWatch.StartIO(FConnection);
+    StartIO();
     return FNext.write_some(buffers, ec);
   }
 
 private:
+  void StartIO() {
+    if (FStamped)
+      FStamped = false;
+    else
+      FWatch.StartIO(FConnection);
+  }
+
   Next &FNext;
   TConnectionWatch &FWatch;
   TConnection &FConnection;
+  bool FStamped = false;
 };
 
 // HTTP/1.1 bodies this endpoint reads: a length, or the chunked coding alone.
@@ -150,7 +166,14 @@ private:
       boost::system::error_code ec;
       if (!FWatch.BeginRead(FConn, first, buffer.size() > 0))
         return false;
-      const size_t headerBytes = http::read_header(stream, buffer, parser, ec);
+      size_t headerBytes = 0;
+      auto readHeader = [&] { headerBytes = http::read_header(stream, buffer, parser, ec); };
+      // The first request's wait began when the connection was taken up, before
+      // any TLS handshake: its first read reads the clock itself.
+      if (first)
+        readHeader();
+      else
+        stream.FromFreshStamp(readHeader);
       if (!ec && headerBytes > limits.MaxHeaderBytes)
         ec = http::error::header_limit;
       TEndPointRequest request;
@@ -221,7 +244,7 @@ private:
 
       auto res = BuildResponse(request, response, version, keepAlive);
       FWatch.BeginAnswer(FConn);
-      http::write(stream, res, ec);
+      stream.FromFreshStamp([&] { http::write(stream, res, ec); });
       if (ec || !keepAlive || FWatch.Stopping())
         return false;
     }

@@ -42,16 +42,16 @@ std::string DefaultReason(int AStatus) {
   return std::string(http::obsolete_reason(static_cast<http::status>(AStatus)));
 }
 
-std::string OriginForm(const std::string &ATarget) {
+std::string OriginForm(std::string_view ATarget) {
   if (ATarget.empty() || ATarget.front() == '/')
-    return ATarget;
+    return std::string(ATarget);
   size_t scheme = ATarget.find("://");
-  if (scheme == std::string::npos)
-    return ATarget;
+  if (scheme == std::string_view::npos)
+    return std::string(ATarget);
   size_t cut = ATarget.find_first_of("/?", scheme + 3);
-  if (cut == std::string::npos)
+  if (cut == std::string_view::npos)
     return "/";
-  return ATarget[cut] == '?' ? "/" + ATarget.substr(cut) : ATarget.substr(cut);
+  return ATarget[cut] == '?' ? "/" + std::string(ATarget.substr(cut)) : std::string(ATarget.substr(cut));
 }
 
 bool ReadAuthorization(std::string_view AValue, TEndPointRequest &ARequest) {
@@ -72,7 +72,7 @@ bool ReadAuthorization(std::string_view AValue, TEndPointRequest &ARequest) {
 
 bool BuildRequest(THttpRequest &AHttp, const std::string &ARemoteAddress, TEndPointRequest &ARequest) {
   ARequest.Verb = std::string(AHttp.method_string());
-  std::string target = OriginForm(std::string(AHttp.target()));
+  const std::string target = OriginForm(std::string_view(AHttp.target().data(), AHttp.target().size()));
   size_t q = target.find('?');
   ARequest.RawPath = target.substr(0, q);
   ARequest.Path = PercentDecode(ARequest.RawPath);
@@ -109,27 +109,30 @@ THttpResponse BuildResponse(const TEndPointRequest &ARequest, TEndPointResponse 
   THttpResponse res;
   res.version(AVersion);
   std::string body;
-  std::string contentType = r.ContentType;
+  std::string contentType = std::move(r.ContentType);
+  r.ContentType.clear();
   if (!r.AuthRealm.empty()) {
     r.Status = 401;
     if (r.StatusText.empty())
       r.StatusText = DefaultReason(401);
     res.set(http::field::www_authenticate, "Basic realm=\"" + SafeReasonPhrase(r.AuthRealm) + "\"");
-    r.ContentType.clear();
     r.SetText("<HTML><BODY><B>" + std::to_string(r.Status) + " " + r.StatusText + "</B></BODY></HTML>");
     contentType.clear();
   }
   res.result(static_cast<unsigned>(r.Status));
   res.reason(SafeReasonPhrase(r.StatusText.empty() ? DefaultReason(r.Status) : r.StatusText));
   if (r.HasText()) {
-    bool utf8 = EqualsIgnoreCaseAscii(r.CharSet, "utf-8");
-    body = utf8 ? r.Body() : NarrowToWire(r.Body());
+    const bool utf8 = EqualsIgnoreCaseAscii(r.CharSet, "utf-8");
+    body = r.TakeBody();
+    // Plain ASCII reads the same in either character set: it goes out as it is.
+    if (!utf8 && !IsAscii(body))
+      body = NarrowToWire(body);
     if (contentType.empty())
       contentType = "text/html; charset=ISO-8859-1";
     else if (!r.CharSet.empty())
       contentType += "; charset=" + r.CharSet;
   } else if (r.HasStream()) {
-    body = r.Body();
+    body = r.TakeBody();
     if (!contentType.empty() && !r.CharSet.empty())
       contentType += "; charset=" + r.CharSet;
   }
@@ -138,11 +141,11 @@ THttpResponse BuildResponse(const TEndPointRequest &ARequest, TEndPointResponse 
   if (!r.ContentEncoding.empty())
     res.set(http::field::content_encoding, SafeReasonPhrase(r.ContentEncoding));
   res.set(http::field::server, "Quendrel");
-  size_t length = body.size();
   if (ARequest.Verb == "HEAD")
     body.clear();
+  const size_t length = body.size();
   res.body() = std::move(body);
-  res.content_length(ARequest.Verb == "HEAD" ? 0 : length);
+  res.content_length(length);
   res.keep_alive(AKeepAlive);
   return res;
 }

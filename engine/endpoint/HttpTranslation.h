@@ -21,7 +21,7 @@ std::string DefaultReason(int AStatus);
 
 // A target in absolute form ("http://host:port/path?query", as proxies send it)
 // reduced to the path and the query the resources see; an origin-form target as it is.
-std::string OriginForm(const std::string &ATarget);
+std::string OriginForm(std::string_view ATarget);
 
 // Reads an Authorization value. Basic credentials that decode fill the user name
 // and password (HasCredentials); Basic credentials that do not decode leave the
@@ -38,7 +38,8 @@ void RefuseScheme(TEndPointResponse &AResponse);
 
 // The HTTP answer for a handled request. A response with an AuthRealm becomes a
 // 401 with a Basic challenge; a text body goes out in its character set; a HEAD
-// request gets the headers alone.
+// request gets the headers alone. The body and content type of AResponse move
+// over into the answer.
 THttpResponse BuildResponse(const TEndPointRequest &ARequest, TEndPointResponse &AResponse, unsigned AVersion,
                             bool AKeepAlive);
 

@@ -28,13 +28,6 @@ int64_t NowMs() {
       .count();
 }
 
-bool IsAscii(std::string_view text) {
-  unsigned char any = 0;
-  for (char c : text)
-    any |= static_cast<unsigned char>(c);
-  return (any & 0x80) == 0;
-}
-
 // The receiver's delimiter unless the message's own framing text names another.
 TSyslogDelimiter EffectiveDelimiter(TSyslogDelimiter receiver, std::string_view framing) {
   if (framing.empty())

@@ -1,5 +1,8 @@
 #include "foundation/platform/TextCodec.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
@@ -97,10 +100,37 @@ void AppendUtf8(std::string &out, char32_t cp) {
   }
 }
 
+size_t AsciiPrefixLength(std::string_view text) {
+  const char *data = text.data();
+  const size_t size = text.size();
+  constexpr uint64_t High = 0x8080808080808080ull;
+  auto word = [data](size_t at) {
+    uint64_t w;
+    std::memcpy(&w, data + at, 8);
+    return w;
+  };
+  size_t at = 0;
+  // Four words at a time while all is plain, then word by word to the block
+  // that holds the first other byte, then byte by byte within it.
+  for (; at + 32 <= size; at += 32)
+    if ((word(at) | word(at + 8) | word(at + 16) | word(at + 24)) & High)
+      break;
+  for (; at + 8 <= size; at += 8)
+    if (word(at) & High)
+      break;
+  while (at < size && static_cast<unsigned char>(data[at]) < 0x80)
+    ++at;
+  return at;
+}
+
 std::string NarrowToWire(std::string_view utf8) {
-  std::string out;
+  // Runs of ASCII go over as they are; only the characters between them are decoded.
+  size_t pos = AsciiPrefixLength(utf8);
+  std::string out(utf8.substr(0, pos));
+  if (pos == utf8.size())
+    return out;
   out.reserve(utf8.size());
-  for (size_t pos = 0; pos < utf8.size();) {
+  while (pos < utf8.size()) {
     const char32_t cp = NextCodePoint(utf8, pos);
     if (cp <= 0xFF)
       out.push_back(static_cast<char>(cp));
@@ -108,6 +138,9 @@ std::string NarrowToWire(std::string_view utf8) {
       out.push_back('?');
     else
       out.append("??");
+    const size_t plain = AsciiPrefixLength(utf8.substr(pos));
+    out.append(utf8.substr(pos, plain));
+    pos += plain;
   }
   return out;
 }

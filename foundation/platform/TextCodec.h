@@ -6,6 +6,11 @@
 #include <string>
 #include <string_view>
 
+// How many bytes from the start are plain ASCII (below 0x80); the whole size
+// when all are. Looks at eight bytes in one go.
+size_t AsciiPrefixLength(std::string_view text);
+inline bool IsAscii(std::string_view text) { return AsciiPrefixLength(text) == text.size(); }
+
 // Code point <= U+00FF -> that byte, other BMP character -> '?', beyond the BMP -> "??".
 std::string NarrowToWire(std::string_view utf8);
 // The reverse of narrowing: every byte is the code point of that value.

@@ -83,6 +83,31 @@ TEST(FileLoggerFormatTest, LineShape) {
               std::string("2024-") + months[m - 1] + "-01");
 }
 
+// Each field keeps its width at both ends of its range; a year outside 0..9999
+// takes its sign or fifth digit as printf's "%.4d" gives it.
+TEST(FileLoggerFormatTest, TimeStampsAtTheEdgesOfTheirFields) {
+  const TDateTime firstDay = EncodeDateTime(1, 1, 1, 0, 0, 0, 0);
+  struct {
+    TDateTime value;
+    const char *stamp;
+  } cases[] = {
+      {firstDay, "0001-Jan-01 00:00:00.000"},
+      {EncodeDateTime(999, 12, 31, 23, 59, 59, 999), "0999-Dec-31 23:59:59.999"},
+      {EncodeDateTime(9999, 12, 31, 23, 59, 59, 999), "9999-Dec-31 23:59:59.999"},
+      {EncodeDateTime(2024, 2, 29, 9, 8, 7, 60), "2024-Feb-29 09:08:07.060"},
+      {EncodeDateTime(1899, 12, 30, 0, 0, 0, 1), "1899-Dec-30 00:00:00.001"},
+      {EncodeDateTime(1899, 12, 29, 23, 59, 59, 999), "1899-Dec-29 23:59:59.999"},
+      {firstDay - 366, "0000-Jan-01 00:00:00.000"},
+      {firstDay - 366 - 365, "-0001-Jan-01 00:00:00.000"},
+      {EncodeDateTime(9999, 12, 31, 12, 0, 0, 0) + 1, "10000-Jan-01 12:00:00.000"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(TUtilities::FormatLogTimestamp(c.value), c.stamp);
+    EXPECT_EQ(TFileLogger::FormatLine(c.value, 0x0000BEEFu, LOG_WARN, "w"),
+              std::string(c.stamp) + " [0x0000BEEF] WARN  - w");
+  }
+}
+
 TEST(FileLoggerFormatTest, LevelNames) {
   const char *names[] = {"LOG_NONE", "LOG_FATAL", "LOG_ERROR", "LOG_WARN", "LOG_INFO", "LOG_DEBUG"};
   for (int i = 0; i <= 5; ++i)

@@ -19,6 +19,45 @@ TEST(TextCodecTest, NarrowingToTheWire) {
   EXPECT_EQ(Latin1ToUtf8(std::string("caf\xE9")), "caf\xC3\xA9");
 }
 
+// ASCII runs are copied in blocks of eight and 32 bytes: a character of each
+// kind at every place around a block's edge is narrowed as on its own, and the
+// ASCII on both sides of it is kept.
+TEST(TextCodecTest, NarrowingAroundTheAsciiBlocks) {
+  struct {
+    const char *in;
+    std::string out;
+  } kinds[] = {
+      {"\xC3\xA9", std::string("\xE9")}, // U+00E9
+      {"\xC2\x80", std::string("\x80")}, // U+0080, the first that is not ASCII
+      {"\xE2\x82\xAC", "?"},             // BMP
+      {"\xF0\x9F\x98\x80", "??"},        // beyond the BMP
+      {"\xC3", "?"},                     // a lead byte without its follower
+      {"\x80", "?"},                     // a follower without its lead byte
+      {"\xE2\x82", "??"},                // a three-byte sequence cut short: two bad bytes
+  };
+  const std::string tail = "tail0123456789abcdefghijklmnopqrstuvwxyz";
+  for (const auto &kind : kinds)
+    for (size_t before : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 40u, 63u, 64u, 65u}) {
+      const std::string ascii(before, 'a');
+      const std::string &out = kind.out;
+      EXPECT_EQ(NarrowToWire(ascii + kind.in), ascii + out) << before << " " << kind.in;
+      EXPECT_EQ(NarrowToWire(ascii + kind.in + tail), ascii + out + tail) << before << " " << kind.in;
+      EXPECT_EQ(NarrowToWire(ascii + kind.in + tail + kind.in), ascii + out + tail + out)
+          << before << " " << kind.in;
+      EXPECT_EQ(AsciiPrefixLength(ascii + kind.in + tail), before) << kind.in;
+      EXPECT_FALSE(IsAscii(ascii + kind.in + tail));
+    }
+  for (size_t length : {0u, 1u, 8u, 31u, 32u, 33u, 100u}) {
+    const std::string ascii(length, '~');
+    EXPECT_EQ(NarrowToWire(ascii), ascii);
+    EXPECT_EQ(AsciiPrefixLength(ascii), length);
+    EXPECT_TRUE(IsAscii(ascii));
+  }
+  // The control characters and DEL are ASCII.
+  const std::string controls("\x00\x01\x1F\x7F\x00", 5);
+  EXPECT_EQ(NarrowToWire(controls), controls);
+}
+
 TEST(TextCodecTest, RoundTripsAndCharacterCounts) {
   const std::string text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
   EXPECT_EQ(Utf8Length(text), 4u);
