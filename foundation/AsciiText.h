@@ -9,6 +9,16 @@ std::string UpperAscii(std::string_view AText);
 std::string LowerAscii(std::string_view AText);
 // Equal when only ASCII letter case differs (other bytes must match exactly).
 bool EqualsIgnoreCaseAscii(std::string_view A, std::string_view B);
+// Equal byte for byte: for short texts such as keys and names, compared a byte
+// at a time inline, which costs less than a call of memcmp.
+inline bool EqualsShortText(std::string_view A, std::string_view B) {
+  if (A.size() != B.size())
+    return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i] != B[i])
+      return false;
+  return true;
+}
 
 // Strips blanks from both ends; blank text is empty once trimmed.
 std::string TrimBlanks(std::string_view AText);

@@ -77,6 +77,29 @@ void ReadDestinations(const typename TView::TMember &AValue,
   });
 }
 
+// The same into a list of destinations held by value.
+template <class TView>
+void ReadDestinations(const typename TView::TMember &AValue, std::vector<TDestinationHost> &ASendTo) {
+  ASendTo.clear();
+  if (!AValue)
+    return;
+  TView::ForEachObjectIn(AValue,
+                         [&](const TView &AObject) { ReadDestination(AObject, ASendTo.emplace_back()); });
+}
+
+// "sendTo" into ADestinations when given, else into the message's own list.
+template <class TView>
+void ReadDestinations(const typename TView::TMember &AValue,
+                      std::vector<std::unique_ptr<TDestinationHost>> &ASendTo,
+                      std::vector<TDestinationHost> *ADestinations) {
+  if (ADestinations) {
+    ASendTo.clear();
+    ReadDestinations<TView>(AValue, *ADestinations);
+  } else {
+    ReadDestinations<TView>(AValue, ASendTo);
+  }
+}
+
 template <class TView> void CheckIETFType(const typename TView::TMember &AType) {
   IfPresent<TView>(AType, [](std::string_view v) {
     if (v != "IETF")
@@ -154,18 +177,20 @@ void TBaseSysLogMessage::SetAsJSONFileString(const std::string &AValue) {
 }
 
 template <class TObject>
-std::unique_ptr<TBaseSysLogMessage> TBaseSysLogMessage::CreateFrom(const TObject &AObject) {
+std::unique_ptr<TBaseSysLogMessage>
+TBaseSysLogMessage::CreateFrom(const TObject &AObject, std::vector<TDestinationHost> *ADestinations) {
   static constexpr std::array<std::string_view, 1> keys = {"type"};
   const auto [type] = FindMembers(AObject, keys);
   bool ietf = false;
   IfPresent<TObject>(type, [&](std::string_view v) { ietf = v == "IETF"; });
   if (ietf) {
     auto result = std::make_unique<TIETFSysLogMessage>();
-    result->ReadWireForm(AObject);
+    result->ReadWireForm(AObject, ADestinations);
     return result;
   }
-  auto result = std::make_unique<TBSDSysLogMessage>();
-  result->ReadWireForm(AObject);
+  std::unique_ptr<TBSDSysLogMessage> result(new TBSDSysLogMessage(TBSDSysLogMessage::TUnstamped()));
+  if (!result->ReadWireForm(AObject, ADestinations))
+    result->SetTimeStamp(NotSetTimeStamp);
   return result;
 }
 
@@ -179,6 +204,15 @@ std::unique_ptr<TBaseSysLogMessage> TBaseSysLogMessage::CreateFromSetElement(TJS
   if (AReader.FastObject(AIndex, object))
     return CreateFrom(object);
   return CreateFromJSONObject(AReader.Element(AIndex).AsObject());
+}
+
+std::unique_ptr<TBaseSysLogMessage>
+TBaseSysLogMessage::CreateFromSetElement(TJSONSetReader &AReader, size_t AIndex,
+                                         std::vector<TDestinationHost> &ADestinations) {
+  TJSONDomObjectView object;
+  if (AReader.FastObject(AIndex, object))
+    return CreateFrom(object, &ADestinations);
+  return CreateFrom(TJSONTreeObjectView(AReader.Element(AIndex).AsObject()), &ADestinations);
 }
 
 // ---- TBSDSysLogMessage ----
@@ -221,7 +255,8 @@ void TBSDSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
   ReadWireForm(TJSONTreeObjectView(AValue));
 }
 
-template <class TObject> void TBSDSysLogMessage::ReadWireForm(const TObject &AValue) {
+template <class TObject>
+bool TBSDSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestinationHost> *ADestinations) {
   static constexpr std::array<std::string_view, 10> keys = {"type",    "facility", "severity",  "timeStamp",
                                                             "host",    "process",  "processId", "text",
                                                             "framing", "sendTo"};
@@ -230,16 +265,20 @@ template <class TObject> void TBSDSysLogMessage::ReadWireForm(const TObject &AVa
   FSendMessageOnly = false;
   IfPresent<TObject>(type, [&](std::string_view v) { FSendMessageOnly = v == "TXT"; });
   ReadFacilitySeverity<TObject>(facility, severity, FPriority);
+  bool stamped = false;
   IfPresent<TObject>(timeStamp, [&](std::string_view v) {
-    if (auto local = RecordStringToDateTime(v))
+    if (auto local = RecordStringToDateTime(v)) {
       SetTimeStamp(*local);
+      stamped = true;
+    }
   });
   IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
   IfPresent<TObject>(process, [&](std::string_view v) { FProcess = v; });
   IfPresent<TObject>(processId, [&](std::string_view v) { FProcessID = IntOrDefault(v, 0); });
   IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
   IfPresent<TObject>(framing, [&](std::string_view v) { FFraming = v; });
-  ReadDestinations<TObject>(sendTo, FSendTo);
+  ReadDestinations<TObject>(sendTo, FSendTo, ADestinations);
+  return stamped;
 }
 
 void TBSDSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {
@@ -312,7 +351,8 @@ void TIETFSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
   ReadWireForm(TJSONTreeObjectView(AValue));
 }
 
-template <class TObject> void TIETFSysLogMessage::ReadWireForm(const TObject &AValue) {
+template <class TObject>
+void TIETFSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestinationHost> *ADestinations) {
   static constexpr std::array<std::string_view, 15> keys = {
       "type", "facility", "severity",  "version",        "messageId", "timeStamp", "offsetHour", "offsetMin",
       "host", "process",  "processId", "structuredData", "text",      "framing",   "sendTo"};
@@ -352,7 +392,7 @@ template <class TObject> void TIETFSysLogMessage::ReadWireForm(const TObject &AV
   IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
   IfPresent<TObject>(framing, [&](std::string_view v) { FFraming = v; });
   IfPresent<TObject>(structuredData, [&](std::string_view v) { FStructuredData.SetEncodedData(v); });
-  ReadDestinations<TObject>(sendTo, FSendTo);
+  ReadDestinations<TObject>(sendTo, FSendTo, ADestinations);
 }
 
 void TIETFSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 using syslogtext::CharSlice;
 using syslogtext::TrimView;
@@ -120,7 +121,9 @@ std::string DateTimeToISOString(TDateTime AUTCValue, TTimeSpan AOffset) {
   return out;
 }
 
-std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
+namespace {
+
+std::optional<TDateTime> ReadRecordString(std::string_view AText) {
   // Character positions (1-based): year 1-4, month 6-7, day 9-10, hour 12-13,
   // minute 15-16, second 18-19, milliseconds 21-23.
   static constexpr struct {
@@ -159,6 +162,28 @@ std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
   if (!TryEncodeDateTime(values[0], values[1], values[2], values[3], values[4], values[5], values[6], result))
     return NotSetTimeStamp;
   return result;
+}
+
+} // namespace
+
+std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
+  // The messages of a set mostly share their time stamp: each thread keeps the
+  // last text it read, and what it gave.
+  struct TLast {
+    char Text[32];
+    size_t Size = sizeof Text + 1; // no text held
+    std::optional<TDateTime> Value;
+  };
+  thread_local TLast last;
+  if (AText.size() == last.Size && std::memcmp(AText.data(), last.Text, AText.size()) == 0)
+    return last.Value;
+  const std::optional<TDateTime> value = ReadRecordString(AText);
+  if (AText.size() <= sizeof last.Text) {
+    std::memcpy(last.Text, AText.data(), AText.size());
+    last.Size = AText.size();
+    last.Value = value;
+  }
+  return value;
 }
 
 std::string DateTimeToISOUTCString(TDateTime AUTCValue) {
@@ -243,6 +268,8 @@ TBSDSyslogHeader::TBSDSyslogHeader(const TBSDSyslogHeader *ABSDSyslogHeader) : T
     FUTCTimeStamp = ABSDSyslogHeader->FUTCTimeStamp;
   }
 }
+
+TBSDSyslogHeader::TBSDSyslogHeader(TAtUTC AUTC) { FUTCTimeStamp = AUTC.UTCTimeStamp; }
 
 TBSDSyslogHeader::TBSDSyslogHeader(std::string AHost, TDateTime ATimeStamp) {
   FHost = std::move(AHost);
