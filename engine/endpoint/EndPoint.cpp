@@ -11,6 +11,7 @@
 #include "engine/endpoint/RequestChecks.h"
 #include "engine/endpoint/RequestText.h"
 #include "engine/endpoint/StaticFiles.h"
+#include "foundation/AsciiText.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/platform/TextCodec.h"
@@ -225,7 +226,7 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
     for (size_t d = 0; d < destinations; ++d) {
       const TDestinationHost &dest = sendTo[d];
       const uint16_t port = dest.Port();
-      if (!checked || port != checkedPort || dest.Host() != checkedHost) {
+      if (!checked || port != checkedPort || !EqualsShortText(dest.Host(), checkedHost)) {
         CheckDestination(known, dest.Host(), port);
         checkedHost = dest.Host();
         checkedPort = port;
