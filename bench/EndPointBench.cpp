@@ -47,8 +47,8 @@ struct TRig {
     ::setenv("TZ", "UTC", 1);
     TFileLogger::SetFileLogLevel(LOG_ERROR, [](const std::string &) {});
     auto config = std::make_unique<TSysLogSvcConfig>();
-    config->SetAsJSONString(R"({"receivers":[{"name":"r","host":"127.0.0.1","port":)" + std::to_string(KPort) +
-                            "}]}");
+    config->SetAsJSONString(R"({"receivers":[{"name":"r","host":"127.0.0.1","port":)" +
+                            std::to_string(KPort) + "}]}");
     Holder.Replace(std::move(config));
     TEndPointSettings settings;
     settings.IP = "127.0.0.1";
