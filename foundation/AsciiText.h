@@ -26,8 +26,11 @@ inline bool EqualsShortText(std::string_view A, std::string_view B) {
     std::memcpy(&other, ASecond, sizeof other);
     return AWord == other;
   };
-  if (n > 16)
+  if (n > 32)
     return std::memcmp(a, b, n) == 0;
+  if (n > 16)
+    return same(a, b, uint64_t()) && same(a + 8, b + 8, uint64_t()) &&
+           same(a + n - 16, b + n - 16, uint64_t()) && same(a + n - 8, b + n - 8, uint64_t());
   if (n >= 8)
     return same(a, b, uint64_t()) && same(a + n - 8, b + n - 8, uint64_t());
   if (n >= 4)

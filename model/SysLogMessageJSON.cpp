@@ -6,18 +6,12 @@
 #include "model/json/JsonSetReader.h"
 
 #include "foundation/Format.h"
-#include "foundation/Utilities.h"
 
 #include <array>
 #include <cstdlib>
 #include <string_view>
 
 namespace {
-
-int32_t IntOrDefault(std::string_view AText, int32_t ADefault) {
-  int32_t value = 0;
-  return TUtilities::TryStrToInt(AText, value) ? value : ADefault;
-}
 
 // "version" and "processId" are texts that travel as number tokens when they
 // are numbers; any other text goes as a string so the document stays JSON.
@@ -56,8 +50,8 @@ template <class TView> void ReadDestination(const TView &AObject, TDestinationHo
   IfPresent<TView>(name, [&](std::string_view v) { ADestination.SetName(std::string(v)); });
   IfPresent<TView>(host, [&](std::string_view v) { ADestination.SetHost(std::string(v)); });
   // A port keeps its low 16 bits, as the receivers' port does.
-  IfPresent<TView>(
-      port, [&](std::string_view v) { ADestination.SetPort(static_cast<uint16_t>(IntOrDefault(v, 0))); });
+  if (port)
+    ADestination.SetPort(static_cast<uint16_t>(TView::IntOr(port, 0)));
 }
 
 // Empties ASendTo, then appends a destination for every element of the "sendTo"
@@ -274,7 +268,8 @@ bool TBSDSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestina
   });
   IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
   IfPresent<TObject>(process, [&](std::string_view v) { FProcess = v; });
-  IfPresent<TObject>(processId, [&](std::string_view v) { FProcessID = IntOrDefault(v, 0); });
+  if (processId)
+    FProcessID = TObject::IntOr(processId, 0);
   IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
   IfPresent<TObject>(framing, [&](std::string_view v) { FFraming = v; });
   ReadDestinations<TObject>(sendTo, FSendTo, ADestinations);
@@ -299,7 +294,8 @@ template <class TObject> void TBSDSysLogMessage::ReadFileForm(const TObject &AVa
   });
   IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
   IfPresent<TObject>(process, [&](std::string_view v) { FProcess = v; });
-  IfPresent<TObject>(processId, [&](std::string_view v) { FProcessID = IntOrDefault(v, 0); });
+  if (processId)
+    FProcessID = TObject::IntOr(processId, 0);
   IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
 }
 
@@ -370,8 +366,10 @@ void TIETFSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestin
   }
   int32_t offsetHour = 0;
   int32_t offsetMin = 0;
-  IfPresent<TObject>(offsetHourValue, [&](std::string_view v) { offsetHour = IntOrDefault(v, 0); });
-  IfPresent<TObject>(offsetMinValue, [&](std::string_view v) { offsetMin = IntOrDefault(v, 0); });
+  if (offsetHourValue)
+    offsetHour = TObject::IntOr(offsetHourValue, 0);
+  if (offsetMinValue)
+    offsetMin = TObject::IntOr(offsetMinValue, 0);
   if (offsetHour != 0 || offsetMin != 0) {
     // The minutes take the sign of the hours; with no hours they keep their own.
     const int64_t minutes = std::llabs(static_cast<int64_t>(offsetMin));

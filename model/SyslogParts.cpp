@@ -175,7 +175,7 @@ std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
     std::optional<TDateTime> Value;
   };
   thread_local TLast last;
-  if (AText.size() == last.Size && std::memcmp(AText.data(), last.Text, AText.size()) == 0)
+  if (AText.size() == last.Size && EqualsShortText(AText, std::string_view(last.Text, last.Size)))
     return last.Value;
   const std::optional<TDateTime> value = ReadRecordString(AText);
   if (AText.size() <= sizeof last.Text) {

@@ -2,6 +2,8 @@
 
 #include "model/json/JsonDomObjectView.h"
 
+#include "foundation/AsciiText.h"
+
 #include <simdjson.h>
 
 #include <vector>
@@ -276,7 +278,7 @@ size_t TJSONSetReader::ArrayCountOf(size_t AIndex, std::string_view AKey) const 
   if (item.type() != dom::element_type::OBJECT)
     return 0;
   for (dom::key_value_pair member : ObjectOf(item))
-    if (member.key == AKey) {
+    if (EqualsShortText(member.key, AKey)) {
       if (member.value.type() != dom::element_type::ARRAY)
         throw EJSONInvalidCast();
       return ArrayOf(member.value).size();

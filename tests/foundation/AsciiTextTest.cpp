@@ -19,8 +19,8 @@ TEST(AsciiText, CaseTouchesAsciiLettersOnly) {
 // Every length the word-wise compare splits by, with one byte changed at every
 // position (case included), and texts of different lengths that share a prefix.
 TEST(AsciiText, ShortTextsAreEqualOnlyByteForByte) {
-  const std::string text = "abcdefghijklmnopqrstuvwxyz";
-  for (size_t length = 0; length <= 20; ++length) {
+  const std::string text = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz";
+  for (size_t length = 0; length <= 40; ++length) {
     const std::string one = text.substr(0, length);
     EXPECT_TRUE(EqualsShortText(one, std::string(one))) << length;
     EXPECT_FALSE(EqualsShortText(one, text.substr(0, length + 1))) << length;

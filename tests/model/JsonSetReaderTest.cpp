@@ -251,6 +251,9 @@ TEST(JsonSetReader, MessagesStraightFromTheDocumentAreThoseOfTheTree) {
       // Numbers as texts and texts as numbers; ports keep their low 16 bits.
       {R"({"processId":"12","sendTo":[{"port":"514"},{"port":70000},{"port":-1},{"port":"x"}]})", ""},
       {R"({"processId":18446744073709551615})", ""},
+      {R"({"processId":2147483647,"sendTo":[{"port":2147483648},{"port":-2147483648},{"port":-2147483649}]})",
+       ""},
+      {R"({"type":"IETF","offsetHour":-2147483649,"offsetMin":4294967296})", ""},
       {R"({"type":"IETF","processId":-9223372036854775808,"version":2})", ""},
       {R"({"type":"IETF","offsetHour":"-1","offsetMin":15})", ""},
       {R"({"type":"IETF","offsetHour":0,"offsetMin":"-30"})", ""},
