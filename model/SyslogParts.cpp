@@ -287,21 +287,35 @@ void TBSDSyslogHeader::AppendTo(std::string &AOut) const {
   TDateTime local = TimeStamp();
   if (local < 0)
     local = Now();
-  int y, mo, d, h, mi, s, ms;
-  DecodeDateTime(local, y, mo, d, h, mi, s, ms);
-  const char *month = (mo >= 1 && mo <= 12) ? SyslogMonthNames[static_cast<size_t>(mo)].data() : "";
+  // A sender writes run after run of messages with one time stamp: each thread
+  // keeps the text of the last local time it wrote.
+  struct TLast {
+    TDateTime Local = -1; // never a time written here
+    std::string Text;
+  };
+  thread_local TLast last;
+  if (local != last.Local) {
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(local, y, mo, d, h, mi, s, ms);
+    const char *month = (mo >= 1 && mo <= 12) ? SyslogMonthNames[static_cast<size_t>(mo)].data() : "";
+    std::string &text = last.Text;
+    last.Local = -1; // until the text is whole again
+    text.clear();
+    text.append(month);
+    text.push_back(' ');
+    if (d < 10)
+      text.push_back(' '); // the day is right-aligned in two characters
+    syslogtext::AppendPadded(text, d, 1);
+    text.push_back(' ');
+    syslogtext::AppendPadded(text, h, 2);
+    text.push_back(':');
+    syslogtext::AppendPadded(text, mi, 2);
+    text.push_back(':');
+    syslogtext::AppendPadded(text, s, 2);
+    last.Local = local;
+  }
   // Texts are appended, not formatted: a field may hold a NUL character.
-  AOut.append(month);
-  AOut.push_back(' ');
-  if (d < 10)
-    AOut.push_back(' '); // the day is right-aligned in two characters
-  syslogtext::AppendPadded(AOut, d, 1);
-  AOut.push_back(' ');
-  syslogtext::AppendPadded(AOut, h, 2);
-  AOut.push_back(':');
-  syslogtext::AppendPadded(AOut, mi, 2);
-  AOut.push_back(':');
-  syslogtext::AppendPadded(AOut, s, 2);
+  AOut.append(last.Text);
   AOut.push_back(' ');
   AOut.append(FHost);
 }
