@@ -81,7 +81,7 @@ private:
 
 // HTTP/1.1 bodies this endpoint reads: a length, or the chunked coding alone.
 // Any other transfer coding would leave the body to be read as the next request.
-bool UnsupportedTransferCoding(const http::request_parser<http::string_body> &AParser, std::string &AValue) {
+bool UnsupportedTransferCoding(const http::request_parser<TRequestBody> &AParser, std::string &AValue) {
   const auto &header = AParser.get();
   auto range = header.equal_range(http::field::transfer_encoding);
   int count = 0;
@@ -154,7 +154,7 @@ private:
     TWatchedStream<Stream> stream(rawStream, FWatch, FConn);
     beast::flat_buffer &buffer = ThreadReadBuffer();
     for (bool first = true;; first = false) {
-      http::request_parser<http::string_body> parser;
+      http::request_parser<TRequestBody> parser;
       // Beast applies its limit to the request line and to the fields each on
       // their own; the whole section is checked below against what it consumed.
       parser.header_limit(static_cast<std::uint32_t>(std::min<size_t>(limits.MaxHeaderBytes, 0xFFFFFFFFu)));
