@@ -82,7 +82,7 @@ TWorld &World() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   TWorld &world = World();
-  http::request_parser<http::string_body> parser;
+  http::request_parser<endpoint::TRequestBody> parser;
   parser.eager(true);
   parser.header_limit(64 * 1024);
   parser.body_limit(1024 * 1024);

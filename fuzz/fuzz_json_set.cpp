@@ -3,14 +3,17 @@
 // them with the same document, the same array counts and the same messages
 // built from every element, or both refuse them with the same reason. The
 // messages the set reader gives straight from its parsed document, without
-// building an element, must be those built from the element's tree.
+// building an element, must be those built from the element's tree, whether
+// their destinations stay in them or are read into a list apart.
 #include "model/SysLogMessage.h"
 #include "model/json/Json.h"
 #include "model/json/JsonSetReader.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,20 @@ std::string MessageOf(const TJSONValue &AElement) {
 
 std::string MessageOf(TJSONSetReader &AReader, size_t AIndex) {
   return MessageOf([&] { return TBaseSysLogMessage::CreateFromSetElement(AReader, AIndex); });
+}
+
+// The same with the destinations read into a list of the caller's, put back into
+// the message's own list (which must have stayed empty) to compare.
+std::string MessageApartOf(TJSONSetReader &AReader, size_t AIndex) {
+  return MessageOf([&] {
+    std::vector<TDestinationHost> destinations(1, TDestinationHost("left", "over", 1));
+    auto message = TBaseSysLogMessage::CreateFromSetElement(AReader, AIndex, destinations);
+    if (message->SendToCount() != 0)
+      abort();
+    for (const TDestinationHost &destination : destinations)
+      message->AddSendTo(std::make_unique<TDestinationHost>(destination));
+    return message;
+  });
 }
 
 std::string CountOf(const TJSONValue &AElement) {
@@ -84,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (CountOf(reader, i) != CountOf(items.Items(i)))
         abort();
       const std::string message = MessageOf(items.Items(i));
-      if (MessageOf(reader.Element(i)) != message || MessageOf(reader, i) != message)
+      if (MessageOf(reader.Element(i)) != message || MessageOf(reader, i) != message ||
+          MessageApartOf(reader, i) != message)
         abort();
     }
   }

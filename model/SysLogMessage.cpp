@@ -142,17 +142,19 @@ TBSDSysLogMessage::TBSDSysLogMessage(const std::string &AStringValue) {
     ReadRecord(AStringValue);
 }
 
-TBSDSysLogMessage::TBSDSysLogMessage(const TBSDSysLogMessage *ASysLogMessage) {
+// The header's host and instant are copied as they stand: going through local
+// time would move a time stamp in the repeated autumn hour to the other of its
+// two instants.
+TBSDSysLogMessage::TBSDSysLogMessage(const TBSDSysLogMessage *ASysLogMessage)
+    : FHeader(ASysLogMessage ? TBSDSyslogHeader(ASysLogMessage->FHeader) : TBSDSyslogHeader()) {
   if (!ASysLogMessage)
     return;
   CopyBaseFrom(*ASysLogMessage);
-  FHeader.SetHost(ASysLogMessage->FHeader.Host());
-  // The instant itself is copied: going through local time would move a time
-  // stamp in the repeated autumn hour to the other of its two instants.
-  FHeader.SetUTCTimeStamp(ASysLogMessage->FHeader.UTCTimeStamp());
   FProcess = ASysLogMessage->FProcess;
   FProcessID = ASysLogMessage->FProcessID;
 }
+
+TBSDSysLogMessage::TBSDSysLogMessage(TUnstamped) : FHeader(TBSDSyslogHeader::TAtUTC{NotSetTimeStamp}) {}
 
 std::unique_ptr<TBaseSysLogMessage> TBSDSysLogMessage::Clone() const {
   return std::make_unique<TBSDSysLogMessage>(this);

@@ -112,6 +112,11 @@ public:
   // CreateFromJSONObject(AReader.Element(AIndex).AsObject()) gives, read straight
   // from the parsed document when the reader's fast reader settled it.
   static std::unique_ptr<TBaseSysLogMessage> CreateFromSetElement(TJSONSetReader &AReader, size_t AIndex);
+  // The same message with its "sendTo" destinations read into ADestinations
+  // (emptied first) instead of its own list, which stays empty: whoever makes
+  // one copy per destination reuses one list for a whole set.
+  static std::unique_ptr<TBaseSysLogMessage>
+  CreateFromSetElement(TJSONSetReader &AReader, size_t AIndex, std::vector<TDestinationHost> &ADestinations);
 
 protected:
   TBaseSysLogMessage() = default;
@@ -133,7 +138,9 @@ protected:
 
 private:
   // The JSON readers take any object view (model/json/JsonObjectView.h).
-  template <class TObject> static std::unique_ptr<TBaseSysLogMessage> CreateFrom(const TObject &AObject);
+  template <class TObject>
+  static std::unique_ptr<TBaseSysLogMessage>
+  CreateFrom(const TObject &AObject, std::vector<TDestinationHost> *ADestinations = nullptr);
 };
 
 class TBSDSysLogMessage final : public TBaseSysLogMessage {
@@ -176,7 +183,14 @@ public:
 
 private:
   friend class TBaseSysLogMessage;
-  template <class TObject> void ReadWireForm(const TObject &AObject);
+  // A message whose time stamp the reader of a wire form sets: the default is
+  // not worked out only to be replaced.
+  struct TUnstamped {};
+  explicit TBSDSysLogMessage(TUnstamped);
+  // ADestinations: where "sendTo" goes instead of the message's own list.
+  // True when the object set the time stamp.
+  template <class TObject>
+  bool ReadWireForm(const TObject &AObject, std::vector<TDestinationHost> *ADestinations = nullptr);
   template <class TObject> void ReadFileForm(const TObject &AObject);
   void ReadRecord(const std::string &AStringValue);
 
@@ -230,7 +244,9 @@ public:
 
 private:
   friend class TBaseSysLogMessage;
-  template <class TObject> void ReadWireForm(const TObject &AObject);
+  // ADestinations: where "sendTo" goes instead of the message's own list.
+  template <class TObject>
+  void ReadWireForm(const TObject &AObject, std::vector<TDestinationHost> *ADestinations = nullptr);
   template <class TObject> void ReadFileForm(const TObject &AObject);
   void ReadRecord(const std::string &AStringValue);
 

@@ -6,18 +6,12 @@
 #include "model/json/JsonSetReader.h"
 
 #include "foundation/Format.h"
-#include "foundation/Utilities.h"
 
 #include <array>
 #include <cstdlib>
 #include <string_view>
 
 namespace {
-
-int32_t IntOrDefault(std::string_view AText, int32_t ADefault) {
-  int32_t value = 0;
-  return TUtilities::TryStrToInt(AText, value) ? value : ADefault;
-}
 
 // "version" and "processId" are texts that travel as number tokens when they
 // are numbers; any other text goes as a string so the document stays JSON.
@@ -56,8 +50,8 @@ template <class TView> void ReadDestination(const TView &AObject, TDestinationHo
   IfPresent<TView>(name, [&](std::string_view v) { ADestination.SetName(std::string(v)); });
   IfPresent<TView>(host, [&](std::string_view v) { ADestination.SetHost(std::string(v)); });
   // A port keeps its low 16 bits, as the receivers' port does.
-  IfPresent<TView>(
-      port, [&](std::string_view v) { ADestination.SetPort(static_cast<uint16_t>(IntOrDefault(v, 0))); });
+  if (port)
+    ADestination.SetPort(static_cast<uint16_t>(TView::IntOr(port, 0)));
 }
 
 // Empties ASendTo, then appends a destination for every element of the "sendTo"
@@ -75,6 +69,29 @@ void ReadDestinations(const typename TView::TMember &AValue,
     ReadDestination(AObject, *destination);
     ASendTo.push_back(std::move(destination));
   });
+}
+
+// The same into a list of destinations held by value.
+template <class TView>
+void ReadDestinations(const typename TView::TMember &AValue, std::vector<TDestinationHost> &ASendTo) {
+  ASendTo.clear();
+  if (!AValue)
+    return;
+  TView::ForEachObjectIn(AValue,
+                         [&](const TView &AObject) { ReadDestination(AObject, ASendTo.emplace_back()); });
+}
+
+// "sendTo" into ADestinations when given, else into the message's own list.
+template <class TView>
+void ReadDestinations(const typename TView::TMember &AValue,
+                      std::vector<std::unique_ptr<TDestinationHost>> &ASendTo,
+                      std::vector<TDestinationHost> *ADestinations) {
+  if (ADestinations) {
+    ASendTo.clear();
+    ReadDestinations<TView>(AValue, *ADestinations);
+  } else {
+    ReadDestinations<TView>(AValue, ASendTo);
+  }
 }
 
 template <class TView> void CheckIETFType(const typename TView::TMember &AType) {
@@ -154,18 +171,20 @@ void TBaseSysLogMessage::SetAsJSONFileString(const std::string &AValue) {
 }
 
 template <class TObject>
-std::unique_ptr<TBaseSysLogMessage> TBaseSysLogMessage::CreateFrom(const TObject &AObject) {
+std::unique_ptr<TBaseSysLogMessage>
+TBaseSysLogMessage::CreateFrom(const TObject &AObject, std::vector<TDestinationHost> *ADestinations) {
   static constexpr std::array<std::string_view, 1> keys = {"type"};
   const auto [type] = FindMembers(AObject, keys);
   bool ietf = false;
   IfPresent<TObject>(type, [&](std::string_view v) { ietf = v == "IETF"; });
   if (ietf) {
     auto result = std::make_unique<TIETFSysLogMessage>();
-    result->ReadWireForm(AObject);
+    result->ReadWireForm(AObject, ADestinations);
     return result;
   }
-  auto result = std::make_unique<TBSDSysLogMessage>();
-  result->ReadWireForm(AObject);
+  std::unique_ptr<TBSDSysLogMessage> result(new TBSDSysLogMessage(TBSDSysLogMessage::TUnstamped()));
+  if (!result->ReadWireForm(AObject, ADestinations))
+    result->SetTimeStamp(NotSetTimeStamp);
   return result;
 }
 
@@ -179,6 +198,15 @@ std::unique_ptr<TBaseSysLogMessage> TBaseSysLogMessage::CreateFromSetElement(TJS
   if (AReader.FastObject(AIndex, object))
     return CreateFrom(object);
   return CreateFromJSONObject(AReader.Element(AIndex).AsObject());
+}
+
+std::unique_ptr<TBaseSysLogMessage>
+TBaseSysLogMessage::CreateFromSetElement(TJSONSetReader &AReader, size_t AIndex,
+                                         std::vector<TDestinationHost> &ADestinations) {
+  TJSONDomObjectView object;
+  if (AReader.FastObject(AIndex, object))
+    return CreateFrom(object, &ADestinations);
+  return CreateFrom(TJSONTreeObjectView(AReader.Element(AIndex).AsObject()), &ADestinations);
 }
 
 // ---- TBSDSysLogMessage ----
@@ -221,7 +249,8 @@ void TBSDSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
   ReadWireForm(TJSONTreeObjectView(AValue));
 }
 
-template <class TObject> void TBSDSysLogMessage::ReadWireForm(const TObject &AValue) {
+template <class TObject>
+bool TBSDSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestinationHost> *ADestinations) {
   static constexpr std::array<std::string_view, 10> keys = {"type",    "facility", "severity",  "timeStamp",
                                                             "host",    "process",  "processId", "text",
                                                             "framing", "sendTo"};
@@ -230,16 +259,21 @@ template <class TObject> void TBSDSysLogMessage::ReadWireForm(const TObject &AVa
   FSendMessageOnly = false;
   IfPresent<TObject>(type, [&](std::string_view v) { FSendMessageOnly = v == "TXT"; });
   ReadFacilitySeverity<TObject>(facility, severity, FPriority);
+  bool stamped = false;
   IfPresent<TObject>(timeStamp, [&](std::string_view v) {
-    if (auto local = RecordStringToDateTime(v))
+    if (auto local = RecordStringToDateTime(v)) {
       SetTimeStamp(*local);
+      stamped = true;
+    }
   });
   IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
   IfPresent<TObject>(process, [&](std::string_view v) { FProcess = v; });
-  IfPresent<TObject>(processId, [&](std::string_view v) { FProcessID = IntOrDefault(v, 0); });
+  if (processId)
+    FProcessID = TObject::IntOr(processId, 0);
   IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
   IfPresent<TObject>(framing, [&](std::string_view v) { FFraming = v; });
-  ReadDestinations<TObject>(sendTo, FSendTo);
+  ReadDestinations<TObject>(sendTo, FSendTo, ADestinations);
+  return stamped;
 }
 
 void TBSDSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {
@@ -260,7 +294,8 @@ template <class TObject> void TBSDSysLogMessage::ReadFileForm(const TObject &AVa
   });
   IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
   IfPresent<TObject>(process, [&](std::string_view v) { FProcess = v; });
-  IfPresent<TObject>(processId, [&](std::string_view v) { FProcessID = IntOrDefault(v, 0); });
+  if (processId)
+    FProcessID = TObject::IntOr(processId, 0);
   IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
 }
 
@@ -312,7 +347,8 @@ void TIETFSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
   ReadWireForm(TJSONTreeObjectView(AValue));
 }
 
-template <class TObject> void TIETFSysLogMessage::ReadWireForm(const TObject &AValue) {
+template <class TObject>
+void TIETFSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestinationHost> *ADestinations) {
   static constexpr std::array<std::string_view, 15> keys = {
       "type", "facility", "severity",  "version",        "messageId", "timeStamp", "offsetHour", "offsetMin",
       "host", "process",  "processId", "structuredData", "text",      "framing",   "sendTo"};
@@ -330,8 +366,10 @@ template <class TObject> void TIETFSysLogMessage::ReadWireForm(const TObject &AV
   }
   int32_t offsetHour = 0;
   int32_t offsetMin = 0;
-  IfPresent<TObject>(offsetHourValue, [&](std::string_view v) { offsetHour = IntOrDefault(v, 0); });
-  IfPresent<TObject>(offsetMinValue, [&](std::string_view v) { offsetMin = IntOrDefault(v, 0); });
+  if (offsetHourValue)
+    offsetHour = TObject::IntOr(offsetHourValue, 0);
+  if (offsetMinValue)
+    offsetMin = TObject::IntOr(offsetMinValue, 0);
   if (offsetHour != 0 || offsetMin != 0) {
     // The minutes take the sign of the hours; with no hours they keep their own.
     const int64_t minutes = std::llabs(static_cast<int64_t>(offsetMin));
@@ -352,7 +390,7 @@ template <class TObject> void TIETFSysLogMessage::ReadWireForm(const TObject &AV
   IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
   IfPresent<TObject>(framing, [&](std::string_view v) { FFraming = v; });
   IfPresent<TObject>(structuredData, [&](std::string_view v) { FStructuredData.SetEncodedData(v); });
-  ReadDestinations<TObject>(sendTo, FSendTo);
+  ReadDestinations<TObject>(sendTo, FSendTo, ADestinations);
 }
 
 void TIETFSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {

@@ -67,7 +67,7 @@ std::string FacilityToString(TSyslogFacility AFacility) {
 
 TSyslogFacility StringToFacility(std::string_view AText) {
   for (size_t i = 0; i < SyslogFacilityNames.size(); ++i)
-    if (SyslogFacilityNames[i] == AText)
+    if (EqualsShortText(SyslogFacilityNames[i], AText))
       return static_cast<TSyslogFacility>(i);
   return sfLocalUseSeven;
 }
@@ -87,7 +87,7 @@ std::string SeverityToString(TSyslogSeverity ASeverity) {
 
 TSyslogSeverity StringToSeverity(std::string_view AText) {
   for (size_t i = 0; i < SyslogSeverityNames.size(); ++i)
-    if (SyslogSeverityNames[i] == AText)
+    if (EqualsShortText(SyslogSeverityNames[i], AText))
       return static_cast<TSyslogSeverity>(i);
   return slDebug;
 }

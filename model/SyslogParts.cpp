@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 using syslogtext::CharSlice;
 using syslogtext::TrimView;
@@ -120,7 +121,9 @@ std::string DateTimeToISOString(TDateTime AUTCValue, TTimeSpan AOffset) {
   return out;
 }
 
-std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
+namespace {
+
+std::optional<TDateTime> ReadRecordString(std::string_view AText) {
   // Character positions (1-based): year 1-4, month 6-7, day 9-10, hour 12-13,
   // minute 15-16, second 18-19, milliseconds 21-23.
   static constexpr struct {
@@ -159,6 +162,28 @@ std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
   if (!TryEncodeDateTime(values[0], values[1], values[2], values[3], values[4], values[5], values[6], result))
     return NotSetTimeStamp;
   return result;
+}
+
+} // namespace
+
+std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
+  // The messages of a set mostly share their time stamp: each thread keeps the
+  // last text it read, and what it gave.
+  struct TLast {
+    char Text[32];
+    size_t Size = sizeof Text + 1; // no text held
+    std::optional<TDateTime> Value;
+  };
+  thread_local TLast last;
+  if (AText.size() == last.Size && EqualsShortText(AText, std::string_view(last.Text, last.Size)))
+    return last.Value;
+  const std::optional<TDateTime> value = ReadRecordString(AText);
+  if (AText.size() <= sizeof last.Text) {
+    std::memcpy(last.Text, AText.data(), AText.size());
+    last.Size = AText.size();
+    last.Value = value;
+  }
+  return value;
 }
 
 std::string DateTimeToISOUTCString(TDateTime AUTCValue) {
@@ -244,6 +269,8 @@ TBSDSyslogHeader::TBSDSyslogHeader(const TBSDSyslogHeader *ABSDSyslogHeader) : T
   }
 }
 
+TBSDSyslogHeader::TBSDSyslogHeader(TAtUTC AUTC) { FUTCTimeStamp = AUTC.UTCTimeStamp; }
+
 TBSDSyslogHeader::TBSDSyslogHeader(std::string AHost, TDateTime ATimeStamp) {
   FHost = std::move(AHost);
   SetTimeStamp(ATimeStamp);
@@ -260,21 +287,35 @@ void TBSDSyslogHeader::AppendTo(std::string &AOut) const {
   TDateTime local = TimeStamp();
   if (local < 0)
     local = Now();
-  int y, mo, d, h, mi, s, ms;
-  DecodeDateTime(local, y, mo, d, h, mi, s, ms);
-  const char *month = (mo >= 1 && mo <= 12) ? SyslogMonthNames[static_cast<size_t>(mo)].data() : "";
+  // A sender writes run after run of messages with one time stamp: each thread
+  // keeps the text of the last local time it wrote.
+  struct TLast {
+    TDateTime Local = -1; // never a time written here
+    std::string Text;
+  };
+  thread_local TLast last;
+  if (local != last.Local) {
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(local, y, mo, d, h, mi, s, ms);
+    const char *month = (mo >= 1 && mo <= 12) ? SyslogMonthNames[static_cast<size_t>(mo)].data() : "";
+    std::string &text = last.Text;
+    last.Local = -1; // until the text is whole again
+    text.clear();
+    text.append(month);
+    text.push_back(' ');
+    if (d < 10)
+      text.push_back(' '); // the day is right-aligned in two characters
+    syslogtext::AppendPadded(text, d, 1);
+    text.push_back(' ');
+    syslogtext::AppendPadded(text, h, 2);
+    text.push_back(':');
+    syslogtext::AppendPadded(text, mi, 2);
+    text.push_back(':');
+    syslogtext::AppendPadded(text, s, 2);
+    last.Local = local;
+  }
   // Texts are appended, not formatted: a field may hold a NUL character.
-  AOut.append(month);
-  AOut.push_back(' ');
-  if (d < 10)
-    AOut.push_back(' '); // the day is right-aligned in two characters
-  syslogtext::AppendPadded(AOut, d, 1);
-  AOut.push_back(' ');
-  syslogtext::AppendPadded(AOut, h, 2);
-  AOut.push_back(':');
-  syslogtext::AppendPadded(AOut, mi, 2);
-  AOut.push_back(':');
-  syslogtext::AppendPadded(AOut, s, 2);
+  AOut.append(last.Text);
   AOut.push_back(' ');
   AOut.append(FHost);
 }

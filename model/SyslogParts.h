@@ -157,6 +157,12 @@ public:
   explicit TBSDSyslogHeader(const TBSDSyslogHeader *ABSDSyslogHeader);
   // ATimeStamp is local time.
   TBSDSyslogHeader(std::string AHost, TDateTime ATimeStamp);
+  // Host empty, the UTC time stamp AUTCTimeStamp as it stands: no look-up of
+  // the zone for a time stamp that is to be replaced at once.
+  struct TAtUTC {
+    TDateTime UTCTimeStamp;
+  };
+  explicit TBSDSyslogHeader(TAtUTC AUTC);
   TBSDSyslogHeader(const TBSDSyslogHeader &) = default;
   TBSDSyslogHeader &operator=(const TBSDSyslogHeader &) = default;
 

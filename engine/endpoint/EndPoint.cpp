@@ -11,6 +11,7 @@
 #include "engine/endpoint/RequestChecks.h"
 #include "engine/endpoint/RequestText.h"
 #include "engine/endpoint/StaticFiles.h"
+#include "foundation/AsciiText.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/platform/TextCodec.h"
@@ -208,23 +209,31 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
   // no receiver has queues nothing.
   const TDestinationSet known = KnownDestinations();
   TSysLogMessageList copies;
+  copies.reserve(static_cast<size_t>(wanted));
+  // A message's destinations are read into one list kept for the whole set: a
+  // queued copy goes to one destination and carries no list of its own.
+  std::vector<TDestinationHost> sendTo;
+  // The destination checked last: the messages of a set mostly share theirs.
+  std::string checkedHost;
+  uint16_t checkedPort = 0;
+  bool checked = false;
   for (size_t i = 0; i < count; ++i) {
-    auto message = TBaseSysLogMessage::CreateFromSetElement(AReader, i);
-    int destinations = message->SendToCount();
-    for (int d = 0; d < destinations; ++d) {
-      // dest lives in the message's destination list, which the last copy (the
-      // message itself) clears only after its last use below.
-      const TDestinationHost &dest = message->GetSendTo(d);
-      const std::string &host = dest.Host();
-      uint16_t port = dest.Port();
-      CheckDestination(known, host, port);
+    auto message = TBaseSysLogMessage::CreateFromSetElement(AReader, i, sendTo);
+    const size_t destinations = sendTo.size();
+    for (size_t d = 0; d < destinations; ++d) {
+      const TDestinationHost &dest = sendTo[d];
+      const uint16_t port = dest.Port();
+      if (!checked || port != checkedPort || !EqualsShortText(dest.Host(), checkedHost)) {
+        CheckDestination(known, dest.Host(), port);
+        checkedHost = dest.Host();
+        checkedPort = port;
+        checked = true;
+      }
       // The last destination takes the parsed message itself: it is a copy no one
       // else holds, so one clone fewer per message.
       auto copy = (d + 1 < destinations) ? message->Clone() : std::move(message);
-      copy->SetDestinationHost(host);
+      copy->SetDestinationHost(dest.Host());
       copy->SetDestinationPort(port);
-      // A queued copy goes to one destination: the list would only take room.
-      copy->ClearSendTo();
       if (!room.AddBytes(TQueueBudget::BytesOf(*copy), full))
         throw EEngineFull(full);
       copies.push_back(std::move(copy));

@@ -28,6 +28,22 @@ namespace {
 // The most a connection reads from its socket at once (Beast takes up to 64 KiB).
 constexpr size_t KReadPiece = 64 * 1024;
 
+// The read buffer of the connection this thread serves, emptied, with room for
+// a read piece. A thread serves one connection at a time and keeps its buffer
+// for the next: a fresh buffer per connection costs the allocator more than
+// reading a set of a hundred messages does. One a large header has grown goes.
+beast::flat_buffer &ThreadReadBuffer() {
+  thread_local beast::flat_buffer buffer;
+  buffer.clear();
+  if (buffer.capacity() > KReadPiece)
+    buffer.shrink_to_fit();
+  // Beast reads as much as the buffer has room for, at least 512 bytes: room
+  // reserved up front lets a large body arrive in a few large reads instead of
+  // thousands of small ones.
+  buffer.reserve(KReadPiece);
+  return buffer;
+}
+
 // A stream whose every read and write is timed by the connection's clock: the
 // idle time-out measures silence, so a large body that keeps moving is never cut
 // for its length, and the bytes read tell the clock when a request begins and
@@ -81,7 +97,7 @@ private:
 
 // HTTP/1.1 bodies this endpoint reads: a length, or the chunked coding alone.
 // Any other transfer coding would leave the body to be read as the next request.
-bool UnsupportedTransferCoding(const http::request_parser<http::string_body> &AParser, std::string &AValue) {
+bool UnsupportedTransferCoding(const http::request_parser<TRequestBody> &AParser, std::string &AValue) {
   const auto &header = AParser.get();
   auto range = header.equal_range(http::field::transfer_encoding);
   int count = 0;
@@ -152,13 +168,9 @@ private:
   template <class Stream> bool Requests(Stream &rawStream, const std::string &remote) {
     const TEndPointLimits &limits = FSetup.Limits;
     TWatchedStream<Stream> stream(rawStream, FWatch, FConn);
-    beast::flat_buffer buffer;
-    // Beast reads as much as the buffer has room for, at least 512 bytes: room
-    // reserved up front lets a large body arrive in a few large reads instead of
-    // thousands of small ones.
-    buffer.reserve(KReadPiece);
+    beast::flat_buffer &buffer = ThreadReadBuffer();
     for (bool first = true;; first = false) {
-      http::request_parser<http::string_body> parser;
+      http::request_parser<TRequestBody> parser;
       // Beast applies its limit to the request line and to the fields each on
       // their own; the whole section is checked below against what it consumed.
       parser.header_limit(static_cast<std::uint32_t>(std::min<size_t>(limits.MaxHeaderBytes, 0xFFFFFFFFu)));

@@ -5,15 +5,66 @@
 // fuzzers drive it directly.
 #include "engine/endpoint/EndPointRequest.h"
 
+#include <boost/beast/core/buffer_traits.hpp>
+#include <boost/beast/core/buffers_range.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/http/error.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <boost/optional.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace endpoint {
 
-using THttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
+// A request's body: Beast's string body, read by appending each piece that
+// arrives, where Beast's own reader zero-fills the room for a piece before
+// copying it in (which costs as much again as the copy).
+struct TRequestBody {
+  using value_type = std::string;
+  static std::uint64_t size(const value_type &ABody) { return ABody.size(); }
+
+  class reader {
+  public:
+    template <bool isRequest, class Fields>
+    reader(boost::beast::http::header<isRequest, Fields> &, value_type &ABody) : FBody(ABody) {}
+
+    void init(const boost::optional<std::uint64_t> &ALength, boost::beast::error_code &AError) {
+      AError = {};
+      if (!ALength)
+        return;
+      if (*ALength > FBody.max_size()) {
+        AError = boost::beast::http::error::buffer_overflow;
+        return;
+      }
+      FBody.reserve(static_cast<size_t>(*ALength));
+    }
+
+    template <class ConstBufferSequence>
+    std::size_t put(const ConstBufferSequence &ABuffers, boost::beast::error_code &AError) {
+      const std::size_t extra = boost::beast::buffer_bytes(ABuffers);
+      if (extra > FBody.max_size() - FBody.size()) {
+        AError = boost::beast::http::error::buffer_overflow;
+        return 0;
+      }
+      AError = {};
+      for (const auto piece : boost::beast::buffers_range_ref(ABuffers))
+        FBody.append(static_cast<const char *>(piece.data()), piece.size());
+      return extra;
+    }
+
+    void finish(boost::beast::error_code &AError) { AError = {}; }
+
+  private:
+    value_type &FBody;
+  };
+
+  using writer = boost::beast::http::string_body::writer;
+};
+
+using THttpRequest = boost::beast::http::request<TRequestBody>;
 using THttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
 
 // The reason phrase HTTP gives a status code.

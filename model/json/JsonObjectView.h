@@ -10,14 +10,18 @@
 //   order until AVisit returns false;
 // - V::Text(member), its value text as TJSONValue::ValueRef gives it: something
 //   that converts to std::string_view and lives to the end of the expression;
+// - V::IntOr(member, default), the value text read as a 32-bit whole number
+//   (TUtilities::TryStrToInt), or the default when it does not read as one;
 // - V::ForEachObjectIn(member, AVisit), which calls AVisit(view) for every
 //   element of an array, raising EJSONInvalidCast where AsArray() and AsObject()
 //   would (not an array; an element that is not an object), after the elements
 //   before it were visited.
+#include "foundation/AsciiText.h"
+#include "foundation/Utilities.h"
 #include "model/json/Json.h"
 
 #include <array>
-#include <cstring>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +39,11 @@ public:
 
   static const std::string &Text(TMember AValue) { return AValue->ValueRef(); }
 
+  static int32_t IntOr(TMember AValue, int32_t ADefault) {
+    int32_t value = 0;
+    return TUtilities::TryStrToInt(AValue->ValueRef(), value) ? value : ADefault;
+  }
+
   template <class F> static void ForEachObjectIn(TMember AValue, F &&AVisit) {
     const TJSONArray &array = AValue->AsArray();
     for (size_t i = 0; i < array.Count(); ++i)
@@ -45,17 +54,6 @@ private:
   const TJSONObject &FObject;
 };
 
-namespace json_view_detail {
-
-// Keys differ mostly in length or first letter; testing those first saves
-// most calls of memcmp.
-inline bool SameKey(std::string_view AKey, std::string_view AWanted) {
-  return AKey.size() == AWanted.size() && (AWanted.empty() || AKey[0] == AWanted[0]) &&
-         std::memcmp(AKey.data(), AWanted.data(), AWanted.size()) == 0;
-}
-
-} // namespace json_view_detail
-
 // The value of the first member named by each of AKeys (absent when there is
 // none), found in one pass over the members: a message set holds thousands of
 // objects, and looking every key up on its own scans each object a dozen times.
@@ -64,18 +62,17 @@ inline bool SameKey(std::string_view AKey, std::string_view AWanted) {
 template <class TView, size_t N>
 std::array<typename TView::TMember, N> FindMembers(const TView &AObject,
                                                    const std::array<std::string_view, N> &AKeys) {
-  using json_view_detail::SameKey;
   std::array<typename TView::TMember, N> found{};
   std::array<bool, N> seen{};
   size_t missing = N;
   size_t expected = 0;
   AObject.ForEachMember([&](std::string_view AKey, const typename TView::TMember &AValue) {
     size_t hit = N;
-    if (expected < N && !seen[expected] && SameKey(AKey, AKeys[expected])) {
+    if (expected < N && !seen[expected] && EqualsShortText(AKey, AKeys[expected])) {
       hit = expected;
     } else {
       for (size_t k = 0; k < N; ++k)
-        if (!seen[k] && SameKey(AKey, AKeys[k])) {
+        if (!seen[k] && EqualsShortText(AKey, AKeys[k])) {
           hit = k;
           break;
         }

@@ -2,6 +2,8 @@
 
 #include "model/json/JsonDomObjectView.h"
 
+#include "foundation/AsciiText.h"
+
 #include <simdjson.h>
 
 #include <vector>
@@ -30,28 +32,42 @@ dom::object ObjectOf(dom::element AValue) {
 
 // A document the fast reader reads exactly as the tree reader does: every
 // number an integer (the parsed value gives back its text), and no nesting
-// deeper than the tree reader allows. ADepth counts the enclosing containers.
-bool Settles(dom::element AValue, size_t ADepth) {
-  switch (AValue.type()) {
-  case dom::element_type::ARRAY:
-    if (ADepth >= JSONMaxDepth)
-      return false;
-    for (dom::element item : ArrayOf(AValue))
-      if (!Settles(item, ADepth + 1))
+// deeper than the tree reader allows. Read off the parsed document's tape in
+// one pass (simdjson's tape: a root word at each end, the first holding the
+// index of the last; one word per container bracket, string, literal; two per
+// number, its type word and its value).
+bool Settles(const dom::document &ADocument) {
+  constexpr uint64_t valueMask = 0x00FFFFFFFFFFFFFF;
+  const uint64_t *tape = ADocument.tape.get();
+  const size_t end = static_cast<size_t>(tape[0] & valueMask);
+  // The containers open around the word at hand.
+  size_t depth = 0;
+  for (size_t i = 1; i < end;) {
+    switch (static_cast<char>(tape[i] >> 56)) {
+    case '[':
+    case '{':
+      if (depth >= JSONMaxDepth)
         return false;
-    return true;
-  case dom::element_type::OBJECT:
-    if (ADepth >= JSONMaxDepth)
+      ++depth;
+      ++i;
+      break;
+    case ']':
+    case '}':
+      --depth;
+      ++i;
+      break;
+    case 'd':
       return false;
-    for (dom::key_value_pair member : ObjectOf(AValue))
-      if (!Settles(member.value, ADepth + 1))
-        return false;
-    return true;
-  case dom::element_type::DOUBLE:
-    return false;
-  default:
-    return true;
+    case 'l':
+    case 'u':
+      i += 2;
+      break;
+    default:
+      ++i;
+      break;
+    }
   }
+  return true;
 }
 
 // The tree reader refuses an unpaired surrogate escape that simdjson may pass
@@ -161,8 +177,9 @@ struct TJSONSetReader::TImpl {
     // With room to read past its end the text is parsed in place; otherwise the
     // parser copies it into a buffer of its own first.
     const bool copy = ARoomAfter < simdjson::SIMDJSON_PADDING;
-    if (TakeParser(AText.size()).parse(AText.data(), AText.size(), copy).get(document) != simdjson::SUCCESS ||
-        !Settles(document, 0))
+    dom::parser &parser = TakeParser(AText.size());
+    if (parser.parse(AText.data(), AText.size(), copy).get(document) != simdjson::SUCCESS ||
+        !Settles(parser.doc))
       return false;
     if (document.type() != dom::element_type::OBJECT) {
       Root = Build(document);
@@ -261,7 +278,7 @@ size_t TJSONSetReader::ArrayCountOf(size_t AIndex, std::string_view AKey) const 
   if (item.type() != dom::element_type::OBJECT)
     return 0;
   for (dom::key_value_pair member : ObjectOf(item))
-    if (member.key == AKey) {
+    if (EqualsShortText(member.key, AKey)) {
       if (member.value.type() != dom::element_type::ARRAY)
         throw EJSONInvalidCast();
       return ArrayOf(member.value).size();

@@ -16,6 +16,24 @@ TEST(AsciiText, CaseTouchesAsciiLettersOnly) {
   EXPECT_FALSE(EqualsIgnoreCaseAscii("[", "{"));
 }
 
+// Every length the word-wise compare splits by, with one byte changed at every
+// position (case included), and texts of different lengths that share a prefix.
+TEST(AsciiText, ShortTextsAreEqualOnlyByteForByte) {
+  const std::string text = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz";
+  for (size_t length = 0; length <= 40; ++length) {
+    const std::string one = text.substr(0, length);
+    EXPECT_TRUE(EqualsShortText(one, std::string(one))) << length;
+    EXPECT_FALSE(EqualsShortText(one, text.substr(0, length + 1))) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::string other = one;
+      other[at] = static_cast<char>(other[at] - 'a' + 'A');
+      EXPECT_FALSE(EqualsShortText(one, other)) << length << " " << at;
+    }
+  }
+  EXPECT_TRUE(EqualsShortText(std::string("a\0b", 3), std::string("a\0b", 3)));
+  EXPECT_FALSE(EqualsShortText(std::string("a\0b", 3), std::string("a\0c", 3)));
+}
+
 TEST(AsciiText, BlanksAreEverythingUpToSpace) {
   EXPECT_EQ(TrimBlanks(std::string("\t\r\n \x01x y\x1F \0", 12)), "x y");
   EXPECT_EQ(TrimBlanks("   "), "");

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -250,6 +251,9 @@ TEST(JsonSetReader, MessagesStraightFromTheDocumentAreThoseOfTheTree) {
       // Numbers as texts and texts as numbers; ports keep their low 16 bits.
       {R"({"processId":"12","sendTo":[{"port":"514"},{"port":70000},{"port":-1},{"port":"x"}]})", ""},
       {R"({"processId":18446744073709551615})", ""},
+      {R"({"processId":2147483647,"sendTo":[{"port":2147483648},{"port":-2147483648},{"port":-2147483649}]})",
+       ""},
+      {R"({"type":"IETF","offsetHour":-2147483649,"offsetMin":4294967296})", ""},
       {R"({"type":"IETF","processId":-9223372036854775808,"version":2})", ""},
       {R"({"type":"IETF","offsetHour":"-1","offsetMin":15})", ""},
       {R"({"type":"IETF","offsetHour":0,"offsetMin":"-30"})", ""},
@@ -287,9 +291,52 @@ TEST(JsonSetReader, MessagesStraightFromTheDocumentAreThoseOfTheTree) {
       const TBuilt direct = Build([&] { return TBaseSysLogMessage::CreateFromSetElement(reader, 0); });
       EXPECT_EQ(direct.Refusal, tree.Refusal);
       EXPECT_EQ(direct.Fields, tree.Fields);
+      // With the destinations read into a list of the caller's (one left from
+      // an earlier message), which the message's own list would have held.
+      std::vector<TDestinationHost> destinations(1, TDestinationHost("old", "old", 1));
+      const TBuilt apart = Build([&] {
+        auto message = TBaseSysLogMessage::CreateFromSetElement(reader, 0, destinations);
+        EXPECT_EQ(message->SendToCount(), 0);
+        for (const TDestinationHost &destination : destinations)
+          message->AddSendTo(std::make_unique<TDestinationHost>(destination));
+        return message;
+      });
+      EXPECT_EQ(apart.Refusal, tree.Refusal);
+      EXPECT_EQ(apart.Fields, tree.Fields);
       if (std::string_view(c.Element).find("timeStamp") != std::string_view::npos) {
         EXPECT_EQ(direct.TimeStamp, tree.TimeStamp);
+        EXPECT_EQ(apart.TimeStamp, tree.TimeStamp);
       }
+    }
+  }
+}
+
+// A BSD message whose wire form has no time stamp it can read keeps the default
+// one, the instant of the "not set" local time in the zone, however it is read.
+TEST(JsonSetReader, BSDMessagesWithoutAReadableTimeStampKeepTheDefault) {
+  // The zone's offset at the "not set" time is not zero here.
+  testsupport::ScopedEnv zone("TZ", "Europe/Berlin");
+  const TDateTime notSet = TBSDSysLogMessage().Header().UTCTimeStamp();
+  ASSERT_NE(notSet, NotSetTimeStamp);
+  for (const std::string stamp :
+       {"", R"("timeStamp":"soon",)", R"("timeStamp":"2023-13-10 09:05:07.042",)"}) {
+    SCOPED_TRACE(stamp);
+    const std::string element = "{" + stamp + R"("text":"t","sendTo":[{"host":"h","port":1}]})";
+    auto utcOf = [](const std::unique_ptr<TBaseSysLogMessage> &AMessage) {
+      return static_cast<const TBSDSysLogMessage &>(*AMessage).Header().UTCTimeStamp();
+    };
+    EXPECT_EQ(utcOf(TBaseSysLogMessage::CreateFromJSONObject(TJSONObject::ParseJSONObject(element))), notSet);
+    for (const std::string prefix : {"{", R"({"fraction":0.5,)"}) {
+      TJSONSetReader reader;
+      ASSERT_TRUE(reader.Read(prefix + R"("messageSet":[)" + element + "]}", "messageSet"));
+      EXPECT_EQ(utcOf(TBaseSysLogMessage::CreateFromSetElement(reader, 0)), notSet);
+      std::vector<TDestinationHost> destinations;
+      const auto message = TBaseSysLogMessage::CreateFromSetElement(reader, 0, destinations);
+      EXPECT_EQ(utcOf(message), notSet);
+      EXPECT_EQ(utcOf(message->Clone()), notSet);
+      ASSERT_EQ(destinations.size(), 1u);
+      EXPECT_EQ(destinations[0].Host(), "h");
+      EXPECT_EQ(destinations[0].Port(), 1);
     }
   }
 }

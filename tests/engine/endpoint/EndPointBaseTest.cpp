@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -645,6 +646,23 @@ TEST_F(EndPointBaseHttp, ConnectionsOneAfterAnotherAreServedByTheThreadsAlreadyT
   // that served the one before is back, and on a loaded machine that thread may
   // be kept from running for a while. A thread per connection would make 20.
   EXPECT_LE(threads.size(), 10u);
+}
+
+// The threads keep their read buffers from one connection to the next: bytes a
+// connection sent and no request used never reach the one after it.
+TEST_F(EndPointBaseHttp, WhatAConnectionLeftUnreadNeverReachesTheNextOne) {
+  Start();
+  for (int i = 0; i < 20; ++i) {
+    const int fd = httptest::Connect(Port);
+    httptest::SendAll(fd, httptest::Request("GET", "/first", nullptr, {}, true) + "GET /lef");
+    ::shutdown(fd, SHUT_WR);
+    const httptest::TReply first = httptest::Parse(httptest::ReadToClose(fd));
+    ::close(fd);
+    ASSERT_EQ(first.Status, 200);
+    const httptest::TReply next = httptest::Send(Port, "GET", "/next");
+    ASSERT_EQ(next.Status, 200) << i;
+    EXPECT_EQ(next.Body.rfind("GET /next ", 0), 0u) << next.Body;
+  }
 }
 
 // Idle threads and the listener all wait for connections: a burst from many
