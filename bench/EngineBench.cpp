@@ -423,6 +423,10 @@ void BM_EngineSets_OneClientNewConnections_TCP(benchmark::State &state) {
 void BM_EngineSets_OneClientNewConnectionsSetsOf100_TCP(benchmark::State &state) {
   Run(state, *Rig().TcpSink, 1, true, 100);
 }
+// The same from several clients at once: the connection threads parse side by side.
+void BM_EngineSets_ClientsNewConnectionsSetsOf100_TCP(benchmark::State &state) {
+  Run(state, *Rig().TcpSink, KPosters, true, 100);
+}
 void BM_EngineSets_OneClientKeepAlive_TCP(benchmark::State &state) { Run(state, *Rig().TcpSink, 1); }
 void BM_EngineEndToEnd_TCP(benchmark::State &state) { Run(state, *Rig().TcpSink); }
 void BM_EngineEndToEnd_UDP(benchmark::State &state) { Run(state, *Rig().UdpSink); }
@@ -456,6 +460,10 @@ BENCHMARK(BM_EngineRequest_OneMessageNewConnection_Level1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSets_OneClientNewConnections_TCP)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSets_ClientsNewConnectionsSetsOf100_TCP)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
