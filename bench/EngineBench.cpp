@@ -15,7 +15,10 @@
 // one kept-alive connection, a GET /Config on one, and a one-message set on a new
 // connection each. They report the engine's CPU time per request (user and
 // system), which the machine's other load changes less than the time, beside the
-// round trips per second.
+// round trips per second. The same requests go first, the same way, to a
+// bare one-thread server in the bench (LoopbackFloor.h): its CPU per request
+// is the machine's own price of them, which moves with the machine's load and
+// idle states, and the engine's figure is also shown above it.
 //
 // QUENDREL_BENCH_SVC, when set, names the engine to run instead of the one built
 // beside the benchmark.
@@ -26,6 +29,7 @@
 
 #include "CountingSink.h"
 #include "EngineLoad.h"
+#include "LoopbackFloor.h"
 #include "TestSupport.h"
 #include "model/SysLogSvcConfig.h"
 #include "tests/support/EngineProcess.h"
@@ -359,18 +363,37 @@ void RunSmall(benchmark::State &state, int logLevel, TSmallRequest kind) {
   TRig &rig = Rig(logLevel);
   TCountingSink &sink = *rig.TcpSink;
   const std::string body = MessageSet(sink.Port(), 1);
-  auto request = [&](std::unique_ptr<THttpClient> &client) {
+  auto request = [&](int port, std::unique_ptr<THttpClient> &client) {
     if (!client || kind == OneMessageNewConnection)
-      client = std::make_unique<THttpClient>(rig.EnginePort);
+      client = std::make_unique<THttpClient>(port);
     return kind == GetConfigKeepAlive ? client->Send("GET", "/Config", "")
                                       : client->Post("/MessageSet", body);
   };
+  // The same requests, the same way, to the floor server first: what they cost
+  // any server on this machine at this moment.
+  auto floorRun = [&] {
+    TLoopbackFloor floor;
+    std::unique_ptr<THttpClient> client;
+    for (int i = 0; i < KWarmUp; ++i)
+      request(floor.Port(), client);
+    client.reset();
+    const TLoopbackFloor::TUse before = floor.Use();
+    for (int i = 0; i < requests; ++i)
+      request(floor.Port(), client);
+    client.reset();
+    // The floor's last connection has ended once its thread waits for the next.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const TLoopbackFloor::TUse after = floor.Use();
+    return TLoopbackFloor::TUse{(after.CpuSeconds - before.CpuSeconds) / requests,
+                                after.Sleeps - before.Sleeps};
+  };
   for (auto _ : state) {
+    const TLoopbackFloor::TUse floor = floorRun();
     std::unique_ptr<THttpClient> client;
     // The engine's threads, heaps and connection to the sink are warm first.
     sink.Reset();
     for (int i = 0; i < KWarmUp; ++i)
-      request(client);
+      request(rig.EnginePort, client);
     const long expected = kind == GetConfigKeepAlive ? 0 : requests;
     AwaitAll(sink, kind == GetConfigKeepAlive ? 0 : KWarmUp);
     sink.Reset();
@@ -380,7 +403,7 @@ void RunSmall(benchmark::State &state, int logLevel, TSmallRequest kind) {
     const long switchesBefore = VoluntarySwitches(rig.Pid);
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < requests; ++i)
-      if (request(client) != 200)
+      if (request(rig.EnginePort, client) != 200)
         ++refused;
     client.reset();
     auto end = expected ? AwaitAll(sink, expected) : std::chrono::steady_clock::now();
@@ -389,12 +412,16 @@ void RunSmall(benchmark::State &state, int logLevel, TSmallRequest kind) {
     if (refused)
       state.SkipWithError("the engine refused a request");
     const double seconds = std::chrono::duration<double>(end - start).count();
+    const double engineCpu = (after.Total() - before.Total()) * 1e6 / requests;
     state.SetIterationTime(seconds);
     state.counters["requests_per_sec"] = requests / seconds;
-    state.counters["engine_cpu_us_per_req"] = (after.Total() - before.Total()) * 1e6 / requests;
+    state.counters["engine_cpu_us_per_req"] = engineCpu;
     state.counters["engine_user_us_per_req"] = (after.User - before.User) * 1e6 / requests;
     state.counters["engine_sys_us_per_req"] = (after.System - before.System) * 1e6 / requests;
     state.counters["engine_sleeps_per_req"] = static_cast<double>(switches) / requests;
+    state.counters["floor_cpu_us_per_req"] = floor.CpuSeconds * 1e6;
+    state.counters["floor_sleeps_per_req"] = static_cast<double>(floor.Sleeps) / requests;
+    state.counters["engine_over_floor_us_per_req"] = engineCpu - floor.CpuSeconds * 1e6;
     if (expected)
       state.counters["received"] = static_cast<double>(Messages(sink));
   }
