@@ -443,12 +443,16 @@ void TMessageGrid::ShowGrouping(const std::vector<int> &AColumns) {
     if (focused)
       after->setFocus();
   }
+  ShowPanelColumns();
+  FormatTree();
+  SelectListIndexes(rows, current);
+}
+
+void TMessageGrid::ShowPanelColumns() {
   std::vector<std::pair<int, QString>> shown;
   for (int column : FGroups->GroupColumns())
     shown.emplace_back(column, FModel->headerData(column, Qt::Horizontal).toString());
   FPanel->ShowColumns(shown);
-  FormatTree();
-  SelectListIndexes(rows, current);
 }
 
 void TMessageGrid::MirrorHeader(QHeaderView *AFrom, QHeaderView *ATo) {
@@ -628,10 +632,7 @@ void TMessageGrid::SetLanguage(int ALanguageID) {
     return;
   FGroups->SetLanguage(ALanguageID);
   FPanel->SetLanguage(ALanguageID);
-  std::vector<std::pair<int, QString>> shown;
-  for (int column : FGroups->GroupColumns())
-    shown.emplace_back(column, FModel->headerData(column, Qt::Horizontal).toString());
-  FPanel->ShowColumns(shown);
+  ShowPanelColumns();
   const QList<QAction *> items = FHeaderMenu->actions();
   items[0]->setText(Q(TStringTable::RowOr(ALanguageID, rowGroupByColumn, "Group By This Column")));
   items[1]->setText(Q(TStringTable::RowOr(ALanguageID, rowRemoveFromGrouping, "Remove From Grouping")));

@@ -190,6 +190,8 @@ private:
   void ShowHeaderMenu(QHeaderView *AHeader, const QPoint &APos);
   int DraggableColumnAt(const QHeaderView *AHeader, const QPoint &APos) const;
   void ShowGrouping(const std::vector<int> &AColumns);
+  // The grouped columns on the area's buttons, with their captions.
+  void ShowPanelColumns();
   void MirrorHeader(QHeaderView *AFrom, QHeaderView *ATo);
   void FormatTree();
 
