@@ -80,7 +80,7 @@ void TMessageGroupModel::SetGroupColumns(const std::vector<int> &AColumns) {
 }
 
 void TMessageGroupModel::SetLanguage(int ALanguageID) {
-  FCaptionFormat = Q(TStringTable::RowOr(ALanguageID, GroupCaptionRow, GroupCaptionText));
+  FCaptionFormat = TStringTable::RowOr(ALanguageID, GroupCaptionRow, GroupCaptionText);
   // The order of the groups follows the language too.
   if (!FColumns.empty())
     Regroup();
@@ -290,8 +290,7 @@ QVariant TMessageGroupModel::data(const QModelIndex &index, int role) const {
       return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
       const std::string caption = FSort->headerData(group->Column, Qt::Horizontal).toString().toStdString();
-      return QString::fromStdString(
-          FormatRow(FCaptionFormat.toStdString().c_str(), caption, group->Value.toStdString(), group->Count));
+      return Q(FormatRow(FCaptionFormat.c_str(), caption, group->Value.toStdString(), group->Count));
     }
     if (role == Qt::FontRole) {
       QFont font;

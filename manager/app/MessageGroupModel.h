@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class TMessageSortProxy;
@@ -86,6 +87,7 @@ private:
     int Position = -1;
   };
   std::vector<TLeaf> FLeaves;
-  QString FCaptionFormat;
+  // The group caption's row, read once per language.
+  std::string FCaptionFormat;
   bool FNewList = false;
 };
