@@ -233,8 +233,9 @@ bool TfmBatchManager::TerminateBatch(const std::string &name) {
   if (client.ResponseCode() != 200) {
     LogError("Error deleting batch %s. Received error code %d: %s.", name, client.ResponseCode(),
              client.ResponseText());
-    // No box: the usual reason is a batch that ended meanwhile, which the list
-    // read next shows.
+    // The operator is looking at this dialog, not at the log pane; the list is
+    // read again all the same (a batch that ended meanwhile leaves it).
+    Call().ShowFailure(client);
   }
   return true;
 }

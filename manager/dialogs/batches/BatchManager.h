@@ -4,7 +4,8 @@
 // reading the list again afterwards. The requests run off the GUI thread and
 // may be cancelled. A list that cannot be read keeps the dialog from opening
 // (and, after Terminate, keeps the list shown) with an error box; a failed
-// DELETE leaves an error line. Nothing is refreshed on its own.
+// DELETE leaves an error line and an error box, and the list is read again.
+// Nothing is refreshed on its own.
 #include "manager/dialogs/BaseModalForm.h"
 
 #include "manager/services/EndPointCall.h"

@@ -186,7 +186,7 @@ TEST_F(BatchManagerTest, TerminateDeletesByTheEncodedNameAndReadsTheListAgain) {
   EXPECT_TRUE(testlog::Matching("Error deleting").empty());
 }
 
-TEST_F(BatchManagerTest, ABatchThatEndedMeanwhileLogsTheDeleteErrorAndDisappears) {
+TEST_F(BatchManagerTest, ABatchThatEndedMeanwhileShowsTheDeleteErrorAndDisappears) {
   Endpoint.Add(Batch("gone", 1));
   TfmBatchManager dialog(nullptr, 1);
   Grid(dialog)->selectRow(0);
@@ -198,6 +198,9 @@ TEST_F(BatchManagerTest, ABatchThatEndedMeanwhileLogsTheDeleteErrorAndDisappears
                 "Error deleting batch gone. Received error code 500: HTTP/1.1 500 Internal Server Error.")
                 .size(),
             1u);
+  // The failure shows where the operator is looking, not only in the log.
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Error received from Endpoint " + Url("Batch/gone") +
+                                               ".\r\nError Code 500: HTTP/1.1 500 Internal Server Error."});
 }
 
 TEST_F(BatchManagerTest, AListThatCannotBeReadIsReportedAndNeverShownEmpty) {
