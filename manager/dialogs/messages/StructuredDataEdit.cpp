@@ -96,11 +96,11 @@ bool TfmStructuredDataEdit::ValidateAndApply() {
   case TKind::BadID:
     return refuse(TStructuredDataEditRow::BadID,
                   "The ID %s is not valid: an SD-ID has 1 to 32 printable ASCII characters other than blank, "
-                  "=, ] and \", and a custom ID ends in @ and an enterprise number.");
+                  "=, ], \\ and \", and a custom ID ends in @ and an enterprise number.");
   case TKind::BadName:
     return refuse(TStructuredDataEditRow::BadName,
                   "The parameter name %s is not valid: a name has 1 to 32 "
-                  "printable ASCII characters other than blank, =, ] and \".");
+                  "printable ASCII characters other than blank, =, ], \\ and \".");
   case TKind::NotAPair:
     return refuse(TStructuredDataEditRow::NotAPair, "%s is not a name-value pair: write name=\"value\".");
   case TKind::UnescapedQuote:

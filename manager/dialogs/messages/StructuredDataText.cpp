@@ -8,14 +8,7 @@
 
 namespace {
 
-constexpr size_t MaxSDNameLength = 32;
-
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-bool IsSDNameChar(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  return code > ' ' && code < 127 && c != '=' && c != ']' && c != '"';
-}
 
 // A private enterprise number as the element keeps it: decimal digits without
 // a leading zero, within the element's 32-bit field, so that it is written back
@@ -34,17 +27,8 @@ bool IsEnterpriseNumber(std::string_view text) {
 
 } // namespace
 
-bool IsSDName(std::string_view text) {
-  if (text.empty() || text.size() > MaxSDNameLength)
-    return false;
-  for (char c : text)
-    if (!IsSDNameChar(c))
-      return false;
-  return true;
-}
-
 bool IsSDID(std::string_view text) {
-  if (!IsSDName(text))
+  if (!TStructuredData::IsSDName(text))
     return false;
   const size_t at = text.find('@');
   if (at == std::string_view::npos)
@@ -83,7 +67,7 @@ TStructuredDataCheck ElementFromTexts(const std::string &id, const std::string &
       return {TKind::NotAPair, text.substr(start, p - start)};
     }
     const std::string name = text.substr(start, p - start);
-    if (!IsSDName(name))
+    if (!TStructuredData::IsSDName(name))
       return {TKind::BadName, name};
     ++p; // '='
     if (p == n || text[p] != '"') {

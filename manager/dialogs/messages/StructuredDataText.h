@@ -1,13 +1,14 @@
 #pragma once
 // The structured-data editor's two texts and the element they stand for.
-// The SD-ID and each parameter name are SD-NAMEs: 1 to 32 printable US-ASCII
-// characters other than '=', blank, ']' and '"'; an SD-ID may end in "@" and
-// an enterprise number (name@32473). The pair text is name="value" items
-// separated by blanks. A value is what stands between its quotes, where \",
-// \\ and \] stand for ", \ and ] (read once; any other backslash is itself);
-// it ends at the first quote that is not escaped, and a blank or the end of
-// the text must follow. What cannot be read that way is refused, never
-// guessed at.
+// The SD-ID and each parameter name are SD-NAMEs as the element writes them
+// (TStructuredData::IsSDName: 1 to 32 printable US-ASCII characters other than
+// '=', blank, ']', '"' and '\\'); an SD-ID may end in "@" and an enterprise
+// number (name@32473); any other element would not reach the wire. The pair
+// text is name="value" items separated by blanks. A value is what stands
+// between its quotes, where \", \\ and \] stand for ", \ and ] (read once; any
+// other backslash is itself); it ends at the first quote that is not escaped,
+// and a blank or the end of the text must follow. What cannot be read that way
+// is refused, never guessed at.
 #include "model/SyslogParts.h"
 
 #include <string>
@@ -31,7 +32,6 @@ struct TStructuredDataCheck {
   bool operator==(const TStructuredDataCheck &) const = default;
 };
 
-bool IsSDName(std::string_view text);
 bool IsSDID(std::string_view text);
 
 // The element an ID text and a pair text make, each trimmed of blanks. The
