@@ -286,16 +286,15 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
   try {
     TEndpointClient client(FHost, FPort, FUserName, FPassword, "Config");
     LogInfo("PUT %s", client.FullURL());
+    const TEndpointCall call(this, FLanguageID);
     // Cancelled: logged, and the editor stays open as it was.
-    if (!TEndpointCall(this, FLanguageID).Put(client, config.AsJSONString()))
+    if (!call.Put(client, config.AsJSONString()))
       return false;
     if (client.ResponseCode() == 200) {
       ShowInformation(FormatRow(Row(TVarnelConfigEditRow::Sent).c_str(), client.FullURL()));
       return true;
     }
-    ShowInformation(FormatRow(Row(TVarnelConfigEditRow::EndpointError).c_str(), client.FullURL()) + "\r\n" +
-                    FormatRow(Row(TVarnelConfigEditRow::ErrorCode).c_str(), client.ResponseCode(),
-                              client.ResponseText()));
+    ShowInformation(call.FailureText(client));
     return false;
   } catch (const std::exception &e) {
     LogError("Exception Sending Config: %s", std::string(e.what()));

@@ -61,8 +61,6 @@ enum class TVarnelConfigEditRow {
   CertFileMissing = 244,
   KeyFileMissing = 245,
   RootCertFileMissing = 246,
-  EndpointError = 247,
-  ErrorCode = 248,
   NameInUse = 249,
   AddressInUse = 250,
   DeleteReceiver = 251,
