@@ -2,12 +2,12 @@
 
 #include "manager/services/AnswerService.h"
 #include "manager/services/StringTable.h"
+#include "manager/services/WaitCursor.h"
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -17,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -141,21 +142,6 @@ private:
   std::set<const QWidget *> FHeld; // only compared
 };
 
-// The hourglass until the busy box shows or the request ends.
-class THourglass {
-public:
-  THourglass() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-  ~THourglass() { End(); }
-  void End() {
-    if (FOn)
-      QGuiApplication::restoreOverrideCursor();
-    FOn = false;
-  }
-
-private:
-  bool FOn = true;
-};
-
 } // namespace
 
 TEndpointCall::TEndpointCall(QWidget *parent, int languageId)
@@ -200,7 +186,8 @@ std::optional<std::string> TEndpointCall::Run(TEndpointClient &client, TEndpoint
   bool cancelledByOperator = false;
   {
     TInputHold hold;
-    THourglass hourglass;
+    // The hourglass until the busy box shows or the request ends.
+    std::optional<TWaitCursor> hourglass(std::in_place);
     std::unique_ptr<QProgressDialog> box;
     QTimer busyTimer;
     busyTimer.setSingleShot(true);
@@ -213,7 +200,7 @@ std::optional<std::string> TEndpointCall::Run(TEndpointClient &client, TEndpoint
       };
       QObject::connect(box.get(), &QProgressDialog::canceled, &loop, cancel);
       QObject::connect(box.get(), &QDialog::finished, &loop, cancel);
-      hourglass.End();
+      hourglass.reset();
       box->show();
     });
     busyTimer.start(BusyDelay);
