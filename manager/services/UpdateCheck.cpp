@@ -59,8 +59,6 @@ void TUpdateCheck::Start(const std::string &site, const TBuildVersion &local,
 
 std::string TUpdateCheck::NewVersionText(int languageId, const TBuildVersion &version,
                                          const std::string &site) {
-  std::string text = TStringTable::Row(languageId, 228);
-  if (text.empty())
-    text = "A new version, %s, is available from %s";
+  const std::string text = TStringTable::RowOr(languageId, 228, "A new version, %s, is available from %s");
   return FormatRow(text.c_str(), version.ToString(), site);
 }

@@ -1,5 +1,6 @@
 #include "manager/dialogs/messages/TextTranslator.h"
 #include "foundation/AsciiText.h"
+#include "manager/services/QtText.h"
 
 #include "ui_TextTranslator.h"
 
@@ -35,7 +36,7 @@ TfmTextTranslator::TfmTextTranslator(QWidget *owner, int languageId, const std::
   UseLanguage(languageId);
   // A pasted line must never be cut at the edit's default 32767 characters.
   FForm->ebMsg->setMaxLength(std::numeric_limits<int>::max());
-  FForm->ebMsg->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  FForm->ebMsg->setText(Q(text));
 }
 
 TfmTextTranslator::~TfmTextTranslator() = default;
