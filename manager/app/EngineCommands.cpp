@@ -274,7 +274,11 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
       try {
         destinations.push_back(DestinationOf(text));
       } catch (const std::exception &e) {
-        LogError("Error Creating Destination Host for %s: %s", text, std::string(e.what()));
+        // Nothing is sent: the operator hears why where they are looking.
+        const std::string error =
+            Format("Error Creating Destination Host for %s: %s", text, std::string(e.what()));
+        LogError(error);
+        ShowError(error);
         return;
       }
     }

@@ -140,6 +140,9 @@ TEST_F(EngineCommandsTest, AReceiverThatIsNoHostAndPortStopsTheSend) {
   Item(Export, 0)->trigger();
   EXPECT_EQ(Posts(), 0u);
   EXPECT_EQ(testlog::Matching("Error Creating Destination Host for ::1:514: ").size(), 2u);
+  // Each refusal shows in an error box too.
+  const std::string error = "Error Creating Destination Host for ::1:514: '::1:514' is not a host and port";
+  EXPECT_EQ(Answers->Texts(TKind::Error), (std::vector<std::string>{error, error}));
   EXPECT_FALSE(std::filesystem::exists(Dir.path() / "set.json"));
   EXPECT_TRUE(Answers->Texts(TKind::SaveFile).empty());
 }
