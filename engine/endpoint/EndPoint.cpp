@@ -370,7 +370,6 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   if (LogLevelEnabled(LOG_INFO))
     LogInfo("[EndPoint] Processed Put Command to %s in %.3f  millisconds", EscapeForLog(ARequest.Path),
             watch.ElapsedMilliseconds());
-  (void)AResponse;
 }
 
 void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &AResponse) {

@@ -17,18 +17,21 @@ namespace fs = std::filesystem;
 
 using namespace endpoint;
 
-namespace {
-
-// Compares two secrets in time that depends on neither their contents nor where
-// they first differ: both are hashed, and the digests compared with CRYPTO_memcmp.
-bool ConstantTimeEquals(const std::string &a, const std::string &b) {
-  unsigned char da[SHA256_DIGEST_LENGTH], db[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char *>(a.data()), a.size(), da);
-  SHA256(reinterpret_cast<const unsigned char *>(b.data()), b.size(), db);
-  return CRYPTO_memcmp(da, db, sizeof da) == 0 && a.size() == b.size();
+TEndPointBase::TSecret TEndPointBase::TSecret::Of(const std::string &AText) {
+  static_assert(std::tuple_size_v<decltype(Digest)> == SHA256_DIGEST_LENGTH);
+  TSecret secret;
+  SHA256(reinterpret_cast<const unsigned char *>(AText.data()), AText.size(), secret.Digest.data());
+  secret.Size = AText.size();
+  return secret;
 }
 
-} // namespace
+// The sent text is hashed too, and the digests compared with CRYPTO_memcmp, so
+// neither its contents nor where it first differs show in the time taken.
+bool TEndPointBase::TSecret::Matches(const std::string &AText) const {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char *>(AText.data()), AText.size(), digest);
+  return CRYPTO_memcmp(digest, Digest.data(), sizeof digest) == 0 && AText.size() == Size;
+}
 
 TEndPointBase::TEndPointBase(const TEndPointSettings &ASettings, size_t ABodyRoomAfter)
     : FIP(ASettings.IP), FPort(ASettings.Port),
@@ -46,8 +49,8 @@ TEndPointBase::TEndPointBase(const TEndPointSettings &ASettings, size_t ABodyRoo
     LogInfo("Cert File = %s", FTls.CertPath);
     LogInfo("Key File = %s", FTls.KeyPath);
     LogInfo("Root Cert File = %s", FTls.RootCertPath);
-    FUserName = ASettings.UserName;
-    FPassword = ASettings.Password;
+    FUserName = TSecret::Of(ASettings.UserName);
+    FPassword = TSecret::Of(ASettings.Password);
     FCheckCredentials = true;
   }
 }
@@ -125,12 +128,12 @@ bool TEndPointBase::CheckCredentials(const TEndPointRequest &ARequest, TEndPoint
     AResponse.AuthRealm = realm;
     return false;
   }
-  if (!ConstantTimeEquals(ARequest.UserName, FUserName)) {
+  if (!FUserName.Matches(ARequest.UserName)) {
     LogError("Bad User Name %s From %s", EscapeForLog(ARequest.UserName), ARequest.RemoteAddress);
     AResponse.AuthRealm = realm;
     return false;
   }
-  if (!ConstantTimeEquals(ARequest.Password, FPassword)) {
+  if (!FPassword.Matches(ARequest.Password)) {
     LogError("Bad Password From %s", ARequest.RemoteAddress);
     AResponse.AuthRealm = realm;
     return false;

@@ -6,6 +6,7 @@
 #include "engine/endpoint/EndPointRequest.h"
 #include "engine/endpoint/EndPointServer.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -82,14 +83,24 @@ protected:
   virtual void HandleDelete(TEndPointRequest &ARequest, TEndPointResponse &AResponse) = 0;
 
 private:
+  // A configured secret as every request's is compared with it: its SHA-256
+  // digest and its length, taken once.
+  struct TSecret {
+    std::array<unsigned char, 32> Digest{};
+    size_t Size = 0;
+    static TSecret Of(const std::string &AText);
+    // In time that depends on neither text nor where the two first differ.
+    bool Matches(const std::string &AText) const;
+  };
+
   bool CheckCredentials(const TEndPointRequest &ARequest, TEndPointResponse &AResponse) const;
 
   std::string FIP;
   uint16_t FPort;
   std::string FAppDir;
   TEndPointTls FTls;
-  std::string FUserName;
-  std::string FPassword;
+  TSecret FUserName;
+  TSecret FPassword;
   bool FCheckCredentials = false;
   bool FLoopback = false; // listening on a loopback address: only loopback Host names are taken
   TEndPointLimits FLimits;

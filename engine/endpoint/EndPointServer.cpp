@@ -41,16 +41,6 @@ using Clock = std::chrono::steady_clock;
 // are served at once.
 constexpr int KWaitingPerServed = 1;
 
-THttpSessionSetup MakeSetup(TEndPointServer::THandler AHandler, const TEndPointLimits &ALimits,
-                            TEndPointServer::TAdmission AAdmission, size_t ABodyRoomAfter) {
-  THttpSessionSetup setup;
-  setup.Limits = ALimits;
-  setup.BodyRoomAfter = ABodyRoomAfter;
-  setup.Handler = std::move(AHandler);
-  setup.Admission = std::move(AAdmission);
-  return setup;
-}
-
 TRequestTimes TimesOf(const TEndPointLimits &ALimits) {
   TRequestTimes times;
   times.Idle = std::chrono::seconds(std::max(1, ALimits.IdleTimeoutSeconds));
@@ -287,7 +277,7 @@ void TEndPointServer::CheckCanListen(const std::string &AIP, uint16_t APort) {
 TEndPointServer::TEndPointServer(THandler AHandler, const TEndPointLimits &ALimits, TAdmission AAdmission,
                                  size_t ABodyRoomAfter)
     : FImpl(std::make_unique<TImpl>(
-          MakeSetup(std::move(AHandler), ALimits, std::move(AAdmission), ABodyRoomAfter))) {}
+          THttpSessionSetup{ALimits, ABodyRoomAfter, std::move(AHandler), std::move(AAdmission)})) {}
 
 TEndPointServer::~TEndPointServer() { Stop(); }
 
@@ -297,9 +287,9 @@ void TEndPointServer::Start(const std::string &AIP, uint16_t APort, const TEndPo
     throw std::runtime_error("port 0 is not a port to listen on");
   if (ATls)
     server.Tls = MakeServerContext(*ATls);
-  server.BusyAnswers = std::make_unique<TBusyAnswerer>(
-      server.Tls.get(), std::chrono::seconds(std::max(1, server.Setup.Limits.HeaderTimeoutSeconds)),
-      server.MaxServed());
+  // A busy answer has as long as a request's header has.
+  server.BusyAnswers =
+      std::make_unique<TBusyAnswerer>(server.Tls.get(), server.Times.Header, server.MaxServed());
   tcp::endpoint ep(asio::ip::make_address(AIP), APort);
   server.ListenProtocol = ep.protocol();
   server.Acceptor.open(ep.protocol());

@@ -22,20 +22,6 @@ bool DecodeCredentials(const std::string &in, std::string &out) {
   return DecodeBase64(s, out);
 }
 
-std::vector<std::string> SplitSegmentsAt(const std::string &text, char sep) {
-  std::vector<std::string> out;
-  if (text.empty())
-    return out;
-  size_t start = 0;
-  for (;;) {
-    size_t p = text.find(sep, start);
-    out.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
-    if (p == std::string::npos)
-      return out;
-    start = p + 1;
-  }
-}
-
 } // namespace
 
 std::string DefaultReason(int AStatus) {
@@ -78,7 +64,7 @@ bool BuildRequest(THttpRequest &AHttp, const std::string &ARemoteAddress, TEndPo
   ARequest.Path = PercentDecode(ARequest.RawPath);
   if (q != std::string::npos) {
     std::string query = target.substr(q + 1);
-    for (auto &item : SplitSegmentsAt(query, '&'))
+    for (auto &item : SplitSegments(query, '&'))
       ARequest.QueryItems.push_back(PercentDecode(item));
   }
   ARequest.Version = AHttp.version();

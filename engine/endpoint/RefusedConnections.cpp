@@ -29,14 +29,14 @@ constexpr auto KLingerTime = std::chrono::seconds(2);
 
 struct TBusyAnswerer::TImpl {
   ssl::context *Tls;
-  std::chrono::seconds Deadline;
+  std::chrono::steady_clock::duration Deadline;
   size_t MaxAtOnce;
   std::atomic<size_t> Count{0};
   asio::io_context Io;
   asio::executor_work_guard<asio::io_context::executor_type> Work{asio::make_work_guard(Io)};
   std::thread Runner;
 
-  TImpl(ssl::context *tls, std::chrono::seconds deadline, size_t maxAtOnce)
+  TImpl(ssl::context *tls, std::chrono::steady_clock::duration deadline, size_t maxAtOnce)
       : Tls(tls), Deadline(deadline), MaxAtOnce(maxAtOnce) {}
 };
 
@@ -85,7 +85,7 @@ template <class Stream> struct TBusyConnection : std::enable_shared_from_this<TB
     Pending->Fd = -1;
     return true;
   }
-  void Watch(std::chrono::seconds deadline) {
+  void Watch(std::chrono::steady_clock::duration deadline) {
     Timer.expires_after(deadline);
     Timer.async_wait([self = this->shared_from_this()](const boost::system::error_code &ec) {
       if (!ec) {
@@ -121,7 +121,8 @@ template <class Stream> struct TBusyConnection : std::enable_shared_from_this<TB
 
 } // namespace
 
-TBusyAnswerer::TBusyAnswerer(ssl::context *ATls, std::chrono::seconds ADeadline, size_t AMaxAtOnce)
+TBusyAnswerer::TBusyAnswerer(ssl::context *ATls, std::chrono::steady_clock::duration ADeadline,
+                             size_t AMaxAtOnce)
     : FImpl(std::make_shared<TImpl>(ATls, ADeadline, AMaxAtOnce)) {
   TImpl *impl = FImpl.get();
   FImpl->Runner = std::thread([impl] { impl->Io.run(); });

@@ -17,7 +17,8 @@ class TBusyAnswerer {
 public:
   // ATls: the listener's context (kept by the caller for the answerer's life),
   // or null for plain HTTP.
-  TBusyAnswerer(boost::asio::ssl::context *ATls, std::chrono::seconds ADeadline, size_t AMaxAtOnce);
+  TBusyAnswerer(boost::asio::ssl::context *ATls, std::chrono::steady_clock::duration ADeadline,
+                size_t AMaxAtOnce);
   // Ends every answer under way.
   ~TBusyAnswerer();
   TBusyAnswerer(const TBusyAnswerer &) = delete;

@@ -1,35 +1,38 @@
 #include "engine/endpoint/RequestChecks.h"
-#include "foundation/AsciiText.h"
 
 #include "engine/endpoint/RequestText.h"
+#include "foundation/AsciiText.h"
 #include "foundation/Format.h"
-#include "foundation/Utilities.h"
 #include "model/SysLogSvcConfig.h"
+#include "model/SyslogGlobal.h"
 #include "model/json/Json.h"
 
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace endpoint {
 
 namespace {
 
-// A JSON number, or a string, whose text is a whole decimal number from AMin to
-// AMax; the readers take both forms.
-bool WholeNumberIn(const TJSONValue &AValue, int64_t AMin, int64_t AMax) {
+// The number of a JSON number, or a string, whose text is a whole decimal number
+// from AMin to AMax (the readers take both forms); none for any other value.
+std::optional<int64_t> WholeNumberIn(const TJSONValue &AValue, int64_t AMin, int64_t AMax) {
   std::string_view text;
   if (AValue.IsNumber())
     text = static_cast<const TJSONNumber &>(AValue).Text();
   else if (AValue.IsString())
     text = static_cast<const TJSONString &>(AValue).Str();
   else
-    return false;
+    return std::nullopt;
   if (!text.empty() && text.front() == '+')
     text.remove_prefix(1);
   int64_t n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  return ec == std::errc() && end == text.data() + text.size() && !text.empty() && n >= AMin && n <= AMax;
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty() || n < AMin || n > AMax)
+    return std::nullopt;
+  return n;
 }
 
 std::string Shown(const TJSONValue &AValue) { return EscapeForLog(AValue.ToJSON()); }
@@ -51,27 +54,28 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
     const TJSONObject &r = item.AsObject();
     const std::string name = EscapeForLog(r.GetValueText("name").value_or(std::string()));
     const TJSONValue *port = r.GetValue("port");
-    if (!port || !port->IsNumber() || !WholeNumberIn(*port, 1, 65535))
+    const std::optional<int64_t> portNumber =
+        port && port->IsNumber() ? WholeNumberIn(*port, 1, 65535) : std::nullopt;
+    if (!portNumber)
       throw std::runtime_error(Format("Receiver %s: invalid port %s", name, port ? Shown(*port) : "(none)"));
     const std::string host = r.GetValueText("host").value_or(std::string());
     if (IsBlank(host))
       throw std::runtime_error(Format("Receiver %s: no host", name));
+    // A transport or delimiter is known when it is one of the receiver JSON's
+    // own spellings: read and written again, it comes back as it was sent.
     if (const TJSONValue *transport = r.GetValue("transport")) {
       const std::string text = transport->IsString() ? transport->Value() : std::string();
-      if (!transport->IsString() ||
-          (text != "UDP" && text != "TCP" && text != "TLS1.0" && text != "TLS1.1" && text != "TLS1.2"))
+      if (!transport->IsString() || TransportToJson(TransportFromJson(text)) != text)
         throw std::runtime_error(Format("Receiver %s: unknown transport %s", name, Shown(*transport)));
     }
     if (const TJSONValue *delimiter = r.GetValue("tcpDelimiter")) {
       const std::string text = delimiter->IsString() ? delimiter->Value() : std::string();
-      if (!delimiter->IsString() ||
-          (!IsBlank(text) && text != "\\n" && text != "\\0" && text != "\\LF" && text != "\\CR"))
+      if (!delimiter->IsString() || (!IsBlank(text) && DelimiterToJson(DelimiterFromJson(text)) != text))
         throw std::runtime_error(Format("Receiver %s: unknown delimiter %s", name, Shown(*delimiter)));
     }
-    const int64_t portNumber = std::stoll(port->ToJSON());
-    if (!seen.emplace(UpperAscii(host), portNumber).second)
+    if (!seen.emplace(UpperAscii(host), *portNumber).second)
       throw std::runtime_error(Format("Receiver %s: another receiver has host %s and port %d", name,
-                                      EscapeForLog(host), static_cast<int>(portNumber)));
+                                      EscapeForLog(host), static_cast<int>(*portNumber)));
   }
 }
 

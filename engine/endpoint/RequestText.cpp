@@ -73,19 +73,19 @@ std::vector<std::string> SplitDecodedSegments(const std::string &rawPath) {
   return segments;
 }
 
-std::vector<std::string> SplitSegments(const std::string &path) {
+std::vector<std::string> SplitSegments(const std::string &text, char separator) {
   std::vector<std::string> out;
-  if (path.empty())
+  if (text.empty())
     return out;
   size_t start = 0;
   for (;;) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos) {
-      out.push_back(path.substr(start));
+    size_t cut = text.find(separator, start);
+    if (cut == std::string::npos) {
+      out.push_back(text.substr(start));
       return out;
     }
-    out.push_back(path.substr(start, slash - start));
-    start = slash + 1;
+    out.push_back(text.substr(start, cut - start));
+    start = cut + 1;
   }
 }
 

@@ -25,8 +25,9 @@ std::string HtmlEscape(std::string_view text);
 // Percent-decoding of a path ("+" stays "+"); a malformed escape is kept as written.
 std::string PercentDecode(std::string_view text);
 
-// Splits at every "/"; empty segments are kept, an empty text gives none.
-std::vector<std::string> SplitSegments(const std::string &path);
+// Splits at every separator ("/" in a path, "&" in a query); empty segments
+// are kept, an empty text gives none.
+std::vector<std::string> SplitSegments(const std::string &text, char separator = '/');
 // Splits a path as sent at "/" and percent-decodes each segment afterwards, so an
 // encoded "%2F" stays inside its segment (a batch named "a/b").
 std::vector<std::string> SplitDecodedSegments(const std::string &rawPath);
