@@ -11,7 +11,9 @@
 
 #include <QGroupBox>
 #include <QListWidgetItem>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <arpa/inet.h>
@@ -109,13 +111,38 @@ void TfmBatchSettings::AddReceiverItem(const std::string &line) {
   const size_t colon = address.rfind(':');
   const std::string host = address.substr(0, colon);
   const std::string port = colon == std::string::npos ? std::string() : address.substr(colon + 1);
-  const std::string ip = ResolveHostToIPv4(host);
-  auto *item = new QListWidgetItem(Q(Format("%s (%s/%s):%s", name, host, ip, port)), FForm->ckReceivers);
+  auto itemText = [name, host, port](const std::string &ip) {
+    return Q(Format("%s (%s/%s):%s", name, host, ip, port));
+  };
+  // An address written as one needs no resolver.
+  in_addr literal{};
+  const bool isAddress = ::inet_pton(AF_INET, host.c_str(), &literal) == 1;
+  auto *item = new QListWidgetItem(itemText(isAddress ? host : std::string()), FForm->ckReceivers);
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(Qt::Unchecked);
   item->setSizeHint(QSize(0, CheckListRowHeight));
   item->setData(HostRole, Q(host));
   item->setData(PortRole, Q(port));
+  if (isAddress)
+    return;
+  // A name may keep the resolver waiting for seconds: it is looked up on a pool
+  // thread, and the item shows the address once it is known. The relay lives on
+  // this window's thread and is deleted there after the answer; an answer that
+  // comes once the dialog is gone finds no list and is dropped.
+  auto *relay = new QObject;
+  QPointer<QListWidget> list(FForm->ckReceivers);
+  const int row = list->count() - 1;
+  QThreadPool::globalInstance()->start([relay, list, row, host, itemText] {
+    const std::string ip = ResolveHostToIPv4(host);
+    QMetaObject::invokeMethod(
+        relay,
+        [list, row, ip, itemText] {
+          if (list && row < list->count())
+            list->item(row)->setText(itemText(ip));
+        },
+        Qt::QueuedConnection);
+    relay->deleteLater();
+  });
 }
 
 void TfmBatchSettings::LoadSettings() {

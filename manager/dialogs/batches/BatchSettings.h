@@ -8,7 +8,8 @@
 //
 // Each destination carries the receiver's host exactly as the engine's
 // configuration names it: the engine finds its senders by that text. The
-// address a name resolves to is only shown beside it.
+// address a name resolves to is only shown beside it, once the resolver has
+// answered: the dialog never waits for it.
 #include "manager/dialogs/BaseModalForm.h"
 #include "model/BatchSettings.h"
 
@@ -63,7 +64,7 @@ public:
   bool ExportToFile() const { return FExportToFile; }
 
   // The IPv4 address a host resolves to, empty when it does not (the failure is
-  // logged).
+  // logged). It waits for the resolver: never called on the window's thread.
   static std::string ResolveHostToIPv4(const std::string &host);
 
 public slots:

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
+#include <QThreadPool>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
@@ -41,6 +43,8 @@ TEST_F(BatchSettingsTest, OneReceiverIsTickedAndItsDestinationKeepsTheConfigured
   TfmBatchSettings dialog(nullptr, {Line("Local", "localhost:5514")}, 1);
   auto *list = Find<QListWidget>(dialog, "ckReceivers");
   ASSERT_EQ(list->count(), 1);
+  // The name is resolved off the window's thread; its address shows once known.
+  QTest::qWaitFor([&] { return list->item(0)->text().toStdString() == "Local (localhost/127.0.0.1):5514"; });
   EXPECT_EQ(list->item(0)->text().toStdString(), "Local (localhost/127.0.0.1):5514");
   EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
   Find<QLineEdit>(dialog, "ebBatchName")->setText("  night");
@@ -58,6 +62,18 @@ TEST_F(BatchSettingsTest, OneReceiverIsTickedAndItsDestinationKeepsTheConfigured
   EXPECT_EQ(settings.BatchRepeatCount(), 0);
   EXPECT_FALSE(settings.HasStartTime());
   EXPECT_FALSE(dialog.ExportToFile());
+}
+
+TEST_F(BatchSettingsTest, AnAddressShowsAtOnceAndANameAnswersNoClosedDialog) {
+  {
+    TfmBatchSettings dialog(nullptr, {Line("A", "10.0.0.2:2")}, 1);
+    EXPECT_EQ(Find<QListWidget>(dialog, "ckReceivers")->item(0)->text().toStdString(),
+              "A (10.0.0.2/10.0.0.2):2");
+  }
+  // Closed before the resolver answered: the answer finds no list.
+  { TfmBatchSettings dialog(nullptr, {Line("Local", "localhost:5514")}, 1); }
+  QThreadPool::globalInstance()->waitForDone();
+  QTest::qWait(20);
 }
 
 TEST_F(BatchSettingsTest, ReceiverRowsAreAsTallAsThePickers) {
