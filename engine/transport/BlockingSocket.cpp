@@ -206,7 +206,7 @@ void TBlockingSocket::PauseForAcknowledgements(int fd, int &step, bool afterFail
   step = std::min(step * 2, LastRoomStepMs);
 }
 
-int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need) {
+int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need, size_t &room) {
   int64_t lastPending = -1;
   int step = FirstRoomStepMs;
   // With nothing of ours in flight the kernel does not probe a closed window;
@@ -229,7 +229,7 @@ int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need) {
     if (pending < 0)
       return errno != 0 ? errno : ENOTCONN;
     Acknowledged(written, pending);
-    const size_t room = Room(fd, pending);
+    room = Room(fd, pending);
     if (int code = CheckProgress(written - std::min<uint64_t>(written, uint64_t(pending)), false); code != 0)
       return code;
     // A frame never goes into a window too small for it while the window may
@@ -566,12 +566,13 @@ bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, st
   size_t next = 0;
   while (next < count) {
     const size_t begin = frameBegin(next);
-    if (int code = WaitForRoom(FSocket, FWritten, frames.Ends[next] - begin); code != 0) {
+    size_t room = 0;
+    if (int code = WaitForRoom(FSocket, FWritten, frames.Ends[next] - begin, room); code != 0) {
       error = ErrorText(code);
       return false;
     }
     // As many whole frames as the room takes, at least one.
-    const size_t room = std::max(Room(FSocket, Unacknowledged(FSocket)), frames.Ends[next] - begin);
+    room = std::max(room, frames.Ends[next] - begin);
     size_t last = next;
     while (last + 1 < count && frames.Ends[last + 1] - begin <= room)
       ++last;

@@ -109,9 +109,9 @@ protected:
   void Acknowledged(uint64_t written, int64_t unacknowledged);
   // Waits until need bytes may be written to fd, or nothing is pending and need
   // is more than half the widest window the receiver has offered (such a frame
-  // goes alone). 0: room; else the errno value (ETIMEDOUT, ECANCELED, or the
-  // connection's error).
-  int WaitForRoom(int fd, uint64_t written, size_t need);
+  // goes alone). 0, with the room Room found last in room; else the errno value
+  // (ETIMEDOUT, ECANCELED, or the connection's error).
+  int WaitForRoom(int fd, uint64_t written, size_t need, size_t &room);
   // The send time-out of a stream runs from the last time the receiver's
   // kernel acknowledged a good share of its window; acked counts the bytes
   // acknowledged so far on the connection.
