@@ -236,12 +236,8 @@ void TSysLogSender::FormatForSend(TFrameBuffer &frames, std::string_view text, b
 }
 
 TBlockingSocket *TSysLogSender::CreateSocket() {
-  if (FBlockingSocket) {
-    if (FBlockingSocket->Connected())
-      return FBlockingSocket.get();
-    // A plain socket cannot connect twice: a lost connection gets a new object.
-    DropSocket();
-  }
+  // A plain socket cannot connect twice: a lost connection gets a new object.
+  DropSocket();
   std::unique_ptr<TBlockingSocket> socket;
   switch (FTransport) {
   case TSysLogTransport::sltTLSv1:
@@ -316,10 +312,18 @@ void TSysLogSender::Flush() {
   TStopWatch watch = TStopWatch::StartNew();
 
   TBlockingSocket *socket = nullptr;
+  bool connected = false;
   try {
-    socket = CreateSocket();
-    if (!socket->Connected())
+    // The connection kept from an earlier flush while it is still up, else a
+    // new one: each is asked once whether its receiver is there.
+    if (FBlockingSocket && FBlockingSocket->Connected()) {
+      socket = FBlockingSocket.get();
+      connected = true;
+    } else {
+      socket = CreateSocket();
       socket->ConnectSocket();
+      connected = socket->Connected();
+    }
   } catch (...) {
     // A TLS connect that failed: this flush is dropped, the next one starts afresh.
     DropSocket();
@@ -334,7 +338,7 @@ void TSysLogSender::Flush() {
   std::string failure;
   // Messages the transport refused one by one, each counted on its own line.
   std::vector<size_t> refused;
-  if (!socket->Connected()) {
+  if (!connected) {
     failure = std::strerror(ENOTCONN);
   } else {
     std::string encoded;
