@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/core/StopWatch.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/platform/Event.h"
@@ -54,12 +54,6 @@ constexpr uint64_t LeastProgressBytes = 64 * 1024;
 constexpr uint64_t MostProgressBytes = 1024 * 1024;
 // tcpi_state of a connection that has ended (reset, or closed by both ends).
 constexpr uint8_t TcpStateClosed = 7;
-
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 } // namespace
 
@@ -170,7 +164,7 @@ void TBlockingSocket::ResetOnClose(int fd) {
 }
 
 void TBlockingSocket::StartProgress(uint64_t acked) {
-  FProgressAt = SteadyMs();
+  FProgressAt = SteadyMilliseconds();
   FProgressAcked = acked;
 }
 
@@ -179,7 +173,7 @@ int TBlockingSocket::CheckProgress(uint64_t acked, bool afterFailure) {
   // (its kernel packs what it holds tighter): that is not moving. Progress is
   // a window's worth, within bounds.
   const uint64_t share = std::clamp<uint64_t>(FLargestWindow, LeastProgressBytes, MostProgressBytes);
-  const int64_t now = SteadyMs();
+  const int64_t now = SteadyMilliseconds();
   if (acked >= FProgressAcked + share) {
     FProgressAt = now;
     FProgressAcked = acked;
