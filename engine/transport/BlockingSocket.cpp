@@ -460,8 +460,6 @@ int TRawBlockingSocket::SendMessage(const void *msg, int length) {
 bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent, std::string &error) {
   sent = 0;
   const size_t count = frames.Count();
-  auto frameBegin = [&frames](size_t index) { return index == 0 ? size_t(0) : frames.Ends[index - 1]; };
-  auto frameLength = [&frames, &frameBegin](size_t index) { return frames.Ends[index] - frameBegin(index); };
 
   const size_t entries = std::min(count, DatagramBatch);
   std::vector<iovec> iov(entries);
@@ -481,12 +479,12 @@ bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent,
     // wire, but one trip down the stack for the whole run.
     size_t used = 0;
     for (size_t index = next; index < count && used < entries; ++used) {
-      const size_t begin = frameBegin(index);
-      const size_t length = frameLength(index);
+      const size_t begin = frames.Begin(index);
+      const size_t length = frames.Length(index);
       size_t run = 1;
       if (FSegmentation && length > 0 && length <= MaxSegmentBytes) {
         while (index + run < count && run < MaxSegments && (run + 1) * length <= MaxSegmentedSend &&
-               frameLength(index + run) == length)
+               frames.Length(index + run) == length)
           ++run;
       }
       iov[used].iov_base = const_cast<char *>(frames.Bytes.data() + begin);
@@ -554,19 +552,18 @@ bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent,
 bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, std::string &error) {
   const size_t count = frames.Count();
   const char *bytes = frames.Bytes.data();
-  auto frameBegin = [&frames](size_t index) { return index == 0 ? size_t(0) : frames.Ends[index - 1]; };
   StartProgress(FWritten -
                 std::min<uint64_t>(FWritten, uint64_t(std::max<int64_t>(Unacknowledged(FSocket), 0))));
   size_t next = 0;
   while (next < count) {
-    const size_t begin = frameBegin(next);
+    const size_t begin = frames.Begin(next);
     size_t room = 0;
-    if (int code = WaitForRoom(FSocket, FWritten, frames.Ends[next] - begin, room); code != 0) {
+    if (int code = WaitForRoom(FSocket, FWritten, frames.Length(next), room); code != 0) {
       error = ErrorText(code);
       return false;
     }
     // As many whole frames as the room takes, at least one.
-    room = std::max(room, frames.Ends[next] - begin);
+    room = std::max(room, frames.Length(next));
     size_t last = next;
     while (last + 1 < count && frames.Ends[last + 1] - begin <= room)
       ++last;

@@ -36,6 +36,9 @@ struct TFrameBuffer {
     Ends.clear();
   }
   size_t Count() const { return Ends.size(); }
+  // The offset of frame index's first byte, and its length.
+  size_t Begin(size_t index) const { return index == 0 ? 0 : Ends[index - 1]; }
+  size_t Length(size_t index) const { return Ends[index] - Begin(index); }
   void EndFrame() { Ends.push_back(Bytes.size()); }
 };
 

@@ -311,7 +311,7 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
     StartProgress(Written() - std::min<uint64_t>(Written(), uint64_t(pending)));
   }
   while (reason.empty() && next < count) {
-    const size_t begin = next == 0 ? 0 : frames.Ends[next - 1];
+    const size_t begin = frames.Begin(next);
     size_t last = next;
     while (last + 1 < count && frames.Ends[last + 1] - begin <= TlsRecordBytes)
       ++last;
