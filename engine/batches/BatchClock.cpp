@@ -1,12 +1,8 @@
 #include "engine/batches/BatchClock.h"
 
-#include <chrono>
+#include "engine/core/StopWatch.h"
 
-int64_t TSystemBatchClock::SteadyMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+int64_t TSystemBatchClock::SteadyMilliseconds() { return ::SteadyMilliseconds(); }
 
 TDateTime TSystemBatchClock::UtcNow() { return NowUTC(); }
 

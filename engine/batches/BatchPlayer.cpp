@@ -261,12 +261,13 @@ void TBatchPlayer::Play(TEvent &AStop) {
     if (pending.empty())
       return;
     const size_t count = pending.size();
-    const uint64_t bytes = TQueueBudget::BytesOfAll(pending);
     std::string full;
     bool queued = FSink->TryEnqueueBatch(pending, full);
     // Cycles due at once have no moment of their own to keep: rather than lose
     // them to a queue that is full only because the senders lag, they wait for
-    // room while the batch runs, as long as they could ever fit.
+    // room while the batch runs, as long as they could ever fit. Their bytes
+    // are counted only then: a group that is queued at once leaves the list.
+    const uint64_t bytes = !queued && AWaitForRoom ? TQueueBudget::BytesOfAll(pending) : 0;
     if (AWaitForRoom && count <= FSink->Capacity() && bytes <= FSink->ByteCapacity()) {
       while (!queued && !AStop.IsSet()) {
         try {

@@ -1,8 +1,16 @@
 #pragma once
 // Elapsed time from the monotonic high-resolution clock, for the timing figures
-// in log lines. Each user times itself with its own stopwatch.
+// in log lines. Each user times itself with its own stopwatch. The engine's
+// waits and time-outs read the same clock in milliseconds (SteadyMilliseconds).
 #include <chrono>
 #include <cstdint>
+
+// Milliseconds on the monotonic clock, which never jumps.
+inline int64_t SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 class TStopWatch {
 public:

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/core/StopWatch.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/platform/Event.h"
@@ -54,12 +54,6 @@ constexpr uint64_t LeastProgressBytes = 64 * 1024;
 constexpr uint64_t MostProgressBytes = 1024 * 1024;
 // tcpi_state of a connection that has ended (reset, or closed by both ends).
 constexpr uint8_t TcpStateClosed = 7;
-
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 } // namespace
 
@@ -170,7 +164,7 @@ void TBlockingSocket::ResetOnClose(int fd) {
 }
 
 void TBlockingSocket::StartProgress(uint64_t acked) {
-  FProgressAt = SteadyMs();
+  FProgressAt = SteadyMilliseconds();
   FProgressAcked = acked;
 }
 
@@ -179,7 +173,7 @@ int TBlockingSocket::CheckProgress(uint64_t acked, bool afterFailure) {
   // (its kernel packs what it holds tighter): that is not moving. Progress is
   // a window's worth, within bounds.
   const uint64_t share = std::clamp<uint64_t>(FLargestWindow, LeastProgressBytes, MostProgressBytes);
-  const int64_t now = SteadyMs();
+  const int64_t now = SteadyMilliseconds();
   if (acked >= FProgressAcked + share) {
     FProgressAt = now;
     FProgressAcked = acked;
@@ -206,7 +200,7 @@ void TBlockingSocket::PauseForAcknowledgements(int fd, int &step, bool afterFail
   step = std::min(step * 2, LastRoomStepMs);
 }
 
-int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need) {
+int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need, size_t &room) {
   int64_t lastPending = -1;
   int step = FirstRoomStepMs;
   // With nothing of ours in flight the kernel does not probe a closed window;
@@ -229,7 +223,7 @@ int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need) {
     if (pending < 0)
       return errno != 0 ? errno : ENOTCONN;
     Acknowledged(written, pending);
-    const size_t room = Room(fd, pending);
+    room = Room(fd, pending);
     if (int code = CheckProgress(written - std::min<uint64_t>(written, uint64_t(pending)), false); code != 0)
       return code;
     // A frame never goes into a window too small for it while the window may
@@ -466,8 +460,6 @@ int TRawBlockingSocket::SendMessage(const void *msg, int length) {
 bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent, std::string &error) {
   sent = 0;
   const size_t count = frames.Count();
-  auto frameBegin = [&frames](size_t index) { return index == 0 ? size_t(0) : frames.Ends[index - 1]; };
-  auto frameLength = [&frames, &frameBegin](size_t index) { return frames.Ends[index] - frameBegin(index); };
 
   const size_t entries = std::min(count, DatagramBatch);
   std::vector<iovec> iov(entries);
@@ -487,12 +479,12 @@ bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent,
     // wire, but one trip down the stack for the whole run.
     size_t used = 0;
     for (size_t index = next; index < count && used < entries; ++used) {
-      const size_t begin = frameBegin(index);
-      const size_t length = frameLength(index);
+      const size_t begin = frames.Begin(index);
+      const size_t length = frames.Length(index);
       size_t run = 1;
       if (FSegmentation && length > 0 && length <= MaxSegmentBytes) {
         while (index + run < count && run < MaxSegments && (run + 1) * length <= MaxSegmentedSend &&
-               frameLength(index + run) == length)
+               frames.Length(index + run) == length)
           ++run;
       }
       iov[used].iov_base = const_cast<char *>(frames.Bytes.data() + begin);
@@ -560,18 +552,18 @@ bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent,
 bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, std::string &error) {
   const size_t count = frames.Count();
   const char *bytes = frames.Bytes.data();
-  auto frameBegin = [&frames](size_t index) { return index == 0 ? size_t(0) : frames.Ends[index - 1]; };
   StartProgress(FWritten -
                 std::min<uint64_t>(FWritten, uint64_t(std::max<int64_t>(Unacknowledged(FSocket), 0))));
   size_t next = 0;
   while (next < count) {
-    const size_t begin = frameBegin(next);
-    if (int code = WaitForRoom(FSocket, FWritten, frames.Ends[next] - begin); code != 0) {
+    const size_t begin = frames.Begin(next);
+    size_t room = 0;
+    if (int code = WaitForRoom(FSocket, FWritten, frames.Length(next), room); code != 0) {
       error = ErrorText(code);
       return false;
     }
     // As many whole frames as the room takes, at least one.
-    const size_t room = std::max(Room(FSocket, Unacknowledged(FSocket)), frames.Ends[next] - begin);
+    room = std::max(room, frames.Length(next));
     size_t last = next;
     while (last + 1 < count && frames.Ends[last + 1] - begin <= room)
       ++last;

@@ -36,6 +36,9 @@ struct TFrameBuffer {
     Ends.clear();
   }
   size_t Count() const { return Ends.size(); }
+  // The offset of frame index's first byte, and its length.
+  size_t Begin(size_t index) const { return index == 0 ? 0 : Ends[index - 1]; }
+  size_t Length(size_t index) const { return Ends[index] - Begin(index); }
   void EndFrame() { Ends.push_back(Bytes.size()); }
 };
 
@@ -109,9 +112,9 @@ protected:
   void Acknowledged(uint64_t written, int64_t unacknowledged);
   // Waits until need bytes may be written to fd, or nothing is pending and need
   // is more than half the widest window the receiver has offered (such a frame
-  // goes alone). 0: room; else the errno value (ETIMEDOUT, ECANCELED, or the
-  // connection's error).
-  int WaitForRoom(int fd, uint64_t written, size_t need);
+  // goes alone). 0, with the room Room found last in room; else the errno value
+  // (ETIMEDOUT, ECANCELED, or the connection's error).
+  int WaitForRoom(int fd, uint64_t written, size_t need, size_t &room);
   // The send time-out of a stream runs from the last time the receiver's
   // kernel acknowledged a good share of its window; acked counts the bytes
   // acknowledged so far on the connection.

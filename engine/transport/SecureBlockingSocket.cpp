@@ -311,7 +311,7 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
     StartProgress(Written() - std::min<uint64_t>(Written(), uint64_t(pending)));
   }
   while (reason.empty() && next < count) {
-    const size_t begin = next == 0 ? 0 : frames.Ends[next - 1];
+    const size_t begin = frames.Begin(next);
     size_t last = next;
     while (last + 1 < count && frames.Ends[last + 1] - begin <= TlsRecordBytes)
       ++last;
@@ -319,11 +319,11 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
     const size_t wire = plain + (plain / TlsRecordBytes + 1) * TlsRecordOverhead;
     if (room < wire) {
       // The room told last is used up: wait for more (or go alone, see WaitForRoom).
-      if (int code = WaitForRoom(FTcp->Handle(), Written(), wire); code != 0) {
+      if (int code = WaitForRoom(FTcp->Handle(), Written(), wire, room); code != 0) {
         reason = ErrorText(code);
         break;
       }
-      room = std::max(Room(FTcp->Handle(), Unacknowledged(FTcp->Handle())), wire);
+      room = std::max(room, wire);
     }
     room -= wire;
     ERR_clear_error();

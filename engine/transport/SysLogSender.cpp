@@ -2,7 +2,6 @@
 #include "foundation/AsciiText.h"
 
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,12 +20,6 @@ namespace {
 // A flush is framed and written in pieces of about this size: few system calls,
 // and the buffer stays warm in the cache however long the backlog is.
 constexpr size_t SendChunkBytes = 1024 * 1024;
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // The receiver's delimiter unless the message's own framing text names another.
 TSyslogDelimiter EffectiveDelimiter(TSyslogDelimiter receiver, std::string_view framing) {
@@ -160,7 +153,7 @@ bool TSysLogSender::Execute() {
   };
   for (;;) {
     LogDebug("Back to wait");
-    const int64_t started = NowMs();
+    const int64_t started = SteadyMilliseconds();
     int which = WaitForEvents({&ShouldFinishEvent(), &FMsgEvent}, wait);
     if (which == 0)
       break;
@@ -171,7 +164,7 @@ bool TSysLogSender::Execute() {
         safeFlush();
         continue;
       }
-      int64_t remaining = RemainingWait(NowMs() - started);
+      int64_t remaining = RemainingWait(SteadyMilliseconds() - started);
       LogDebug("New Wait Time = %d msec", int(remaining));
       if (remaining > 0) {
         wait = remaining;
@@ -236,12 +229,8 @@ void TSysLogSender::FormatForSend(TFrameBuffer &frames, std::string_view text, b
 }
 
 TBlockingSocket *TSysLogSender::CreateSocket() {
-  if (FBlockingSocket) {
-    if (FBlockingSocket->Connected())
-      return FBlockingSocket.get();
-    // A plain socket cannot connect twice: a lost connection gets a new object.
-    DropSocket();
-  }
+  // A plain socket cannot connect twice: a lost connection gets a new object.
+  DropSocket();
   std::unique_ptr<TBlockingSocket> socket;
   switch (FTransport) {
   case TSysLogTransport::sltTLSv1:
@@ -316,10 +305,18 @@ void TSysLogSender::Flush() {
   TStopWatch watch = TStopWatch::StartNew();
 
   TBlockingSocket *socket = nullptr;
+  bool connected = false;
   try {
-    socket = CreateSocket();
-    if (!socket->Connected())
+    // The connection kept from an earlier flush while it is still up, else a
+    // new one: each is asked once whether its receiver is there.
+    if (FBlockingSocket && FBlockingSocket->Connected()) {
+      socket = FBlockingSocket.get();
+      connected = true;
+    } else {
+      socket = CreateSocket();
       socket->ConnectSocket();
+      connected = socket->Connected();
+    }
   } catch (...) {
     // A TLS connect that failed: this flush is dropped, the next one starts afresh.
     DropSocket();
@@ -334,7 +331,7 @@ void TSysLogSender::Flush() {
   std::string failure;
   // Messages the transport refused one by one, each counted on its own line.
   std::vector<size_t> refused;
-  if (!socket->Connected()) {
+  if (!connected) {
     failure = std::strerror(ENOTCONN);
   } else {
     std::string encoded;

@@ -91,6 +91,7 @@ protected:
   void ThreadException() override;
 
 private:
+  // A new socket for the receiver, not yet connected, in place of any before it.
   TBlockingSocket *CreateSocket();
   void DropSocket();
   int64_t RemainingWait(int64_t AElapsedMs);
