@@ -136,13 +136,8 @@ double CpuSeconds(pid_t pid) { return CpuTimes(pid).Total(); }
 long VoluntarySwitches(pid_t pid) {
   long total = 0;
   std::error_code ec;
-  for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream in(task.path() / "status");
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-        total += std::atol(line.c_str() + 24);
-  }
+  for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+    total += engineload::StatusNumber(task.path() / "status", "voluntary_ctxt_switches:", 0);
   return total;
 }
 
