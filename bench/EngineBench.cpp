@@ -136,21 +136,14 @@ double CpuSeconds(pid_t pid) { return CpuTimes(pid).Total(); }
 long VoluntarySwitches(pid_t pid) {
   long total = 0;
   std::error_code ec;
-  for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream in(task.path() / "status");
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-        total += std::atol(line.c_str() + 24);
-  }
+  for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+    total += engineload::StatusNumber(task.path() / "status", "voluntary_ctxt_switches:", 0);
   return total;
 }
 
 // The engine with its three receivers at one log level, shared by the runs.
 struct TRig {
   enginetest::TEngine Engine;
-  int EnginePort = 0;
-  pid_t Pid = -1;
   SSL_CTX *Tls = nullptr;
   std::unique_ptr<TCountingSink> TcpSink, UdpSink, TlsSink;
 
@@ -182,8 +175,6 @@ struct TRig {
     Engine.Start(env);
     if (!Engine.WaitListening())
       throw std::runtime_error("the engine did not start");
-    EnginePort = Engine.Port;
-    Pid = Engine.Pid;
   }
   ~TRig() {
     Engine.Stop();
@@ -243,8 +234,9 @@ void Report(benchmark::State &state, const TCountingSink &sink, std::chrono::ste
     state.counters["x_loggen"] = rate / GLoggenRate;
   state.counters["received"] = static_cast<double>(Messages(sink));
   state.counters["sent"] = KTotal;
-  state.counters["engine_peak_kB"] = static_cast<double>(engineload::StatusKilobytes(Rig().Pid, "VmHWM:"));
-  state.counters["engine_cpu_us_per_msg"] = (CpuSeconds(Rig().Pid) - cpuBefore) * 1e6 / KTotal;
+  state.counters["engine_peak_kB"] =
+      static_cast<double>(engineload::StatusKilobytes(Rig().Engine.Pid, "VmHWM:"));
+  state.counters["engine_cpu_us_per_msg"] = (CpuSeconds(Rig().Engine.Pid) - cpuBefore) * 1e6 / KTotal;
 }
 
 // syslog-ng's generator over one TCP connection at its full rate, to a sink of
@@ -303,9 +295,9 @@ void RunBatch(benchmark::State &state, const std::string &name, int messages, in
   const std::string body = BatchBody(name, sink.Port(), messages, repeats, pattern);
   for (auto _ : state) {
     sink.Reset();
-    const double cpu = CpuSeconds(rig.Pid);
+    const double cpu = CpuSeconds(rig.Engine.Pid);
     auto start = std::chrono::steady_clock::now();
-    THttpClient client(rig.EnginePort);
+    THttpClient client(rig.Engine.Port);
     if (client.Send("PUT", "/Batch", body) != 200)
       state.SkipWithError("the engine refused the batch");
     Report(state, sink, start, AwaitAll(sink, KTotal), cpu);
@@ -323,14 +315,14 @@ void Run(benchmark::State &state, TCountingSink &sink, int posters = KPosters, b
     sink.Reset();
     std::atomic<int> refused{0}, busy{0};
     std::vector<std::thread> threads;
-    const double cpu = CpuSeconds(rig.Pid);
+    const double cpu = CpuSeconds(rig.Engine.Pid);
     auto start = std::chrono::steady_clock::now();
     for (int p = 0; p < posters; ++p)
       threads.emplace_back([&, p] {
         std::unique_ptr<THttpClient> client;
         for (int set = p; set < KTotal / setSize; set += posters) {
           if (!client || newConnection)
-            client = std::make_unique<THttpClient>(rig.EnginePort);
+            client = std::make_unique<THttpClient>(rig.Engine.Port);
           // 503: the engine holds as many messages as it may; a client waits and
           // posts the set again, as one would.
           int status;
@@ -393,22 +385,22 @@ void RunSmall(benchmark::State &state, int logLevel, TSmallRequest kind) {
     // The engine's threads, heaps and connection to the sink are warm first.
     sink.Reset();
     for (int i = 0; i < KWarmUp; ++i)
-      request(rig.EnginePort, client);
+      request(rig.Engine.Port, client);
     const long expected = kind == GetConfigKeepAlive ? 0 : requests;
     AwaitAll(sink, kind == GetConfigKeepAlive ? 0 : KWarmUp);
     sink.Reset();
     client.reset();
     int refused = 0;
-    const TCpu before = CpuTimes(rig.Pid);
-    const long switchesBefore = VoluntarySwitches(rig.Pid);
+    const TCpu before = CpuTimes(rig.Engine.Pid);
+    const long switchesBefore = VoluntarySwitches(rig.Engine.Pid);
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < requests; ++i)
-      if (request(rig.EnginePort, client) != 200)
+      if (request(rig.Engine.Port, client) != 200)
         ++refused;
     client.reset();
     auto end = expected ? AwaitAll(sink, expected) : std::chrono::steady_clock::now();
-    const TCpu after = CpuTimes(rig.Pid);
-    const long switches = VoluntarySwitches(rig.Pid) - switchesBefore;
+    const TCpu after = CpuTimes(rig.Engine.Pid);
+    const long switches = VoluntarySwitches(rig.Engine.Pid) - switchesBefore;
     if (refused)
       state.SkipWithError("the engine refused a request");
     const double seconds = std::chrono::duration<double>(end - start).count();

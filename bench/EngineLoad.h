@@ -1,10 +1,11 @@
 #pragma once
 // What the engine benchmarks post and measure: one BSD message with a fixed time
 // stamp (about 200 bytes on the wire) to a receiver, message sets of it, and the
-// engine's memory figures from /proc/PID/status.
+// figures read from the status files of /proc (memory, sleeps).
 #include <sys/types.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -34,14 +35,20 @@ inline std::string MessageSet(int port, int count, size_t textBytes = KText.size
   return out + "]}";
 }
 
-// A kilobyte figure of the process ("VmRSS:", "VmHWM:"); -1 when it cannot be read.
-inline long StatusKilobytes(pid_t pid, const char *field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+// The number after field in a status file of /proc (a process's or a thread's:
+// "VmRSS:", "voluntary_ctxt_switches:"); missing when it cannot be read.
+inline long StatusNumber(const std::string &file, const char *field, long missing = -1) {
+  std::ifstream in(file);
   std::string line;
   while (std::getline(in, line))
     if (line.rfind(field, 0) == 0)
-      return std::atol(line.c_str() + std::string(field).size());
-  return -1;
+      return std::atol(line.c_str() + std::strlen(field));
+  return missing;
+}
+
+// A kilobyte figure of the process ("VmRSS:", "VmHWM:"); -1 when it cannot be read.
+inline long StatusKilobytes(pid_t pid, const char *field) {
+  return StatusNumber("/proc/" + std::to_string(pid) + "/status", field);
 }
 
 } // namespace engineload

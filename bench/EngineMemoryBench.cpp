@@ -62,12 +62,10 @@ int Post(int port, const std::string &path, const std::string &body) {
 using engineload::MessageSet;
 using engineload::StatusKilobytes;
 
-struct TEngine {
-  enginetest::TEngine Engine;
-  int Port = 0;
+// The engine process (its Port and Pid) with the receiver it sends to.
+struct TEngine : enginetest::TEngine {
   int SinkFd = -1;
   int SinkPort = 0;
-  pid_t Pid = -1;
 
   // AReceiverPort: the port of a receiver that reads; without one, a receiver
   // that accepts (the kernel does) and never reads. ADefaultCaps: the engine's
@@ -77,20 +75,18 @@ struct TEngine {
       SinkPort = AReceiverPort;
     else
       SinkFd = Listen(SinkPort);
-    TSysLogSvcConfig config = Engine.NewConfig();
+    TSysLogSvcConfig config = NewConfig();
     config.SetLogLevel(2);
     config.AddReceiver(enginetest::Receiver("stuck", SinkPort, sltTCP, sdlNone, true));
-    Engine.WriteConfig(config);
+    WriteConfig(config);
     std::vector<std::string> env = {"QUENDREL_SEND_TIMEOUT_MS=3600000"};
     if (!ADefaultCaps) {
       env.push_back("QUENDREL_MAX_QUEUED_MESSAGES=100000000");
       env.push_back("QUENDREL_MAX_QUEUED_BYTES=100000000000");
     }
-    Engine.Start(env);
-    if (!Engine.WaitListening())
+    Start(env);
+    if (!WaitListening())
       throw std::runtime_error("the engine did not start");
-    Port = Engine.Port;
-    Pid = Engine.Pid;
   }
   ~TEngine() {
     if (SinkFd >= 0)

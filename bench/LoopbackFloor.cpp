@@ -1,5 +1,7 @@
 #include "LoopbackFloor.h"
 
+#include "EngineLoad.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -9,7 +11,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <strings.h>
@@ -62,11 +63,8 @@ TLoopbackFloor::TUse TLoopbackFloor::Use() const {
   if (::pthread_getcpuclockid(const_cast<std::thread &>(FThread).native_handle(), &clock) == 0 &&
       ::clock_gettime(clock, &ts) == 0)
     use.CpuSeconds = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-  std::ifstream in("/proc/self/task/" + std::to_string(FTid.load()) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-      use.Sleeps = std::atol(line.c_str() + 24);
+  use.Sleeps = engineload::StatusNumber("/proc/self/task/" + std::to_string(FTid.load()) + "/status",
+                                        "voluntary_ctxt_switches:", 0);
   return use;
 }
 

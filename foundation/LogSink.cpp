@@ -34,12 +34,11 @@ void WriteAll(int fd, const std::string &bytes) {
   }
 }
 
-std::string Utf16Line(const std::string &line) { return Utf8ToUtf16LEBytes(line + "\r\n", false); }
-
-// The common line is plain ASCII: each byte becomes two without a detour.
+// One line in UTF-16LE with its CR LF. The common line is plain ASCII: each
+// byte becomes two without a detour.
 void AppendUtf16Line(std::string &bytes, const std::string &line) {
   if (!IsAscii(line)) {
-    bytes += Utf16Line(line);
+    bytes += Utf8ToUtf16LEBytes(line + "\r\n", false);
     return;
   }
   const size_t at = bytes.size();
@@ -50,6 +49,12 @@ void AppendUtf16Line(std::string &bytes, const std::string &line) {
     *out++ = '\0';
   }
   std::memcpy(out, "\r\0\n\0", 4);
+}
+
+// The size of an open file; 0 when it cannot be told.
+off_t SizeOf(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? st.st_size : 0;
 }
 
 TDateTime FileTimeToLocal(const struct stat &st) {
@@ -92,11 +97,9 @@ int TFileLogSink::OpenLogFile() {
 void TFileLogSink::Write(const std::deque<std::string> &ALines) {
   std::lock_guard<std::mutex> fileGuard(FFileLock);
   int fd = OpenLogFile();
-  struct stat st {};
-  if (::fstat(fd, &st) != 0)
-    st.st_size = 0;
+  off_t fileSize = SizeOf(fd);
   TRollOver rolled;
-  if (st.st_size >= RollOverSize) {
+  if (fileSize >= RollOverSize) {
     ::close(fd);
     try {
       rolled = RollOver();
@@ -104,8 +107,7 @@ void TFileLogSink::Write(const std::deque<std::string> &ALines) {
       rolled = TRollOver{};
     }
     fd = OpenLogFile();
-    if (::fstat(fd, &st) != 0)
-      st.st_size = 0;
+    fileSize = SizeOf(fd);
   }
   // ASCII lines take two bytes a character and four for the line end: the
   // common batch is built without growing.
@@ -114,12 +116,12 @@ void TFileLogSink::Write(const std::deque<std::string> &ALines) {
     size += 2 * line.size() + 4;
   std::string bytes;
   bytes.reserve(size);
-  if (st.st_size == 0)
+  if (fileSize == 0)
     bytes.append("\xFF\xFE", 2);
   if (rolled.RolledOver) {
-    bytes += Utf16Line(TFileLogger::FormatLine(LOG_INFO, "Log Rolled Over. File Size Exceded"));
+    AppendUtf16Line(bytes, TFileLogger::FormatLine(LOG_INFO, "Log Rolled Over. File Size Exceded"));
     if (rolled.AgedOut)
-      bytes += Utf16Line(TFileLogger::FormatLine(LOG_INFO, "At least one log file aged out"));
+      AppendUtf16Line(bytes, TFileLogger::FormatLine(LOG_INFO, "At least one log file aged out"));
   }
   for (const std::string &line : ALines)
     AppendUtf16Line(bytes, line);

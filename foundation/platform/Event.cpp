@@ -1,20 +1,16 @@
 #include "foundation/platform/Event.h"
 
 #include <linux/futex.h>
-#include <sys/syscall.h>
-
-#include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
-#include <thread>
-
 #include <cerrno>
 #include <chrono>
-#include <stdexcept>
+#include <iterator>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
