@@ -11,6 +11,10 @@ std::string UpperAscii(std::string_view AText);
 std::string LowerAscii(std::string_view AText);
 // Equal when only ASCII letter case differs (other bytes must match exactly).
 bool EqualsIgnoreCaseAscii(std::string_view A, std::string_view B);
+// AText begins with APrefix, ASCII letter case aside.
+inline bool StartsWithIgnoreCaseAscii(std::string_view AText, std::string_view APrefix) {
+  return AText.size() >= APrefix.size() && EqualsIgnoreCaseAscii(AText.substr(0, APrefix.size()), APrefix);
+}
 // Equal byte for byte: for short texts such as keys and names, compared inline
 // a word at a time (the first and the last bytes of the text, which overlap),
 // which costs less than a call of memcmp.

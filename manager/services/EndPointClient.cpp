@@ -16,11 +16,6 @@ using namespace httpexchange;
 
 namespace {
 
-bool StartsWithNoCase(const std::string &text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         EqualsIgnoreCaseAscii(std::string_view(text).substr(0, prefix.size()), prefix);
-}
-
 struct TTarget {
   std::string Host;   // without brackets
   std::string Port;   // decimal
@@ -31,9 +26,9 @@ struct TTarget {
 // scheme://host[:port]/path, where the scheme may be missing.
 TTarget SplitURL(const std::string &url, bool tls) {
   std::string rest = url;
-  if (StartsWithNoCase(rest, "https://"))
+  if (StartsWithIgnoreCaseAscii(rest, "https://"))
     rest = rest.substr(8);
-  else if (StartsWithNoCase(rest, "http://"))
+  else if (StartsWithIgnoreCaseAscii(rest, "http://"))
     rest = rest.substr(7);
   size_t slash = rest.find('/');
   std::string authority = rest.substr(0, slash);
@@ -109,7 +104,7 @@ TEndpointClient::TEndpointClient(const std::string &endpoint, const std::string 
 
 void TEndpointClient::Init(const std::string &endpoint, const std::string &endpointURL,
                            const std::string &resource) {
-  FUseTLS = !StartsWithNoCase(endpoint, "http://");
+  FUseTLS = !StartsWithIgnoreCaseAscii(endpoint, "http://");
   // The engine checks credentials only under HTTPS; over plain HTTP none are sent.
   if (FUseTLS) {
     FBasicAuth = IsBlank(FToken);

@@ -8,7 +8,6 @@
 
 #include <pugixml.hpp>
 
-#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -23,11 +22,6 @@ std::mutex &PathLock() {
 std::string &PathValue() {
   static std::string path;
   return path;
-}
-
-bool StartsWithNoCase(const std::string &text, const char *prefix) {
-  size_t n = std::strlen(prefix);
-  return text.size() >= n && EqualsIgnoreCaseAscii(std::string_view(text).substr(0, n), prefix);
 }
 
 } // namespace
@@ -119,8 +113,8 @@ std::string TQuestroConfig::GetEndPoint() const {
   // A scheme is recognised only as "http://" or "https://" (any case), so a host
   // such as "httpgw01" is never taken for one.
   const std::string protocol = UpperAscii(Protocol);
-  const bool hasHttps = StartsWithNoCase(IP, "https://");
-  const bool hasHttp = !hasHttps && StartsWithNoCase(IP, "http://");
+  const bool hasHttps = StartsWithIgnoreCaseAscii(IP, "https://");
+  const bool hasHttp = !hasHttps && StartsWithIgnoreCaseAscii(IP, "http://");
   if (protocol == "HTTPS") {
     if (hasHttps)
       return IP;
