@@ -272,8 +272,9 @@ TEST(EndpointGuards, OnlyTheOperatorsOwnRequestsAreObeyed) {
     SCOPED_TRACE(c.Name);
     auto reply = httptest::Exchange(engine.Port, c.Raw);
     EXPECT_EQ(reply.Status, c.Status) << reply.Reason;
-    if (c.Status == 200)
+    if (c.Status == 200) {
       EXPECT_TRUE(WaitUntil([&] { return udp.Count() >= c.Delivered; }));
+    }
     EXPECT_EQ(udp.Count(), c.Delivered);
   }
   EXPECT_TRUE(engine.LogHas("[EndPoint] Request refused: Origin https://evil.example is not this endpoint"));

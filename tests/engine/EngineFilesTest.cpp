@@ -61,8 +61,9 @@ TEST(EngineFiles, KeyMaterialReadableByEveryUserIsWarnedOfAtStart) {
     const int warning =
         TEngine::Find(lines, "Key material file " + engine.KeyFile + " is readable by every user");
     EXPECT_EQ(warning >= 0, c.Warned) << static_cast<int>(c.Mode);
-    if (warning >= 0)
+    if (warning >= 0) {
       EXPECT_NE(lines[static_cast<size_t>(warning)].find(" WARN  - "), std::string::npos);
+    }
     EXPECT_EQ(engine.Stop(), 0);
   }
 }

@@ -2,6 +2,7 @@
 // the endpoint down: a receiver that reads slowly while the engine stops or
 // reconfigures, a receiver that restarts, requests the engine cannot serve, and
 // more messages than the engine may hold.
+#include "tests/engine/EngineDocuments.h"
 #include "tests/support/EngineProcess.h"
 
 #include <gtest/gtest.h>
@@ -111,18 +112,13 @@ std::unique_ptr<TSyslogReceiver> OctetReceiver(const std::string &name, int port
   return Receiver(name, port, sltTCP, sdlNone, persistent);
 }
 
+// "message <from>" .. "message <from + count - 1>", each padded with pad dots.
 std::string NumberedSet(int from, int count, int port, size_t pad = 0) {
-  std::string out = R"({"messageSet":[)";
-  for (int i = from; i < from + count; ++i) {
-    if (i > from)
-      out += ",";
-    out +=
-        R"({"type":"BSD","facility":"LocalUseZero","severity":"Notice","timeStamp":"2024-03-05 10:11:12.000",)"
-        R"("host":"web01","process":"app","processId":42,"text":"message )" +
-        std::to_string(i) + std::string(pad, '.') + R"(","sendTo":[{"host":"127.0.0.1","port":)" +
-        std::to_string(port) + "}]}";
-  }
-  return out + "]}";
+  std::vector<std::string> messages;
+  messages.reserve(static_cast<size_t>(count));
+  for (int i = from; i < from + count; ++i)
+    messages.push_back(BsdMessage("message " + std::to_string(i) + std::string(pad, '.'), {port}));
+  return MessageSet(messages);
 }
 
 // Splits an octet-counted stream into its frames; false when it ends inside one.

@@ -75,11 +75,6 @@ std::vector<TFakeRequest> TFakeHttpServer::Requests() const {
   return FRequests;
 }
 
-int TFakeHttpServer::FailedHandshakes() const {
-  std::lock_guard<std::mutex> guard(FLock);
-  return FFailedHandshakes;
-}
-
 void TFakeHttpServer::Serve() {
   while (true) {
     pollfd fds[2] = {{FListen, POLLIN, 0}, {FStop[0], POLLIN, 0}};
@@ -106,8 +101,6 @@ void TFakeHttpServer::Handle(int fd) {
     if (SSL_accept(ssl) != 1) {
       ERR_clear_error();
       SSL_free(ssl);
-      std::lock_guard<std::mutex> guard(FLock);
-      ++FFailedHandshakes;
       return;
     }
   }

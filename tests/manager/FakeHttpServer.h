@@ -43,8 +43,6 @@ public:
 
   int Port() const { return FPort; }
   std::vector<TFakeRequest> Requests() const;
-  // Connections whose TLS handshake failed.
-  int FailedHandshakes() const;
 
 private:
   void Serve();
@@ -57,7 +55,6 @@ private:
   int FPort = 0;
   mutable std::mutex FLock;
   std::vector<TFakeRequest> FRequests;
-  int FFailedHandshakes = 0;
   std::thread FThread;
 };
 

@@ -1,11 +1,11 @@
 #include "TestLog.h"
+#include "TestSupport.h"
 
 #include "foundation/FileLogger.h"
 #include "manager/app/LogReceptionThread.h"
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace testlog {
 namespace {
@@ -55,13 +55,7 @@ std::vector<std::string> Matching(const std::string &text) {
 }
 
 bool WaitFor(const std::string &text) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < until) {
-    if (!Matching(text).empty())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+  return testsupport::WaitUntil([&] { return !Matching(text).empty(); }, std::chrono::seconds(5));
 }
 
 } // namespace testlog

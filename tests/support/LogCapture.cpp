@@ -1,10 +1,11 @@
 #include "LogCapture.h"
 
+#include "TestSupport.h"
+
 #include "foundation/FileLogger.h"
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -67,14 +68,7 @@ size_t TLogCapture::CountContaining(const std::string &AText) {
 }
 
 bool TLogCapture::WaitFor(const std::string &AText, std::chrono::milliseconds ADeadline) {
-  const auto until = std::chrono::steady_clock::now() + ADeadline;
-  for (;;) {
-    if (CountContaining(AText) > 0)
-      return true;
-    if (std::chrono::steady_clock::now() > until)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  return testsupport::WaitUntil([&] { return CountContaining(AText) > 0; }, ADeadline);
 }
 
 size_t TLogCapture::Count(const std::string &AText) {

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
+
 class TTcpSink {
 public:
   enum class TMode { Read, NeverRead, CloseAfter };
@@ -63,13 +65,7 @@ public:
   std::string Bytes() { return All(); }
   // True once at least ACount bytes have arrived (waits up to ten seconds).
   bool WaitForSize(size_t ACount) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (TotalBytes() < ACount) {
-      if (std::chrono::steady_clock::now() > until)
-        return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testsupport::WaitUntil([&] { return TotalBytes() >= ACount; });
   }
   size_t TotalBytes() { return FTotal.load(); }
   size_t ConnectionCount() {

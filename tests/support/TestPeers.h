@@ -23,6 +23,9 @@
 
 namespace peers {
 
+using testsupport::ReadFileBytes;
+using testsupport::WaitUntil;
+
 inline std::string FindProgram(const std::vector<std::string> &candidates) {
   for (const auto &c : candidates)
     if (::access(c.c_str(), X_OK) == 0)
@@ -88,17 +91,21 @@ inline void Terminate(pid_t &pid) {
   pid = -1;
 }
 
-template <class F> bool Poll(F cond, std::chrono::milliseconds deadline = std::chrono::seconds(15)) {
-  auto until = std::chrono::steady_clock::now() + deadline;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > until)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+// How long a peer may take to come up.
+constexpr std::chrono::seconds KStartDeadline{15};
 
-inline std::string ReadText(const std::filesystem::path &p) { return testsupport::ReadFileBytes(p); }
+// Reads with ARead until what it returns holds at least ASize elements (lines,
+// bytes) or the deadline passes; returns what was read last.
+template <class F> auto ReadUntil(F ARead, size_t ASize, std::chrono::milliseconds ADeadline) {
+  decltype(ARead()) got;
+  WaitUntil(
+      [&] {
+        got = ARead();
+        return got.size() >= ASize;
+      },
+      ADeadline);
+  return got;
+}
 
 inline std::vector<std::string> Lines(const std::string &text) {
   std::vector<std::string> lines;
@@ -122,7 +129,7 @@ inline void GiveToNobody(const std::filesystem::path &dir) {
 inline bool Listening(int port) {
   char want[32];
   std::snprintf(want, sizeof want, "0100007F:%04X", port);
-  std::istringstream in(ReadText("/proc/net/tcp"));
+  std::istringstream in(ReadFileBytes("/proc/net/tcp"));
   for (std::string line; std::getline(in, line);)
     if (line.find(want) != std::string::npos && line.find(" 0A ") != std::string::npos)
       return true;
@@ -168,14 +175,15 @@ public:
     GiveToNobody(FDir.path());
     FPid = Spawn({RsyslogdPath(), "-n", "-f", h + "/rsyslog.conf", "-i", h + "/rsyslogd.pid"},
                  h + "/stderr.txt");
-    bool up = Poll([&] { return ReadPort("tcp.port") > 0 && (!withTls || ReadPort("tls.port") > 0); });
+    bool up = WaitUntil([&] { return ReadPort("tcp.port") > 0 && (!withTls || ReadPort("tls.port") > 0); },
+                        KStartDeadline);
     if (!up)
-      throw std::runtime_error("rsyslogd did not come up: " + ReadText(FDir / "stderr.txt"));
+      throw std::runtime_error("rsyslogd did not come up: " + ReadFileBytes(FDir / "stderr.txt"));
     FTcpPort = ReadPort("tcp.port");
     if (withTls)
       FTlsPort = ReadPort("tls.port");
     // imudp reports no port; wait until its socket shows in the kernel's table.
-    Poll([&] { return UdpBound(); }, std::chrono::seconds(5));
+    WaitUntil([&] { return UdpBound(); }, std::chrono::seconds(5));
   }
   ~TRsyslog() { Terminate(FPid); }
 
@@ -186,24 +194,17 @@ public:
   std::filesystem::path CaFile() const { return FDir / "ca.pem"; }
   const std::filesystem::path &Dir() const { return FDir.path(); }
 
-  std::vector<std::string> Received() { return Lines(ReadText(FDir / "received.log")); }
+  std::vector<std::string> Received() { return Lines(ReadFileBytes(FDir / "received.log")); }
   // Waits until at least count lines were received.
   std::vector<std::string> WaitReceived(size_t count,
                                         std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
-    std::vector<std::string> lines;
-    Poll(
-        [&] {
-          lines = Received();
-          return lines.size() >= count;
-        },
-        deadline);
-    return lines;
+    return ReadUntil([&] { return Received(); }, count, deadline);
   }
-  std::string Stderr() { return ReadText(FDir / "stderr.txt"); }
+  std::string Stderr() { return ReadFileBytes(FDir / "stderr.txt"); }
 
 private:
   int ReadPort(const char *name) {
-    std::string text = ReadText(FDir / name);
+    std::string text = ReadFileBytes(FDir / name);
     try {
       return text.empty() ? 0 : std::stoi(text);
     } catch (...) {
@@ -213,7 +214,7 @@ private:
   bool UdpBound() {
     char want[32];
     std::snprintf(want, sizeof want, "0100007F:%04X", FUdpPort);
-    return ReadText("/proc/net/udp").find(want) != std::string::npos;
+    return ReadFileBytes("/proc/net/udp").find(want) != std::string::npos;
   }
 
   testsupport::TempDir FDir;
@@ -239,8 +240,8 @@ public:
                   (certDir / (prefix + "server.key")).string(), versionFlag, "-cipher", "DEFAULT:@SECLEVEL=0",
                   "-quiet"},
                  (FDir / "stderr.txt").string(), FOut.string(), &FStdin);
-    if (!Poll([&] { return Listening(FPort); }))
-      throw std::runtime_error("openssl s_server did not come up: " + ReadText(FDir / "stderr.txt"));
+    if (!WaitUntil([&] { return Listening(FPort); }, KStartDeadline))
+      throw std::runtime_error("openssl s_server did not come up: " + ReadFileBytes(FDir / "stderr.txt"));
   }
   ~TOpenSslServer() {
     Terminate(FPid);
@@ -248,18 +249,11 @@ public:
       ::close(FStdin);
   }
   uint16_t Port() const { return static_cast<uint16_t>(FPort); }
-  std::string Received() { return ReadText(FOut); }
+  std::string Received() { return ReadFileBytes(FOut); }
   std::string WaitReceived(size_t bytes, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-    std::string got;
-    Poll(
-        [&] {
-          got = Received();
-          return got.size() >= bytes;
-        },
-        deadline);
-    return got;
+    return ReadUntil([&] { return Received(); }, bytes, deadline);
   }
-  std::string Stderr() { return ReadText(FDir / "stderr.txt"); }
+  std::string Stderr() { return ReadFileBytes(FDir / "stderr.txt"); }
 
 private:
   testsupport::TempDir FDir;

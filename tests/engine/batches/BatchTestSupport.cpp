@@ -1,8 +1,8 @@
 #include "BatchTestSupport.h"
+#include "TestSupport.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "foundation/Log.h"
 #include "model/SysLogMessage.h"
@@ -104,11 +104,5 @@ TReplayBatch MakeBatch(const std::string &AName, int AMessages, int AReceivers) 
 }
 
 bool WaitFor(const std::function<bool()> &ACondition) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!ACondition()) {
-    if (std::chrono::steady_clock::now() > giveUp)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return testsupport::WaitUntil(ACondition, std::chrono::minutes(1));
 }

@@ -129,8 +129,9 @@ TEST(OriginCheck, HostAndOriginOfARequest) {
     request.Version = c.Version;
     const auto verdict = endpoint::CheckOrigin(request, c.Https, c.Loopback);
     EXPECT_EQ(verdict.Status, c.Status) << c.Name << ": " << verdict.Reason;
-    if (c.Status != 0)
+    if (c.Status != 0) {
       EXPECT_EQ(verdict.Reason.rfind("[EndPoint] Request refused: ", 0), 0u) << c.Name;
+    }
   }
 }
 

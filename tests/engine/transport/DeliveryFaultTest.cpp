@@ -32,13 +32,6 @@ constexpr size_t Padding = 100;
 constexpr int Total = 100000;
 constexpr int Later = 500;
 
-TSysLogSender::TMessageList Numbered(int from, int count) {
-  TSysLogSender::TMessageList list;
-  for (int i = from; i < from + count; ++i)
-    list.push_back(Msg("message " + std::to_string(i) + std::string(Padding, '.')));
-  return list;
-}
-
 class DeliveryFault : public ::testing::TestWithParam<TFaultCase> {
 protected:
   void SetUp() override { TLogCapture::Instance().Clear(); }
@@ -82,7 +75,7 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
                                                 c.Tls ? sltTLSv1_2 : sltTCP, sdlLineFeed, name, options);
   ASSERT_TRUE(sender->ThreadStart());
   size_t accepted = Total;
-  sender->AddMessageBatch(Numbered(0, Total));
+  sender->AddMessageBatch(Numbered(0, Total, Padding));
   auto &log = TLogCapture::Instance();
   const auto longWait = std::chrono::seconds(60);
 
@@ -96,7 +89,7 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
       std::this_thread::sleep_for(std::chrono::milliseconds(options.SendTimeoutMs + 500));
     receiver.Resume();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    sender->AddMessageBatch(Numbered(Total, Later));
+    sender->AddMessageBatch(Numbered(Total, Later, Padding));
     accepted += Later;
     ASSERT_TRUE(log.WaitFor(" of " + std::to_string(Later) + " messages to host", longWait)) << log.Dump();
     break;

@@ -94,7 +94,6 @@ public:
   // The most lines the kill can have taken with it: what the receiver's kernel
   // had acknowledged and the receiver had not yet read.
   size_t LostAtKill() const { return FLostAtKill.load(); }
-  bool Killed() const { return FKilled.load(); }
   bool Stalled() const { return FStalled.load(); }
   size_t Connections() const { return FConnections.load(); }
   size_t Closed() const { return FClosed.load(); }

@@ -264,13 +264,6 @@ protected:
   TLogCapture &Log() { return TLogCapture::Instance(); }
 };
 
-TSysLogSender::TMessageList Numbered(int from, int count, size_t pad = 0) {
-  TSysLogSender::TMessageList list;
-  for (int i = from; i < from + count; ++i)
-    list.push_back(Msg("message " + std::to_string(i) + std::string(pad, '.')));
-  return list;
-}
-
 std::string NumberedBytes(int from, int count, size_t pad = 0) {
   std::string all;
   for (int i = from; i < from + count; ++i)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "model/SysLogMessage.h"
 
@@ -59,4 +60,12 @@ private:
 inline std::unique_ptr<TBaseSysLogMessage> Msg(std::string wire, std::string framing = {},
                                                std::string host = "127.0.0.1", uint16_t port = 514) {
   return std::make_unique<TTestMessage>(std::move(wire), std::move(framing), std::move(host), port);
+}
+
+// "message <from>" .. "message <from + count - 1>", each followed by pad dots.
+inline std::vector<std::unique_ptr<TBaseSysLogMessage>> Numbered(int from, int count, size_t pad = 0) {
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> list;
+  for (int i = from; i < from + count; ++i)
+    list.push_back(Msg("message " + std::to_string(i) + std::string(pad, '.')));
+  return list;
 }

@@ -41,16 +41,6 @@ using TKind = TRecordingAnswerService::TKind;
 
 constexpr const char *KPassword = "Pw-Never-In-The-Log";
 
-TSyslogReceiver TcpReceiver(const std::string &name, int port) {
-  TSyslogReceiver r;
-  r.SetName(name);
-  r.SetHost("127.0.0.1");
-  r.SetPort(static_cast<uint16_t>(port));
-  r.SetTransport(sltTCP);
-  r.SetTCPDelimiter(sdlLineFeed);
-  return r;
-}
-
 std::unique_ptr<TBaseSysLogMessage> Message(const std::string &text) {
   auto message = std::make_unique<TBSDSysLogMessage>();
   message->SetHost("host1");
@@ -86,8 +76,8 @@ protected:
 
   void SetUp() override {
     TSysLogSvcConfig config = Engine.NewConfig();
-    config.AddReceiver(std::make_unique<TSyslogReceiver>(TcpReceiver("sink & a", SinkA.Port())));
-    config.AddReceiver(std::make_unique<TSyslogReceiver>(TcpReceiver("sink b", SinkB.Port())));
+    config.AddReceiver(enginetest::Receiver("sink & a", SinkA.Port()));
+    config.AddReceiver(enginetest::Receiver("sink b", SinkB.Port()));
     ASSERT_TRUE(Engine.StartWith(config));
 
     TQuestroConfig settings;
