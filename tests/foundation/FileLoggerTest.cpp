@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <regex>
@@ -210,12 +211,17 @@ TEST(FileLoggerTest, FileModeWritesUtf16LEWithBomAndCrLf) {
 class TSlowGatheringSink : public TFileLogSink {
 public:
   using TFileLogSink::TFileLogSink;
-  int GatherMilliseconds() const override { return 600000; }
+  int GatherMilliseconds() const override {
+    Gathering = true;
+    return 600000;
+  }
   void Write(const std::deque<std::string> &ALines) override {
     Batches.push_back(ALines.size());
     TFileLogSink::Write(ALines);
   }
   std::vector<size_t> Batches; // written on the logger thread, read after its stop
+  // The logger has woken for lines and gathers more.
+  mutable std::atomic<bool> Gathering{false};
 };
 
 // The bytes the log file must hold for these lines: the byte-order mark, then
@@ -263,7 +269,9 @@ TEST(FileLoggerTest, LinesThatKeepComingShareOneWriteAndAStopWritesThem) {
     for (int i = 0; i < 100; ++i)
       logger.Queue(LOG_INFO, "line " + std::to_string(i));
     // The first line woke the logger; the rest came while it gathered. The stop
-    // ends the gathering and everything goes out at once.
+    // ends the gathering and everything goes out at once. (A stop that came
+    // before the logger woke would end it with a line of its own.)
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return counted.Gathering.load(); }));
     EXPECT_TRUE(logger.ThreadStop(true, INFINITE_WAIT));
     EXPECT_EQ(counted.Batches, std::vector<size_t>{100});
   }
