@@ -9,6 +9,7 @@
 #include "foundation/Utilities.h"
 #include "manager/dialogs/batches/JsonPreview.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QListWidgetItem>
 #include <QPointer>
@@ -126,22 +127,20 @@ void TfmBatchSettings::AddReceiverItem(const std::string &line) {
   if (isAddress)
     return;
   // A name may keep the resolver waiting for seconds: it is looked up on a pool
-  // thread, and the item shows the address once it is known. The relay lives on
-  // this window's thread and is deleted there after the answer; an answer that
-  // comes once the dialog is gone finds no list and is dropped.
-  auto *relay = new QObject;
+  // thread, and the item shows the address once it is known. The answer goes
+  // through the application, which outlives the pool's work, to this window's
+  // thread; one that comes once the dialog is gone finds no list and is dropped.
   QPointer<QListWidget> list(FForm->ckReceivers);
   const int row = list->count() - 1;
-  QThreadPool::globalInstance()->start([relay, list, row, host, itemText] {
+  QThreadPool::globalInstance()->start([list, row, host, itemText] {
     const std::string ip = ResolveHostToIPv4(host);
     QMetaObject::invokeMethod(
-        relay,
+        qApp,
         [list, row, ip, itemText] {
           if (list && row < list->count())
             list->item(row)->setText(itemText(ip));
         },
         Qt::QueuedConnection);
-    relay->deleteLater();
   });
 }
 

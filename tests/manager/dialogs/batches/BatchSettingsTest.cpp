@@ -44,7 +44,8 @@ TEST_F(BatchSettingsTest, OneReceiverIsTickedAndItsDestinationKeepsTheConfigured
   auto *list = Find<QListWidget>(dialog, "ckReceivers");
   ASSERT_EQ(list->count(), 1);
   // The name is resolved off the window's thread; its address shows once known.
-  QTest::qWaitFor([&] { return list->item(0)->text().toStdString() == "Local (localhost/127.0.0.1):5514"; });
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return list->item(0)->text().toStdString() == "Local (localhost/127.0.0.1):5514"; }));
   EXPECT_EQ(list->item(0)->text().toStdString(), "Local (localhost/127.0.0.1):5514");
   EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
   Find<QLineEdit>(dialog, "ebBatchName")->setText("  night");
