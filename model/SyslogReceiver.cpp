@@ -17,6 +17,48 @@ bool JsonFlag(const std::string &AText) { return UpperAscii(AText) == "TRUE"; }
 
 } // namespace
 
+// ---- Host text ------------------------------------------------------------
+
+TReceiverHostFault ReceiverHostFault(std::string_view AHost) {
+  if (AHost.empty())
+    return TReceiverHostFault::Empty;
+  if (AHost.find(':') != std::string_view::npos)
+    return TReceiverHostFault::Colon;
+  // Only four groups of digits count as an address; any other name goes to
+  // the resolver as it stands.
+  if (AHost.find_first_not_of("0123456789.") != std::string_view::npos)
+    return TReceiverHostFault::None;
+  int groups = 0;
+  size_t start = 0;
+  bool overRange = false;
+  while (true) {
+    const size_t dot = AHost.find('.', start);
+    const std::string_view group = AHost.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    if (group.empty())
+      return TReceiverHostFault::None;
+    ++groups;
+    overRange = overRange || group.size() > 3 || std::stoi(std::string(group)) > 255;
+    if (dot == std::string_view::npos)
+      break;
+    start = dot + 1;
+  }
+  return groups == 4 && overRange ? TReceiverHostFault::Ipv4Octet : TReceiverHostFault::None;
+}
+
+const char *ReceiverHostFaultText(TReceiverHostFault AFault) {
+  switch (AFault) {
+  case TReceiverHostFault::None:
+    return "";
+  case TReceiverHostFault::Empty:
+    return "no host";
+  case TReceiverHostFault::Colon:
+    return "a host holding ':' cannot be written as host:port (use a host name or an IPv4 address)";
+  case TReceiverHostFault::Ipv4Octet:
+    return "an IPv4 address has numbers from 0 to 255";
+  }
+  return "";
+}
+
 // ---- TSyslogReceiver ---------------------------------------------------
 
 TSyslogReceiver::TSyslogReceiver(const TSyslogReceiver *ASource) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TSyslogReceiver {
@@ -85,6 +86,15 @@ private:
   bool FNoDelimOnLast = false;
   bool FPersistentConnection = false;
 };
+
+// Why the engine could not address a receiver's host text as "host:port" (the
+// destination text every message names), or None when it can. Host names and
+// IPv4 addresses are what the engine sends to: a text holding ":" would split
+// in two, and four dotted numbers with one above 255 are no address.
+enum class TReceiverHostFault { None, Empty, Colon, Ipv4Octet };
+TReceiverHostFault ReceiverHostFault(std::string_view AHost);
+// The reason in English, for logs and status lines ("" for None).
+const char *ReceiverHostFaultText(TReceiverHostFault AFault);
 
 // Owning list of receivers: a receiver handed to the list belongs to it.
 class TSyslogReceiverList {

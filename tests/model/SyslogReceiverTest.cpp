@@ -190,4 +190,30 @@ TEST(SyslogReceiverList, JsonForms) {
   EXPECT_THROW(fromArray->SetAsJSONArrayString("[1]"), EJSONInvalidCast);
 }
 
+TEST(ReceiverHost, FaultsOfHostTexts) {
+  const struct {
+    const char *host;
+    TReceiverHostFault fault;
+  } cases[] = {
+      {"", TReceiverHostFault::Empty},
+      {"relay.example.net", TReceiverHostFault::None},
+      {"LocalHost", TReceiverHostFault::None},
+      {"127.0.0.1", TReceiverHostFault::None},
+      {"255.255.255.255", TReceiverHostFault::None},
+      {"::1", TReceiverHostFault::Colon},
+      {"fe80::1%eth0", TReceiverHostFault::Colon},
+      {"host:514", TReceiverHostFault::Colon},
+      {"256.1.1.1", TReceiverHostFault::Ipv4Octet},
+      {"10.0.0.0300", TReceiverHostFault::Ipv4Octet},
+      {"10.300", TReceiverHostFault::None},
+      {"1.2.3.4.5", TReceiverHostFault::None},
+      {"10..1.1", TReceiverHostFault::None},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(ReceiverHostFault(c.host), c.fault) << c.host;
+    EXPECT_EQ(*ReceiverHostFaultText(ReceiverHostFault(c.host)) == 0, c.fault == TReceiverHostFault::None)
+        << c.host;
+  }
+}
+
 } // namespace
