@@ -39,18 +39,9 @@ namespace fs = std::filesystem;
 namespace {
 
 int Listen(int &port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-  port = ntohs(a.sin_port);
-  ::listen(fd, 16);
-  return fd;
+  const auto listener = testsupport::ListenOnLoopback();
+  port = listener.Port;
+  return listener.Fd;
 }
 
 // One POST on a connection of its own, waiting as long as the engine takes; the

@@ -1,6 +1,7 @@
 #include "LoopbackFloor.h"
 
 #include "EngineLoad.h"
+#include "TestSupport.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,18 +32,9 @@ size_t ContentLength(const std::string &AHead) {
 } // namespace
 
 TLoopbackFloor::TLoopbackFloor() {
-  FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-      ::listen(FListen, 128) != 0 || ::getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-    if (FListen >= 0)
-      ::close(FListen);
-    throw std::runtime_error("the floor server could not listen");
-  }
-  FPort = ntohs(addr.sin_port);
+  const auto listener = testsupport::ListenOnLoopback(SOCK_STREAM, 0, 128);
+  FListen = listener.Fd;
+  FPort = listener.Port;
   FThread = std::thread([this] { Serve(); });
   while (FTid.load() == 0)
     std::this_thread::yield();

@@ -2,6 +2,7 @@
 // the endpoint down: a receiver that reads slowly while the engine stops or
 // reconfigures, a receiver that restarts, requests the engine cannot serve, and
 // more messages than the engine may hold.
+#include "TestSupport.h"
 #include "tests/engine/EngineDocuments.h"
 #include "tests/support/EngineProcess.h"
 
@@ -25,18 +26,9 @@ class TSlowReceiver {
 public:
   explicit TSlowReceiver(size_t bytesPerRead = 8192, int pauseMs = 20, int port = 0)
       : FBytesPerRead(bytesPerRead), FPauseMs(pauseMs) {
-    FFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(FFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(FFd, reinterpret_cast<sockaddr *>(&a), &len);
-    FPort = ntohs(a.sin_port);
-    ::listen(FFd, 16);
+    const auto listener = testsupport::ListenOnLoopback(SOCK_STREAM, static_cast<uint16_t>(port));
+    FFd = listener.Fd;
+    FPort = listener.Port;
     FThread = std::thread([this] { Loop(); });
   }
   ~TSlowReceiver() { Kill(); }

@@ -1,13 +1,12 @@
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "foundation/CustomThread.h"
-#include "foundation/FileLogger.h"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
 
 #include <atomic>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -245,20 +244,14 @@ TEST(CustomThreadTest, DestroyingARunningObjectStopsAndJoinsIt) {
 }
 
 TEST(CustomThreadTest, EscapingExceptionIsLoggedAndFinishedIsStillSet) {
-  std::mutex m;
-  std::vector<std::string> lines;
-  TFileLogger::SetFileLogLevel(LOG_ERROR, [&](const std::string &line) {
-    std::lock_guard<std::mutex> g(m);
-    lines.push_back(line);
-  });
+  TLogCapture log;
   {
     TThrowingThread t;
     ASSERT_TRUE(t.ThreadStart(false, INFINITE_WAIT));
     EXPECT_TRUE(t.ThreadStop(true, INFINITE_WAIT));
     EXPECT_TRUE(t.FinishedEvent().IsSet());
   }
-  TFileLogger::CloseLog();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find(" ERROR - "), std::string::npos);
-  EXPECT_NE(lines[0].find("body failed"), std::string::npos);
+  const auto errors = log.Matching(" ERROR - ");
+  ASSERT_EQ(errors.size(), 1u) << log.Dump();
+  EXPECT_NE(errors[0].find("body failed"), std::string::npos);
 }

@@ -1,5 +1,7 @@
 #include "FakeHttpServer.h"
 
+#include "TestSupport.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -41,18 +43,10 @@ TFakeHttpServer::TFakeHttpServer(THandler handler, const TFakeTls *tls) : FHandl
     }
     FContext = ctx;
   }
-  FListen = socket(AF_INET, SOCK_STREAM, 0);
-  int one = 1;
-  setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0; // the system picks a free port, so parallel tests never meet
-  if (bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(FListen, 16) != 0)
-    throw std::runtime_error("fake server: cannot listen");
-  socklen_t len = sizeof addr;
-  getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len);
-  FPort = ntohs(addr.sin_port);
+  // The system picks a free port, so parallel tests never meet.
+  const auto listener = testsupport::ListenOnLoopback();
+  FListen = listener.Fd;
+  FPort = listener.Port;
   if (pipe(FStop) != 0)
     throw std::runtime_error("fake server: pipe");
   FThread = std::thread([this] { Serve(); });
@@ -175,16 +169,9 @@ void TFakeHttpServer::Handle(int fd) {
 }
 
 TSilentListener::TSilentListener() {
-  FListen = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(FListen, 16) != 0)
-    throw std::runtime_error("silent listener: cannot listen");
-  socklen_t len = sizeof addr;
-  getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len);
-  FPort = ntohs(addr.sin_port);
+  const auto listener = testsupport::ListenOnLoopback();
+  FListen = listener.Fd;
+  FPort = listener.Port;
 }
 
 TSilentListener::~TSilentListener() { close(FListen); }

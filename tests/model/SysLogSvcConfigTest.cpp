@@ -1,14 +1,13 @@
 // Engine configuration: the XML file, the JSON form, passwords and defaults.
 #include "model/SysLogSvcConfig.h"
 
+#include "LogCapture.h"
 #include "TestSupport.h"
-#include "foundation/FileLogger.h"
 #include "model/EnginePaths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -146,26 +145,17 @@ TEST_F(SvcConfigTest, PasswordNeverPlainAndBlankIsEmpty) {
 }
 
 TEST(SvcConfigPassword, FailedEncryptionIsLoggedAndStoredEmpty) {
-  static std::mutex linesLock;
-  static std::vector<std::string> lines;
-  // A logger made earlier in this process would ignore the callback.
-  TFileLogger::CloseLog();
-  TFileLogger::SetFileLogLevel(LOG_DEBUG, [](const std::string &line) {
-    std::lock_guard<std::mutex> guard(linesLock);
-    lines.push_back(line);
-  });
+  TLogCapture log;
   testsupport::TempDir dir;
   testsupport::ScopedEnv key("QUENDREL_KEY_FILE", (dir.path() / "missing").string());
   TSysLogSvcConfig config;
   config.SetPassword("S3cret pass");
   const std::string xml = config.ToXMLString();
   EXPECT_EQ(Attribute(xml, "Password"), "");
-  TFileLogger::CloseLog();
-  std::lock_guard<std::mutex> guard(linesLock);
   bool logged = false;
-  for (const std::string &line : lines)
-    logged = logged || (line.find("ERROR") != std::string::npos && line.find("encrypt") != std::string::npos);
-  EXPECT_TRUE(logged);
+  for (const std::string &line : log.Matching(" ERROR - "))
+    logged = logged || line.find("encrypt") != std::string::npos;
+  EXPECT_TRUE(logged) << log.Dump();
 }
 
 TEST_F(SvcConfigTest, DefaultsWithoutQuendrelElementOrAttributes) {

@@ -1,5 +1,7 @@
 #include "CountingSink.h"
 
+#include "TestSupport.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
@@ -12,24 +14,15 @@
 
 TCountingSink::TCountingSink(TKind AKind, ssl_ctx_st *ATls) : FKind(AKind), FTls(ATls) {
   const bool udp = AKind == Udp;
-  FListen = ::socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
-  int on = 1;
-  ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  const auto listener = testsupport::ListenOnLoopback(udp ? SOCK_DGRAM : SOCK_STREAM);
+  FListen = listener.Fd;
+  FPort = listener.Port;
   if (udp) {
     // Room for a burst while the sink catches up (allowed to root beyond rmem_max).
     int big = 512 * 1024 * 1024;
     if (::setsockopt(FListen, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0)
       ::setsockopt(FListen, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
   }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-      (!udp && ::listen(FListen, 16) != 0))
-    throw std::runtime_error("counting sink cannot listen");
-  socklen_t len = sizeof addr;
-  ::getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len);
-  FPort = ntohs(addr.sin_port);
   FThread = std::thread([this, udp] { udp ? RunUdp() : RunStream(); });
 }
 

@@ -12,6 +12,7 @@ namespace {
 struct TStore {
   std::mutex Lock;
   std::vector<std::string> Lines;
+  std::function<void(const std::string &)> Onward;
 };
 
 TStore &Store() {
@@ -28,8 +29,14 @@ bool EndsWith(const std::string &ALine, const std::string &ATail) {
 TLogCapture &TLogCapture::Instance() {
   static TLogCapture *capture = [] {
     TFileLogger::SetFileLogLevel(LOG_DEBUG, [](const std::string &line) {
-      std::lock_guard<std::mutex> guard(Store().Lock);
-      Store().Lines.push_back(line);
+      std::function<void(const std::string &)> onward;
+      {
+        std::lock_guard<std::mutex> guard(Store().Lock);
+        Store().Lines.push_back(line);
+        onward = Store().Onward;
+      }
+      if (onward)
+        onward(line);
     });
     return new TLogCapture(TInstalled{});
   }();
@@ -39,6 +46,12 @@ TLogCapture &TLogCapture::Instance() {
 TLogCapture::TLogCapture() {
   Instance();
   TFileLogger::SetFileLogLevel(LOG_DEBUG);
+  Clear();
+}
+
+void TLogCapture::ForwardTo(std::function<void(const std::string &)> AOnward) {
+  std::lock_guard<std::mutex> guard(Store().Lock);
+  Store().Onward = std::move(AOnward);
 }
 
 std::vector<std::string> TLogCapture::Lines() {
@@ -58,6 +71,14 @@ std::string TLogCapture::Dump() {
   for (const auto &line : Lines())
     all += line + "\n";
   return all;
+}
+
+std::vector<std::string> TLogCapture::Matching(const std::string &AText) {
+  std::vector<std::string> matching;
+  for (auto &line : Lines())
+    if (line.find(AText) != std::string::npos)
+      matching.push_back(std::move(line));
+  return matching;
 }
 
 size_t TLogCapture::CountContaining(const std::string &AText) {

@@ -3,11 +3,18 @@
 // the lines the code under test writes. The logger writes on its own thread:
 // WaitFor polls with a deadline, and Lines() flushes what is queued first.
 //
+// The one capture of every test executable. A test or fixture that looks at the
+// log holds a TLogCapture (or calls Instance().Clear()): the object starts with
+// the store empty, so what it reads is what was logged while it lived. A program
+// whose lines also go somewhere else (the manager's log pane) says where with
+// ForwardTo before the first line.
+//
 // The capture must be the first thing to touch the logger (a logger made by a
 // log line would write to a file instead), so including this header sets it up
 // before any test runs; its store is never destroyed, because the logger thread
 // may still deliver lines while the process exits.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,10 +22,13 @@
 
 class TLogCapture {
 public:
-  // The capture; installed on first use. Fixtures may also hold their own
-  // object, which sets the level back to debug: every object reads the one store.
+  // The capture; installed on first use. Every object reads the one store.
   static TLogCapture &Instance();
+  // Installs the capture when it is not yet, empties the store and sets the
+  // level back to debug.
   TLogCapture();
+  // Every captured line is handed on to AOnward as well (from the logger's thread).
+  static void ForwardTo(std::function<void(const std::string &)> AOnward);
 
   // Every line so far (queued lines written out first), each the whole formatted line.
   std::vector<std::string> Lines();
@@ -28,6 +38,7 @@ public:
   std::string Dump();
 
   // Lines holding AText anywhere.
+  std::vector<std::string> Matching(const std::string &AText);
   size_t CountContaining(const std::string &AText);
   bool Contains(const std::string &AText) { return CountContaining(AText) > 0; }
   // True when a line holding AText shows up within the deadline.

@@ -26,22 +26,14 @@ public:
   explicit TTcpSink(TMode mode = TMode::Read, size_t closeAfter = 0, bool acceptMany = true,
                     uint16_t port = 0)
       : FMode(mode), FCloseAfter(closeAfter), FAcceptMany(acceptMany) {
-    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (mode == TMode::NeverRead) {
-      int small = 4096;
-      ::setsockopt(FListen, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    if (::bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(FListen, 16) != 0)
-      throw std::runtime_error("sink cannot listen");
-    socklen_t len = sizeof addr;
-    ::getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len);
-    FPort = ntohs(addr.sin_port);
+    const auto listener = testsupport::ListenOnLoopback(SOCK_STREAM, port, 16, [mode](int fd) {
+      if (mode == TMode::NeverRead) {
+        int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+      }
+    });
+    FListen = listener.Fd;
+    FPort = listener.Port;
     FThread = std::thread([this] { Run(); });
   }
   ~TTcpSink() {
@@ -159,17 +151,11 @@ private:
 class TUdpSink {
 public:
   TUdpSink() {
-    FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const auto socket = testsupport::ListenOnLoopback(SOCK_DGRAM);
+    FSocket = socket.Fd;
+    FPort = socket.Port;
     int big = 8 * 1024 * 1024;
     ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(FSocket, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
-      throw std::runtime_error("sink cannot bind");
-    socklen_t len = sizeof addr;
-    ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&addr), &len);
-    FPort = ntohs(addr.sin_port);
     FThread = std::thread([this] { Run(); });
   }
   ~TUdpSink() {

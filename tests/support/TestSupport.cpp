@@ -47,20 +47,37 @@ int FreePort(int type) {
     if (free)
       return port;
   }
-  int fd = ::socket(AF_INET, type, 0);
-  if (fd < 0)
-    throw std::runtime_error("socket() failed");
-  if (!CanBind(fd, 0)) {
-    ::close(fd);
-    throw std::runtime_error("bind() failed");
-  }
-  sockaddr_in addr{};
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
+  const TLoopbackSocket any = ListenOnLoopback(type, 0, 0);
+  ::close(any.Fd);
+  return any.Port;
 }
 } // namespace
+
+TLoopbackSocket ListenOnLoopback(int AType, uint16_t APort, int ABacklog,
+                                 const std::function<void(int fd)> &ABeforeBind) {
+  const int fd = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    throw std::runtime_error("loopback socket: socket() failed");
+  const auto fail = [fd](const std::string &call) {
+    ::close(fd);
+    throw std::runtime_error("loopback socket: " + call + " failed");
+  };
+  if (AType == SOCK_STREAM) {
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  }
+  if (ABeforeBind)
+    ABeforeBind(fd);
+  if (!CanBind(fd, APort))
+    fail("bind() to 127.0.0.1:" + std::to_string(APort));
+  if (AType == SOCK_STREAM && ABacklog > 0 && ::listen(fd, ABacklog) != 0)
+    fail("listen()");
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  if (::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+    fail("getsockname()");
+  return {fd, ntohs(addr.sin_port)};
+}
 
 int FreeTcpPort() { return FreePort(SOCK_STREAM); }
 int FreeUdpPort() { return FreePort(SOCK_DGRAM); }

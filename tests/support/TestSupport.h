@@ -1,8 +1,12 @@
 #pragma once
 // Small helpers shared by the test suites: free loopback ports, scratch folders,
 // scoped environment variables, polling and test certificates.
+#include <sys/socket.h>
+
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +17,19 @@ namespace testsupport {
 // A port on 127.0.0.1 that was free a moment ago (bound to port 0, then released).
 int FreeTcpPort();
 int FreeUdpPort();
+
+// A socket of AType (SOCK_STREAM or SOCK_DGRAM) bound to 127.0.0.1:APort (0: a
+// port the system picks), listening with ABacklog when it is a stream socket.
+// Stream sockets get SO_REUSEADDR, so a listener can come back on the port it
+// had; every socket is close-on-exec. ABeforeBind sets what has to precede bind
+// and listen (buffer sizes). The caller owns Fd; throws std::runtime_error
+// naming the call that failed.
+struct TLoopbackSocket {
+  int Fd;
+  uint16_t Port;
+};
+TLoopbackSocket ListenOnLoopback(int AType = SOCK_STREAM, uint16_t APort = 0, int ABacklog = 16,
+                                 const std::function<void(int fd)> &ABeforeBind = {});
 
 // A fresh folder under the system's temporary folder, removed with its contents
 // when the object goes away.

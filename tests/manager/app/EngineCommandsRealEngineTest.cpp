@@ -7,8 +7,8 @@
 
 #include "BusyBox.h"
 #include "GuiTest.h"
+#include "LogCapture.h"
 #include "ReceiverMenus.h"
-#include "TestLog.h"
 #include "foundation/Utilities.h"
 #include "model/BatchSettings.h"
 #include "model/SysLogMessage.h"
@@ -101,7 +101,7 @@ protected:
     });
     window.SetEndpointStatus = [this](const std::string &text) { Status = text; };
     Commands = std::make_unique<TEngineCommands>(window);
-    testlog::Clear();
+    TLogCapture::Instance().Clear();
   }
 
   std::unique_ptr<testsupport::ScopedEnv> Key;
@@ -110,7 +110,7 @@ protected:
     return "http://127.0.0.1:" + std::to_string(Engine.Port) + "/" + resource;
   }
   void ExpectNoPasswordLogged() {
-    for (const auto &line : testlog::Lines())
+    for (const auto &line : TLogCapture::Instance().Lines())
       EXPECT_EQ(line.find(KPassword), std::string::npos) << line;
   }
 };
@@ -128,14 +128,14 @@ TEST_F(EngineCommandsRealEngineTest, QueryFillsBothSubmenusAndLogsTheConfigurati
   EXPECT_TRUE(Export.menuAction()->isVisible());
   EXPECT_TRUE(BatchJob.isVisible());
   EXPECT_EQ(Status, "http://127.0.0.1:" + std::to_string(Engine.Port));
-  ASSERT_TRUE(testlog::WaitFor("Receiver[1] Forward"));
+  ASSERT_TRUE(TLogCapture::Instance().WaitFor("Receiver[1] Forward"));
   for (const std::string &line :
        {"Retrieving configuration info from service on " + Status, "GET " + Url("Config"),
         "Retrieved configuration info from service on " + Status, std::string("  Receiver Count: 2"),
         std::string("    Receiver[0] Name = sink & a"), std::string("    Receiver[1] Transport = TCP"),
         std::string("    Receiver[1] Delimiter = \\n"), std::string("    Receiver[1] NoDelimOnLast = False"),
         std::string("    Receiver[1] ForwardedHeader = None")})
-    EXPECT_EQ(testlog::Matching(line).size(), 1u) << line;
+    EXPECT_EQ(TLogCapture::Instance().Matching(line).size(), 1u) << line;
   ExpectNoPasswordLogged();
 }
 
@@ -143,7 +143,8 @@ TEST_F(EngineCommandsRealEngineTest, SendToAllReceiversDeliversTheSelectedRowsIn
   Commands->btnConnectClick();
   Selected = {2, 0, 3}; // as the grid shows them, top to bottom
   Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
-  ASSERT_TRUE(testlog::WaitFor("Posted 3 message(s) to engine for distribution to 2 host(s)."));
+  ASSERT_TRUE(
+      TLogCapture::Instance().WaitFor("Posted 3 message(s) to engine for distribution to 2 host(s)."));
   const std::vector<std::string> order = {"third message", "first message", "fourth message"};
   for (auto *sink : {&SinkA, &SinkB}) {
     ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(sink->All(), "message") >= 3; }));
@@ -152,7 +153,7 @@ TEST_F(EngineCommandsRealEngineTest, SendToAllReceiversDeliversTheSelectedRowsIn
     EXPECT_EQ(Count(sink->All(), "second message"), 0u);
     EXPECT_EQ(Count(sink->All(), "message"), 3u) << sink->All();
   }
-  EXPECT_EQ(testlog::Matching("POST " + Url("MessageSet")).size(), 1u);
+  EXPECT_EQ(TLogCapture::Instance().Matching("POST " + Url("MessageSet")).size(), 1u);
   ExpectNoPasswordLogged();
 }
 
@@ -163,14 +164,15 @@ TEST_F(EngineCommandsRealEngineTest, SelectedReceiversGoThroughThePicker) {
   Answers->ModalScripts.push_back(
       [](QDialog &picker) { picker.findChild<QPushButton *>("btnCancel")->click(); });
   Item(SendTo, TEngineCommands::TagSelectedReceivers)->trigger();
-  EXPECT_TRUE(testlog::Matching("POST").empty());
+  EXPECT_TRUE(TLogCapture::Instance().Matching("POST").empty());
   // Only the ticked receiver gets the message.
   Answers->ModalScripts.push_back([](QDialog &picker) {
     picker.findChild<QListWidget *>("ckReceivers")->item(1)->setCheckState(Qt::Checked);
     picker.findChild<QPushButton *>("btnOK")->click();
   });
   Item(SendTo, TEngineCommands::TagSelectedReceivers)->trigger();
-  ASSERT_TRUE(testlog::WaitFor("Posted 1 message(s) to engine for distribution to 1 host(s)."));
+  ASSERT_TRUE(
+      TLogCapture::Instance().WaitFor("Posted 1 message(s) to engine for distribution to 1 host(s)."));
   ASSERT_TRUE(SinkB.WaitForSize(1));
   // One receiver by its own item, to show the first sink still works.
   Item(SendTo, 0)->trigger();
@@ -186,7 +188,7 @@ TEST_F(EngineCommandsRealEngineTest, ExportedFilePostedToTheEngineDeliversTheSam
   std::filesystem::create_directories(Engine.Dir.path() / "out");
   Answers->FileAnswers = {file};
   Item(Export, TEngineCommands::TagAllReceivers)->trigger();
-  EXPECT_TRUE(testlog::Matching("POST").empty());
+  EXPECT_TRUE(TLogCapture::Instance().Matching("POST").empty());
   EXPECT_EQ(TUtilities::GetFormKey("Main", "LastExportFileDir"), (Engine.Dir.path() / "out").string());
   const std::string text = testsupport::ReadFileBytes(file);
   ASSERT_FALSE(text.empty());
@@ -230,8 +232,8 @@ TEST_F(EngineCommandsRealEngineTest, ConfigurationEditorChangesAReceiverAndTheNe
   ASSERT_EQ(Commands->SvcCfg()->Receivers().Count(), 2);
   EXPECT_EQ(Commands->SvcCfg()->Receivers()[1].Name(), "sink c");
   EXPECT_EQ(Captions(SendTo)[3], "sink c (127.0.0.1:" + std::to_string(portC) + ")");
-  EXPECT_EQ(testlog::Matching("Retrieved configuration info").size(), 2u);
-  EXPECT_TRUE(testlog::Matching("Error retreiving config").empty());
+  EXPECT_EQ(TLogCapture::Instance().Matching("Retrieved configuration info").size(), 2u);
+  EXPECT_TRUE(TLogCapture::Instance().Matching("Error retreiving config").empty());
   // The engine sends to the changed receiver.
   Selected = {0};
   Item(SendTo, 1)->trigger();
@@ -263,7 +265,7 @@ TEST_F(EngineCommandsRealEngineTest, BatchManagerListsABatchAndTerminatesIt) {
   Commands->btnQueryBatchesClick();
   EXPECT_EQ(shown, std::vector<std::string>{"night run"});
   EXPECT_TRUE(after.empty());
-  EXPECT_EQ(testlog::Matching("DELETE " + Url("Batch/night%20run")).size(), 1u);
+  EXPECT_EQ(TLogCapture::Instance().Matching("DELETE " + Url("Batch/night%20run")).size(), 1u);
   TEndpointClient client("http://127.0.0.1", Engine.Port, "", "", "Batch");
   TBatchSettingsList list;
   list.SetAsJSONString(client.Get());
@@ -276,7 +278,7 @@ TEST_F(EngineCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsError
   const std::string before = Commands->SvcCfg()->AsJSONString();
   const auto menus = Captions(SendTo);
   EXPECT_EQ(Engine.Stop(), 0);
-  testlog::Clear();
+  TLogCapture::Instance().Clear();
   Selected = {0};
 
   Commands->btnConnectClick();
@@ -291,7 +293,7 @@ TEST_F(EngineCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsError
        {std::string("Error retreiving config. Error Code -1: "),
         "Error posting message set to " + Url("MessageSet") + ". Error Code -1: ",
         std::string("Error reloading config. Error Code -1: "), std::string("Error getting batch list ")})
-    EXPECT_EQ(testlog::Matching(line).size(), 1u) << line;
+    EXPECT_EQ(TLogCapture::Instance().Matching(line).size(), 1u) << line;
   // Each command says so in an error box with the reason; neither the editor
   // nor the batch manager opens.
   const auto errors = Answers->Texts(TKind::Error);
@@ -304,7 +306,7 @@ TEST_F(EngineCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsError
   }
   EXPECT_EQ(Answers->Texts(TKind::Modal), (std::vector<std::string>{"fmSvcConfigSource"}));
   for (const char *success : {"Retrieved configuration info", "Posted "})
-    EXPECT_TRUE(testlog::Matching(success).empty()) << success;
+    EXPECT_TRUE(TLogCapture::Instance().Matching(success).empty()) << success;
   EXPECT_EQ(Commands->SvcCfg()->AsJSONString(), before);
   EXPECT_EQ(Captions(SendTo), menus);
   EXPECT_TRUE(SendTo.menuAction()->isVisible());
@@ -316,7 +318,7 @@ TEST_F(EngineCommandsRealEngineTest, AFrozenEngineLeavesTheWindowAliveAndCancelE
   ASSERT_NE(Commands->SvcCfg(), nullptr);
   const std::string before = Commands->SvcCfg()->AsJSONString();
   const auto menus = Captions(SendTo);
-  testlog::Clear();
+  TLogCapture::Instance().Clear();
   // The engine still takes connections, and answers none.
   ASSERT_EQ(::kill(Engine.Pid, SIGSTOP), 0);
   int ticks = 0;
@@ -331,13 +333,14 @@ TEST_F(EngineCommandsRealEngineTest, AFrozenEngineLeavesTheWindowAliveAndCancelE
   ASSERT_EQ(::kill(Engine.Pid, SIGCONT), 0);
   EXPECT_GE(ticks, 10);
   EXPECT_TRUE(Answers->Texts(TKind::Error).empty());
-  EXPECT_EQ(testlog::Matching("GET " + Url("Config") + " cancelled by the operator").size(), 1u);
-  EXPECT_TRUE(testlog::Matching("Retrieved configuration info").empty());
+  EXPECT_EQ(TLogCapture::Instance().Matching("GET " + Url("Config") + " cancelled by the operator").size(),
+            1u);
+  EXPECT_TRUE(TLogCapture::Instance().Matching("Retrieved configuration info").empty());
   EXPECT_EQ(Commands->SvcCfg()->AsJSONString(), before);
   EXPECT_EQ(Captions(SendTo), menus);
   // Running again, the engine answers the next query.
   Commands->btnConnectClick();
-  EXPECT_EQ(testlog::Matching("Retrieved configuration info").size(), 1u);
+  EXPECT_EQ(TLogCapture::Instance().Matching("Retrieved configuration info").size(), 1u);
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 
 #include "FakeHttpServer.h"
 #include "GuiTest.h"
+#include "LogCapture.h"
 #include "ReceiverMenus.h"
-#include "TestLog.h"
 #include "TestSupport.h"
 
 #include "foundation/Utilities.h"
@@ -73,7 +73,7 @@ protected:
       return out;
     };
     Commands = std::make_unique<TEngineCommands>(window);
-    testlog::Clear();
+    TLogCapture::Instance().Clear();
   }
   void Answer(const std::string &body) {
     std::lock_guard<std::mutex> guard(Lock);
@@ -124,11 +124,11 @@ TEST_F(EngineCommandsTest, SubmenusFollowTheReceiversOfTheLastQuery) {
 
 TEST_F(EngineCommandsTest, SendToWithoutASelectedMessageShowsTheErrorAndSendsNothing) {
   Commands->btnConnectClick();
-  testlog::Clear();
+  TLogCapture::Instance().Clear();
   Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
   EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{"You must select a message."});
   EXPECT_EQ(Posts(), 0u);
-  EXPECT_TRUE(testlog::Lines().empty());
+  EXPECT_TRUE(TLogCapture::Instance().Lines().empty());
 }
 
 TEST_F(EngineCommandsTest, AReceiverThatIsNoHostAndPortStopsTheSend) {
@@ -139,7 +139,7 @@ TEST_F(EngineCommandsTest, AReceiverThatIsNoHostAndPortStopsTheSend) {
   Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
   Item(Export, 0)->trigger();
   EXPECT_EQ(Posts(), 0u);
-  EXPECT_EQ(testlog::Matching("Error Creating Destination Host for ::1:514: ").size(), 2u);
+  EXPECT_EQ(TLogCapture::Instance().Matching("Error Creating Destination Host for ::1:514: ").size(), 2u);
   // Each refusal shows in an error box too.
   const std::string error = "Error Creating Destination Host for ::1:514: '::1:514' is not a host and port";
   EXPECT_EQ(Answers->Texts(TKind::Error), (std::vector<std::string>{error, error}));

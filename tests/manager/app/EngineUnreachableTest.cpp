@@ -13,8 +13,8 @@
 #include "BusyBox.h"
 #include "FakeHttpServer.h"
 #include "GuiTest.h"
+#include "LogCapture.h"
 #include "ReceiverMenus.h"
-#include "TestLog.h"
 #include "TestSupport.h"
 
 #include "model/SysLogMessage.h"
@@ -133,15 +133,15 @@ TEST_F(EngineUnreachableTest, EachCommandShowsTheReasonInAnErrorBoxAndNoSuccessL
   for (const TCommand &command : Commands) {
     SCOPED_TRACE(command.Name);
     Answers->Asked.clear();
-    testlog::Clear();
+    TLogCapture::Instance().Clear();
     command.Run();
     const auto errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Error received from Endpoint " + Url(port, command.Resource) +
                              ".\r\nError Code -1: Connection refused.");
-    EXPECT_EQ(testlog::Matching(command.ErrorLine).size(), 1u);
+    EXPECT_EQ(TLogCapture::Instance().Matching(command.ErrorLine).size(), 1u);
     if (command.SuccessLine) {
-      EXPECT_TRUE(testlog::Matching(command.SuccessLine).empty());
+      EXPECT_TRUE(TLogCapture::Instance().Matching(command.SuccessLine).empty());
     }
     ExpectNoViewerOpened();
     EXPECT_EQ(State(), before);
@@ -155,15 +155,15 @@ TEST_F(EngineUnreachableTest, EachCommandCancelledWhileTheEngineIsSilentChangesN
   for (const TCommand &command : Commands) {
     SCOPED_TRACE(command.Name);
     Answers->Asked.clear();
-    testlog::Clear();
+    TLogCapture::Instance().Clear();
     busybox::TWatcher watcher;
     command.Run();
     EXPECT_EQ(watcher.Seen(), 1);
     EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(testlog::Matching("cancelled by the operator").size(), 1u);
-    EXPECT_EQ(testlog::Matching(" ERROR - ").size(), 0u);
+    EXPECT_EQ(TLogCapture::Instance().Matching("cancelled by the operator").size(), 1u);
+    EXPECT_EQ(TLogCapture::Instance().Matching(" ERROR - ").size(), 0u);
     if (command.SuccessLine) {
-      EXPECT_TRUE(testlog::Matching(command.SuccessLine).empty());
+      EXPECT_TRUE(TLogCapture::Instance().Matching(command.SuccessLine).empty());
     }
     ExpectNoViewerOpened();
     EXPECT_EQ(State(), before);

@@ -8,9 +8,9 @@
 #include "manager/services/EndPointClient.h"
 
 #include "GuiTest.h"
+#include "LogCapture.h"
 #include "ReceiverMenus.h"
 #include "RunningService.h"
-#include "TestLog.h"
 #include "foundation/Utilities.h"
 #include "model/SysLogMessage.h"
 
@@ -84,7 +84,8 @@ TEST_F(MainWindowEngineRealEngineTest, SendToAllReceiversPostsTheSelectedRowsInD
     selection->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   receivermenus::Item(*window.SendToMenu(), TEngineCommands::TagAllReceivers)->trigger();
 
-  ASSERT_TRUE(testlog::WaitFor("Posted 3 message(s) to engine for distribution to 1 host(s)."));
+  ASSERT_TRUE(
+      TLogCapture::Instance().WaitFor("Posted 3 message(s) to engine for distribution to 1 host(s)."));
   ASSERT_TRUE(enginetest::WaitUntil([&] { return sink.All().find("msg-a") != std::string::npos; }));
   const std::string bytes = sink.All();
   const size_t d = bytes.find("msg-d"), c = bytes.find("msg-c"), a = bytes.find("msg-a");
@@ -126,7 +127,8 @@ TEST_F(MainWindowEngineRealEngineTest, SendToFromTheGroupedGridPostsTheRowsInThe
   window.ppmMessageGrid()->close();
   receivermenus::Item(*window.SendToMenu(), TEngineCommands::TagAllReceivers)->trigger();
 
-  ASSERT_TRUE(testlog::WaitFor("Posted 3 message(s) to engine for distribution to 1 host(s)."));
+  ASSERT_TRUE(
+      TLogCapture::Instance().WaitFor("Posted 3 message(s) to engine for distribution to 1 host(s)."));
   ASSERT_TRUE(enginetest::WaitUntil([&] { return sink.All().find("msg-a") != std::string::npos; }));
   const std::string bytes = sink.All();
   const size_t b = bytes.find("msg-b"), d = bytes.find("msg-d"), a = bytes.find("msg-a");

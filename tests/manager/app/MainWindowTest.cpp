@@ -2,7 +2,7 @@
 #include "manager/services/QtText.h"
 
 #include "GuiTest.h"
-#include "TestLog.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "tests/manager/FakeHttpServer.h"
 
@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -423,12 +424,12 @@ TEST_F(MainWindowTest, StartupChecksRunInOrderOnFirstShowOnly) {
     }
     TServiceControlManager::SetDefaultQuery(std::make_shared<TFakeServiceQuery>(c.Load, c.Active));
     TfmMain window;
-    testlog::Clear();
+    TLogCapture::Instance().Clear();
     window.show();
     window.hide();
     window.show();
     std::vector<std::string> texts;
-    for (const std::string &line : testlog::Lines())
+    for (const std::string &line : TLogCapture::Instance().Lines())
       texts.push_back(LineText(line));
     EXPECT_EQ(texts, c.Expected);
     const std::string endpoint = c.Settings ? "https://10.1.2.3:7443" : "";
@@ -464,10 +465,16 @@ TEST_F(MainWindowTest, QueryOnStartupClicksQueryOnceShortlyAfterTheFirstShow) {
                      [&clicks] { ++clicks; });
     window.show();
     EXPECT_EQ(clicks, 0);
-    QTest::qWait(300);
+    // The query waits for the start-up timer, which runs once and only when asked.
+    auto *startup = window.findChild<QTimer *>("tmStartup");
+    ASSERT_NE(startup, nullptr);
+    EXPECT_EQ(startup->isActive(), query);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !startup->isActive() && clicks == (query ? 1 : 0); }, 10000));
     window.hide();
     window.show();
-    QTest::qWait(300);
+    // A second show starts no timer, so no second query can come.
+    EXPECT_FALSE(startup->isActive());
+    QApplication::processEvents();
     EXPECT_EQ(clicks, query ? 1 : 0);
   }
 }
@@ -654,7 +661,7 @@ TEST_F(MainWindowTest, WindowGoesWhileLinesAreStillArrivingAndLaterLinesAreDropp
   LogInfo("after the window");
   TFileLogger::PurgeLog();
   QApplication::processEvents();
-  EXPECT_TRUE(testlog::WaitFor("after the window"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("after the window"));
 }
 
 TEST_F(MainWindowTest, LogPaneSavesItsLinesWithCrLfAndClears) {

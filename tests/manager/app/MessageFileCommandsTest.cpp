@@ -5,7 +5,7 @@
 #include "manager/app/MessageFileCommands.h"
 
 #include "GuiTest.h"
-#include "TestLog.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "foundation/Utilities.h"
 #include "manager/app/MessageGrid.h"
@@ -64,7 +64,7 @@ protected:
   void SetUp() override {
     TUtilities::SetFormKey("Main", "LastOpenFileDir", "");
     TUtilities::SetFormKey("Main", "LastSaveFileDir", "");
-    testlog::Clear();
+    TLogCapture::Instance().Clear();
   }
 
   std::string Path(const std::string &AName) const { return (FDir.path() / AName).string(); }
@@ -184,7 +184,7 @@ TEST_F(FileCommandsTest, SavedListsOfEveryKindAndEmptyListsLoadBack) {
   Load(Path("single.json"));
   EXPECT_EQ(Rows(), (std::vector<TRow>{TextRow("single")}));
   EXPECT_TRUE(Answers->Texts(TKind::Error).empty());
-  EXPECT_TRUE(testlog::Matching("Exception loading").empty());
+  EXPECT_TRUE(TLogCapture::Instance().Matching("Exception loading").empty());
 }
 
 TEST_F(FileCommandsTest, MessageSetDocumentsLoadWireFormMessages) {
@@ -197,7 +197,7 @@ TEST_F(FileCommandsTest, MessageSetDocumentsLoadWireFormMessages) {
                         TextRow("Just the text"),
                     }));
   EXPECT_TRUE(Answers->Texts(TKind::Confirmation).empty());
-  EXPECT_TRUE(testlog::WaitFor("Loaded 3 messages"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("Loaded 3 messages"));
 }
 
 TEST_F(FileCommandsTest, JsonInCapitalsIsPlainText) {
@@ -257,7 +257,7 @@ TEST_F(FileCommandsTest, FailedLoadKeepsTheGridAndTheMarkAndSaysWhy) {
       Fill();
       FMarks.clear();
       Answers->Asked.clear();
-      testlog::Clear();
+      TLogCapture::Instance().Clear();
       const std::vector<TRow> before = Rows();
       Answers->ConfirmAnswers.push_back(false);
       if (append)
@@ -272,7 +272,8 @@ TEST_F(FileCommandsTest, FailedLoadKeepsTheGridAndTheMarkAndSaysWhy) {
       if (!c.Where.empty())
         expected += c.Where + ": ";
       EXPECT_EQ(errors[0].rfind(expected + c.Reason, 0), 0u) << errors[0];
-      EXPECT_TRUE(testlog::WaitFor("Exception loading Message Collection from File " + c.File));
+      EXPECT_TRUE(
+          TLogCapture::Instance().WaitFor("Exception loading Message Collection from File " + c.File));
     }
   }
 }
@@ -326,7 +327,7 @@ TEST_F(FileCommandsTest, SaveClearsTheMarkOnlyWhenTheFileIsWritten) {
 
   Save(Path("out.xml"));
   EXPECT_EQ(FMarks, (std::vector<bool>{false}));
-  EXPECT_TRUE(testlog::WaitFor("Saved 3 messages"));
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("Saved 3 messages"));
   TSysLogMessageCollection written;
   written.LoadFromFile(Path("out.xml"), false);
   EXPECT_EQ(written.Count(), 3);

@@ -7,7 +7,7 @@
 #include "BusyBox.h"
 #include "FakeHttpServer.h"
 #include "GuiTest.h"
-#include "TestLog.h"
+#include "LogCapture.h"
 
 #include "foundation/Format.h"
 
@@ -39,7 +39,7 @@ protected:
     // Ticks while the GUI thread goes on with its events.
     QObject::connect(&Ticker, &QTimer::timeout, [this] { ++Ticks; });
     Ticker.start(10);
-    testlog::Clear();
+    TLogCapture::Instance().Clear();
   }
 
   QWidget Window;
@@ -76,7 +76,7 @@ TEST_F(EndPointCallTest, AnUnansweredRequestKeepsTheWindowAliveAndCancelAbandons
     // Nothing of the request reached the caller's client.
     EXPECT_EQ(client.ResponseCode(), 0);
     EXPECT_EQ(client.ResponseText(), "");
-    ASSERT_TRUE(testlog::WaitFor("GET " + url + " cancelled by the operator"));
+    ASSERT_TRUE(TLogCapture::Instance().WaitFor("GET " + url + " cancelled by the operator"));
     // The worker has let go of the engine: its connection ends.
     EXPECT_TRUE(engine.ClientClosedWithin(5000));
   }
@@ -107,7 +107,7 @@ TEST_F(EndPointCallTest, AQuickAnswerShowsNoBoxAndASlowOneClosesItsBox) {
     EXPECT_EQ(client.ResponseText(), "HTTP/1.1 200 OK");
     EXPECT_EQ(watcher.Seen(), c.boxes);
     EXPECT_EQ(busybox::Shown(), nullptr);
-    EXPECT_TRUE(testlog::Matching("cancelled").empty());
+    EXPECT_TRUE(TLogCapture::Instance().Matching("cancelled").empty());
   }
 }
 
@@ -123,7 +123,7 @@ TEST_F(EndPointCallTest, TheClientsTimeOutStillEndsARequestNobodyAnswers) {
   EXPECT_EQ(client.ResponseText(), "Reading the answer timed out");
   EXPECT_EQ(watcher.Seen(), 1);
   EXPECT_EQ(busybox::Shown(), nullptr);
-  EXPECT_TRUE(testlog::Matching("cancelled").empty());
+  EXPECT_TRUE(TLogCapture::Instance().Matching("cancelled").empty());
 }
 
 TEST_F(EndPointCallTest, AFailureReadsAsTheEndpointErrorRowsOfTheLanguage) {

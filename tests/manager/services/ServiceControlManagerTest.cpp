@@ -1,6 +1,6 @@
 #include "manager/services/ServiceControlManager.h"
 
-#include "TestLog.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +57,11 @@ TEST(ServiceProbe, MapsTheUnitsStatesOntoInstalledStartedStopped) {
     const std::string program = FakeSystemctl(dir, c.name, c.out, c.err, c.exit);
     TServiceControlManager probe(TServiceControlManager::EngineServiceName,
                                  std::make_shared<TSystemctlQuery>(program));
-    testlog::Clear();
+    TLogCapture::Instance().Clear();
     EXPECT_EQ(probe.Installed(), c.installed);
     EXPECT_EQ(probe.Started(), c.started);
     EXPECT_EQ(probe.Stopped(), c.stopped);
-    auto errors = testlog::Matching(" ERROR - ");
+    auto errors = TLogCapture::Instance().Matching(" ERROR - ");
     ASSERT_EQ(errors.size(), c.errors.size());
     for (size_t i = 0; i < errors.size(); ++i)
       EXPECT_NE(errors[i].find(c.errors[i]), std::string::npos) << errors[i];
@@ -75,10 +75,10 @@ TEST(ServiceProbe, AMissingSystemctlIsTheProbesFailure) {
   testsupport::TempDir dir;
   TServiceControlManager probe("svcSysLogSender",
                                std::make_shared<TSystemctlQuery>((dir / "no-such-program").string()));
-  testlog::Clear();
+  TLogCapture::Instance().Clear();
   EXPECT_FALSE(probe.Installed());
   EXPECT_FALSE(probe.Started());
-  auto errors = testlog::Matching("OpenSCManager failed. Error Code 2.");
+  auto errors = TLogCapture::Instance().Matching("OpenSCManager failed. Error Code 2.");
   EXPECT_EQ(errors.size(), 2u);
 }
 

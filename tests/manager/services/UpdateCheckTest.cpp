@@ -6,7 +6,7 @@
 #include "model/json/Json.h"
 
 #include "FakeHttpServer.h"
-#include "TestLog.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -88,10 +88,10 @@ TEST_F(UpdateCheckTest, ReportsOnlyANewerVersionAndLogsEverythingElse) {
     SCOPED_TRACE(c.name);
     Status = c.status;
     Body = c.body;
-    testlog::Clear();
+    TLogCapture::Instance().Clear();
     auto result = TUpdateCheck::Run(Url(), local);
     EXPECT_EQ(result, c.newer);
-    auto lines = testlog::Lines();
+    auto lines = TLogCapture::Instance().Lines();
     if (c.logLine.empty()) {
       EXPECT_TRUE(lines.empty());
     } else {

@@ -7,7 +7,7 @@
 
 #include "FakeHttpServer.h"
 #include "GuiTest.h"
-#include "TestLog.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -91,7 +91,7 @@ protected:
     TQuestroConfig settings;
     settings.Port = static_cast<uint16_t>(Endpoint.Port());
     settings.SaveConfig();
-    testlog::Clear();
+    TLogCapture::Instance().Clear();
   }
   static QTableView *Grid(QDialog &d) { return d.findChild<QTableView *>("tvBatches"); }
   static QTreeWidget *Details(QDialog &d) { return d.findChild<QTreeWidget *>("vgBatchSettings"); }
@@ -106,7 +106,7 @@ TEST_F(BatchManagerTest, NoBatchRunning) {
   EXPECT_EQ(Details(dialog)->topLevelItemCount(), 0);
   dialog.findChild<QPushButton *>("btnTerminate")->click();
   EXPECT_EQ(Endpoint.Requests().size(), 1u); // the GET only
-  EXPECT_EQ(testlog::Matching("GET " + Url("Batch")).size(), 1u);
+  EXPECT_EQ(TLogCapture::Instance().Matching("GET " + Url("Batch")).size(), 1u);
   dialog.show();
   QTest::keyClick(Grid(dialog), Qt::Key_Return);
   EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{"You must select a batch."});
@@ -182,8 +182,8 @@ TEST_F(BatchManagerTest, TerminateDeletesByTheEncodedNameAndReadsTheListAgain) {
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[1].Method, "DELETE");
   EXPECT_EQ(requests[1].Target, "/Batch/night%20run%2F2%3F");
-  EXPECT_EQ(testlog::Matching("DELETE " + Url("Batch/night%20run%2F2%3F")).size(), 1u);
-  EXPECT_TRUE(testlog::Matching("Error deleting").empty());
+  EXPECT_EQ(TLogCapture::Instance().Matching("DELETE " + Url("Batch/night%20run%2F2%3F")).size(), 1u);
+  EXPECT_TRUE(TLogCapture::Instance().Matching("Error deleting").empty());
 }
 
 TEST_F(BatchManagerTest, ABatchThatEndedMeanwhileShowsTheDeleteErrorAndDisappears) {
@@ -193,11 +193,12 @@ TEST_F(BatchManagerTest, ABatchThatEndedMeanwhileShowsTheDeleteErrorAndDisappear
   Endpoint.Remove(0);
   dialog.findChild<QPushButton *>("btnTerminate")->click();
   EXPECT_EQ(Grid(dialog)->model()->rowCount(), 0);
-  ASSERT_TRUE(testlog::WaitFor("Error deleting batch gone."));
-  EXPECT_EQ(testlog::Matching(
-                "Error deleting batch gone. Received error code 500: HTTP/1.1 500 Internal Server Error.")
-                .size(),
-            1u);
+  ASSERT_TRUE(TLogCapture::Instance().WaitFor("Error deleting batch gone."));
+  EXPECT_EQ(
+      TLogCapture::Instance()
+          .Matching("Error deleting batch gone. Received error code 500: HTTP/1.1 500 Internal Server Error.")
+          .size(),
+      1u);
   // The failure shows where the operator is looking, not only in the log.
   EXPECT_EQ(Errors(), std::vector<std::string>{"Error received from Endpoint " + Url("Batch/gone") +
                                                ".\r\nError Code 500: HTTP/1.1 500 Internal Server Error."});
@@ -216,8 +217,8 @@ TEST_F(BatchManagerTest, AListThatCannotBeReadIsReportedAndNeverShownEmpty) {
   }
   EXPECT_EQ(error, "Error received from Endpoint " + Url("Batch") +
                        ".\r\nError Code 401: HTTP/1.1 401 Unauthorized.");
-  ASSERT_TRUE(testlog::WaitFor("Error getting batch list"));
-  EXPECT_EQ(testlog::Matching("Error getting batch list").size(), 1u);
+  ASSERT_TRUE(TLogCapture::Instance().WaitFor("Error getting batch list"));
+  EXPECT_EQ(TLogCapture::Instance().Matching("Error getting batch list").size(), 1u);
 
   // After Terminate: the error box, and the list and details as they were.
   Endpoint.GetStatus = 200;

@@ -71,10 +71,13 @@ TEST_F(BatchSettingsTest, AnAddressShowsAtOnceAndANameAnswersNoClosedDialog) {
     EXPECT_EQ(Find<QListWidget>(dialog, "ckReceivers")->item(0)->text().toStdString(),
               "A (10.0.0.2/10.0.0.2):2");
   }
-  // Closed before the resolver answered: the answer finds no list.
+  // Closed before the resolver answered: the answer finds no list, and it lands
+  // in no other dialog either (the next one's list may take the same memory).
   { TfmBatchSettings dialog(nullptr, {Line("Local", "localhost:5514")}, 1); }
+  TfmBatchSettings next(nullptr, {Line("B", "10.0.0.3:3")}, 1);
   QThreadPool::globalInstance()->waitForDone();
-  QTest::qWait(20);
+  QApplication::processEvents();
+  EXPECT_EQ(Find<QListWidget>(next, "ckReceivers")->item(0)->text().toStdString(), "B (10.0.0.3/10.0.0.3):3");
 }
 
 TEST_F(BatchSettingsTest, ReceiverRowsAreAsTallAsThePickers) {

@@ -8,7 +8,7 @@
 
 #include "FakeHttpServer.h"
 #include "GuiTest.h"
-#include "TestLog.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include "foundation/Utilities.h"
@@ -237,9 +237,11 @@ TEST_F(VarnelConfigEditTest, OkPutsTheEditedConfiguration) {
     EXPECT_EQ(sent->Password(), c.password);
     EXPECT_EQ(sent->RootCertFile(), c.https ? "/etc/q/root.pem" : "");
     EXPECT_EQ(sent->Receivers().Count(), 2);
-    EXPECT_EQ(testlog::Matching("PUT http://127.0.0.1:" + std::to_string(endpoint.Port()) + "/Config").size(),
+    EXPECT_EQ(TLogCapture::Instance()
+                  .Matching("PUT http://127.0.0.1:" + std::to_string(endpoint.Port()) + "/Config")
+                  .size(),
               1u);
-    testlog::Clear();
+    TLogCapture::Instance().Clear();
   }
 }
 

@@ -1,7 +1,7 @@
 // The log viewer against the real engine: the log at the newest line, the
 // refresh, a failed fetch, the remembered interval and the captions.
 #include "GuiTest.h"
-#include "TestLog.h"
+#include "LogCapture.h"
 
 #include "manager/dialogs/viewers/LogViewer.h"
 
@@ -40,7 +40,7 @@ TEST_F(LogViewerTest, ShowsTheEngineLogAtTheNewestLineAndFollowsItOnEachRefresh)
   for (int i = 0; i < 40; ++i)
     engine.Send("GET", "/Config");
   ASSERT_TRUE(engine.LogHas("Config"));
-  testlog::Clear();
+  TLogCapture::Instance().Clear();
 
   TfmLogViewer viewer(nullptr, EngineUrl(engine), "", "", "", 0);
   Show(viewer);
@@ -50,7 +50,7 @@ TEST_F(LogViewerTest, ShowsTheEngineLogAtTheNewestLineAndFollowsItOnEachRefresh)
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(first.contains(QString::fromStdString(lines.front()))) << lines.front();
   EXPECT_TRUE(AtEnd(viewer));
-  EXPECT_EQ(testlog::Matching("GET " + EngineUrl(engine) + "/doc/log?textOnly").size(), 1u);
+  EXPECT_EQ(TLogCapture::Instance().Matching("GET " + EngineUrl(engine) + "/doc/log?textOnly").size(), 1u);
   EXPECT_TRUE(Timer(viewer)->isActive());
   EXPECT_EQ(Timer(viewer)->interval(), 5000);
 
@@ -70,10 +70,10 @@ TEST_F(LogViewerTest, ShowsTheEngineLogAtTheNewestLineAndFollowsItOnEachRefresh)
   // The engine stops: one error line, the memo keeps its text, the timer goes on.
   const QString shown = Memo(viewer)->toPlainText();
   EXPECT_EQ(engine.Stop(), 0);
-  testlog::Clear();
+  TLogCapture::Instance().Clear();
   viewer.tmRefreshTimer();
   EXPECT_EQ(Memo(viewer)->toPlainText(), shown);
-  EXPECT_EQ(testlog::Matching(" ERROR - ").size(), 1u);
+  EXPECT_EQ(TLogCapture::Instance().Matching(" ERROR - ").size(), 1u);
   EXPECT_TRUE(Timer(viewer)->isActive());
 }
 
