@@ -55,6 +55,7 @@ int FreePort(int type) {
 
 TLoopbackSocket ListenOnLoopback(int AType, uint16_t APort, int ABacklog,
                                  const std::function<void(int fd)> &ABeforeBind) {
+  const bool stream = (AType & ~(SOCK_NONBLOCK | SOCK_CLOEXEC)) == SOCK_STREAM;
   const int fd = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
   if (fd < 0)
     throw std::runtime_error("loopback socket: socket() failed");
@@ -62,7 +63,7 @@ TLoopbackSocket ListenOnLoopback(int AType, uint16_t APort, int ABacklog,
     ::close(fd);
     throw std::runtime_error("loopback socket: " + call + " failed");
   };
-  if (AType == SOCK_STREAM) {
+  if (stream) {
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   }
@@ -70,7 +71,7 @@ TLoopbackSocket ListenOnLoopback(int AType, uint16_t APort, int ABacklog,
     ABeforeBind(fd);
   if (!CanBind(fd, APort))
     fail("bind() to 127.0.0.1:" + std::to_string(APort));
-  if (AType == SOCK_STREAM && ABacklog > 0 && ::listen(fd, ABacklog) != 0)
+  if (stream && ABacklog > 0 && ::listen(fd, ABacklog) != 0)
     fail("listen()");
   sockaddr_in addr{};
   socklen_t len = sizeof addr;

@@ -148,7 +148,8 @@ private:
     ASSERT_EQ(lines.size(), 3 * 2 * rounds) << FRsyslog->Stderr();
     for (const TExpected &message : FExpected) {
       SCOPED_TRACE(message.Text);
-      EXPECT_EQ(batchform::Count(lines, "msg=" + message.Text) + batchform::Count(lines, "msg= " + message.Text),
+      EXPECT_EQ(batchform::Count(lines, "msg=" + message.Text) +
+                    batchform::Count(lines, "msg= " + message.Text),
                 2 * rounds);
       for (const std::string &line : lines) {
         if (line.find(message.Text) == std::string::npos)
