@@ -310,6 +310,13 @@ void TSysLogMessageCollection::SaveToFile(const std::string &AFileName) const {
     SaveToTxtFile(AFileName);
 }
 
+std::optional<TSysLogMessageKind> TSysLogMessageCollection::KindSavedTo(const std::string &AFileName) {
+  const std::string ext = ExtensionOf(AFileName);
+  if (ext == ".json" || ext == ".xml")
+    return std::nullopt;
+  return ext == ".ietf" ? TSysLogMessageKind::IETF : TSysLogMessageKind::BSD;
+}
+
 // ---- XML -----------------------------------------------------------------
 
 std::string TSysLogMessageCollection::ToXmlText() const {
@@ -327,8 +334,10 @@ std::string TSysLogMessageCollection::ToXmlText() const {
 }
 
 void TSysLogMessageCollection::LoadFromXMLText(std::string_view ABytes) {
+  // An empty or blank file is no document at all, not an empty list: a list
+  // saved empty is "<Messages/>".
   if (IsBlank(ABytes))
-    return;
+    throw EMessageFileError("", "The file is empty: it holds no XML document");
   pugi::xml_document doc;
   try {
     xmlsupport::Load(doc, ABytes);

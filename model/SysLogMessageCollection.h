@@ -7,6 +7,7 @@
 #include "model/SysLogMessage.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -70,10 +71,15 @@ public:
   void SaveToBSDFile(const std::string &AFileName) const;
   void SaveToIETFFile(const std::string &AFileName) const;
   void SaveToTxtFile(const std::string &AFileName) const;
+  // The one kind of message SaveToFile writes to a file of this name (".bsd" and
+  // the text files BSD, ".ietf" IETF), or nothing where it writes every message
+  // (".json", ".xml").
+  static std::optional<TSysLogMessageKind> KindSavedTo(const std::string &AFileName);
 
   // The same formats in memory. The readers take the file's bytes (any BOM
   // decides the encoding of the line formats; XML declares its own). An XML
-  // document whose element is not "Messages" must hold at least one message.
+  // document whose element is not "Messages" must hold at least one message; an
+  // empty or blank text is no document and raises.
   void LoadFromXMLText(std::string_view ABytes);
   void LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines);
   void LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines);

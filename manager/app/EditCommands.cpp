@@ -306,7 +306,14 @@ void TEditCommands::ppmiTranslateTextClick() {
 }
 
 int TEditCommands::CurrentRowOrSay() const {
-  const int index = FWindow.Grid->CurrentRow();
+  int index = FWindow.Grid->CurrentRow();
+  // In the grouped grid the current row may be a group's while one message is
+  // selected (the menu offers Edit for it): that message is the one meant.
+  if (index < 0) {
+    const std::vector<int> rows = FWindow.Grid->SelectedRows();
+    if (rows.size() == 1)
+      index = rows.front();
+  }
   if (index < 0) {
     TAnswerService::Current().ShowError(
         FWindow.Window, TStringTable::RowOr(Language(), rowEditSelectMessage, "You must select a message."));

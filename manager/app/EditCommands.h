@@ -87,7 +87,8 @@ public slots:
   void tvMessagesSelectionChanged();
 
 private:
-  // The grid's current row, or -1 after telling the user to select a message.
+  // The grid's current row, or the one selected message when the current row is
+  // none (a group row); -1 after telling the user to select a message.
   int CurrentRowOrSay() const;
   // Runs a command; what it raises ends in the error box.
   void Run(const std::function<void()> &command);

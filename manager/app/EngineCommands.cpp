@@ -27,7 +27,9 @@
 #include <QMenu>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -39,6 +41,22 @@ QString MenuText(const std::string &text) {
 
 std::string Endpoint(const TQuestroConfig &settings) {
   return Format("%s:%d", settings.EndPoint(), static_cast<int>(settings.Port));
+}
+
+// The host:port of the engine's refusal of a destination that none of its
+// receivers has ("Unknown destination HOST:PORT: no receiver has that host and
+// port"): the receiver list shown is older than the engine's configuration.
+std::optional<std::string> UnknownDestination(const std::string &responseText) {
+  static constexpr std::string_view Start = "Unknown destination ";
+  static constexpr std::string_view End = ": no receiver has that host and port";
+  const size_t start = responseText.find(Start);
+  if (start == std::string::npos)
+    return std::nullopt;
+  const size_t from = start + Start.size();
+  const size_t end = responseText.find(End, from);
+  if (end == std::string::npos)
+    return std::nullopt;
+  return responseText.substr(from, end - from);
 }
 
 } // namespace
@@ -97,8 +115,10 @@ void TEngineCommands::Guarded(const std::function<void()> &command) const {
 }
 
 TDestinationHost TEngineCommands::DestinationOf(const std::string &text) {
-  const size_t colon = text.find(':');
-  if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos)
+  // The port follows the last colon: a host text holding colons of its own
+  // stays whole, so that one such receiver cannot break the texts of the others.
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos)
     throw std::runtime_error(Format("'%s' is not a host and port", text));
   const int32_t port = TUtilities::StrToInt(text.substr(colon + 1));
   if (port < 0 || port > 65535)
@@ -270,6 +290,7 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
       texts.push_back(Format("%s:%d", receivers[tag].Host(), static_cast<int>(receivers[tag].Port())));
     }
     std::vector<TDestinationHost> destinations;
+    std::string leftOut;
     for (const std::string &text : texts) {
       try {
         destinations.push_back(DestinationOf(text));
@@ -281,7 +302,21 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
         ShowError(error);
         return;
       }
+      // A receiver whose host the engine cannot address (one kept from an older
+      // configuration) is left out; the others still get the messages.
+      const TReceiverHostFault fault = ReceiverHostFault(destinations.back().Host());
+      if (fault != TReceiverHostFault::None) {
+        destinations.pop_back();
+        LogWarn("Receiver %s left out: %s", text, ReceiverHostFaultText(fault));
+        leftOut += Format("\r\n%s: %s", text, ReceiverHostFaultText(fault));
+      }
     }
+    if (!leftOut.empty())
+      ShowError(TStringTable::RowOr(LanguageID(), static_cast<int>(TEngineCommandsRow::ReceiversLeftOut),
+                                    "These receivers were left out, the engine cannot send to their host:") +
+                leftOut);
+    if (destinations.empty() && !texts.empty())
+      return;
     const TJSONObject document = MessageSet(messages, destinations);
 
     if (exportFlag) {
@@ -312,6 +347,14 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
     }
     LogError("Error posting message set to %s. Error Code %d: %s", client.FullURL(), client.ResponseCode(),
              client.ResponseText());
+    if (const std::optional<std::string> unknown = UnknownDestination(client.ResponseText())) {
+      ShowError(FormatRow(
+          TStringTable::RowOr(LanguageID(), static_cast<int>(TEngineCommandsRow::UnknownDestination),
+                              "the engine has no receiver %s; Query to refresh the receiver list")
+              .c_str(),
+          *unknown));
+      return;
+    }
     Call().ShowFailure(client);
   });
 }

@@ -33,6 +33,8 @@ enum class TEngineCommandsRow {
   SelectMessage = 227,
   AllReceivers = 271,
   SelectedReceivers = 272,
+  ReceiversLeftOut = 453,
+  UnknownDestination = 455,
 };
 
 class TEngineCommands : public QObject {
@@ -71,8 +73,8 @@ public:
   // send-to list, in the order given.
   static TJSONObject MessageSet(const std::vector<const TBaseSysLogMessage *> &messages,
                                 const std::vector<TDestinationHost> &destinations);
-  // "host:port" into a destination; raises std::runtime_error when the text is
-  // not a host and a port 0..65535 split by one colon.
+  // "host:port" into a destination, split at the last colon; raises
+  // std::runtime_error when there is no colon or no port 0..65535 after it.
   static TDestinationHost DestinationOf(const std::string &text);
 
 public slots:

@@ -248,6 +248,7 @@ void TfmMain::CreateCommands() {
   FFileCommands = new TMessageFileCommands(
       this, *FGrid, [this](bool unsaved) { SetUnsaved(unsaved); }, this);
   FFileCommands->SetMayReplaceList([this] { return MayDropChanges(); });
+  FFileCommands->SetLanguageID([this] { return LanguageID(); });
   ConnectCommand(FUi->btnLoadFromFile, [this] { FFileCommands->LoadFromFile(); });
   ConnectCommand(FUi->btnAppendFromFile, [this] { FFileCommands->AppendFromFile(); });
   ConnectCommand(FUi->btnSaveToFile, [this] { FFileCommands->SaveToFile(); });

@@ -49,7 +49,9 @@ void CloseOnSignals(TfmMain &window) {
 
 } // namespace
 
-TManagerApplication::TManagerApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TManagerApplication::TManagerApplication(int &argc, char **argv) : QApplication(argc, argv) {
+  setApplicationDisplayName(QString::fromLatin1(ProductName));
+}
 
 bool TManagerApplication::notify(QObject *receiver, QEvent *event) {
   try {

@@ -10,6 +10,11 @@ class TManagerApplication : public QApplication {
   Q_OBJECT
 
 public:
+  // The name every window and box of the program carries: the main window's
+  // caption, and the title the window system gives a box that has none of its
+  // own (the executable's name otherwise).
+  static constexpr const char *ProductName = "Quendrel Manager";
+
   TManagerApplication(int &argc, char **argv);
   bool notify(QObject *receiver, QEvent *event) override;
 };

@@ -7,6 +7,7 @@
 #include "foundation/platform/TextCodec.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/services/AnswerService.h"
+#include "manager/services/StringTable.h"
 #include "manager/services/WaitCursor.h"
 #include "model/json/Json.h"
 
@@ -147,6 +148,10 @@ void TMessageFileCommands::SetMayReplaceList(std::function<bool()> AMayReplaceLi
   FMayReplaceList = std::move(AMayReplaceList);
 }
 
+void TMessageFileCommands::SetLanguageID(std::function<int()> ALanguageID) {
+  FLanguageID = std::move(ALanguageID);
+}
+
 // ---- reading ---------------------------------------------------------------
 
 void TMessageFileCommands::ReadJSONMessageFile(const std::string &AFileName,
@@ -259,14 +264,32 @@ void TMessageFileCommands::SaveSelectedToFile() {
     if (!file)
       return;
     const std::vector<int> rows = FGrid.SelectedRows();
+    // A line file holds one kind of message: the others are left out, and the
+    // operator hears how many.
+    const std::optional<TSysLogMessageKind> kind = TSysLogMessageCollection::KindSavedTo(*file);
+    int written = 0;
     {
       TWaitCursor hourglass;
       TSysLogMessageCollection selected;
-      for (int row : rows)
-        selected.Add(FGrid.Messages().GetMessage(row).Clone());
+      for (int row : rows) {
+        const TBaseSysLogMessage &message = FGrid.Messages().GetMessage(row);
+        if (!kind || message.Kind() == *kind)
+          ++written;
+        selected.Add(message.Clone());
+      }
       selected.SaveToFile(*file);
     }
+    const int leftOut = static_cast<int>(rows.size()) - written;
+    if (leftOut == 0) {
+      TAnswerService::Current().ShowInformation(FWindow,
+                                                Format("Saved %d records to file %s", written, *file));
+      return;
+    }
+    const std::string row = TStringTable::RowOr(
+        FLanguageID ? FLanguageID() : 1, SavedLeftOutRow,
+        "Saved %d records to file %s. %d records were left out: the file holds only %s messages.");
     TAnswerService::Current().ShowInformation(
-        FWindow, Format("Saved %d records to file %s", static_cast<int>(rows.size()), *file));
+        FWindow,
+        FormatRow(row.c_str(), written, *file, leftOut, *kind == TSysLogMessageKind::IETF ? "IETF" : "BSD"));
   });
 }

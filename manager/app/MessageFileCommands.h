@@ -49,6 +49,11 @@ public:
   // Asked before Load From File replaces the list (whether unsaved changes may
   // go); false ends the command. Without it the list is replaced at once.
   void SetMayReplaceList(std::function<bool()> AMayReplaceList);
+  // The window's language for the boxes' texts (English without it).
+  void SetLanguageID(std::function<int()> ALanguageID);
+
+  // The string-table row of Save Selected's box when messages were left out.
+  static constexpr int SavedLeftOutRow = 454;
 
 public slots:
   void LoadFromFile();
@@ -66,4 +71,5 @@ private:
   TMessageGrid &FGrid;
   std::function<void(bool)> FSetUnsaved;
   std::function<bool()> FMayReplaceList;
+  std::function<int()> FLanguageID;
 };

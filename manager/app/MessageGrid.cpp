@@ -218,7 +218,8 @@ bool TMessageSortProxy::CellLessThan(int AColumn, const QVariant &ALeft, const Q
     if (TUtilities::TryDottedQuadToUInt32(ALeft.toString().toStdString(), left) &&
         TUtilities::TryDottedQuadToUInt32(ARight.toString().toStdString(), right))
       return left < right;
-    return ALeft.toString().compare(ARight.toString(), Qt::CaseSensitive) < 0;
+    // Host names sort as the other text columns do.
+    return ACollator.compare(ALeft.toString(), ARight.toString()) < 0;
   }
   if (ALeft.typeId() == QMetaType::Int && ARight.typeId() == QMetaType::Int)
     return ALeft.toInt() < ARight.toInt();

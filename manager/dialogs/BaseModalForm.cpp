@@ -83,11 +83,17 @@ protected:
 };
 
 // A control that takes typed input (as opposed to a button, a check box or a
-// tab).
+// tab). A read-only edit only shows a value: the operator cannot type there.
 bool IsInputField(const QWidget *w) {
-  return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
-         qobject_cast<const QComboBox *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
-         qobject_cast<const QTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w);
+  if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+    return !edit->isReadOnly();
+  if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
+    return !spin->isReadOnly();
+  if (const auto *memo = qobject_cast<const QPlainTextEdit *>(w))
+    return !memo->isReadOnly();
+  if (const auto *text = qobject_cast<const QTextEdit *>(w))
+    return !text->isReadOnly();
+  return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractItemView *>(w);
 }
 
 // A click into a date or time edit selects the section (hour, minute, ...) under

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -38,6 +39,10 @@ TEST_P(WindowFocusTest, ADialogOpensWithTheFocusInItsFirstInputField) {
   EXPECT_EQ(focus, expected) << "focus on " << (focus ? focus->objectName().toStdString() : "nothing")
                              << ", first field " << expected->objectName().toStdString();
   EXPECT_NE(focus, dialog->btnOK());
+  // A one-line field that only shows a value (the settings path) is not where
+  // typing goes (a viewer's read-only text is all there is to its window).
+  if (auto *edit = qobject_cast<QLineEdit *>(focus))
+    EXPECT_FALSE(edit->isReadOnly()) << edit->objectName().toStdString();
   dialog->close();
 }
 

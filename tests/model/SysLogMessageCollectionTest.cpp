@@ -205,6 +205,8 @@ TEST_F(CollectionTest, ReadersAppendTheWholeFileOrNothing) {
       {true, "<!DOCTYPE M [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><M><Message>&x;</Message></M>", "",
        "DOCTYPE"},
       {true, "<Config/>", "", "The document \"Config\" holds no messages"},
+      {true, "", "", "The file is empty: it holds no XML document"},
+      {true, "  \r\n\t", "", "The file is empty: it holds no XML document"},
       {false, "<14>Feb  5 17:32:18 h p: fine\ncontinued\n<no syslog\n<14>Feb  5 17:32:18 h p: lost\n",
        "line 3", "The text is no BSD syslog message: Invlaid Priority"},
       {false, "<14>Feb  5 17:32:18 h p: fine\n<99999>garbage\n<14>Feb  5 17:32:18 h p: t\n", "line 2", ""},
@@ -235,9 +237,8 @@ TEST_F(CollectionTest, ReadersAppendTheWholeFileOrNothing) {
 
 TEST_F(CollectionTest, EmptyDocumentsAndBlankLinesHoldNoMessages) {
   TSysLogMessageCollection messages;
-  messages.LoadFromXMLText("");
-  messages.LoadFromXMLText("  \r\n");
   messages.LoadFromXMLText("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Messages />\n");
+  messages.LoadFromXMLText("<Messages/>");
   messages.LoadFromBSDText("\r\n  \r\n", false);
   messages.LoadFromIETFText("\n\n", true);
   EXPECT_EQ(messages.Count(), 0);

@@ -165,6 +165,27 @@ bool TfmReceiverEdit::ValidateAndApply() {
     ErrorBox(TReceiverEditRow::HostMissing, std::string());
     return false;
   }
+  // Every message names its receiver as host:port, and the engine sends to host
+  // names and IPv4 addresses: a host it cannot address is refused here.
+  switch (ReceiverHostFault(host)) {
+  case TReceiverHostFault::Colon:
+    ErrorText(
+        FormatRow(RowOr(TReceiverEditRow::HostNotHostPort,
+                        "The host %s cannot be written as host:port: enter a host name or an IPv4 address.")
+                      .c_str(),
+                  host));
+    return false;
+  case TReceiverHostFault::Ipv4Octet:
+    ErrorText(
+        FormatRow(RowOr(TReceiverEditRow::HostNotIpv4,
+                        "The host %s is no IPv4 address: each of its four numbers lies between 0 and 255.")
+                      .c_str(),
+                  host));
+    return false;
+  case TReceiverHostFault::Empty:
+  case TReceiverHostFault::None:
+    break;
+  }
   FReceiver.SetHost(host);
   if (FForm->nePort->value() == 0) {
     ErrorBox(TReceiverEditRow::PortMissing, std::string());

@@ -40,6 +40,8 @@ enum class TReceiverEditRow {
   SelectIP = 257,
   DeleteIP = 258,
   ClearIPs = 259,
+  HostNotHostPort = 451,
+  HostNotIpv4 = 452,
 };
 
 class TfmReceiverEdit : public TfmBaseModalForm {

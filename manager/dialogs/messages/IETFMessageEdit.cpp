@@ -102,7 +102,7 @@ void TfmIETFMessageEdit::ppmiDeleteClick() { delete SelectedLine(); }
 
 bool TfmIETFMessageEdit::ValidateAndApply() {
   TDateTime entered;
-  if (!CheckEntries(entered))
+  if (!CheckEntries(entered) || !CheckOneWord(FForm->ebMsgID, FForm->lbMsgID))
     return false;
   // A process id the operator did not touch keeps its text ("worker-7", "-12"):
   // RFC 5424 allows any printable text there. One typed over, even with the

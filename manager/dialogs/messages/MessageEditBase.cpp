@@ -8,6 +8,7 @@
 
 #include "model/SysLogMessage.h"
 
+#include "foundation/Format.h"
 #include "foundation/Utilities.h"
 
 #include <QCheckBox>
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 std::string Trimmed(const QLineEdit *edit) { return TrimBlanks(edit->text().toStdString()); }
@@ -27,6 +30,11 @@ template <size_t N> void FillNames(QComboBox *list, const std::array<std::string
   for (std::string_view name : names)
     list->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
 }
+
+// A blank of any script, a line or paragraph separator, or a control character
+// (C0, DEL, C1) would split the field or hide in it; other characters, letters
+// beyond ASCII included, stay one word.
+bool BreaksWord(QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }
 
 void SelectCode(QComboBox *list, int code) {
   list->setCurrentIndex(code >= 0 && code < list->count() ? code : 0);
@@ -93,10 +101,14 @@ bool TfmMessageEditBase::CheckEntries(TDateTime &entered) {
     ErrorBox(TMessageEditRow::NoProcess, "You must enter a process.");
     return false;
   }
+  if (!CheckOneWord(c.ebProcess, c.lbProcess))
+    return false;
   if (Trimmed(c.ebHost).empty()) {
     ErrorBox(TMessageEditRow::NoHost, "You must enter a host.");
     return false;
   }
+  if (!CheckOneWord(c.ebHost, c.lbHost))
+    return false;
   if (FText->IsBlank()) {
     ErrorBox(TMessageEditRow::NoText, "You must enter a message text.");
     return false;
@@ -115,6 +127,20 @@ bool TfmMessageEditBase::CheckEntries(TDateTime &entered) {
     break;
   }
   return true;
+}
+
+bool TfmMessageEditBase::CheckOneWord(const QLineEdit *field, const QLabel *label) {
+  const QString text = Q(Trimmed(field));
+  if (std::none_of(text.cbegin(), text.cend(), BreaksWord))
+    return true;
+  QString name = label->text();
+  name.remove(QLatin1Char('&'));
+  ErrorText(FormatRow(RowOr(TMessageEditRow::NotOneWord,
+                            "The field \"%s\" cannot hold a blank or a control character: it goes on the "
+                            "wire as one word.")
+                          .c_str(),
+                      S(name)));
+  return false;
 }
 
 bool TfmMessageEditBase::TimeStampLeftAsShown() const {

@@ -49,6 +49,7 @@ enum class TMessageEditRow {
   InvalidDate = 330,
   StructuredData = 331,
   MessageID = 332,
+  NotOneWord = 450,
 };
 
 class TfmMessageEditBase : public TfmBaseModalForm {
@@ -89,6 +90,10 @@ protected:
   // The checks in their order; on success the entered time stamp, or
   // NotSetTimeStamp while Set Time is off.
   bool CheckEntries(TDateTime &entered);
+  // A header field goes on the wire as one word: false, after an error box
+  // naming the field by its label, when the trimmed text holds a blank or a
+  // control character.
+  bool CheckOneWord(const QLineEdit *field, const QLabel *label);
   // The year the date fields are read in.
   virtual int EntryYear() const = 0;
   // Writes severity, facility, process name, host, the text and the time stamp.

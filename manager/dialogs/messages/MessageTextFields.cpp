@@ -11,8 +11,41 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QValidator>
 
 #include <limits>
+
+namespace {
+
+// The one-line edit holds one line: a line break that comes in (pasted,
+// dropped, or in a text the edit is given) becomes a blank, CR LF one blank,
+// so that the message is not split at a receiver that ends messages at LF.
+// Line breaks belong in the multi-line memo.
+class TOneLine : public QValidator {
+public:
+  using QValidator::QValidator;
+
+  State validate(QString &input, int &pos) const override {
+    if (input.contains(QLatin1Char('\n')) || input.contains(QLatin1Char('\r')) ||
+        input.contains(QChar::LineSeparator) || input.contains(QChar::ParagraphSeparator)) {
+      const QString before = OneLine(input.left(pos));
+      input = before + OneLine(input.mid(pos));
+      pos = static_cast<int>(before.size());
+    }
+    return Acceptable;
+  }
+
+private:
+  static QString OneLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar lineBreak :
+         {QChar(u'\r'), QChar(u'\n'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+      text.replace(lineBreak, QLatin1Char(' '));
+    return text;
+  }
+};
+
+} // namespace
 
 TMessageTextFields::TMessageTextFields(QWidget *form, QLabel *label, QLineEdit *edit, QPlainTextEdit *memo,
                                        QAbstractButton *multiLine)
@@ -20,6 +53,7 @@ TMessageTextFields::TMessageTextFields(QWidget *form, QLabel *label, QLineEdit *
   // A one-line edit cuts at 32767 characters by default; a pasted text must
   // never be shortened silently.
   FEdit->setMaxLength(std::numeric_limits<int>::max());
+  FEdit->setValidator(new TOneLine(FEdit));
   FEdit->installEventFilter(this);
   FMemo->installEventFilter(this);
   connect(FEdit, &QLineEdit::textEdited, this, &TMessageTextFields::Typed);

@@ -25,12 +25,13 @@ TfmConfigEdit::TfmConfigEdit(QWidget *owner, int languageId)
   FForm->ebConfigFile->setText(Q(ConfigFilePath()));
   std::error_code error;
   if (std::filesystem::exists(ConfigFilePath(), error)) {
-    LoadConfig();
+    TQuestroConfig config;
+    config.LoadConfig();
+    ShowConfig(config);
   } else {
-    // First run: nothing chosen yet.
+    // First run: the settings the record starts with, which OK saves.
     FForm->lbFileWarning->setVisible(true);
-    FForm->cbLogLevel->setCurrentIndex(-1);
-    FForm->cbProtocol->setCurrentIndex(-1);
+    ShowConfig(TQuestroConfig());
   }
   cbProtocolChange();
   connect(FForm->cbProtocol, &QComboBox::currentIndexChanged, this, &TfmConfigEdit::cbProtocolChange);
@@ -57,9 +58,7 @@ void TfmConfigEdit::Localize() {
   SetCaption(FForm->ckbQuerySvcOnStartup, TConfigEditRow::QueryOnStartup, how);
 }
 
-void TfmConfigEdit::LoadConfig() {
-  TQuestroConfig config;
-  config.LoadConfig();
+void TfmConfigEdit::ShowConfig(const TQuestroConfig &config) {
   FForm->ebEndPointIP->setText(Q(config.IP));
   FForm->neEndPointPort->setValue(config.Port);
   const bool knownLevel = config.LogLevel >= 0 && config.LogLevel < FForm->cbLogLevel->count();

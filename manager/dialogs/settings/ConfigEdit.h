@@ -2,12 +2,15 @@
 // The manager settings dialog: where the engine's REST endpoint is (host, port,
 // protocol), the credentials of an HTTPS endpoint, the manager's log level and
 // whether the manager queries the engine at start-up. It reads the settings file
-// when it is built (a red warning says when there is none) and writes it when
+// when it is built (a red warning says when there is none, and the record's
+// defaults show, which OK saves) and writes it when
 // the operator confirms OK. It keeps no settings record between the two: each
 // step loads or saves a record of its own.
 #include "manager/dialogs/BaseModalForm.h"
 
 #include <memory>
+
+class TQuestroConfig;
 
 namespace Ui {
 class TfmConfigEdit;
@@ -49,7 +52,8 @@ protected:
   void Localize() override;
 
 private:
-  void LoadConfig();
+  // Fills the controls from a settings record.
+  void ShowConfig(const TQuestroConfig &config);
 
   std::unique_ptr<Ui::TfmConfigEdit> FForm;
 };

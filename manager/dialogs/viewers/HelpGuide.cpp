@@ -6,6 +6,7 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QScreen>
+#include <QShortcut>
 
 #include <stdexcept>
 
@@ -24,6 +25,9 @@ TfmHelpGuide::TfmHelpGuide(QWidget *owner, const std::string &fileName)
   FForm->pdfvHelpFile->setPageMode(QPdfView::PageMode::MultiPage);
   FForm->pdfvHelpFile->setZoomMode(QPdfView::ZoomMode::FitToWidth);
   connect(FForm->btnExit, &QPushButton::clicked, this, &TfmHelpGuide::btnExitClick);
+  // Escape closes the guide as it closes every other window of the manager.
+  auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &TfmHelpGuide::btnExitClick);
 }
 
 TfmHelpGuide::~TfmHelpGuide() {

@@ -1,7 +1,7 @@
 #pragma once
 // The guide window: the getting-started guide (a PDF file beside the manager's
 // executable) in a PDF view at page width. Each use of the guide command opens
-// another free-standing window; Exit or the close box closes it and closing
+// another free-standing window; Exit, Escape or the close box closes it and closing
 // frees it. It is not localised.
 #include <QWidget>
 

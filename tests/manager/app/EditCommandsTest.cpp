@@ -534,6 +534,31 @@ TEST_F(EditCommandsTest, GroupedGridHandsOutAddressesAsTheGroupsShowTheRows) {
   EXPECT_EQ(Errors(), std::vector<std::string>{"You must select a message."});
 }
 
+TEST_F(EditCommandsTest, GroupedGridEditsTheOneSelectedMessageWhenAGroupRowIsCurrent) {
+  // Grouped by type: BSD (a, c), IETF (d, e), TXT (b).
+  W->Grid().SetGroupColumns({TMessageGridModel::colMsgType});
+  QTreeView *tree = Find<QTreeView>(*W, "tvGroupedMessages");
+  QItemSelectionModel *selection = tree->selectionModel();
+  const QModelIndex bsdGroup = tree->model()->index(0, 0);
+  const QModelIndex firstOfBsd = tree->model()->index(0, 0, bsdGroup);
+  selection->setCurrentIndex(firstOfBsd, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ASSERT_EQ(W->Grid().SelectedRows(), std::vector<int>{A});
+  // The operator's focus moves onto the group row; the message stays selected.
+  selection->setCurrentIndex(bsdGroup, QItemSelectionModel::NoUpdate);
+  ASSERT_EQ(W->Grid().CurrentRow(), -1);
+  ASSERT_EQ(W->Grid().SelectedRows(), std::vector<int>{A});
+
+  // The menu offers Edit, and Edit acts on that message.
+  Popup();
+  EXPECT_TRUE(Item("ppmiEdit")->isVisible());
+  Answers->ModalScripts.push_back(Editor("edited", "new text"));
+  Trigger("ppmiEdit");
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Messages()[A].Host(), "edited");
+  EXPECT_EQ(Messages()[A].MessageContent(), "new text");
+  EXPECT_TRUE(W->Unsaved());
+}
+
 TEST_F(EditCommandsTest, EditWithoutAFocusedRowSaysSo) {
   View()->selectionModel()->clear();
   Trigger("ppmiEdit");

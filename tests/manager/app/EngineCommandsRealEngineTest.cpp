@@ -9,6 +9,7 @@
 #include "GuiTest.h"
 #include "LogCapture.h"
 #include "ReceiverMenus.h"
+#include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "model/BatchSettings.h"
 #include "model/SysLogMessage.h"
@@ -78,6 +79,7 @@ protected:
     TSysLogSvcConfig config = Engine.NewConfig();
     config.AddReceiver(enginetest::Receiver("sink & a", SinkA.Port()));
     config.AddReceiver(enginetest::Receiver("sink b", SinkB.Port()));
+    MoreReceivers(config);
     ASSERT_TRUE(Engine.StartWith(config));
 
     TQuestroConfig settings;
@@ -103,6 +105,9 @@ protected:
     Commands = std::make_unique<TEngineCommands>(window);
     TLogCapture::Instance().Clear();
   }
+
+  // Receivers the engine has after the two sinks.
+  virtual void MoreReceivers(TSysLogSvcConfig &) {}
 
   std::unique_ptr<testsupport::ScopedEnv> Key;
 
@@ -311,6 +316,89 @@ TEST_F(EngineCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsError
   EXPECT_EQ(Captions(SendTo), menus);
   EXPECT_TRUE(SendTo.menuAction()->isVisible());
   ExpectNoPasswordLogged();
+}
+
+TEST_F(EngineCommandsRealEngineTest, ADestinationTheEngineNoLongerHasIsNamedWithTheWayOut) {
+  Commands->btnConnectClick();
+  ASSERT_NE(Commands->SvcCfg(), nullptr);
+  // Someone else takes sink b out of the engine's configuration.
+  TSysLogSvcConfig changed;
+  changed.SetAsJSONString(Commands->SvcCfg()->AsJSONString());
+  changed.Receivers().Delete(1);
+  TQuestroConfig settings;
+  settings.LoadConfig();
+  TEndpointClient put(settings.EndPoint(), settings.Port, settings.UserName, settings.Password, "Config");
+  put.Put(changed.AsJSONString());
+  ASSERT_EQ(put.ResponseCode(), 200) << put.ResponseText();
+  ASSERT_TRUE(enginetest::WaitUntil([&] {
+    TEndpointClient get(settings.EndPoint(), settings.Port, settings.UserName, settings.Password, "Config");
+    const std::string body = get.Get();
+    return get.ResponseCode() == 200 && body.find("sink b") == std::string::npos;
+  }));
+
+  // The menu still offers sink b.
+  Selected = {0};
+  Item(SendTo, 1)->trigger();
+  ASSERT_TRUE(TLogCapture::Instance().WaitFor("Error posting message set"));
+  const std::string destination = "127.0.0.1:" + std::to_string(SinkB.Port());
+  EXPECT_EQ(Answers->Texts(TKind::Error),
+            std::vector<std::string>{FormatRow(RowText(1, 455).c_str(), destination)});
+  EXPECT_EQ(FormatRow(RowText(1, 455).c_str(), destination),
+            "the engine has no receiver " + destination + "; Query to refresh the receiver list");
+}
+
+// An engine configuration kept from before the manager refused such hosts: one
+// receiver at "::1", which no destination text host:port can carry for the engine.
+class EngineCommandsIpv6ReceiverTest : public EngineCommandsRealEngineTest {
+protected:
+  TTcpSink SinkV6;
+  void MoreReceivers(TSysLogSvcConfig &config) override {
+    auto receiver = enginetest::Receiver("sink v6", SinkV6.Port());
+    receiver->SetHost("::1");
+    config.AddReceiver(std::move(receiver));
+    config.AddReceiver(enginetest::Receiver("sink c", SinkC.Port()));
+  }
+  TTcpSink SinkC;
+  std::string LeftOutText() const {
+    return RowText(1, 453) + "\r\n::1:" + std::to_string(SinkV6.Port()) + ": " +
+           ReceiverHostFaultText(TReceiverHostFault::Colon);
+  }
+};
+
+TEST_F(EngineCommandsIpv6ReceiverTest, AllReceiversGoesOnWithTheOthersAndSaysWhichWasLeftOut) {
+  Commands->btnConnectClick();
+  ASSERT_EQ(Commands->SvcCfg()->Receivers().Count(), 4);
+  Selected = {0, 1};
+  Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  ASSERT_TRUE(
+      TLogCapture::Instance().WaitFor("Posted 2 message(s) to engine for distribution to 3 host(s)."));
+  EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{LeftOutText()});
+  EXPECT_EQ(
+      TLogCapture::Instance().Matching("Receiver ::1:" + std::to_string(SinkV6.Port()) + " left out").size(),
+      1u);
+  for (auto *sink : {&SinkA, &SinkB, &SinkC}) {
+    ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(sink->All(), "message") >= 2; }));
+    EXPECT_EQ(Count(sink->All(), "first message"), 1u);
+    EXPECT_EQ(Count(sink->All(), "second message"), 1u);
+  }
+  EXPECT_TRUE(SinkV6.All().empty());
+
+  // Export -> All Receivers writes the others' destinations.
+  Answers->Asked.clear();
+  const std::string file = (Engine.Dir.path() / "set.json").string();
+  Answers->FileAnswers = {file};
+  Item(Export, TEngineCommands::TagAllReceivers)->trigger();
+  EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{LeftOutText()});
+  const std::string text = testsupport::ReadFileBytes(file);
+  EXPECT_EQ(Count(text, "\"host\" : \"127.0.0.1\""), 6u) << text;
+  EXPECT_EQ(text.find("::1"), std::string::npos) << text;
+
+  // The receiver on its own: nothing to send, and the box says why.
+  Answers->Asked.clear();
+  TLogCapture::Instance().Clear();
+  Item(SendTo, 2)->trigger();
+  EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{LeftOutText()});
+  EXPECT_TRUE(TLogCapture::Instance().Matching("POST").empty());
 }
 
 TEST_F(EngineCommandsRealEngineTest, AFrozenEngineLeavesTheWindowAliveAndCancelEndsTheQuery) {

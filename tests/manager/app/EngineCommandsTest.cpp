@@ -131,23 +131,38 @@ TEST_F(EngineCommandsTest, SendToWithoutASelectedMessageShowsTheErrorAndSendsNot
   EXPECT_TRUE(TLogCapture::Instance().Lines().empty());
 }
 
-TEST_F(EngineCommandsTest, AReceiverThatIsNoHostAndPortStopsTheSend) {
-  Answer(Config({{"v6", "::1"}, {"v4", "10.0.0.1"}}).AsJSONString());
+TEST_F(EngineCommandsTest, AReceiverTheEngineCannotAddressIsLeftOutAndTheOthersGetTheMessages) {
+  Answer(Config({{"v6", "::1"}, {"v4", "10.0.0.1"}, {"octet", "10.0.0.300"}}).AsJSONString());
   Commands->btnConnectClick();
   SelectOneMessage();
-  Answers->FileAnswers = {(Dir.path() / "set.json").string()};
+  const std::string leftOut =
+      "These receivers were left out, the engine cannot send to their host:\r\n"
+      "::1:514: a host holding ':' cannot be written as host:port (use a host name or an IPv4 address)\r\n"
+      "10.0.0.300:514: an IPv4 address has numbers from 0 to 255";
   Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{leftOut});
+  ASSERT_EQ(Posts(), 1u);
+  const std::string body = Endpoint.Requests().back().Body;
+  EXPECT_NE(body.find("10.0.0.1"), std::string::npos) << body;
+  EXPECT_EQ(body.find("::1"), std::string::npos) << body;
+  EXPECT_EQ(body.find("10.0.0.300"), std::string::npos) << body;
+  EXPECT_EQ(TLogCapture::Instance().Matching("Receiver ::1:514 left out: ").size(), 1u);
+
+  // On its own such a receiver leaves nothing to send or export.
+  Answers->Asked.clear();
+  Answers->FileAnswers = {(Dir.path() / "set.json").string()};
+  Item(SendTo, 0)->trigger();
   Item(Export, 0)->trigger();
-  EXPECT_EQ(Posts(), 0u);
-  EXPECT_EQ(TLogCapture::Instance().Matching("Error Creating Destination Host for ::1:514: ").size(), 2u);
-  // Each refusal shows in an error box too.
-  const std::string error = "Error Creating Destination Host for ::1:514: '::1:514' is not a host and port";
-  EXPECT_EQ(Answers->Texts(TKind::Error), (std::vector<std::string>{error, error}));
+  const std::string alone = "These receivers were left out, the engine cannot send to their host:\r\n"
+                            "::1:514: a host holding ':' cannot be written as host:port (use a host name or "
+                            "an IPv4 address)";
+  EXPECT_EQ(Answers->Texts(TKind::Error), (std::vector<std::string>{alone, alone}));
+  EXPECT_EQ(Posts(), 1u);
   EXPECT_FALSE(std::filesystem::exists(Dir.path() / "set.json"));
   EXPECT_TRUE(Answers->Texts(TKind::SaveFile).empty());
 }
 
-TEST_F(EngineCommandsTest, DestinationsAreAHostAndAPortSplitByOneColon) {
+TEST_F(EngineCommandsTest, DestinationsAreAHostAndThePortAfterTheLastColon) {
   struct Case {
     const char *text;
     bool valid;
@@ -160,7 +175,11 @@ TEST_F(EngineCommandsTest, DestinationsAreAHostAndAPortSplitByOneColon) {
                {"h:-1", false, "", 0},
                {"h:", false, "", 0},
                {"h", false, "", 0},
-               {"::1:514", false, "", 0},
+               // A host holding colons stays whole: the receiver rule, not the
+               // split, decides whether the engine can send to it.
+               {"::1:514", true, "::1", 514},
+               {"fe80::1:0", true, "fe80::1", 0},
+               {"::1:", false, "", 0},
                {"h:51 4", false, "", 0}};
   for (const auto &c : cases) {
     if (!c.valid) {

@@ -90,8 +90,10 @@ TEST_F(MainWindowGridTest, RibbonAndMenuCommandsWorkOnTheWindowsList) {
   const std::string selected = (FDir / "selected.bsd").string();
   Answers->FileAnswers.push_back(selected);
   Find<QAction>(window, "ppmiSaveToFile")->trigger();
+  // The set holds one IETF message, which a .bsd file cannot.
   EXPECT_EQ(Answers->Texts(TKind::Information),
-            (std::vector<std::string>{"Saved 3 records to file " + selected}));
+            (std::vector<std::string>{"Saved 2 records to file " + selected +
+                                      ". 1 records were left out: the file holds only BSD messages."}));
 
   Answers->FileAnswers.push_back(saved);
   Find<QToolButton>(window, "btnLoadFromFile")->click();

@@ -1,4 +1,5 @@
 #include "manager/app/MainWindow.h"
+#include "manager/app/ManagerApplication.h"
 #include "manager/services/QtText.h"
 
 #include "GuiTest.h"
@@ -238,6 +239,13 @@ TEST_F(MainWindowTest, StoredLanguageOutsideOneToFiveStartsInEnglishAndIsWritten
   TfmMain italian;
   EXPECT_EQ(italian.LanguageID(), 4);
   EXPECT_TRUE(Child<QToolButton>(italian, "btnItaliano")->isChecked());
+}
+
+TEST_F(MainWindowTest, TheWindowCarriesTheProductNameTheBoxesAreGiven) {
+  // The program names the application after the product (TManagerApplication),
+  // which the window system shows on a box without a title of its own.
+  TfmMain window;
+  EXPECT_EQ(S(window.windowTitle()), TManagerApplication::ProductName);
 }
 
 TEST_F(MainWindowTest, SetLanguageRefusesOtherIdsAndKeepsTheCurrentLanguage) {

@@ -7,6 +7,7 @@
 #include "GuiTest.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
+#include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/services/AnswerService.h"
@@ -346,7 +347,9 @@ TEST_F(FileCommandsTest, SaveSelectedWritesTheSelectedRowsInDisplayOrder) {
   Fill();
   FMessages.Add(TextOnly("unselected"));
   FGrid.Model().MessagesChanged();
-  // On screen by host text, descending: web01 (1), <None> (2), <None> (3), 10.0.0.10 (0).
+  // On screen by host, descending as the language sorts texts (the "<None>" of a
+  // text-only message before digits and letters): web01 (1), 10.0.0.10 (0),
+  // <None> (2), <None> (3).
   FView->sortByColumn(TModel::colHost, Qt::DescendingOrder);
   auto select = [this](int AListIndex) {
     FView->selectionModel()->select(FView->model()->index(FGrid.RowOfListIndex(AListIndex), 0),
@@ -364,11 +367,78 @@ TEST_F(FileCommandsTest, SaveSelectedWritesTheSelectedRowsInDisplayOrder) {
   written.LoadFromFile(Path("selected.xml"), false);
   ASSERT_EQ(written.Count(), 3);
   EXPECT_EQ(written[0].Host(), "web01");
-  EXPECT_EQ(written[1].MessageContent(), "just text");
-  EXPECT_EQ(written[2].Host(), "10.0.0.10");
+  EXPECT_EQ(written[1].Host(), "10.0.0.10");
+  EXPECT_EQ(written[2].MessageContent(), "just text");
   // Neither the mark nor the save folder changes.
   EXPECT_TRUE(FMarks.empty());
   EXPECT_EQ(TUtilities::GetFormKey("Main", "LastSaveFileDir"), "");
+}
+
+TEST_F(FileCommandsTest, SaveSelectedSaysHowManyWereWrittenAndHowManyLeftOut) {
+  // A BSD message, an IETF message and a text-only message (kept as BSD).
+  Fill();
+  FView->selectAll();
+  struct TCase {
+    std::string Name;
+    int Written;
+    const char *Kind; // the one kind the file holds; none for every kind
+  };
+  const TCase cases[] = {
+      {"selected.bsd", 2, "BSD"}, {"selected.ietf", 1, "IETF"}, {"selected.txt", 2, "BSD"},
+      {"selected.log", 2, "BSD"}, {"selected.xml", 3, nullptr}, {"selected.json", 3, nullptr},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Answers->Asked.clear();
+    Answers->FileAnswers.push_back(Path(c.Name));
+    FCommands.SaveSelectedToFile();
+    const std::string expected =
+        c.Kind ? FormatRow(RowText(1, TMessageFileCommands::SavedLeftOutRow).c_str(), c.Written, Path(c.Name),
+                           3 - c.Written, c.Kind)
+               : "Saved " + std::to_string(c.Written) + " records to file " + Path(c.Name);
+    EXPECT_EQ(Answers->Texts(TKind::Information), std::vector<std::string>{expected});
+    // The file holds as many as the box says.
+    const std::string bytes = testsupport::ReadFileBytes(Path(c.Name));
+    if (c.Name.ends_with(".xml")) {
+      TSysLogMessageCollection written;
+      written.LoadFromFile(Path(c.Name), false);
+      EXPECT_EQ(written.Count(), c.Written);
+    } else {
+      size_t lines = 0;
+      for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+        ++lines;
+      EXPECT_EQ(lines, static_cast<size_t>(c.Written)) << bytes;
+    }
+  }
+  // In the dialog's words.
+  EXPECT_EQ(
+      FormatRow(RowText(1, TMessageFileCommands::SavedLeftOutRow).c_str(), 1, Path("x.ietf"), 2, "IETF"),
+      "Saved 1 records to file " + Path("x.ietf") +
+          ". 2 records were left out: the file holds only IETF messages.");
+}
+
+TEST_F(FileCommandsTest, AnEmptyOrBlankXmlFileIsNoDocumentAndKeepsTheList) {
+  Fill();
+  const std::vector<TRow> before = Rows();
+  for (const char *content : {"", "  \r\n\t\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(content));
+    testsupport::WriteFileBytes(Path("empty.xml"), content);
+    Answers->Asked.clear();
+    Load(Path("empty.xml"));
+    Append(Path("empty.xml"));
+    const std::string error =
+        "Error loading file " + Path("empty.xml") + ": The file is empty: it holds no XML document";
+    EXPECT_EQ(Answers->Texts(TKind::Error), (std::vector<std::string>{error, error}));
+    EXPECT_EQ(Rows(), before);
+    EXPECT_TRUE(FMarks.empty());
+  }
+  // An empty list saved as XML is a document: it loads as an empty list.
+  testsupport::WriteFileBytes(Path("none.xml"),
+                              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Messages/>\r\n");
+  Answers->Asked.clear();
+  Load(Path("none.xml"));
+  EXPECT_TRUE(Answers->Texts(TKind::Error).empty());
+  EXPECT_EQ(FMessages.Count(), 0);
 }
 
 TEST_F(FileCommandsTest, ChoosersGetTheFiltersAndTheRememberedFolders) {

@@ -263,7 +263,7 @@ TEST_F(MessageGridTest, CellOrdering) {
   }
 }
 
-TEST_F(MessageGridTest, TextsSortAsPeopleReadThemHostsAndNumbersAsBefore) {
+TEST_F(MessageGridTest, TextsAndHostNamesSortAsPeopleReadThemAddressesAndNumbersByValue) {
   using TProxy = TMessageSortProxy;
   struct TCase {
     int Language;
@@ -289,11 +289,14 @@ TEST_F(MessageGridTest, TextsSortAsPeopleReadThemHostsAndNumbersAsBefore) {
       {3, TModel::colMessage, "Zoé", "éclair", false},
       {4, TModel::colProcess, "Città", "Roma", true},
       {5, TModel::colProcess, "ëxtra", "Fiets", true},
-      // The Host column keeps its rules: addresses by number, other hosts as
-      // their texts are.
+      // Addresses by number in the Host column; host names as the other texts,
+      // without regard to case.
       {1, TModel::colHost, "10.0.0.9", "10.0.0.10", true},
-      {1, TModel::colHost, "Web01", "auth01", true},
-      {1, TModel::colHost, "auth01", "Web01", false},
+      {1, TModel::colHost, "Web01", "auth01", false},
+      {1, TModel::colHost, "auth01", "Web01", true},
+      {1, TModel::colHost, "MAILHOST", "gateway", false},
+      {1, TModel::colHost, "Web01", "web01", false},
+      {2, TModel::colHost, "Übergang", "Vorne", true},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(testing::Message() << c.Language << " " << c.Column << " " << c.Left.toStdString() << " < "

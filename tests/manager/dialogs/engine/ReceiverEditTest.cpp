@@ -6,6 +6,8 @@
 
 #include "GuiTest.h"
 
+#include "foundation/Format.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -159,6 +161,11 @@ TEST_F(ReceiverEditTest, EachCheckRefusesWithItsRowAndLeavesTheCopyAlone) {
       {"n", "h", 0, 0, "You must enter a port."},
       {"n", "h", 514, 1, "You must enter at least one forwarding IP address."},
       {"n", "h", 514, 2, "You must enter at least one forwarding IP address."},
+      // Hosts the engine cannot address as host:port.
+      {"n", "::1", 514, 0, FormatRow(RowText(1, 451).c_str(), "::1")},
+      {"n", " fe80::1 ", 514, 0, FormatRow(RowText(1, 451).c_str(), "fe80::1")},
+      {"n", "host:514", 514, 0, FormatRow(RowText(1, 451).c_str(), "host:514")},
+      {"n", "10.0.0.256", 514, 0, FormatRow(RowText(1, 452).c_str(), "10.0.0.256")},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.error);
@@ -177,6 +184,37 @@ TEST_F(ReceiverEditTest, EachCheckRefusesWithItsRowAndLeavesTheCopyAlone) {
     if (k.error == "You must enter a name.") {
       EXPECT_EQ(dialog.Receiver().Name(), "collector");
     }
+  }
+}
+
+TEST_F(ReceiverEditTest, HostNamesAndIpv4AddressesAreAccepted) {
+  for (const char *host : {"10.0.0.255", "0.0.0.0", "siem.example", "collector-1", "10.1.2", "1.2.3.4.5"}) {
+    SCOPED_TRACE(host);
+    Answers->Asked.clear();
+    TSyslogReceiver receiver = TcpReceiver();
+    TfmReceiverEdit dialog(nullptr, &receiver, 1);
+    TReceiverEditControls c(dialog);
+    Show(dialog);
+    c.Host->setText(host);
+    dialog.btnOK()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(dialog.Receiver().Host(), host);
+  }
+}
+
+TEST_F(ReceiverEditTest, TheHostRefusalIsInTheDialogsLanguage) {
+  for (int language = 1; language <= 5; ++language) {
+    SCOPED_TRACE(language);
+    Answers->Asked.clear();
+    TSyslogReceiver receiver = TcpReceiver();
+    TfmReceiverEdit dialog(nullptr, &receiver, language);
+    TReceiverEditControls c(dialog);
+    Show(dialog);
+    c.Host->setText("::1");
+    dialog.btnOK()->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Errors(), std::vector<std::string>{FormatRow(RowText(language, 451).c_str(), "::1")});
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -43,17 +44,18 @@ protected:
   }
 };
 
-TEST_F(ConfigEditTest, FirstRunShowsTheWarningAndSavesEmptyValues) {
+TEST_F(ConfigEditTest, FirstRunShowsTheWarningAndTheSettingsDefaults) {
   TfmConfigEdit dialog(nullptr, 0);
   Show(dialog);
   EXPECT_EQ(Find<QLineEdit>(dialog, "ebConfigFile")->text().toStdString(), SettingsFile);
   auto *warning = Find<QLabel>(dialog, "lbFileWarning");
   EXPECT_TRUE(warning->isVisible());
   EXPECT_EQ(warning->text(), "Config File Does Not Exist");
-  EXPECT_EQ(Find<QLineEdit>(dialog, "ebEndPointIP")->text(), "");
-  EXPECT_EQ(Find<QSpinBox>(dialog, "neEndPointPort")->value(), 0);
-  EXPECT_EQ(Find<QComboBox>(dialog, "cbProtocol")->currentIndex(), -1);
-  EXPECT_EQ(Find<QComboBox>(dialog, "cbLogLevel")->currentIndex(), -1);
+  // What the settings record starts with, not blanks and port 0.
+  EXPECT_EQ(Find<QLineEdit>(dialog, "ebEndPointIP")->text(), "127.0.0.1");
+  EXPECT_EQ(Find<QSpinBox>(dialog, "neEndPointPort")->value(), 7200);
+  EXPECT_EQ(Find<QComboBox>(dialog, "cbProtocol")->currentText(), "HTTP");
+  EXPECT_EQ(Find<QComboBox>(dialog, "cbLogLevel")->currentIndex(), 4);
   EXPECT_FALSE(Find<QCheckBox>(dialog, "ckbQuerySvcOnStartup")->isChecked());
   EXPECT_FALSE(Find<QLineEdit>(dialog, "ebUserName")->isEnabled());
 
@@ -61,9 +63,25 @@ TEST_F(ConfigEditTest, FirstRunShowsTheWarningAndSavesEmptyValues) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_FALSE(warning->isVisible());
   const std::string xml = testsupport::ReadFileBytes(SettingsFile);
-  for (const char *attribute : {"IP=\"\"", "Port=\"0\"", "Protocol=\"\"", "UserName=\"\"", "Password=\"\"",
-                                "LogLevel=\"-1\"", "QueryOnStartUp=\"0\""})
+  for (const char *attribute : {"IP=\"127.0.0.1\"", "Port=\"7200\"", "Protocol=\"HTTP\"", "UserName=\"\"",
+                                "Password=\"\"", "LogLevel=\"4\"", "QueryOnStartUp=\"0\""})
     EXPECT_NE(xml.find(attribute), std::string::npos) << attribute << " in " << xml;
+}
+
+TEST_F(ConfigEditTest, TheDialogOpensInTheFirstFieldTheOperatorCanTypeIn) {
+  // The settings path above it only shows where the file is.
+  for (bool firstRun : {true, false}) {
+    SCOPED_TRACE(firstRun);
+    if (!firstRun)
+      WriteSettings(Https());
+    TfmConfigEdit dialog(nullptr, 1);
+    dialog.show();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), Find<QComboBox>(dialog, "cbLogLevel"));
+    dialog.close();
+  }
 }
 
 TEST_F(ConfigEditTest, NoToTheConfirmationKeepsTheDialogAndTheFile) {

@@ -55,6 +55,18 @@ TEST_F(HelpGuideTest, EachOpeningIsAWindowOfItsOwnAtPageWidthThatFreesItselfWhen
   EXPECT_TRUE(second.isNull());
 }
 
+TEST_F(HelpGuideTest, EscapeClosesTheGuideWhereverTheFocusIs) {
+  for (const char *focused : {"pdfvHelpFile", "btnExit"}) {
+    SCOPED_TRACE(focused);
+    QPointer<TfmHelpGuide> guide = TfmHelpGuide::Open(TfmMain::GuideFilePath(), nullptr);
+    Show(*guide);
+    Find<QWidget>(*guide, focused)->setFocus();
+    Press(*guide, Qt::Key_Escape);
+    Settle();
+    EXPECT_TRUE(guide.isNull());
+  }
+}
+
 TEST_F(HelpGuideTest, CloseAllClosesEveryGuide) {
   QPointer<TfmHelpGuide> first = TfmHelpGuide::Open(TfmMain::GuideFilePath(), nullptr);
   QPointer<TfmHelpGuide> second = TfmHelpGuide::Open(TfmMain::GuideFilePath(), nullptr);
