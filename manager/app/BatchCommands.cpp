@@ -64,16 +64,10 @@ std::string TBatchCommands::BatchFileText(const TReplayBatch &batch) {
   return batch.ToJSONObject().Format(2);
 }
 
-std::unique_ptr<TReplayBatch> TBatchCommands::BatchSettingsDialog(bool &exportToFile) {
-  exportToFile = false;
-  TfmBatchSettings dialog(nullptr, ReceiverLines(*FWindow.SvcCfg()), FWindow.LanguageID());
-  if (dialog.ShowModal() != QDialog::Accepted)
-    return nullptr;
-  exportToFile = dialog.ExportToFile();
-  return std::make_unique<TReplayBatch>(dialog.ReplayBatch());
-}
-
 void TBatchCommands::ppmiBatchJobClick() {
+  // No command starts while a request waits for its answer.
+  if (TEndpointCall::Waiting())
+    return;
   try {
     if (!FWindow.SvcCfg || FWindow.SvcCfg() == nullptr)
       return;
@@ -84,35 +78,43 @@ void TBatchCommands::ppmiBatchJobClick() {
                               "You must select at least one message."));
       return;
     }
-    bool exportToFile = false;
-    std::unique_ptr<TReplayBatch> batch = BatchSettingsDialog(exportToFile);
-    if (!batch)
-      return;
-    std::string fileName;
-    if (exportToFile) {
-      TFileChoice choice;
-      choice.DefaultExt = "json";
-      choice.Filter = "Json Files (*.json)|*.json|All Files (*.*)|*.*";
-      const std::string lastDir = TUtilities::GetFormKey("Main", "LastExportFileDir");
-      if (!IsBlank(lastDir))
-        choice.InitialDir = lastDir;
-      const auto chosen = TAnswerService::Current().ChooseSaveFile(FWindow.Window, choice);
-      if (!chosen)
-        return;
-      fileName = *chosen;
-      TUtilities::SetFormKey("Main", "LastExportFileDir",
-                             std::filesystem::path(fileName).parent_path().string());
-    }
-    // A batch that did not reach the engine gets no success line.
-    if (!SendBatch(*batch, fileName))
-      return;
-    if (fileName.empty())
-      LogInfo("Sent batch %s to distribution engine", batch->Settings().BatchName());
-    else
-      LogInfo("Exported batch %s to file %s", batch->Settings().BatchName(), fileName);
+    TfmBatchSettings dialog(nullptr, ReceiverLines(*FWindow.SvcCfg()), FWindow.LanguageID());
+    // The batch goes on while the dialog is open, so that nothing typed is
+    // lost when it does not arrive.
+    dialog.SetTaker([this](const TReplayBatch &settings, bool exportToFile) {
+      return TakeBatch(settings, exportToFile);
+    });
+    dialog.ShowModal();
   } catch (const std::exception &e) {
     TAnswerService::Current().ShowError(FWindow.Window, e.what());
   }
+}
+
+bool TBatchCommands::TakeBatch(const TReplayBatch &settings, bool exportToFile) {
+  auto batch = std::make_unique<TReplayBatch>(settings);
+  std::string fileName;
+  if (exportToFile) {
+    TFileChoice choice;
+    choice.DefaultExt = "json";
+    choice.Filter = "Json Files (*.json)|*.json|All Files (*.*)|*.*";
+    const std::string lastDir = TUtilities::GetFormKey("Main", "LastExportFileDir");
+    if (!IsBlank(lastDir))
+      choice.InitialDir = lastDir;
+    const auto chosen = TAnswerService::Current().ChooseSaveFile(FWindow.Window, choice);
+    if (!chosen)
+      return false;
+    fileName = *chosen;
+    TUtilities::SetFormKey("Main", "LastExportFileDir",
+                           std::filesystem::path(fileName).parent_path().string());
+  }
+  // A batch that did not reach the engine gets no success line.
+  if (!SendBatch(*batch, fileName))
+    return false;
+  if (fileName.empty())
+    LogInfo("Sent batch %s to distribution engine", batch->Settings().BatchName());
+  else
+    LogInfo("Exported batch %s to file %s", batch->Settings().BatchName(), fileName);
+  return true;
 }
 
 bool TBatchCommands::SendBatch(TReplayBatch &batch, const std::string &fileName) {
@@ -132,7 +134,9 @@ bool TBatchCommands::SendBatch(TReplayBatch &batch, const std::string &fileName)
   }
   TEndpointClient client(endPoint, config.Port, config.UserName, config.Password, "Batch");
   LogInfo("PUT %s", client.FullURL());
-  const TEndpointCall call(FWindow.Window, FWindow.LanguageID ? FWindow.LanguageID() : 1);
+  // A batch the engine took sends its messages.
+  const TEndpointCall call(FWindow.Window, FWindow.LanguageID ? FWindow.LanguageID() : 1,
+                           TEndpointCall::TAfterCancel::Messages);
   if (!call.Put(client, batch.AsJSONString()))
     return false;
   if (client.ResponseCode() != 200) {

@@ -58,8 +58,11 @@ public slots:
   void ppmiBatchJobClick();
 
 private:
-  // The dialog's batch (settings only) after OK; null after Cancel.
-  std::unique_ptr<TReplayBatch> BatchSettingsDialog(bool &exportToFile);
+  // OK of the dialog with its batch (settings only): asks for the file when
+  // the batch goes into one, then sends or writes it. False (the file not
+  // chosen, the engine did not take the batch, the wait cancelled) keeps the
+  // dialog open with everything typed.
+  bool TakeBatch(const TReplayBatch &settings, bool exportToFile);
   // Fills the batch with the selected messages and puts it to the engine (no
   // file name) or writes it to the file. False when the engine did not take it
   // (an error line and box said why) or the operator cancelled the request.

@@ -17,6 +17,7 @@
 #include "manager/dialogs/pickers/CodeSelect.h"
 #include "manager/dialogs/pickers/ProcessSettings.h"
 #include "manager/services/AnswerService.h"
+#include "manager/services/EndPointCall.h"
 #include "manager/services/StringTable.h"
 
 #include <QAbstractButton>
@@ -50,8 +51,21 @@ TEditCommands::TEditCommands(TWindow window, QObject *parent) : QObject(parent),
   Connect("ppmiSelectAll", &TEditCommands::ppmiSelectAllClick);
   Connect("ppmiCopyMessage", &TEditCommands::ppmiCopyMessageClick);
   Connect("ppmiPasteMessage", &TEditCommands::ppmiPasteMessageClick);
-  if (FWindow.Grid)
+  if (FWindow.Grid) {
     connect(FWindow.Grid, &TMessageGrid::SelectionChanged, this, &TEditCommands::tvMessagesSelectionChanged);
+    // A row deleted, the list loaded or a message changed: the line shows the
+    // selected message as it is now, or nothing once no row is selected.
+    const auto listChanged = [this] {
+      if (FWindow.ebMessage && FirstSelectedRow() < 0)
+        FWindow.ebMessage->clear();
+      else
+        tvMessagesSelectionChanged();
+    };
+    QAbstractItemModel *model = &FWindow.Grid->Model();
+    connect(model, &QAbstractItemModel::modelReset, this, listChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, listChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, listChanged);
+  }
 }
 
 TEditCommands::~TEditCommands() = default;
@@ -83,6 +97,9 @@ QAction *TEditCommands::Action(const char *name) const {
 }
 
 void TEditCommands::Run(const std::function<void()> &command) {
+  // No command starts while a request waits for its answer.
+  if (TEndpointCall::Waiting())
+    return;
   try {
     command();
   } catch (const std::exception &e) {
@@ -365,7 +382,10 @@ void TEditCommands::CloneAs(TSysLogMessageKind kind, bool textOnly) {
     const int index = FirstSelectedRow();
     if (index < 0)
       return;
-    const auto converted = TMessageConversion::Convert(FWindow.Grid->Messages()[index], kind);
+    const TBaseSysLogMessage &source = FWindow.Grid->Messages()[index];
+    const auto converted = TMessageConversion::Convert(source, kind);
+    // The copy stays in the source's category.
+    converted->SetCategory(source.Category());
     if (kind == TSysLogMessageKind::IETF) {
       AddIETFMessage(static_cast<const TIETFSysLogMessage *>(converted.get()));
       return;
@@ -444,7 +464,7 @@ void TEditCommands::tvMessagesSelectionChanged() {
   if (!FWindow.ebMessage)
     return;
   const int index = FirstSelectedRow();
-  if (index < 0)
+  if (index < 0 || index >= FWindow.Grid->Messages().Count())
     return;
   const TBaseSysLogMessage &message = FWindow.Grid->Messages()[index];
   FWindow.ebMessage->setText(

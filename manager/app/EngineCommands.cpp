@@ -105,6 +105,9 @@ void TEngineCommands::ShowError(const std::string &text) const {
 TEndpointCall TEngineCommands::Call() const { return TEndpointCall(FWindow.Window, LanguageID()); }
 
 void TEngineCommands::Guarded(const std::function<void()> &command) const {
+  // No command starts while a request waits for its answer.
+  if (TEndpointCall::Waiting())
+    return;
   try {
     command();
   } catch (const TRequestCancelled &) {
@@ -338,7 +341,8 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
     TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password,
                            "MessageSet");
     LogInfo("POST %s", client.FullURL());
-    if (!Call().Post(client, document.ToJSON()))
+    const TEndpointCall call(FWindow.Window, LanguageID(), TEndpointCall::TAfterCancel::Messages);
+    if (!call.Post(client, document.ToJSON()))
       return;
     if (client.ResponseCode() == 200) {
       LogInfo("Posted %d message(s) to engine for distribution to %d host(s).",

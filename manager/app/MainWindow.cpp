@@ -20,6 +20,7 @@
 #include "manager/dialogs/viewers/HelpGuide.h"
 #include "manager/dialogs/viewers/LogViewer.h"
 #include "manager/services/AnswerService.h"
+#include "manager/services/EndPointCall.h"
 #include "manager/services/MyConfig.h"
 #include "manager/services/ServiceControlManager.h"
 #include "manager/services/StringTable.h"
@@ -35,8 +36,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMetaObject>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
@@ -217,6 +220,18 @@ TfmMain::TfmMain(QWidget *owner) : QMainWindow(owner), FUi(std::make_unique<Ui::
   const int stored = StoredNumber(LanguageSection, "LanguageID");
   SetLanguage(TStringTable::IsLanguage(stored) ? stored : 1);
 
+  // The log pane follows new lines, also those written before it was laid
+  // out, until the operator scrolls away from the newest; back at the end it
+  // follows again.
+  QScrollBar *logBar = FUi->memLog->verticalScrollBar();
+  connect(logBar, &QScrollBar::rangeChanged, this, [this, logBar](int, int maximum) {
+    if (FLogFollows)
+      logBar->setValue(maximum);
+  });
+  connect(logBar, &QScrollBar::valueChanged, this, [this, logBar](int value) {
+    if (!FLogAppending)
+      FLogFollows = value >= logBar->maximum();
+  });
   connect(FUi->memLog, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &pos) { FppmLogMemo->popup(FUi->memLog->viewport()->mapToGlobal(pos)); });
   ConnectCommand(FUi->ppmiClearLog, [this] { ppmiClearLogClick(); });
@@ -381,6 +396,9 @@ void TfmMain::UpdateStatusBar() { SetStatusEndpoint(EndpointDisplay()); }
 QString TfmMain::StatusText() const { return FStatusPanel->text(); }
 
 void TfmMain::RunCommand(const std::function<void()> &command) {
+  // No command starts while a request waits for its answer.
+  if (TEndpointCall::Waiting())
+    return;
   try {
     command();
   } catch (const std::exception &e) {
@@ -707,7 +725,14 @@ void TfmMain::WMNewVersion(quint32 major, quint32 minor, quint32 release, quint3
 
 // ---- log pane ----
 
-void TfmMain::WriteLogLine(const std::string &line) { FUi->memLog->appendPlainText(Q(line)); }
+void TfmMain::WriteLogLine(const std::string &line) {
+  QScrollBar *bar = FUi->memLog->verticalScrollBar();
+  FLogAppending = true;
+  FUi->memLog->appendPlainText(Q(line));
+  if (FLogFollows)
+    bar->setValue(bar->maximum());
+  FLogAppending = false;
+}
 
 void TfmMain::WriteLogLines(const std::vector<std::string> &lines) {
   for (const std::string &line : lines)

@@ -129,7 +129,8 @@ public:
   // nothing when no update site is configured ($QUENDREL_UPDATE_URL).
   void CheckForNewVersion();
 
-  // Appends one line to the log pane (GUI thread).
+  // Appends one line to the log pane (GUI thread). The pane follows the
+  // newest line unless the operator has scrolled away from it.
   void WriteLogLine(const std::string &line);
 
 signals:
@@ -175,6 +176,8 @@ private:
   QTimer *FtmStartup = nullptr;
   int FLanguageID = 1;
   bool FUnsaved = false;
+  bool FLogFollows = true; // the log pane keeps the newest line in view
+  bool FLogAppending = false;
   bool FShown = false;
   bool FCloseWithoutAsking = false;
   // Last member: stopped first when the window goes, before any widget.

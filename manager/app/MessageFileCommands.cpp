@@ -227,6 +227,8 @@ void TMessageFileCommands::LoadFromFile() {
     // The grid keeps its list until the new one is read whole.
     FGrid.Model().ReplaceMessages(ReadMessageFile(*file, preserveNewLines));
     LogDebug("Loaded %d messages", FGrid.Messages().Count());
+    // The list is the file's: nothing in it is unsaved.
+    FSetUnsaved(false);
   });
 }
 

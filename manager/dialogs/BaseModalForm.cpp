@@ -2,6 +2,7 @@
 #include "manager/services/QtText.h"
 
 #include "manager/services/AnswerService.h"
+#include "manager/services/EndPointCall.h"
 #include "manager/services/StringTable.h"
 
 #include <QAbstractButton>
@@ -281,6 +282,9 @@ void TfmBaseModalForm::AddToBar(QWidget *control) {
 int TfmBaseModalForm::ShowModal() { return TAnswerService::Current().RunModal(*this); }
 
 void TfmBaseModalForm::btnOKClick() {
+  // Nothing is applied while a request waits for its answer.
+  if (TEndpointCall::Waiting())
+    return;
   // A failure to apply (a file that cannot be written) is shown and the dialog
   // stays open with the entries as they are.
   try {
@@ -291,7 +295,9 @@ void TfmBaseModalForm::btnOKClick() {
   }
 }
 
-void TfmBaseModalForm::btnCancelClick() { done(QDialog::Rejected); }
+// Cancel, Escape and the close box all end in reject(), which a dialog that
+// asks before it lets edits go overrides.
+void TfmBaseModalForm::btnCancelClick() { reject(); }
 
 bool TfmBaseModalForm::UseLanguage(int languageId) {
   if (!TStringTable::IsLanguage(languageId))

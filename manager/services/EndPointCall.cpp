@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
@@ -29,7 +30,12 @@ enum class TCallRow {
   Cancel = 3,
   EndpointError = 247,
   ErrorCode = 248,
+  CancelNote = 400,
+  CancelNoteMessages = 401,
 };
+
+// How many requests wait for their answer (nested ones refused).
+int WaitingCalls = 0;
 
 // What the GUI thread and the worker share; whichever lets go last frees it.
 struct TCallState {
@@ -144,12 +150,34 @@ private:
 
 } // namespace
 
-TEndpointCall::TEndpointCall(QWidget *parent, int languageId)
-    : FParent(parent), FLanguageID(TStringTable::IsLanguage(languageId) ? languageId : 1) {}
+TEndpointCall::TEndpointCall(QWidget *parent, int languageId, TAfterCancel afterCancel)
+    : FParent(parent), FLanguageID(TStringTable::IsLanguage(languageId) ? languageId : 1),
+      FAfterCancel(afterCancel) {}
+
+bool TEndpointCall::Waiting() { return WaitingCalls > 0; }
+
+std::string TEndpointCall::CancelNote(TEndpointClient::TVerb verb, TAfterCancel afterCancel, int languageId) {
+  if (verb == TEndpointClient::TVerb::Get)
+    return {};
+  const int language = TStringTable::IsLanguage(languageId) ? languageId : 1;
+  return TStringTable::Row(language, static_cast<int>(afterCancel == TAfterCancel::Messages
+                                                          ? TCallRow::CancelNoteMessages
+                                                          : TCallRow::CancelNote));
+}
 
 std::optional<std::string> TEndpointCall::Run(TEndpointClient &client, TEndpointClient::TVerb verb,
                                               TWork work) const {
   const std::string what = Format("%s %s", TEndpointClient::VerbName(verb), client.FullURL());
+  // One request at a time: a command started while another waits (which the
+  // input hold lets through only from outside the event queue) sends nothing.
+  if (Waiting()) {
+    LogWarn("%s not sent: the answer to another request is awaited", what);
+    return std::nullopt;
+  }
+  struct TWaitingCall {
+    TWaitingCall() { ++WaitingCalls; }
+    ~TWaitingCall() { --WaitingCalls; }
+  } waiting;
   auto state = std::make_shared<TCallState>(client);
   state->Client.SetCancelFlag(state->Cancel);
 
@@ -192,7 +220,7 @@ std::optional<std::string> TEndpointCall::Run(TEndpointClient &client, TEndpoint
     QTimer busyTimer;
     busyTimer.setSingleShot(true);
     QObject::connect(&busyTimer, &QTimer::timeout, &loop, [&] {
-      box = MakeBusyBox(FParent, what, FLanguageID);
+      box = MakeBusyBox(FParent, what, FLanguageID, CancelNote(verb, FAfterCancel, FLanguageID));
       // The Cancel button, Escape and the close box.
       const auto cancel = [&] {
         cancelledByOperator = true;
@@ -227,19 +255,56 @@ std::optional<std::string> TEndpointCall::Run(TEndpointClient &client, TEndpoint
     // Abandoned: the worker stops at once, and what it finds is dropped.
     state->Cancel->store(true);
   }
-  LogWarn("%s %s", what,
-          cancelledByOperator ? "cancelled by the operator" : "abandoned: the manager is closing");
+  if (!cancelledByOperator)
+    LogWarn("%s abandoned: the manager is closing", what);
+  else if (verb == TEndpointClient::TVerb::Get)
+    LogWarn("%s cancelled by the operator: the answer is no longer awaited", what);
+  else
+    LogWarn("%s cancelled by the operator: the answer is no longer awaited, and the engine may still "
+            "carry the request out%s",
+            what, FAfterCancel == TAfterCancel::Messages ? " (the messages may still arrive)" : "");
   return std::nullopt;
 }
 
+std::unique_ptr<TEndpointCall::TPending> TEndpointCall::Start(QObject *context, const TEndpointClient &client,
+                                                              TWork work, TDone done) {
+  auto state = std::make_shared<TCallState>(client);
+  state->Client.SetCancelFlag(state->Cancel);
+  auto pending = std::make_unique<TPending>(state->Cancel);
+  QPointer<QObject> target(context);
+  TWorkers::Instance().Start([state, target, work = std::move(work), done = std::move(done)] {
+    std::string result;
+    try {
+      result = work(state->Client);
+    } catch (const std::exception &e) {
+      LogError("%s", std::string(e.what()));
+    }
+    if (state->Cancel->load())
+      return;
+    // Queued to the context's thread, and dropped there when the context has
+    // gone or the request was dropped meanwhile.
+    QMetaObject::invokeMethod(
+        qApp,
+        [state, target, done, result = std::move(result)] {
+          if (!target || state->Cancel->load())
+            return;
+          TEndpointClient client = state->Client;
+          client.SetCancelFlag(nullptr);
+          done(client, result);
+        },
+        Qt::QueuedConnection);
+  });
+  return pending;
+}
+
 std::unique_ptr<QProgressDialog> TEndpointCall::MakeBusyBox(QWidget *parent, const std::string &what,
-                                                            int languageId) {
+                                                            int languageId, const std::string &note) {
   auto box = std::make_unique<QProgressDialog>(parent);
   box->setObjectName(QString::fromLatin1(BusyBoxName));
   box->setAttribute(Qt::WA_QuitOnClose, false);
   box->setWindowModality(Qt::ApplicationModal);
   box->setWindowTitle(parent ? parent->window()->windowTitle() : QApplication::applicationDisplayName());
-  box->setLabelText(QString::fromStdString(what));
+  box->setLabelText(QString::fromStdString(note.empty() ? what : what + "\n\n" + note));
   const int language = TStringTable::IsLanguage(languageId) ? languageId : 1;
   box->setCancelButtonText(
       QString::fromStdString(TStringTable::Row(language, static_cast<int>(TCallRow::Cancel))));

@@ -7,7 +7,15 @@
 // box that names it and offers Cancel (Escape and its close box cancel too).
 // Cancel abandons the request: the worker closes its connection at once, an
 // answer that comes later is dropped, a warning line says so, and the caller
-// changes nothing. The client's own time-outs apply as ever.
+// changes nothing. By then the request has usually reached the engine, which
+// may still carry it out: the busy box of a request that changes something
+// and the warning line say so. The client's own time-outs apply as ever.
+// While one request waits no other starts: the input hold keeps the operator's
+// clicks and keys away, and a request started any other way (an action of
+// an assistive technology) is refused with a warning line.
+//
+// A request the operator does not wait for (a timed refresh) runs with Start:
+// no busy box, no held input, its answer handed to a function later.
 //
 //   TEndpointCall call(window, languageId);
 //   TEndpointClient client(endpoint, port, user, password, "Config");
@@ -18,6 +26,7 @@
 //     call.ShowFailure(client);
 #include "manager/services/EndPointClient.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -25,6 +34,7 @@
 #include <stdexcept>
 #include <string>
 
+class QObject;
 class QProgressDialog;
 class QWidget;
 
@@ -37,9 +47,19 @@ public:
 
 class TEndpointCall {
 public:
+  // What the engine may still do with a request whose answer the operator
+  // stopped waiting for.
+  enum class TAfterCancel {
+    Request, // carry it out
+    Messages // carry it out: the messages may arrive at their receivers
+  };
+
   // The busy box goes over parent (centred on the screen without one) in the
   // language given (1..5; any other id gives English).
-  TEndpointCall(QWidget *parent, int languageId);
+  TEndpointCall(QWidget *parent, int languageId, TAfterCancel afterCancel = TAfterCancel::Request);
+
+  // Whether a request of a TEndpointCall waits for its answer.
+  static bool Waiting();
 
   // Work done on the worker with its copy of the client. It must own what it
   // uses (capture by value): after a cancel it may outlive the caller.
@@ -62,9 +82,32 @@ public:
   // That text in an error box over the parent.
   void ShowFailure(const TEndpointClient &client) const;
 
-  // The busy box of a request ("GET http://…/Config"), not yet shown.
+  // The busy box of a request ("GET http://…/Config", and on a line of its own
+  // what Cancel leaves to the engine when there is a note), not yet shown.
   static std::unique_ptr<QProgressDialog> MakeBusyBox(QWidget *parent, const std::string &what,
-                                                      int languageId);
+                                                      int languageId, const std::string &note = {});
+  // The note of a busy box: for a request that changes something, that Cancel
+  // stops the wait but the engine may still carry the request out; empty for
+  // a read.
+  static std::string CancelNote(TEndpointClient::TVerb verb, TAfterCancel afterCancel, int languageId);
+
+  // A request nobody waits for. Its answer goes to done(client, result) on
+  // the GUI thread, unless the context has gone or the request was dropped
+  // first; dropping the returned handle drops the request and closes its
+  // connection.
+  using TDone = std::function<void(const TEndpointClient &client, const std::string &result)>;
+  class TPending {
+  public:
+    explicit TPending(std::shared_ptr<std::atomic<bool>> cancel) : FCancel(std::move(cancel)) {}
+    ~TPending() { FCancel->store(true); }
+    TPending(const TPending &) = delete;
+    TPending &operator=(const TPending &) = delete;
+
+  private:
+    std::shared_ptr<std::atomic<bool>> FCancel;
+  };
+  static std::unique_ptr<TPending> Start(QObject *context, const TEndpointClient &client, TWork work,
+                                         TDone done);
 
   // How long a request runs before the busy box shows.
   static constexpr std::chrono::milliseconds BusyDelay{500};
@@ -74,4 +117,5 @@ public:
 private:
   QWidget *FParent;
   int FLanguageID;
+  TAfterCancel FAfterCancel;
 };

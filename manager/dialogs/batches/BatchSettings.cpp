@@ -281,7 +281,7 @@ bool TfmBatchSettings::ValidateAndApply() {
     return false;
   FExportToFile = FForm->ckbBatchExport->isChecked();
   SaveSettings();
-  return true;
+  return !FTaker || FTaker(*FReplayBatch, FExportToFile);
 }
 
 void TfmBatchSettings::btnJsonPreviewClick() {

@@ -13,6 +13,7 @@
 #include "manager/dialogs/BaseModalForm.h"
 #include "model/BatchSettings.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ public:
   // Its settings are filled after OK (no messages).
   const TReplayBatch &ReplayBatch() const { return *FReplayBatch; }
   bool ExportToFile() const { return FExportToFile; }
+  // Hands the batch on at OK, with the dialog still open: false (the batch
+  // did not arrive) keeps it open with everything typed.
+  using TTaker = std::function<bool(const TReplayBatch &batch, bool exportToFile)>;
+  void SetTaker(TTaker taker) { FTaker = std::move(taker); }
 
   // The IPv4 address a host resolves to, empty when it does not (the failure is
   // logged). It waits for the resolver: never called on the window's thread.
@@ -84,4 +89,5 @@ private:
   QPushButton *FbtnJsonPreview = nullptr;
   std::unique_ptr<TReplayBatch> FReplayBatch;
   bool FExportToFile = false;
+  TTaker FTaker;
 };

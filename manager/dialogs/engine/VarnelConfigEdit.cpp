@@ -20,10 +20,16 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringList>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -31,17 +37,38 @@ std::string FolderOf(const std::string &fileName) {
   return std::filesystem::path(fileName).parent_path().string();
 }
 
+// A configuration just put makes the engine restart its endpoint, and while
+// it does nobody answers: a read-back asks again for a few seconds.
+constexpr int ReadBackAttempts = 20;
+constexpr std::chrono::milliseconds ReadBackRetryInterval{250};
+
+// The same settings and receivers.
+bool SameConfig(const TSysLogSvcConfig &a, const TSysLogSvcConfig &b) {
+  return a.IP() == b.IP() && a.Port() == b.Port() && a.Protocol() == b.Protocol() &&
+         a.UserName() == b.UserName() && a.Password() == b.Password() && a.CertFile() == b.CertFile() &&
+         a.KeyFile() == b.KeyFile() && a.RootCertFile() == b.RootCertFile() && a.LogLevel() == b.LogLevel() &&
+         a.OutboundQueueCountThreshold() == b.OutboundQueueCountThreshold() &&
+         a.OutboundQueueSecondsThreshold() == b.OutboundQueueSecondsThreshold() &&
+         TSyslogReceiverList::AreEqual(a.Receivers(), b.Receivers());
+}
+
 } // namespace
 
 TfmVarnelConfigEdit::TfmVarnelConfigEdit(QWidget *owner, bool fromServer, const std::string &endpoint,
                                          const std::string &userName, const std::string &password,
                                          uint16_t port, int languageId)
-    : QDialog(owner), FForm(std::make_unique<Ui::VarnelConfigEdit>()), FModel(new TReceiverGridModel(this)),
-      FHost(endpoint), FPort(port), FUserName(userName), FPassword(password) {
-  FForm->setupUi(this);
-  // Single border with the system menu only.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+    : TfmBaseModalForm(owner), FForm(std::make_unique<Ui::VarnelConfigEdit>()),
+      FModel(new TReceiverGridModel(this)), FHost(endpoint), FPort(port), FUserName(userName),
+      FPassword(password) {
+  setObjectName(QStringLiteral("fmVarnelConfigEdit"));
+  SetUpForm(*FForm);
+  btnExport = new QPushButton(QStringLiteral("Export"), pnBottom());
+  btnExport->setObjectName(QStringLiteral("btnExport"));
+  btnExport->setAutoDefault(false);
+  AddToBar(btnExport);
+  setTabOrder(FForm->tvSenders, btnExport);
+  setTabOrder(btnExport, btnOK());
+  setTabOrder(btnOK(), btnCancel());
   for (int level = 0; level <= 5; ++level)
     FForm->cbLogLevel->setItemData(level, QString::number(level));
   FForm->tvSenders->setModel(FModel);
@@ -51,14 +78,9 @@ TfmVarnelConfigEdit::TfmVarnelConfigEdit(QWidget *owner, bool fromServer, const 
   // to their widest cell again, so a name, host or port is never cut.
   connect(FModel, &QAbstractItemModel::modelReset, FForm->tvSenders, &QTableView::resizeColumnsToContents);
 
-  if (TStringTable::IsLanguage(languageId)) {
-    FLanguageID = languageId;
-    Localize();
-  }
+  UseLanguage(languageId);
 
-  connect(FForm->btnOK, &QPushButton::clicked, this, &TfmVarnelConfigEdit::btnOKClick);
-  connect(FForm->btnCancel, &QPushButton::clicked, this, &TfmVarnelConfigEdit::btnCancelClick);
-  connect(FForm->btnExport, &QPushButton::clicked, this, &TfmVarnelConfigEdit::btnExportClick);
+  connect(btnExport, &QPushButton::clicked, this, &TfmVarnelConfigEdit::btnExportClick);
   connect(FForm->btnConfigFile, &QToolButton::clicked, this, &TfmVarnelConfigEdit::ebConfigFileButtonClick);
   connect(FForm->cbProtocol, &QComboBox::currentIndexChanged, this, &TfmVarnelConfigEdit::cbProtocolChange);
   connect(FForm->ppmiNew, &QAction::triggered, this, &TfmVarnelConfigEdit::ppmiNewClick);
@@ -102,42 +124,34 @@ TfmVarnelConfigEdit::~TfmVarnelConfigEdit() = default;
 
 const TSysLogSvcConfig &TfmVarnelConfigEdit::ServiceConfig() const { return *FModel->Config(); }
 
-std::string TfmVarnelConfigEdit::Row(TVarnelConfigEditRow n) const {
-  return TStringTable::Row(FLanguageID, static_cast<int>(n));
-}
-
 void TfmVarnelConfigEdit::Localize() {
   setWindowTitle(Q(Format("%s %s:%d", Row(TVarnelConfigEditRow::Caption), FHost, static_cast<int>(FPort))));
-  auto set = [this](auto *control, TVarnelConfigEditRow row) {
-    const QString text = Q(Row(row));
-    if constexpr (std::is_same_v<std::remove_pointer_t<decltype(control)>, QGroupBox>)
-      control->setTitle(text);
-    else
-      control->setText(text);
+  const std::pair<QObject *, TVarnelConfigEditRow> captions[] = {
+      {btnOK(), TVarnelConfigEditRow::OK},
+      {btnCancel(), TVarnelConfigEditRow::Cancel},
+      {FForm->gbSenders, TVarnelConfigEditRow::Caption},
+      {btnExport, TVarnelConfigEditRow::Export},
+      {FForm->ppmiNew, TVarnelConfigEditRow::New},
+      {FForm->ppmiEdit, TVarnelConfigEditRow::Edit},
+      {FForm->ppmiDelete, TVarnelConfigEditRow::Delete},
+      {FForm->gbFile, TVarnelConfigEditRow::File},
+      {FForm->gbControl, TVarnelConfigEditRow::Control},
+      {FForm->lbLogLevel, TVarnelConfigEditRow::LogLevel},
+      {FForm->lbEndPointPort, TVarnelConfigEditRow::Port},
+      {FForm->lbProtocol, TVarnelConfigEditRow::Protocol},
+      {FForm->lbUserName, TVarnelConfigEditRow::UserName},
+      {FForm->lbPassword, TVarnelConfigEditRow::Password},
+      {FForm->lbCertFile, TVarnelConfigEditRow::CertFile},
+      {FForm->lbKeyFile, TVarnelConfigEditRow::KeyFile},
+      {FForm->lbRootCertFile, TVarnelConfigEditRow::RootCertFile},
+      {FForm->lbQueueCount, TVarnelConfigEditRow::QueueCount},
+      {FForm->lbQueueTimeout, TVarnelConfigEditRow::QueueTimeout},
   };
-  set(FForm->btnOK, TVarnelConfigEditRow::OK);
-  set(FForm->btnCancel, TVarnelConfigEditRow::Cancel);
-  set(FForm->gbSenders, TVarnelConfigEditRow::Caption);
-  set(FForm->btnExport, TVarnelConfigEditRow::Export);
-  set(FForm->ppmiNew, TVarnelConfigEditRow::New);
-  set(FForm->ppmiEdit, TVarnelConfigEditRow::Edit);
-  set(FForm->ppmiDelete, TVarnelConfigEditRow::Delete);
-  set(FForm->gbFile, TVarnelConfigEditRow::File);
-  set(FForm->gbControl, TVarnelConfigEditRow::Control);
-  set(FForm->lbLogLevel, TVarnelConfigEditRow::LogLevel);
+  for (const auto &[control, row] : captions)
+    SetCaption(control, row, TEmptyRow::Plain);
   for (int level = 0; level <= 5; ++level)
-    FForm->cbLogLevel->setItemText(
-        level,
-        Q(TStringTable::Row(FLanguageID, static_cast<int>(TVarnelConfigEditRow::LogLevelNone) + level)));
-  set(FForm->lbEndPointPort, TVarnelConfigEditRow::Port);
-  set(FForm->lbProtocol, TVarnelConfigEditRow::Protocol);
-  set(FForm->lbUserName, TVarnelConfigEditRow::UserName);
-  set(FForm->lbPassword, TVarnelConfigEditRow::Password);
-  set(FForm->lbCertFile, TVarnelConfigEditRow::CertFile);
-  set(FForm->lbKeyFile, TVarnelConfigEditRow::KeyFile);
-  set(FForm->lbRootCertFile, TVarnelConfigEditRow::RootCertFile);
-  set(FForm->lbQueueCount, TVarnelConfigEditRow::QueueCount);
-  set(FForm->lbQueueTimeout, TVarnelConfigEditRow::QueueTimeout);
+    FForm->cbLogLevel->setItemText(level,
+                                   Q(Row(static_cast<int>(TVarnelConfigEditRow::LogLevelNone) + level)));
   FModel->SetCaptions({Row(TVarnelConfigEditRow::Name), Row(TVarnelConfigEditRow::Host),
                        Row(TVarnelConfigEditRow::Port), Row(TVarnelConfigEditRow::Protocol),
                        Row(TVarnelConfigEditRow::Delimiter), Row(TVarnelConfigEditRow::ForwardHeader),
@@ -145,21 +159,11 @@ void TfmVarnelConfigEdit::Localize() {
                       Row(TVarnelConfigEditRow::ForwardedIPs));
 }
 
-void TfmVarnelConfigEdit::ShowError(const std::string &text) {
-  TAnswerService::Current().ShowError(this, text);
-}
-
-void TfmVarnelConfigEdit::ShowInformation(const std::string &text) {
-  TAnswerService::Current().ShowInformation(this, text);
-}
-
-void TfmVarnelConfigEdit::keyPressEvent(QKeyEvent *event) {
-  // The window has no Enter or Escape key of its own.
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+bool TfmVarnelConfigEdit::FormKeyDown(QKeyEvent *event) {
+  // Enter and Escape reach no button; the base swallows them.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape)
+    return false;
+  return TfmBaseModalForm::FormKeyDown(event);
 }
 
 void TfmVarnelConfigEdit::cbProtocolChange() { UpdateProtocolControls(); }
@@ -188,7 +192,7 @@ void TfmVarnelConfigEdit::LoadConfigFile(const std::string &fileName) {
         throw std::runtime_error("the file cannot be opened");
       config->SetAsJSONString(TUtilities::StreamToString(in));
     } catch (const std::exception &e) {
-      ShowError(Format("Error Loding File %s: %s", fileName, e.what()));
+      ErrorText(Format("Error Loding File %s: %s", fileName, e.what()));
     }
   }
   FModel->SetConfig(std::move(config));
@@ -213,6 +217,20 @@ void TfmVarnelConfigEdit::FillControls() {
   FForm->tvSenders->resizeColumnsToContents();
   const int level = FForm->cbLogLevel->findData(QString::number(config.LogLevel()));
   FForm->cbLogLevel->setCurrentIndex(level >= 0 ? level : 0);
+  FShownEntries = Entries();
+}
+
+std::string TfmVarnelConfigEdit::Entries() const {
+  const Ui::VarnelConfigEdit &f = *FForm;
+  QStringList entries;
+  for (const QLineEdit *edit : {f.ebConfigFile, f.ebEndPointIP, f.ebUserName, f.ebPassword, f.ebCertFile,
+                                f.ebKeyFile, f.ebRootCertFile})
+    entries << edit->text();
+  // The text, so that digits typed but not yet taken count too.
+  for (const QSpinBox *number : {f.neEndPointPort, f.neQueueCount, f.neQueueTimeout})
+    entries << number->text();
+  entries << QString::number(f.cbProtocol->currentIndex()) << QString::number(f.cbLogLevel->currentIndex());
+  return S(entries.join(QChar(0x1F))) + '\x1E' + FModel->Config()->Receivers().AsJSONArrayString();
 }
 
 void TfmVarnelConfigEdit::ebConfigFileButtonClick() {
@@ -237,17 +255,17 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
   FForm->neQueueTimeout->interpretText();
   const std::string ip = S(FForm->ebEndPointIP->text());
   if (IsBlank(ip)) {
-    ShowError(Row(TVarnelConfigEditRow::IPMissing));
+    ErrorBox(TVarnelConfigEditRow::IPMissing, "");
     return false;
   }
   config.SetIP(ip);
   if (FForm->neEndPointPort->value() == 0) {
-    ShowError(Row(TVarnelConfigEditRow::PortMissing));
+    ErrorBox(TVarnelConfigEditRow::PortMissing, "");
     return false;
   }
   config.SetPort(static_cast<uint16_t>(FForm->neEndPointPort->value()));
   if (FForm->cbProtocol->currentIndex() < 0) {
-    ShowError(Row(TVarnelConfigEditRow::ProtocolMissing));
+    ErrorBox(TVarnelConfigEditRow::ProtocolMissing, "");
     return false;
   }
   config.SetProtocol(S(FForm->cbProtocol->currentText()));
@@ -272,7 +290,7 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
         {config.RootCertFile().empty(), TVarnelConfigEditRow::RootCertFileMissing}};
     for (const auto &[missing, row] : checks)
       if (missing) {
-        ShowError(Row(row));
+        ErrorBox(row, "");
         return false;
       }
   }
@@ -286,15 +304,15 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
   try {
     TEndpointClient client(FHost, FPort, FUserName, FPassword, "Config");
     LogInfo("PUT %s", client.FullURL());
-    const TEndpointCall call(this, FLanguageID);
-    // Cancelled: logged, and the editor stays open as it was.
+    const TEndpointCall call(this, LanguageID());
+    // Cancelled: the engine may have the configuration all the same.
     if (!call.Put(client, config.AsJSONString()))
-      return false;
+      return HeldAsSent(config);
     if (client.ResponseCode() == 200) {
-      ShowInformation(FormatRow(Row(TVarnelConfigEditRow::Sent).c_str(), client.FullURL()));
+      InformationText(FormatRow(Row(TVarnelConfigEditRow::Sent).c_str(), client.FullURL()));
       return true;
     }
-    ShowInformation(call.FailureText(client));
+    InformationText(call.FailureText(client));
     return false;
   } catch (const std::exception &e) {
     LogError("Exception Sending Config: %s", std::string(e.what()));
@@ -302,21 +320,51 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
   }
 }
 
-void TfmVarnelConfigEdit::btnOKClick() {
-  try {
-    if (!ValidateAndSend(true))
-      return;
-    if (!FForm->gbFile->isHidden())
-      TUtilities::SetFormKey(SettingsSection, "FileName", S(FForm->ebConfigFile->text()));
-    accept();
-  } catch (const std::exception &e) {
-    ShowError(e.what());
-  }
+bool TfmVarnelConfigEdit::ValidateAndApply() {
+  if (!ValidateAndSend(true))
+    return false;
+  if (!FForm->gbFile->isHidden())
+    TUtilities::SetFormKey(SettingsSection, "FileName", S(FForm->ebConfigFile->text()));
+  return true;
 }
 
-void TfmVarnelConfigEdit::btnCancelClick() {
-  if (TAnswerService::Current().Confirm(this, Row(TVarnelConfigEditRow::CancelConfirm)))
-    reject();
+bool TfmVarnelConfigEdit::HeldAsSent(const TSysLogSvcConfig &sent) {
+  TEndpointClient client(FHost, FPort, FUserName, FPassword, "Config");
+  const std::string url = client.FullURL();
+  LogInfo("Reading the configuration back from %s", url);
+  const std::optional<std::string> body =
+      TEndpointCall(this, LanguageID()).Run(client, TEndpointClient::TVerb::Get, [](TEndpointClient &c) {
+        std::string text;
+        for (int attempt = 1;; ++attempt) {
+          text = c.Get();
+          if (c.ResponseCode() != -1 || attempt >= ReadBackAttempts || c.Cancelled())
+            return text;
+          std::this_thread::sleep_for(ReadBackRetryInterval);
+        }
+      });
+  std::unique_ptr<TSysLogSvcConfig> held;
+  if (body && client.ResponseCode() == 200 && !IsBlank(*body)) {
+    try {
+      held = TSysLogSvcConfig::GetFromJSONString(*body);
+    } catch (const std::exception &e) {
+      LogError("The configuration read back from %s is not valid: %s", url, std::string(e.what()));
+    }
+  }
+  if (!held) {
+    InformationText(FormatRow(Row(TVarnelConfigEditRow::NotReadBack).c_str(), url));
+    return false;
+  }
+  if (!SameConfig(*held, sent)) {
+    InformationText(FormatRow(Row(TVarnelConfigEditRow::NotHeldAsSent).c_str(), url));
+    return false;
+  }
+  InformationText(FormatRow(Row(TVarnelConfigEditRow::Sent).c_str(), url));
+  return true;
+}
+
+void TfmVarnelConfigEdit::reject() {
+  if (Entries() == FShownEntries || ConfirmText(Row(TVarnelConfigEditRow::CancelConfirm)))
+    TfmBaseModalForm::reject();
 }
 
 void TfmVarnelConfigEdit::btnExportClick() {
@@ -335,7 +383,7 @@ void TfmVarnelConfigEdit::btnExportClick() {
     atomicfile::WriteFileAtomically(*file, IndentedJsonText(ServiceConfig().ToJSONObject()), 0600);
     TUtilities::SetFormKey(SettingsSection, "FileName", *file);
   } catch (const std::exception &e) {
-    ShowError(e.what());
+    ErrorText(e.what());
   }
 }
 
@@ -346,7 +394,7 @@ int TfmVarnelConfigEdit::FocusedReceiver() const {
 
 void TfmVarnelConfigEdit::EditReceiver(int index) {
   TSysLogSvcConfig &config = *FModel->Config();
-  TfmReceiverEdit editor(this, index >= 0 ? &config.Receivers()[index] : nullptr, FLanguageID);
+  TfmReceiverEdit editor(this, index >= 0 ? &config.Receivers()[index] : nullptr, LanguageID());
   // A clash keeps the receiver editor open with what was typed.
   editor.SetConflictCheck([this, &config, index](const TSyslogReceiver &receiver) -> std::string {
     const TReceiverConflict conflict = FindReceiverConflict(config.Receivers(), receiver, index);
@@ -379,7 +427,7 @@ void TfmVarnelConfigEdit::ppmiNewClick() {
   try {
     EditReceiver(-1);
   } catch (const std::exception &e) {
-    ShowError(e.what());
+    ErrorText(e.what());
   }
 }
 
@@ -387,11 +435,11 @@ void TfmVarnelConfigEdit::ppmiEditClick() {
   try {
     const int index = FocusedReceiver();
     if (index < 0)
-      ShowError(Row(TVarnelConfigEditRow::SelectReceiver));
+      ErrorBox(TVarnelConfigEditRow::SelectReceiver, "");
     else
       EditReceiver(index);
   } catch (const std::exception &e) {
-    ShowError(e.what());
+    ErrorText(e.what());
   }
 }
 
@@ -399,18 +447,17 @@ void TfmVarnelConfigEdit::ppmiDeleteClick() {
   try {
     const int index = FocusedReceiver();
     if (index < 0) {
-      ShowError(Row(TVarnelConfigEditRow::SelectReceiver));
+      ErrorBox(TVarnelConfigEditRow::SelectReceiver, "");
       return;
     }
     TSysLogSvcConfig &config = *FModel->Config();
     const TSyslogReceiver &receiver = config.Receivers()[index];
-    if (!TAnswerService::Current().Confirm(this, FormatRow(Row(TVarnelConfigEditRow::DeleteReceiver).c_str(),
-                                                           receiver.Name(), receiver.Host(),
-                                                           static_cast<int>(receiver.Port()))))
+    if (!ConfirmText(FormatRow(Row(TVarnelConfigEditRow::DeleteReceiver).c_str(), receiver.Name(),
+                               receiver.Host(), static_cast<int>(receiver.Port()))))
       return;
     config.DeleteReceiver(index);
     FModel->ReceiversChanged();
   } catch (const std::exception &e) {
-    ShowError(e.what());
+    ErrorText(e.what());
   }
 }

@@ -4,15 +4,19 @@
 // configuration comes from the running engine (server mode) or from a JSON
 // file exported earlier (file mode); OK checks the entries and puts the
 // configuration to the engine in both modes; Export writes it as an indented
-// JSON file.
+// JSON file. Enter and Escape do nothing in it: OK puts the configuration to
+// the engine, which no stray key press may do.
 //
 // Its requests run off the GUI thread and may be cancelled. In server mode the
 // constructor raises std::runtime_error when the engine does not answer with a
 // configuration (the caller shows the error), and TRequestCancelled when the
-// operator cancelled the read; a cancelled PUT keeps the editor open.
+// operator cancelled the read. After a cancelled PUT the editor reads the
+// engine's configuration back before it says anything: held as sent, the
+// editor closes as after OK; otherwise it stays open with the entries.
+// Cancel and the close box ask before they drop edits, and close at once when
+// nothing was changed.
+#include "manager/dialogs/BaseModalForm.h"
 #include "model/SysLogSvcConfig.h"
-
-#include <QDialog>
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +25,7 @@
 namespace Ui {
 class VarnelConfigEdit;
 }
+class QPushButton;
 class TReceiverGridModel;
 
 // String-table rows of the window.
@@ -66,9 +71,11 @@ enum class TVarnelConfigEditRow {
   DeleteReceiver = 251,
   CancelConfirm = 252,
   ForwardedIPs = 253,
+  NotHeldAsSent = 402,
+  NotReadBack = 403,
 };
 
-class TfmVarnelConfigEdit : public QDialog {
+class TfmVarnelConfigEdit : public TfmBaseModalForm {
   Q_OBJECT
 
 public:
@@ -77,16 +84,18 @@ public:
                       int languageId);
   ~TfmVarnelConfigEdit() override;
 
-  int LanguageID() const { return FLanguageID; }
   // The configuration the window holds (with the entries of the last OK or Export).
   const TSysLogSvcConfig &ServiceConfig() const;
 
   static constexpr const char *SettingsSection = "VarnelConfigEdit";
   static constexpr const char *JsonFilter = "Json Files (*.json)|*.json|All Files (*.*)|*.*";
 
+  bool FormKeyDown(QKeyEvent *event) override;
+  // Cancel and the close box: "Cancel without saving?" first when anything was
+  // changed.
+  void reject() override;
+
 public slots:
-  void btnOKClick();
-  void btnCancelClick();
   void btnExportClick();
   void cbProtocolChange();
   void ebConfigFileButtonClick();
@@ -95,28 +104,32 @@ public slots:
   void ppmiDeleteClick();
 
 protected:
-  void keyPressEvent(QKeyEvent *event) override;
+  // OK: the entries checked and put to the engine.
+  bool ValidateAndApply() override;
+  void Localize() override;
 
 private:
-  void Localize();
-  std::string Row(TVarnelConfigEditRow n) const;
   void UpdateProtocolControls();
   void LoadConfigFile(const std::string &fileName);
   void AssignConfig(std::unique_ptr<TSysLogSvcConfig> config);
   void FillControls();
   bool ValidateAndSend(bool send);
+  // After a cancelled PUT of sent: whether the engine holds it, read back
+  // from the engine; a box says what was found.
+  bool HeldAsSent(const TSysLogSvcConfig &sent);
+  // Every entry as the controls show it, and the receivers.
+  std::string Entries() const;
   int FocusedReceiver() const;
   // The receiver editor on the receiver at index (-1: a new one); its answer
   // goes into the list unless it clashes with another receiver.
   void EditReceiver(int index);
-  void ShowError(const std::string &text);
-  void ShowInformation(const std::string &text);
 
   std::unique_ptr<Ui::VarnelConfigEdit> FForm;
+  QPushButton *btnExport;
   TReceiverGridModel *FModel;
   std::string FHost;
   uint16_t FPort;
   std::string FUserName;
   std::string FPassword;
-  int FLanguageID = 0;
+  std::string FShownEntries; // Entries() as filled from the configuration
 };

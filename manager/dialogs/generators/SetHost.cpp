@@ -1,4 +1,5 @@
 #include "manager/dialogs/generators/SetHost.h"
+#include "manager/dialogs/generators/IPAddressGenerator.h"
 
 #include "ui_SetHost.h"
 
@@ -197,6 +198,16 @@ bool TfmSetHost::ValidateAndApply() {
     FIDRangeStart = 0;
     FIDRangeEnd = 0;
     FPadID = false;
+    // A reversed address range is refused here, so that the dialog stays open
+    // with the addresses as typed.
+    if (!IsHostName()) {
+      try {
+        TIPAddressGenerator(FStartIP, FEndIP, false);
+      } catch (const std::exception &e) {
+        ErrorText(e.what());
+        return false;
+      }
+    }
   }
   SaveSettings();
   return true;

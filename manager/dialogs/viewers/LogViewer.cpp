@@ -14,8 +14,10 @@
 
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTime>
 #include <QTimer>
 
 namespace {
@@ -62,6 +64,12 @@ TfmLogViewer::TfmLogViewer(QWidget *owner, const std::string &url, const std::st
       bar->setValue(maximum);
   });
   connect(bar, &QScrollBar::actionTriggered, this, [this] { FFollowEnd = false; });
+  // However the operator moves (keys, wheel, bar), back at the end the viewer
+  // follows again.
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    if (!FFilling)
+      FFollowEnd = value >= bar->maximum();
+  });
 
   tmRefresh = new QTimer(this);
   tmRefresh->setObjectName(QStringLiteral("tmRefresh"));
@@ -106,10 +114,14 @@ void TfmLogViewer::Localize() {
 
 void TfmLogViewer::RefreshLog() { FLastFetch = Fetch(); }
 
-TfmLogViewer::TFetch TfmLogViewer::Fetch() {
+TEndpointClient TfmLogViewer::Client() const {
   const std::string resource = "doc/log?textOnly";
-  auto client = IsBlank(FAuthToken) ? TEndpointClient(FURL, FUser, FPass, resource)
-                                    : TEndpointClient(FURL, FAuthToken, resource);
+  return IsBlank(FAuthToken) ? TEndpointClient(FURL, FUser, FPass, resource)
+                             : TEndpointClient(FURL, FAuthToken, resource);
+}
+
+TfmLogViewer::TFetch TfmLogViewer::Fetch() {
+  TEndpointClient client = Client();
   LogInfo("GET %s", client.FullURL());
   const std::optional<std::string> body = Call().Get(client);
   if (!body)
@@ -119,12 +131,52 @@ TfmLogViewer::TFetch TfmLogViewer::Fetch() {
     FFailureText = Call().FailureText(client);
     return TFetch::Failed;
   }
-  // The engine's lines end in CR LF; the memo wants one line break each.
-  QString text = Q(*body);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  FForm->memLogFile->setPlainText(text);
-  ScrollToEnd();
+  FFollowEnd = true;
+  ShowLog(*body);
   return TFetch::Shown;
+}
+
+void TfmLogViewer::ShowLog(const std::string &body) {
+  // The engine's lines end in CR LF; the memo wants one line break each.
+  QString text = Q(body);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QPlainTextEdit *memo = FForm->memLogFile;
+  QScrollBar *bar = memo->verticalScrollBar();
+  QScrollBar *across = memo->horizontalScrollBar();
+  const bool follow = FFollowEnd;
+  const int line = bar->value();
+  const int column = across->value();
+  FFilling = true;
+  memo->setPlainText(text);
+  if (follow) {
+    ScrollToEnd();
+  } else {
+    bar->setValue(line);
+    across->setValue(column);
+  }
+  FFilling = false;
+  FReadAt = S(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void TfmLogViewer::Refreshed(const TEndpointClient &client, const std::string &body) {
+  if (client.ResponseCode() != 200) {
+    // Said once per silence, where the operator looks: in the viewer.
+    if (!FEngineSilent)
+      LogError("%s", client.ResponseText());
+    FEngineSilent = true;
+    FFailureText = Call().FailureText(client);
+    FLastFetch = TFetch::Failed;
+    FForm->lbEngineState->setText(Q(FormatRow(
+        RowOr(TLogViewerRow::EngineSilent, "The engine does not answer (%s). The log below was read at %s.")
+            .c_str(),
+        client.ResponseText(), FReadAt)));
+    FForm->lbEngineState->show();
+    return;
+  }
+  FEngineSilent = false;
+  FForm->lbEngineState->hide();
+  ShowLog(body);
+  FLastFetch = TFetch::Shown;
 }
 
 TEndpointCall TfmLogViewer::Call() {
@@ -142,16 +194,26 @@ void TfmLogViewer::ScrollToEnd() {
 }
 
 void TfmLogViewer::tmRefreshTimer() {
-  // The next fetch is timed from the end of this one, so two never overlap,
-  // and a changed interval counts from now.
+  // The next fetch is timed from the answer to this one, so two never
+  // overlap, and a changed interval counts from then.
   tmRefresh->stop();
-  RefreshLog();
-  tmRefresh->start(spRefresh->value() * 1000);
+  if (FRefreshing)
+    return;
+  TEndpointClient client = Client();
+  LogInfo("GET %s", client.FullURL());
+  FRefreshing = TEndpointCall::Start(
+      this, client, [](TEndpointClient &c) { return c.Get(); },
+      [this](const TEndpointClient &answered, const std::string &body) {
+        FRefreshing.reset();
+        Refreshed(answered, body);
+        tmRefresh->start(spRefresh->value() * 1000);
+      });
 }
 
 bool TfmLogViewer::ValidateAndApply() {
   spRefresh->interpretText();
   tmRefresh->stop();
+  FRefreshing.reset();
   TUtilities::SetIntegerFormKey(FormSection, RefreshValue, spRefresh->value());
   return true;
 }
@@ -159,5 +221,6 @@ bool TfmLogViewer::ValidateAndApply() {
 void TfmLogViewer::hideEvent(QHideEvent *event) {
   // However the viewer is left, it stops asking the engine.
   tmRefresh->stop();
+  FRefreshing.reset();
   TfmBaseModalForm::hideEvent(event);
 }

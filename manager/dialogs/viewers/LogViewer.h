@@ -1,12 +1,15 @@
 #pragma once
 // The log viewer: the engine's current log file as plain text, fetched from its
 // "doc/log?textOnly" resource when the viewer opens and again at the refresh
-// interval, always scrolled to the newest line. The fetch runs off the GUI
-// thread and may be cancelled. A failed fetch logs one error line and keeps
-// what the viewer showed; when the first one fails (or is cancelled) the View
-// Endpoint Log command does not open the viewer. The interval (5..120 seconds) is
-// remembered only when the viewer is left with Enter; Close and Escape store
-// nothing.
+// interval. It follows the newest line unless the operator has scrolled away
+// from it; then a refresh keeps the place they read. The first fetch runs off
+// the GUI thread with a busy box that may cancel it; when it fails (or is
+// cancelled) the View Endpoint Log command does not open the viewer. The timed
+// refresh runs in the background: no busy box, the viewer takes input all
+// along. When the engine stops answering, the viewer keeps the log it showed
+// and says so above it (and one error line goes to the log) until the engine
+// answers again. The interval (5..120 seconds) is remembered only when the
+// viewer is left with Enter; Close and Escape store nothing.
 #include "manager/dialogs/BaseModalForm.h"
 #include "manager/services/EndPointCall.h"
 
@@ -26,6 +29,7 @@ enum class TLogViewerRow {
   Box = 113,
   Caption = 116,
   RefreshInterval = 180,
+  EngineSilent = 404,
 };
 
 class TfmLogViewer : public TfmBaseModalForm {
@@ -53,7 +57,11 @@ public:
   TFetch LastFetch() const { return FLastFetch; }
   const std::string &FailureText() const { return FFailureText; }
 
+  // Whether a timed refresh waits for its answer.
+  bool Refreshing() const { return FRefreshing != nullptr; }
+
 public slots:
+  // Starts a timed refresh; the timer starts again once it has its answer.
   void tmRefreshTimer();
   // One fetch and display.
   void RefreshLog();
@@ -65,8 +73,13 @@ protected:
 
 private:
   TFetch Fetch();
+  TEndpointClient Client() const;
   TEndpointCall Call();
   void ScrollToEnd();
+  // The log text in the memo, at the end or where the operator left it.
+  void ShowLog(const std::string &body);
+  // The answer of a timed refresh.
+  void Refreshed(const TEndpointClient &client, const std::string &body);
 
   std::unique_ptr<Ui::TfmLogViewer> FForm;
   QLabel *lbRefreshInterval;
@@ -77,6 +90,10 @@ private:
   std::string FUser;
   std::string FPass;
   bool FFollowEnd = false;
+  bool FFilling = false; // the memo's text is being replaced
+  std::unique_ptr<TEndpointCall::TPending> FRefreshing;
+  bool FEngineSilent = false;
+  std::string FReadAt; // when the log shown was read
   TFetch FLastFetch = TFetch::Shown;
   std::string FFailureText;
 };

@@ -467,6 +467,7 @@ TEST_F(EditCommandsTest, CloneAsAppendsAConvertedCopyOfTheSelectedRow) {
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.item);
     SetUp();
+    Messages()[W->Grid().ListIndexOfRow(c.shown)].SetCategory("Firewall");
     const TBaseSysLogMessage &source = Messages()[W->Grid().ListIndexOfRow(c.shown)];
     SelectShown({c.shown});
     if (c.editor)
@@ -482,6 +483,7 @@ TEST_F(EditCommandsTest, CloneAsAppendsAConvertedCopyOfTheSelectedRow) {
     EXPECT_EQ(copy.Process(), source.Process());
     EXPECT_EQ(copy.MessageContent(), source.MessageContent());
     EXPECT_EQ(StampText(copy.TimeStamp()), c.stamp);
+    EXPECT_EQ(copy.Category(), "Firewall");
     EXPECT_TRUE(W->Unsaved());
   }
 }
@@ -504,6 +506,26 @@ TEST_F(EditCommandsTest, SelectAllAndTheMessageLine) {
   EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[A].EncodedMessage());
   SelectShown({}); // no row: the line keeps its text
   EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[A].EncodedMessage());
+}
+
+TEST_F(EditCommandsTest, TheMessageLineFollowsTheListWhenItsRowGoesOrChanges) {
+  // Its row changed in place: the line shows the message as it is now.
+  SelectShown({1}); // a
+  EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[A].EncodedMessage());
+  QGuiApplication::clipboard()->setText("pasted");
+  Trigger("ppmiPasteMessage");
+  EXPECT_NE(W->ebMessage()->text().toStdString().find("pasted"), std::string::npos);
+  // Its row deleted: nothing is selected, and the line is empty.
+  Trigger("ppmiDelete");
+  ASSERT_EQ(Messages().Count(), 4);
+  EXPECT_TRUE(W->Grid().SelectedRows().empty());
+  EXPECT_EQ(W->ebMessage()->text(), "");
+  // The list replaced: the same.
+  SelectShown({0});
+  EXPECT_NE(W->ebMessage()->text(), "");
+  Messages().Clear();
+  W->Grid().Model().MessagesChanged();
+  EXPECT_EQ(W->ebMessage()->text(), "");
 }
 
 TEST_F(EditCommandsTest, GroupedGridHandsOutAddressesAsTheGroupsShowTheRows) {

@@ -21,7 +21,11 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -168,6 +172,65 @@ TEST_F(EngineUnreachableTest, EachCommandCancelledWhileTheEngineIsSilentChangesN
     ExpectNoViewerOpened();
     EXPECT_EQ(State(), before);
   }
+}
+
+TEST_F(EngineUnreachableTest, TheBatchDialogStaysOpenWithWhatWasTypedUntilTheEngineTakesTheBatch) {
+  TSilentListener silent;
+  batchform::TBatchForm form;
+  form.Name = "kept batch";
+  form.Repeat = true;
+  form.RepeatCount = 3;
+  form.RepeatSeconds = 7;
+  std::vector<bool> open;
+  Answers->ModalScripts.push_back([&](QDialog &dialog) {
+    auto after = [&](const char *what) {
+      SCOPED_TRACE(what);
+      open.push_back(dialog.result() != QDialog::Accepted);
+      // Everything typed is there for the next OK.
+      EXPECT_EQ(dialog.findChild<QLineEdit *>("ebBatchName")->text(), "kept batch");
+      EXPECT_EQ(dialog.findChild<QSpinBox *>("neRepeatCount")->value(), 3);
+      EXPECT_EQ(dialog.findChild<QSpinBox *>("neRepeatInterval")->value(), 7);
+    };
+    batchform::FillBatchDialog(dialog, form); // and OK, with the engine gone
+    after("engine gone");
+    PointAt(silent.Port());
+    {
+      busybox::TWatcher watcher;
+      dialog.findChild<QPushButton *>("btnOK")->click();
+    }
+    after("wait cancelled");
+    PointAt(Answering.Port());
+    dialog.findChild<QPushButton *>("btnOK")->click();
+    after("engine back");
+  });
+  PointAt(testsupport::FreeTcpPort());
+  Batches->ppmiBatchJobClick();
+  EXPECT_EQ(open, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(Errors().size(), 1u); // the engine gone; the cancel shows no box
+  EXPECT_EQ(TLogCapture::Instance().Matching("Sent batch kept batch to distribution engine").size(), 1u);
+}
+
+TEST_F(EngineUnreachableTest, NoCommandStartsWhileARequestWaitsWhateverStartsIt) {
+  TSilentListener silent;
+  PointAt(silent.Port());
+  TLogCapture::Instance().Clear();
+  // An assistive technology's action reaches the command without an input
+  // event: Send To, Reload and Create Batch Job while Query waits.
+  bool fired = false;
+  QTimer::singleShot(100, [&] {
+    fired = true;
+    Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+    Engine->btnReconfigureClick();
+    Batches->ppmiBatchJobClick();
+  });
+  busybox::TWatcher watcher;
+  Engine->btnConnectClick();
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(watcher.Seen(), 1);
+  EXPECT_TRUE(TLogCapture::Instance().Matching("POST ").empty());
+  EXPECT_TRUE(TLogCapture::Instance().Matching("PUT ").empty());
+  EXPECT_TRUE(Answers->Texts(TKind::Modal).empty());
+  EXPECT_EQ(TLogCapture::Instance().Matching("cancelled by the operator").size(), 1u);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -610,6 +611,36 @@ TEST_F(MainWindowTest, LogPaneIsReadOnlyFixedPitchAndDoesNotWrap) {
   EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_TRUE(QFontInfo(log->font()).fixedPitch());
   EXPECT_TRUE(window.ebMessage()->isReadOnly());
+}
+
+TEST_F(MainWindowTest, LogPaneFollowsNewLinesUnlessTheOperatorScrolledUp) {
+  TfmMain window;
+  // Lines written before the window is shown and laid out: it opens at the
+  // newest one.
+  for (int i = 1; i <= 200; ++i)
+    window.WriteLogLine("early line " + std::to_string(i));
+  window.show();
+  QApplication::processEvents();
+  QScrollBar *bar = window.memLog()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  window.WriteLogLine("Posted 1 message(s)");
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  // Scrolled up to read: new lines come in below, the place stays.
+  bar->setValue(10);
+  for (int i = 0; i < 20; ++i)
+    window.WriteLogLine("while reading " + std::to_string(i));
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), 10);
+  EXPECT_LT(bar->value(), bar->maximum());
+
+  // Back at the end, it follows again.
+  bar->setValue(bar->maximum());
+  window.WriteLogLine("Posted 2 message(s)");
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(MainWindowTest, LogLinesFromManyThreadsArriveInOrderAndNoneIsLostWhileTheWindowCloses) {

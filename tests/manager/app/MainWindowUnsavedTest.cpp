@@ -126,8 +126,8 @@ TEST_F(MainWindowUnsavedTest, LoadingOverUnsavedChangesAsksFirst) {
       EXPECT_EQ(window.Messages().Count(), 3);
       EXPECT_EQ(window.Messages()[0].Host(), "10.0.0.99");
     }
-    // Loading leaves the mark as it was; only a save clears it.
-    EXPECT_EQ(window.Unsaved(), !(c.Answer == Save && c.ListMayGo));
+    // A list replaced by a file is clean; one that stayed keeps its mark.
+    EXPECT_EQ(window.Unsaved(), !c.ListMayGo);
     window.SetUnsaved(false);
     std::filesystem::remove(Path("saved.xml"));
   }

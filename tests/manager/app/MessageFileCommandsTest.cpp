@@ -313,10 +313,10 @@ TEST_F(FileCommandsTest, AppendAddsAfterTheListAndMarksItUnsaved) {
   EXPECT_EQ(Rows().size(), 4u);
   EXPECT_EQ(FMarks, (std::vector<bool>{true}));
 
-  // Loading replaces the list and leaves the mark alone.
+  // Loading replaces the list with the file's, which is clean.
   Load(FixtureDir + "/MessageSet.json");
   EXPECT_EQ(FMessages.Count(), 3);
-  EXPECT_EQ(FMarks, (std::vector<bool>{true}));
+  EXPECT_EQ(FMarks, (std::vector<bool>{true, false}));
 }
 
 TEST_F(FileCommandsTest, SaveClearsTheMarkOnlyWhenTheFileIsWritten) {

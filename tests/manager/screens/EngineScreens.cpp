@@ -110,9 +110,16 @@ TScreen BatchManager("BatchManager", [](int language) {
   return std::unique_ptr<QWidget>(std::move(window));
 });
 
-// A request that runs long, over the main window.
+// A request that runs long, over the main window; one that changes something
+// says what Cancel leaves to the engine.
 TScreen BusyBox("BusyBox", [](int language) {
   return TEndpointCall::MakeBusyBox(nullptr, "GET http://127.0.0.1:7200/Config", language);
+});
+TScreen BusyBoxSendTo("BusyBox-send-to", [](int language) {
+  return TEndpointCall::MakeBusyBox(nullptr, "POST http://127.0.0.1:7200/MessageSet", language,
+                                    TEndpointCall::CancelNote(TEndpointClient::TVerb::Post,
+                                                              TEndpointCall::TAfterCancel::Messages,
+                                                              language));
 });
 
 TScreen ProcessSettings("ProcessSettings", [](int language) {

@@ -9,6 +9,11 @@
 
 #include "foundation/Format.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <memory>
+
 namespace {
 
 std::string SampleLog() {
@@ -35,6 +40,22 @@ TScreen LogViewer("LogViewer", [](int language) {
     return response;
   });
   return Window<TfmLogViewer>(nullptr, Format("http://127.0.0.1:%d", engine.Port()), "", "", "", language);
+});
+
+// The engine stopped answering after the viewer opened: the note above the log.
+TScreen LogViewerSilent("LogViewer-engine-silent", [](int language) {
+  auto engine = std::make_shared<TFakeHttpServer>([](const TFakeRequest &) {
+    TFakeResponse response;
+    response.Body = SampleLog();
+    return response;
+  });
+  auto window = std::make_unique<TfmLogViewer>(nullptr, Format("http://127.0.0.1:%d", engine->Port()), "", "",
+                                               "", language);
+  engine.reset();
+  window->tmRefreshTimer();
+  while (window->Refreshing())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return std::unique_ptr<QWidget>(std::move(window));
 });
 
 TScreen HelpGuide("HelpGuide", [](int) { return Window<TfmHelpGuide>(nullptr, TfmMain::GuideFilePath()); });

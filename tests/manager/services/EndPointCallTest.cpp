@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -83,6 +84,116 @@ TEST_F(EndPointCallTest, AnUnansweredRequestKeepsTheWindowAliveAndCancelAbandons
   Ticker.stop();
   QTest::keyClicks(Edit, "after");
   EXPECT_EQ(Edit->text(), "after");
+}
+
+TEST_F(EndPointCallTest, CancelSaysTheEngineMayStillCarryOutARequestThatChangesSomething) {
+  using TAfter = TEndpointCall::TAfterCancel;
+  struct TCase {
+    const char *what;
+    TEndpointClient::TVerb verb;
+    TAfter after;
+    std::string note; // the busy box's second part
+    std::string log;  // after "cancelled by the operator"
+  } cases[] = {
+      {"a read", TEndpointClient::TVerb::Get, TAfter::Request, "", ": the answer is no longer awaited"},
+      {"a change", TEndpointClient::TVerb::Put, TAfter::Request, RowText(4, 400),
+       ": the answer is no longer awaited, and the engine may still carry the request out"},
+      {"messages to send", TEndpointClient::TVerb::Post, TAfter::Messages, RowText(4, 401),
+       ": the answer is no longer awaited, and the engine may still carry the request out (the messages may "
+       "still arrive)"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    TLogCapture::Instance().Clear();
+    TSilentListener engine;
+    TEndpointClient client(engine.Url(), "", "", "MessageSet");
+    const std::string what = std::string(TEndpointClient::VerbName(c.verb)) + " " + client.FullURL();
+    TWatcher watcher;
+    const TEndpointCall call(&Window, 4, c.after);
+    const std::optional<std::string> body =
+        call.Run(client, c.verb, [](TEndpointClient &cl) { return cl.Get(); });
+    EXPECT_FALSE(body.has_value());
+    EXPECT_EQ(watcher.Label(), c.note.empty() ? what : what + "\n\n" + c.note);
+    ASSERT_TRUE(TLogCapture::Instance().WaitFor(what + " cancelled by the operator" + c.log));
+    EXPECT_EQ(TLogCapture::Instance().Matching("cancelled by the operator").size(), 1u);
+  }
+}
+
+TEST_F(EndPointCallTest, NoSecondRequestStartsWhileOneWaitsHoweverItIsStarted) {
+  TSilentListener engine;
+  TFakeHttpServer other([](const TFakeRequest &) { return TFakeResponse(); });
+  TEndpointClient client(engine.Url(), "", "", "Config");
+  // A press that reaches no event filter (an assistive technology's action)
+  // starts another request while the first waits.
+  std::optional<std::optional<std::string>> second;
+  QTimer::singleShot(100, [&] {
+    TEndpointClient otherClient("http://127.0.0.1", other.Port(), "", "", "Batch");
+    EXPECT_TRUE(TEndpointCall::Waiting());
+    second = TEndpointCall(&Window, 1).Delete(otherClient);
+  });
+  TWatcher watcher;
+  EXPECT_FALSE(TEndpointCall(&Window, 1).Get(client).has_value());
+  ASSERT_TRUE(second.has_value());
+  EXPECT_FALSE(second->has_value());
+  EXPECT_TRUE(other.Requests().empty());
+  EXPECT_FALSE(TEndpointCall::Waiting());
+  EXPECT_EQ(TLogCapture::Instance()
+                .Matching("DELETE http://127.0.0.1:" + std::to_string(other.Port()) +
+                          "/Batch not sent: the answer to another request is awaited")
+                .size(),
+            1u);
+  // Once the first has ended, the next one goes out.
+  TEndpointClient otherClient("http://127.0.0.1", other.Port(), "", "", "Batch");
+  EXPECT_TRUE(TEndpointCall(&Window, 1).Delete(otherClient).has_value());
+  EXPECT_EQ(other.Requests().size(), 1u);
+}
+
+TEST_F(EndPointCallTest, ARequestNobodyWaitsForHandsItsAnswerOnLater) {
+  TFakeHttpServer engine([](const TFakeRequest &) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    TFakeResponse response;
+    response.Body = "the log";
+    return response;
+  });
+  TEndpointClient client("http://127.0.0.1", engine.Port(), "", "", "doc/log");
+  TWatcher watcher(TWatcher::TLeave::Stay);
+  std::optional<std::string> answer;
+  int code = 0;
+  auto pending = TEndpointCall::Start(
+      &Window, client, [](TEndpointClient &c) { return c.Get(); },
+      [&](const TEndpointClient &answered, const std::string &body) {
+        code = answered.ResponseCode();
+        answer = body;
+      });
+  // Nothing waits: no box, the window takes what is typed.
+  EXPECT_FALSE(TEndpointCall::Waiting());
+  QTest::keyClicks(Edit, "typed");
+  EXPECT_EQ(Edit->text(), "typed");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+  EXPECT_EQ(*answer, "the log");
+  EXPECT_EQ(code, 200);
+  EXPECT_EQ(watcher.Seen(), 0);
+
+  // A dropped request hands nothing on, even when its answer comes.
+  std::atomic<bool> received{false}, release{false}, answered{false};
+  TFakeHttpServer late([&](const TFakeRequest &) {
+    received = true;
+    while (!release)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    answered = true;
+    return TFakeResponse();
+  });
+  TEndpointClient lateClient("http://127.0.0.1", late.Port(), "", "", "doc/log");
+  bool called = false;
+  auto dropped = TEndpointCall::Start(
+      &Window, lateClient, [](TEndpointClient &c) { return c.Get(); },
+      [&](const TEndpointClient &, const std::string &) { called = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.load(); }, 10000));
+  dropped.reset();
+  release = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, 10000));
+  QApplication::processEvents();
+  EXPECT_FALSE(called);
 }
 
 TEST_F(EndPointCallTest, AQuickAnswerShowsNoBoxAndASlowOneClosesItsBox) {

@@ -6,11 +6,13 @@
 #include "manager/dialogs/engine/ReceiverGridModel.h"
 #include "manager/services/AnswerService.h"
 
+#include "BusyBox.h"
 #include "FakeHttpServer.h"
 #include "GuiTest.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 
+#include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "model/json/Json.h"
 
@@ -21,13 +23,20 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -257,20 +266,142 @@ TEST_F(VarnelConfigEditTest, ARefusedPutKeepsTheEditorOpen) {
                                      ".\r\nError Code 400: HTTP/1.1 400 Bad Request."});
 }
 
-TEST_F(VarnelConfigEditTest, CancelAsksAndTheKeysDoNothing) {
+TEST_F(VarnelConfigEditTest, CancelAndTheCloseBoxAskOnlyAfterEditsAndTheKeysDoNothing) {
   TConfigEndpoint endpoint(SampleConfig().AsJSONString());
-  auto editor = OpenServer(endpoint.Port());
-  Show(*editor);
-  QTest::keyClick(editor.get(), Qt::Key_Escape);
-  QTest::keyClick(editor.get(), Qt::Key_Return);
-  EXPECT_TRUE(editor->isVisible());
-  EXPECT_TRUE(endpoint.Puts().empty());
-  Answers->ConfirmAnswers = {false, true};
-  Find<QPushButton>(*editor, "btnCancel")->click();
-  EXPECT_TRUE(editor->isVisible());
-  Find<QPushButton>(*editor, "btnCancel")->click();
-  EXPECT_EQ(editor->result(), QDialog::Rejected);
-  EXPECT_EQ(Answers->Texts(TKind::Confirmation).front(), "Cancel without saving?");
+  // Each way of leaving, after each kind of edit (none: it closes at once).
+  const std::pair<const char *, std::function<void(TfmVarnelConfigEdit &)>> edits[] = {
+      {"nothing changed", [](TfmVarnelConfigEdit &) {}},
+      {"a typed entry",
+       [](TfmVarnelConfigEdit &e) { QTest::keyClicks(Find<QLineEdit>(e, "ebEndPointIP"), "1"); }},
+      {"a log level", [](TfmVarnelConfigEdit &e) { Find<QComboBox>(e, "cbLogLevel")->setCurrentIndex(5); }},
+      {"digits not yet taken",
+       [](TfmVarnelConfigEdit &e) { QTest::keyClicks(Find<QSpinBox>(e, "neQueueCount"), "7"); }},
+      {"a receiver deleted",
+       [this](TfmVarnelConfigEdit &e) {
+         auto *view = Find<QTableView>(e, "tvSenders");
+         view->setCurrentIndex(view->model()->index(0, 0));
+         Answers->ConfirmAnswers.push_back(true);
+         Find<QAction>(e, "ppmiDelete")->trigger();
+         Answers->Asked.clear();
+       }},
+  };
+  for (const bool closeBox : {false, true}) {
+    for (const auto &[what, edit] : edits) {
+      SCOPED_TRACE(std::string(what) + (closeBox ? ", close box" : ", Cancel"));
+      auto editor = OpenServer(endpoint.Port());
+      Show(*editor);
+      edit(*editor);
+      const bool changed = std::string(what) != "nothing changed";
+      QTest::keyClick(editor.get(), Qt::Key_Escape);
+      QTest::keyClick(editor.get(), Qt::Key_Return);
+      EXPECT_TRUE(editor->isVisible());
+      EXPECT_TRUE(Answers->Asked.empty());
+      Answers->ConfirmAnswers = {false, true};
+      auto leave = [&] {
+        if (closeBox)
+          editor->close();
+        else
+          Find<QPushButton>(*editor, "btnCancel")->click();
+      };
+      leave();
+      if (changed) {
+        EXPECT_TRUE(editor->isVisible());
+        leave();
+        EXPECT_EQ(Answers->Texts(TKind::Confirmation),
+                  (std::vector<std::string>{"Cancel without saving?", "Cancel without saving?"}));
+      } else {
+        EXPECT_TRUE(Answers->Asked.empty());
+      }
+      EXPECT_FALSE(editor->isVisible());
+      EXPECT_EQ(editor->result(), QDialog::Rejected);
+      EXPECT_TRUE(endpoint.Puts().empty());
+      Answers->Asked.clear();
+      Answers->ConfirmAnswers.clear();
+    }
+  }
+}
+
+// An endpoint whose PUT the operator stops waiting for: the engine took the
+// configuration (or did not) before it answers, late.
+class TSlowConfigEndpoint {
+public:
+  enum class TRule { Applies, Ignores, FailsToAnswer };
+  explicit TSlowConfigEndpoint(TRule rule)
+      : FHeld(SampleConfig().AsJSONString()), FServer([this, rule](const TFakeRequest &request) {
+          TFakeResponse response;
+          if (request.Method == "PUT") {
+            if (rule == TRule::Applies) {
+              std::lock_guard<std::mutex> guard(FLock);
+              FHeld = request.Body;
+            }
+            // Long enough for the busy box and its Cancel.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            return response;
+          }
+          if (rule == TRule::FailsToAnswer && ++FGets > 1) {
+            response.Status = 500;
+            response.Reason = "Internal Server Error";
+            return response;
+          }
+          std::lock_guard<std::mutex> guard(FLock);
+          response.Body = FHeld;
+          return response;
+        }) {}
+  int Port() const { return FServer.Port(); }
+
+private:
+  std::mutex FLock;
+  std::string FHeld;
+  std::atomic<int> FGets{0};
+  TFakeHttpServer FServer;
+};
+
+TEST_F(VarnelConfigEditTest, ACancelledSaveIsReadBackBeforeTheEditorSaysAnything) {
+  struct TCase {
+    const char *what;
+    TSlowConfigEndpoint::TRule rule;
+    std::string box; // after the URL
+    bool closes;
+  } cases[] = {
+      {"the engine applied it", TSlowConfigEndpoint::TRule::Applies, "Configuration sent to %s.", true},
+      {"the engine holds the old one", TSlowConfigEndpoint::TRule::Ignores, RowText(1, 402), false},
+      {"the engine does not give it", TSlowConfigEndpoint::TRule::FailsToAnswer, RowText(1, 403), false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    Answers->Asked.clear();
+    TLogCapture::Instance().Clear();
+    TSlowConfigEndpoint endpoint(c.rule);
+    auto editor = OpenServer(endpoint.Port());
+    Show(*editor);
+    Find<QSpinBox>(*editor, "neQueueCount")->setValue(4321);
+    // The first busy box (the PUT's) is cancelled; the read-back is awaited.
+    int boxes = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (QProgressDialog *box = busybox::Shown(); box && boxes == 0) {
+        ++boxes;
+        EXPECT_NE(box->labelText().toStdString().find(RowText(1, 400)), std::string::npos);
+        box->findChild<QPushButton *>()->click();
+      }
+    });
+    poll.start(20);
+    Find<QPushButton>(*editor, "btnOK")->click();
+    poll.stop();
+    EXPECT_EQ(boxes, 1);
+    const std::string url = "http://127.0.0.1:" + std::to_string(endpoint.Port()) + "/Config";
+    EXPECT_EQ(Answers->Texts(TKind::Information), std::vector<std::string>{FormatRow(c.box.c_str(), url)});
+    EXPECT_EQ(editor->isVisible(), !c.closes);
+    EXPECT_EQ(editor->result(), c.closes ? QDialog::Accepted : QDialog::Rejected);
+    // What was typed stays for another OK.
+    EXPECT_EQ(Find<QSpinBox>(*editor, "neQueueCount")->value(), 4321);
+    EXPECT_EQ(TLogCapture::Instance()
+                  .Matching("PUT " + url +
+                            " cancelled by the operator: the answer is no longer awaited, and the engine may "
+                            "still carry the request out")
+                  .size(),
+              1u);
+  }
 }
 
 TEST_F(VarnelConfigEditTest, ReceiverConflicts) {

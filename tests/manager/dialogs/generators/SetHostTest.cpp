@@ -96,11 +96,17 @@ TEST_F(SetHostTest, TypedOctetsAndAddressesFillTheBoxesInTurn) {
     TfmSetHost dialog(nullptr, 1);
     Show(dialog);
     ASSERT_EQ(QApplication::focusWidget(), Find<QSpinBox>(dialog, "neStartA"));
+    Answers->Asked.clear();
     Type(c.typed);
     Press(dialog, Qt::Key_Return);
-    ASSERT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.StartIP(), c.start);
     EXPECT_EQ(dialog.EndIP(), c.end);
+    // A range that runs backwards is refused, and the dialog keeps it.
+    uint32_t start = 0, end = 0;
+    ASSERT_TRUE(TUtilities::TryDottedQuadToUInt32(c.start, start));
+    ASSERT_TRUE(TUtilities::TryDottedQuadToUInt32(c.end, end));
+    EXPECT_EQ(dialog.result(), end < start ? QDialog::Rejected : QDialog::Accepted);
+    EXPECT_EQ(Errors().size(), end < start ? 1u : 0u);
   }
 }
 
@@ -190,6 +196,30 @@ INSTANTIATE_TEST_SUITE_P(Dialog, SetHostIds,
                                            TIdCase{"Reversed", 5, 3,
                                                    "Start value must at less than or equal to end value."}),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(SetHostTest, AReversedAddressRangeIsRefusedAndTheDialogKeepsIt) {
+  for (const char *order : {"rbSequential", "rbRandom"}) {
+    SCOPED_TRACE(order);
+    Answers->Asked.clear();
+    TfmSetHost dialog(nullptr, 1);
+    Show(dialog);
+    SetOctets(dialog, "neStart", {10, 0, 0, 9});
+    SetOctets(dialog, "neEnd", {10, 0, 0, 1});
+    Find<QRadioButton>(dialog, order)->setChecked(true);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Start address greater than end address"});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Find<QSpinBox>(dialog, "neStartD")->value(), 9);
+    EXPECT_EQ(Find<QSpinBox>(dialog, "neEndD")->value(), 1);
+    EXPECT_TRUE(Find<QRadioButton>(dialog, order)->isChecked());
+    // Put right, it is taken.
+    SetOctets(dialog, "neEnd", {10, 0, 0, 20});
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.StartIP(), "10.0.0.9");
+    EXPECT_EQ(dialog.EndIP(), "10.0.0.20");
+  }
+}
 
 TEST_F(SetHostTest, UncheckingAppendIdClearsAndDisablesTheIds) {
   TfmSetHost dialog(nullptr, 1);

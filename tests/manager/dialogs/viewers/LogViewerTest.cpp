@@ -1,5 +1,7 @@
 // The log viewer against the real engine: the log at the newest line, the
 // refresh, a failed fetch, the remembered interval and the captions.
+#include "BusyBox.h"
+#include "FakeHttpServer.h"
 #include "GuiTest.h"
 #include "LogCapture.h"
 
@@ -13,6 +15,10 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -34,7 +40,7 @@ protected:
   }
 };
 
-TEST_F(LogViewerTest, ShowsTheEngineLogAtTheNewestLineAndFollowsItOnEachRefresh) {
+TEST_F(LogViewerTest, FollowsTheNewestLineUnlessScrolledUpAndSaysWhenTheEngineStops) {
   enginetest::TEngine &engine = StartEngine();
   // Enough lines that the memo scrolls.
   for (int i = 0; i < 40; ++i)
@@ -53,28 +59,83 @@ TEST_F(LogViewerTest, ShowsTheEngineLogAtTheNewestLineAndFollowsItOnEachRefresh)
   EXPECT_EQ(TLogCapture::Instance().Matching("GET " + EngineUrl(engine) + "/doc/log?textOnly").size(), 1u);
   EXPECT_TRUE(Timer(viewer)->isActive());
   EXPECT_EQ(Timer(viewer)->interval(), 5000);
+  auto *state = Find<QLabel>(viewer, "lbEngineState");
+  EXPECT_TRUE(state->isHidden());
 
   // The engine logs more; the next tick shows it, still at the end, and the
-  // timer starts again with the interval shown now.
-  Memo(viewer)->verticalScrollBar()->setValue(0);
+  // timer starts again, once the answer is there, with the interval shown now.
+  auto refresh = [&] {
+    viewer.tmRefreshTimer();
+    EXPECT_TRUE(viewer.Refreshing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.Refreshing(); }, 10000));
+    EXPECT_TRUE(Timer(viewer)->isActive());
+  };
   for (int i = 0; i < 5; ++i)
     engine.Send("GET", "/Batch");
   ASSERT_TRUE(engine.LogHas("Batch"));
   Interval(viewer)->setValue(7);
-  viewer.tmRefreshTimer();
+  refresh();
   EXPECT_GT(Memo(viewer)->toPlainText().size(), first.size());
   EXPECT_TRUE(AtEnd(viewer));
   EXPECT_EQ(Timer(viewer)->interval(), 7000);
-  EXPECT_TRUE(Timer(viewer)->isActive());
 
-  // The engine stops: one error line, the memo keeps its text, the timer goes on.
+  // Scrolled up to read: a refresh keeps the place; back at the end it follows.
+  QScrollBar *bar = Memo(viewer)->verticalScrollBar();
+  QTest::keyClick(Memo(viewer), Qt::Key_Home, Qt::ControlModifier);
+  bar->setValue(3);
+  const QString before = Memo(viewer)->toPlainText();
+  engine.Send("GET", "/MessageSet");
+  ASSERT_TRUE(engine.LogHas("MessageSet"));
+  refresh();
+  EXPECT_GT(Memo(viewer)->toPlainText().size(), before.size());
+  EXPECT_EQ(bar->value(), 3);
+  bar->setValue(bar->maximum());
+  engine.Send("GET", "/Config");
+  refresh();
+  EXPECT_TRUE(AtEnd(viewer));
+
+  // The engine stops: the viewer says so above the log it keeps, one error
+  // line for the silence, the timer goes on; back, the note goes.
   const QString shown = Memo(viewer)->toPlainText();
   EXPECT_EQ(engine.Stop(), 0);
   TLogCapture::Instance().Clear();
-  viewer.tmRefreshTimer();
+  refresh();
+  refresh();
   EXPECT_EQ(Memo(viewer)->toPlainText(), shown);
   EXPECT_EQ(TLogCapture::Instance().Matching(" ERROR - ").size(), 1u);
-  EXPECT_TRUE(Timer(viewer)->isActive());
+  EXPECT_FALSE(state->isHidden());
+  EXPECT_EQ(state->text().toStdString().rfind("The engine does not answer (", 0), 0u)
+      << state->text().toStdString();
+  EXPECT_NE(state->text().toStdString().find("The log below was read at "), std::string::npos);
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(LogViewerTest, TheTimedRefreshShowsNoBusyBoxAndTheViewerTakesInputMeanwhile) {
+  std::atomic<int> served{0};
+  TFakeHttpServer engine([&served](const TFakeRequest &) {
+    // The first answer comes at once, the next ones slowly.
+    if (served++ > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    TFakeResponse response;
+    response.Body = "line " + std::to_string(served.load()) + "\r\n";
+    return response;
+  });
+  TfmLogViewer viewer(nullptr, "http://127.0.0.1:" + std::to_string(engine.Port()), "", "", "", 1);
+  Show(viewer);
+  ASSERT_EQ(Memo(viewer)->toPlainText(), "line 1\n");
+  busybox::TWatcher watcher(busybox::TWatcher::TLeave::Stay);
+  viewer.tmRefreshTimer();
+  ASSERT_TRUE(viewer.Refreshing());
+  QTest::qWait(0);
+  Interval(viewer)->setFocus();
+  QTest::keyClick(Interval(viewer), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(Interval(viewer), "42");
+  EXPECT_EQ(Interval(viewer)->text(), "42");
+  EXPECT_TRUE(viewer.Refreshing());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.Refreshing(); }, 10000));
+  EXPECT_EQ(Memo(viewer)->toPlainText(), "line 2\n");
+  EXPECT_EQ(watcher.Seen(), 0);
+  EXPECT_EQ(Timer(viewer)->interval(), 42000);
 }
 
 TEST_F(LogViewerTest, TheIntervalIsClampedAndKeptOnlyWhenLeftWithEnter) {
