@@ -15,16 +15,18 @@ class TSysLogSvcConfig;
 
 namespace endpoint {
 
-// The receivers of a configuration body: a port that is a whole number from 1 to
-// 65535, a host that is not blank, a known transport and delimiter name, and no
-// two receivers with one host and port (host compared ignoring letter case).
+// The receivers of a configuration body: a port that is absent (514) or a whole
+// number from 1 to 65535, a host the engine can address as "host:port", a
+// transport and delimiter spelling the reader takes as what it names, and no two
+// receivers with one host text and port (compared exactly, as messages are routed).
 void CheckConfigReceivers(const TJSONObject &AConfig);
 
 // The endpoint's port of a configuration body, when it has one: a JSON whole
 // number from 1 to 65535, as a receiver's.
 void CheckConfigEndpoint(const TJSONObject &AConfig);
 
-// The numbers of a batch body's settings: whole numbers that fit their field.
+// The numbers of a batch body's settings: whole numbers that fit their 32-bit
+// field, given as JSON numbers or as strings of digits.
 void CheckBatchNumbers(const TJSONObject &ABatch);
 
 // A batch name that a DELETE request can carry: "DELETE /Batch/", the name with

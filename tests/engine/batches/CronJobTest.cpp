@@ -126,7 +126,7 @@ TEST(CronJobListTest, WritesTheIndexFormatAndReadsItBack) {
 
   const std::string text = list.ToXMLText();
   EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << text;
-  EXPECT_NE(text.find("<CronJobs>\n  <CronJob Name=\"Weekly &amp; &lt;more>\" "
+  EXPECT_NE(text.find("<CronJobs>\n  <CronJob Name=\"Weekly &amp; &lt;more&gt;\" "
                       "BatchFileName=\"/data/Cron/Weekly.xml\" StartTime=\"2023-Mar-05 14:07:09\" "
                       "RepeatUnit=\"2\" RepeatInterval=\"7\" MsgInterval=\"4\" RandomizeMsgInterval=\"True\" "
                       "RandomizeMsgOrder=\"False\" ReceiverSendPattern=\"1\" Framing=\"1\">\n"
