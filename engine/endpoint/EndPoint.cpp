@@ -14,14 +14,13 @@
 #include "foundation/AsciiText.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/platform/IpAddress.h"
 #include "foundation/platform/TextCodec.h"
 #include "model/BatchSettings.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/json/Json.h"
 #include "model/json/JsonSetReader.h"
-
-#include <arpa/inet.h>
 
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
@@ -66,11 +65,6 @@ const std::string &BodyText(TEndPointRequest &ARequest) {
 // Once the set reader has read a body, it holds all it needs of it: a large
 // set's body goes then, instead of staying beside every message built from it.
 void ReleaseBody(TEndPointRequest &ARequest) { std::string().swap(ARequest.Body); }
-
-bool IsIPAddress(const std::string &text) {
-  unsigned char buf[16];
-  return ::inet_pton(AF_INET, text.c_str(), buf) == 1 || ::inet_pton(AF_INET6, text.c_str(), buf) == 1;
-}
 
 } // namespace
 
@@ -127,7 +121,7 @@ void TEndPoint::SetConfig(const std::string &AJSON) {
   next->Receivers().Clear();
   next->SetAsJSONString(AJSON);
   // An address the endpoint cannot listen on would leave the engine unreachable.
-  if (!IsIPAddress(next->IP()))
+  if (!IsIpAddressLiteral(next->IP()))
     throw std::runtime_error(Format("Invalid endpoint address %s", EscapeForLog(next->IP())));
   if (next->Port() == 0)
     throw std::runtime_error("Invalid endpoint port 0");
