@@ -199,8 +199,8 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
   TSinkReservation room(*FSink);
   if (!room.AddMessages(wanted, full))
     throw EEngineFull(full);
-  // Every copy is built before any is queued, so a bad element or a destination
-  // no receiver has queues nothing.
+  // Every copy is built before any is queued, so a bad element, structured data
+  // that cannot go out whole, or a destination no receiver has queues nothing.
   const TDestinationSet known = KnownDestinations();
   TSysLogMessageList copies;
   copies.reserve(static_cast<size_t>(wanted));
@@ -213,6 +213,7 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
   bool checked = false;
   for (size_t i = 0; i < count; ++i) {
     auto message = TBaseSysLogMessage::CreateFromSetElement(AReader, i, sendTo);
+    CheckStructuredData(*message, i + 1);
     const size_t destinations = sendTo.size();
     for (size_t d = 0; d < destinations; ++d) {
       const TDestinationHost &dest = sendTo[d];
@@ -326,8 +327,11 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   // The settings; "messages" stands empty in the body, its elements come from the reader.
   batch.FromJSONObject(body);
   CheckBatchNameDeletable(batch.Settings().BatchName(), Limits().MaxHeaderBytes);
-  for (size_t i = 0; i < reader.Count(); ++i)
-    batch.AddMessage(TBaseSysLogMessage::CreateFromSetElement(reader, i));
+  for (size_t i = 0; i < reader.Count(); ++i) {
+    auto message = TBaseSysLogMessage::CreateFromSetElement(reader, i);
+    CheckStructuredData(*message, i + 1);
+    batch.AddMessage(std::move(message));
+  }
   const TDestinationSet known = KnownDestinations();
   for (int i = 0; i < batch.Settings().ReceiverCount(); ++i) {
     const TDestinationHost &receiver = batch.Settings().GetReceiver(i);

@@ -3,6 +3,7 @@
 #include "engine/endpoint/RequestText.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
+#include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/SyslogGlobal.h"
 #include "model/SyslogReceiver.h"
@@ -143,6 +144,16 @@ void CheckBatchNumbers(const TJSONObject &ABatch) {
                                       std::string(key), Shown(*value), std::to_string(Min32),
                                       std::to_string(Max32)));
   }
+}
+
+void CheckStructuredData(const TBaseSysLogMessage &AMessage, size_t APosition) {
+  if (AMessage.Kind() != TSysLogMessageKind::IETF)
+    return;
+  const std::string fault =
+      StructuredDataFault(static_cast<const TIETFSysLogMessage &>(AMessage).StructuredData());
+  if (!fault.empty())
+    throw std::runtime_error(
+        Format("Message %d: structured data %s", static_cast<int>(APosition), EscapeForLog(fault)));
 }
 
 TDestinationSet DestinationsOf(const TSysLogSvcConfig &AConfig) {

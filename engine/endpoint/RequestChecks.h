@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+class TBaseSysLogMessage;
 class TJSONObject;
 class TSysLogSvcConfig;
 
@@ -34,6 +35,11 @@ void CheckBatchNumbers(const TJSONObject &ABatch);
 // sends it), the protocol and room for the usual header fields must fit
 // AMaxHeaderBytes. A batch that could not be deleted must not start.
 void CheckBatchNameDeletable(const std::string &AName, size_t AMaxHeaderBytes);
+
+// Throws "Message N: structured data element M ..." (N the message's place in
+// its set or batch, counted from 1) when an IETF message holds an element that
+// cannot be written as valid RFC 5424: the message would go out without it.
+void CheckStructuredData(const TBaseSysLogMessage &AMessage, size_t APosition);
 
 // The destinations the engine serves: each receiver's configured host text and port.
 using TDestinationSet = std::set<std::pair<std::string, uint16_t>>;

@@ -23,8 +23,8 @@ std::vector<std::string> ReceiversOf(const std::string &AConfigJson) {
   for (size_t i = 0; receivers && i < receivers->Count(); ++i) {
     const TJSONObject &r = receivers->Items(i).AsObject();
     out.push_back(r.GetValueText("name").value_or("") + " " + r.GetValueText("host").value_or("") + ":" +
-                  r.GetValueText("port").value_or("") + " " + r.GetValueText("tcpDelimiter").value_or("") + " " +
-                  r.GetValueText("transport").value_or(""));
+                  r.GetValueText("port").value_or("") + " " + r.GetValueText("tcpDelimiter").value_or("") +
+                  " " + r.GetValueText("transport").value_or(""));
   }
   return out;
 }
@@ -58,10 +58,13 @@ TEST(EngineRequestRules, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesTheRecei
   auto config = engine.NewConfig();
   config.AddReceiver(Receiver("lab", sink.Port()));
   ASSERT_TRUE(engine.StartWith(config));
-  const std::string address = R"({"ip":"127.0.0.1","port":)" + std::to_string(engine.Port) + R"(,"logLevel":5,)";
+  const std::string address =
+      R"({"ip":"127.0.0.1","port":)" + std::to_string(engine.Port) + R"(,"logLevel":5,)";
   const std::string lab = R"({"name":"lab","host":"127.0.0.1","port":)" + std::to_string(sink.Port()) +
                           R"(,"transport":"TCP","tcpDelimiter":"\\LF"})";
-  auto body = [&](const std::string &receiver) { return address + R"("receivers":[)" + lab + "," + receiver + "]}"; };
+  auto body = [&](const std::string &receiver) {
+    return address + R"("receivers":[)" + lab + "," + receiver + "]}";
+  };
 
   struct TRefused {
     std::string Receiver, Reason;
@@ -69,11 +72,13 @@ TEST(EngineRequestRules, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesTheRecei
       {R"({"name":"zero","host":"h","port":0})", "Receiver zero: invalid port 0"},
       {R"({"name":"big","host":"h","port":70000})", "Receiver big: invalid port 70000"},
       {R"({"name":"text","host":"h","port":"514"})", "Receiver text: invalid port \"514\""},
-      {R"({"name":"lower","host":"h","port":1,"transport":"tcp"})", "Receiver lower: unknown transport \"tcp\""},
+      {R"({"name":"lower","host":"h","port":1,"transport":"tcp"})",
+       "Receiver lower: unknown transport \"tcp\""},
       {R"({"name":"file","host":"h","port":1,"transport":"TLSv1.2"})",
        "Receiver file: unknown transport \"TLSv1.2\""},
       {R"({"name":"none","host":"h","port":1,"transport":null})", "Receiver none: unknown transport null"},
-      {R"({"name":"nodelim","host":"h","port":1,"tcpDelimiter":null})", "Receiver nodelim: unknown delimiter null"},
+      {R"({"name":"nodelim","host":"h","port":1,"tcpDelimiter":null})",
+       "Receiver nodelim: unknown delimiter null"},
       {R"({"name":"cr","host":"h","port":1,"tcpDelimiter":"\\r"})", "Receiver cr: unknown delimiter"},
       {R"({"name":"v6","host":"::1","port":1})", "Receiver v6: host ::1: a host holding ':'"},
       {R"({"name":"hp","host":"h:514","port":1})", "Receiver hp: host h:514: a host holding ':'"},
@@ -90,7 +95,8 @@ TEST(EngineRequestRules, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesTheRecei
   EXPECT_EQ(ReadFileBytes(engine.ConfigFile), file);
   EXPECT_EQ(TEngine::Find(engine.LogLines(), "Shutting down for reconfigure"), -1);
   // The running sender still delivers.
-  EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("still here", {sink.Port()})})).Status, 200);
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("still here", {sink.Port()})})).Status,
+            200);
   ASSERT_TRUE(sink.WaitForSize(BsdWire("still here").size() + 1));
 
   struct TAccepted {
@@ -148,9 +154,9 @@ TEST(EngineRequestRules, TheConfigurationAnEngineShowsIsOneItTakesBack) {
   auto shown = engine.Send("GET", "/Config");
   ASSERT_EQ(shown.Status, 200);
   const std::string lab = std::to_string(sink.Port());
-  EXPECT_EQ(ReceiversOf(shown.Body),
-            (std::vector<std::string>{"upper LocalHost:" + lab + " \\n TCP", "lower localhost:" + lab + " \\n TCP",
-                                      "noport 127.0.0.1:514 \\LF UDP"}));
+  EXPECT_EQ(ReceiversOf(shown.Body), (std::vector<std::string>{"upper LocalHost:" + lab + " \\n TCP",
+                                                               "lower localhost:" + lab + " \\n TCP",
+                                                               "noport 127.0.0.1:514 \\LF UDP"}));
   auto reply = engine.Send("PUT", "/Config", shown.Body);
   EXPECT_EQ(reply.Status, 200) << reply.Reason;
   EXPECT_EQ(ConfigAfterRestart(engine, 1), shown.Body);
@@ -176,9 +182,9 @@ TEST(EngineRequestRules, PutBatchTakesEveryNumberTheSettingsDefine) {
   struct TCase {
     std::string Key, Value;
   } refused[] = {
-      {"messageInterval", R"("abc")"}, {"messageInterval", "1.5"},      {"messageInterval", R"("1.5")"},
-      {"messageInterval", "null"},     {"messageInterval", "true"},     {"repeatUnit", "2.5"},
-      {"repeatUnit", R"("days")"},     {"repeatUnit", "1e20"},          {"repeatInterval", "2147483648"},
+      {"messageInterval", R"("abc")"}, {"messageInterval", "1.5"},  {"messageInterval", R"("1.5")"},
+      {"messageInterval", "null"},     {"messageInterval", "true"}, {"repeatUnit", "2.5"},
+      {"repeatUnit", R"("days")"},     {"repeatUnit", "1e20"},      {"repeatInterval", "2147483648"},
   };
   for (const auto &c : refused) {
     auto reply = engine.Send("PUT", "/Batch", batch("refused", c.Key, c.Value));
@@ -232,7 +238,52 @@ TEST(EngineRequestRules, ASavedBatchIndexThatStopsTheStartSaysWhyInTheLog) {
     const auto lines = engine.LogLines();
     const int cron = TEngine::Find(lines, "Initialise Cron Thread");
     ASSERT_GE(cron, 0);
-    const int fatal = TEngine::Find(lines, " FATAL - Error loading cron index file " + index + ": " + c.Reason, cron);
+    const int fatal =
+        TEngine::Find(lines, " FATAL - Error loading cron index file " + index + ": " + c.Reason, cron);
     EXPECT_GT(fatal, cron) << (lines.empty() ? std::string() : lines.back());
   }
+}
+
+// A message whose structured data cannot go out as valid RFC 5424 refuses its
+// whole set or batch, naming the message and the element; nothing is queued.
+TEST(EngineRequestRules, StructuredDataThatCannotGoOutWholeRefusesTheSetOrBatch) {
+  TEngine engine;
+  TTcpSink sink;
+  auto config = engine.NewConfig();
+  config.AddReceiver(Receiver("lab", sink.Port()));
+  ASSERT_TRUE(engine.StartWith(config));
+  auto ietf = [&](const std::string &AData) {
+    return R"({"type":"IETF","facility":"LocalUseZero","severity":"Notice","version":1,"host":"web01",)"
+           R"("process":"app","processId":42,"messageId":"ID1","structuredData":")" +
+           AData + R"(","text":"sd","sendTo":[)" + Dest(sink.Port()) + "]}";
+  };
+  struct TCase {
+    std::string Data, Reason;
+  } cases[] = {
+      {R"([ok a=\"1\"][@1 a=\"1\"])", "Message 2: structured data element 2 has an empty SD-ID"},
+      {R"([ok =\"1\"])", "Message 2: structured data element 1 (ok) has a parameter with an empty name"},
+      // An SD-NAME has at most 32 characters.
+      {R"([ok a=\"1\"][)" + std::string(33, 'x') + R"( a=\"1\"])",
+       "Message 2: structured data element 2 has the SD-ID \"" + std::string(33, 'x') +
+           "\", which is no SD-NAME"},
+  };
+  for (const auto &c : cases) {
+    auto set =
+        engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("first", {sink.Port()}), ietf(c.Data)}));
+    EXPECT_EQ(set.Status, 500) << c.Data;
+    EXPECT_NE(set.Reason.find(c.Reason), std::string::npos) << set.Reason;
+    std::string batch = BatchJson("sd", sink.Port(), 3600);
+    batch.insert(batch.size() - 2, "," + ietf(c.Data));
+    auto put = engine.Send("PUT", "/Batch", batch);
+    EXPECT_EQ(put.Status, 500) << c.Data;
+    EXPECT_NE(put.Reason.find(c.Reason), std::string::npos) << put.Reason;
+  }
+  EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
+  // A good set after the refused ones is the first and only thing the receiver gets.
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({ietf(R"([ok a=\"1\"])")})).Status, 200);
+  ASSERT_TRUE(WaitUntil([&] { return sink.Bytes().find('\n') != std::string::npos; }));
+  const std::string received = sink.Bytes();
+  EXPECT_EQ(received.find("first"), std::string::npos) << received;
+  EXPECT_NE(received.find(R"(ID1 [ok a="1"] sd)"), std::string::npos) << received;
+  EXPECT_EQ(engine.Stop(), 0);
 }
