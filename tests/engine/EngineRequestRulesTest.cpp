@@ -47,17 +47,24 @@ std::string ConfigAfterRestart(TEngine &AEngine, int ARestarts) {
   return body;
 }
 
+// The real engine with one TCP receiver "lab" on a loopback sink.
+class EngineWithOneReceiver : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto config = engine.NewConfig();
+    config.AddReceiver(Receiver("lab", sink.Port()));
+    ASSERT_TRUE(engine.StartWith(config));
+  }
+  TEngine engine;
+  TTcpSink sink;
+};
+
 } // namespace
 
 // A configuration is taken when the engine can serve it as the reader reads it,
 // and refused, naming the receiver, when the reader would make something else
 // of it; a refusal leaves the file and the running senders as they were.
-TEST(EngineRequestRules, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesTheReceiverItRefuses) {
-  TEngine engine;
-  TTcpSink sink;
-  auto config = engine.NewConfig();
-  config.AddReceiver(Receiver("lab", sink.Port()));
-  ASSERT_TRUE(engine.StartWith(config));
+TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesTheReceiverItRefuses) {
   const std::string address =
       R"({"ip":"127.0.0.1","port":)" + std::to_string(engine.Port) + R"(,"logLevel":5,)";
   const std::string lab = R"({"name":"lab","host":"127.0.0.1","port":)" + std::to_string(sink.Port()) +
@@ -165,12 +172,7 @@ TEST(EngineRequestRules, TheConfigurationAnEngineShowsIsOneItTakesBack) {
 
 // Every number the batch settings define plays; texts and fractions are refused
 // with the field's name and start nothing.
-TEST(EngineRequestRules, PutBatchTakesEveryNumberTheSettingsDefine) {
-  TEngine engine;
-  TTcpSink sink;
-  auto config = engine.NewConfig();
-  config.AddReceiver(Receiver("lab", sink.Port()));
-  ASSERT_TRUE(engine.StartWith(config));
+TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
   auto batch = [&](const std::string &AName, const std::string &AKey, const std::string &AValue,
                    const std::string &AStart = "") {
     std::string body = BatchJson(AName, sink.Port(), 3600);
@@ -246,12 +248,7 @@ TEST(EngineRequestRules, ASavedBatchIndexThatStopsTheStartSaysWhyInTheLog) {
 
 // A message whose structured data cannot go out as valid RFC 5424 refuses its
 // whole set or batch, naming the message and the element; nothing is queued.
-TEST(EngineRequestRules, StructuredDataThatCannotGoOutWholeRefusesTheSetOrBatch) {
-  TEngine engine;
-  TTcpSink sink;
-  auto config = engine.NewConfig();
-  config.AddReceiver(Receiver("lab", sink.Port()));
-  ASSERT_TRUE(engine.StartWith(config));
+TEST_F(EngineWithOneReceiver, StructuredDataThatCannotGoOutWholeRefusesTheSetOrBatch) {
   auto ietf = [&](const std::string &AData) {
     return R"({"type":"IETF","facility":"LocalUseZero","severity":"Notice","version":1,"host":"web01",)"
            R"("process":"app","processId":42,"messageId":"ID1","structuredData":")" +
