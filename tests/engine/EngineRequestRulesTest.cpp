@@ -225,7 +225,7 @@ TEST(EngineRequestRules, ASavedBatchIndexThatStopsTheStartSaysWhyInTheLog) {
       {R"(<?xml version="1.0"?><CronJobs><CronJob Name="Weekly" StartTime="2023-XYZ-10 12:34:56"/></CronJobs>)",
        "Batch Weekly: StartTime \"2023-XYZ-10 12:34:56\" is not a date and time: "},
       {"<?xml version=\"1.0\"?>\n<CronJobs>\n  <CronJob Name=\"Weekly\"\n</CronJobs>",
-       "XML parse error at line "},
+       "XML parse error at line 4, column "},
   };
   for (const auto &c : cases) {
     TEngine engine;
