@@ -130,9 +130,10 @@ void CheckBatchNumbers(const TJSONObject &ABatch) {
   const TJSONObject *settings = ABatch.GetObject("settings");
   if (!settings)
     return;
-  // Every value of these fields plays in a defined way (a message interval of 0
-  // or less sends a cycle at once, a unit above 1 counts as days); what cannot
-  // play is a text or a fraction, which the reader would turn into 0 or 1.
+  // Every whole value of these fields plays in a defined way (a message interval
+  // of 0 or less sends a cycle at once, a unit other than 0 and 1 counts as
+  // days); what cannot play is a text or a fraction, which the reader would
+  // turn into 0 or 1.
   constexpr int64_t Min32 = std::numeric_limits<int32_t>::min();
   constexpr int64_t Max32 = std::numeric_limits<int32_t>::max();
   static const char *const keys[] = {"repeatInterval",      "repeatCount", "repeatUnit", "messageInterval",

@@ -200,7 +200,7 @@ TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
   EXPECT_EQ(now.Status, 200) << now.Reason;
   ASSERT_TRUE(sink.WaitForSize(BsdWire("from batch").size() + 1));
   EXPECT_TRUE(engine.LogHas("  MessageSendInterval = -1000 msec"));
-  // A unit above 1 counts as days.
+  // A unit other than 0 (minutes) and 1 (hours) counts as days.
   auto days = engine.Send("PUT", "/Batch", batch("later", "repeatUnit", "5", "20991231000000"));
   EXPECT_EQ(days.Status, 200) << days.Reason;
   EXPECT_TRUE(engine.LogHas("  BatchRepeatInterval = 3600 days"));
