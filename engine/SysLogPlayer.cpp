@@ -77,7 +77,13 @@ TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
   LogDebug("Initialise BatchList");
   FReplayBatchList = std::make_unique<TReplayBatchList>();
   LogDebug("Initialise Cron Thread");
-  FCronThread = std::make_unique<TCronThread>(DefaultCronIndexFileName());
+  const std::string cronIndex = DefaultCronIndexFileName();
+  try {
+    FCronThread = std::make_unique<TCronThread>(cronIndex);
+  } catch (const std::exception &e) {
+    LogFatal("Error loading cron index file %s: %s", cronIndex, std::string(e.what()));
+    throw;
+  }
   LogDebug("Initialise Queue");
   WarnOfOpenKeyMaterial();
 }

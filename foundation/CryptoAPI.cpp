@@ -2,14 +2,13 @@
 
 #include "foundation/Base64.h"
 
+#include "foundation/platform/FileBytes.h"
 #include "foundation/platform/TextCodec.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace {
@@ -28,10 +27,12 @@ struct TKey {
 // The key is the SHA-256 digest of the 38 bytes of key material; the file is read
 // on each call so both programs always use what is deployed.
 int DeriveKey(TKey &key) {
-  std::ifstream in(TCryptoAPI::KeyMaterialFile(), std::ios::binary);
-  if (!in)
+  std::string material;
+  try {
+    material = ReadWholeFile(TCryptoAPI::KeyMaterialFile());
+  } catch (const std::runtime_error &) {
     return TCryptoAPI::ErrorKeyMaterial;
-  std::string material{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
   int rc = 0;
   unsigned int len = 0;
   if (material.size() != TCryptoAPI::KeyMaterialSize)

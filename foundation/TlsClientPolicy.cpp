@@ -1,21 +1,12 @@
 #include "foundation/TlsClientPolicy.h"
 
-#include <arpa/inet.h>
+#include "foundation/platform/IpAddress.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <cstdlib>
-
-namespace {
-
-bool IsAddressLiteral(const std::string &AHost) {
-  unsigned char buffer[16];
-  return ::inet_pton(AF_INET, AHost.c_str(), buffer) == 1 ||
-         ::inet_pton(AF_INET6, AHost.c_str(), buffer) == 1;
-}
-
-} // namespace
 
 std::string ClientCAFile() {
   const char *file = std::getenv("QUENDREL_CA_FILE");
@@ -41,7 +32,7 @@ bool ApplyClientTrust(ssl_ctx_st *AContext, std::string *AError) {
 
 void ExpectPeerName(ssl_st *ASsl, const std::string &AHost) {
   X509_VERIFY_PARAM *param = SSL_get0_param(ASsl);
-  if (IsAddressLiteral(AHost)) {
+  if (IsIpAddressLiteral(AHost)) {
     X509_VERIFY_PARAM_set1_ip_asc(param, AHost.c_str());
     return;
   }

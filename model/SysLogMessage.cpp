@@ -70,12 +70,6 @@ private:
   std::vector<std::pair<std::string_view, std::string_view>> FItems;
 };
 
-// A code outside 16 bits counts as out of range instead of wrapping around
-// (65536 would otherwise read as code 0).
-uint16_t CodeOf(int32_t AValue) {
-  return AValue < 0 || AValue > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(AValue);
-}
-
 void ReadCommonRecordItems(const TRecordItems &AItems, TBaseSysLogMessage &AMessage) {
   AMessage.SetDestinationHost(UnescapeSyslogText(AItems.Value("DestinationHost")));
   AMessage.SetDestinationPort(static_cast<uint16_t>(

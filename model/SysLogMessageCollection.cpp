@@ -134,12 +134,6 @@ void WriteBSDElement(const TBaseSysLogMessage &AMessage, pugi::xml_node ANode) {
   xmlsupport::SetText(ANode, AMessage.MessageContent());
 }
 
-// A facility or severity code beyond 16 bits counts as out of range rather
-// than wrapping round to a small code.
-uint16_t CodeOf(int32_t AValue) {
-  return AValue < 0 || AValue > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(AValue);
-}
-
 // Attributes both kinds read alike.
 void ReadCommonAttributes(pugi::xml_node ANode, TBaseSysLogMessage &AMessage) {
   if (pugi::xml_attribute a = ANode.attribute("Category"))

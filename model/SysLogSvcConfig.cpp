@@ -4,15 +4,12 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/platform/AtomicFile.h"
+#include "foundation/platform/FileBytes.h"
 #include "foundation/platform/Folders.h"
 #include "model/RecordText.h"
 #include "model/XmlSupport.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -219,11 +216,7 @@ void TSysLogSvcConfig::Load() {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(FConfigFile, ec))
     throw std::runtime_error(Format("Config File %s not found", FConfigFile));
-  std::ifstream in(FConfigFile, std::ios::binary);
-  if (!in)
-    throw std::runtime_error(
-        Format("Cannot open file \"%s\". %s", FConfigFile, std::string(strerror(errno))));
-  LoadFromStream(in);
+  FromXMLString(ReadWholeFile(FConfigFile));
 }
 
 void TSysLogSvcConfig::Save() const {

@@ -72,6 +72,10 @@ TSyslogFacility StringToFacility(std::string_view AText) {
   return sfLocalUseSeven;
 }
 
+uint16_t CodeOf(int32_t AValue) {
+  return AValue < 0 || AValue > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(AValue);
+}
+
 TSyslogSeverity IntToSeverity(uint16_t ACode) {
   return ACode <= 6 ? static_cast<TSyslogSeverity>(ACode) : slDebug;
 }

@@ -75,6 +75,11 @@ inline constexpr std::array<std::string_view, 13> SyslogMonthNames = {
 // The structured-data identifiers registered for RFC 5424, in this order.
 inline constexpr std::array<std::string_view, 3> IanaStructuredDataIDs = {"timeQuality", "origin", "meta"};
 
+// A facility or severity code a file gives as a 32-bit number: one outside 16
+// bits counts as out of range (0xFFFF) instead of wrapping round to a small code
+// (65536 would otherwise read as code 0).
+uint16_t CodeOf(int32_t AValue);
+
 // Codes 0..22 give that facility; anything else sfLocalUseSeven.
 TSyslogFacility IntToFacility(uint16_t ACode);
 // The ordinal for 0..22, 23 for any other stored value.

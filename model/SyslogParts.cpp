@@ -500,11 +500,28 @@ bool TStructuredData::IsSDName(std::string_view AText) {
   return true;
 }
 
-bool TStructuredData::IsValid() const {
-  if (FName.find('@') != std::string::npos || !IsSDName(ID()))
-    return false;
-  return std::all_of(FParamNames.begin(), FParamNames.end(),
-                     [](const std::string &AName) { return IsSDName(AName); });
+std::string TStructuredData::Fault() const {
+  if (FName.empty())
+    return "has an empty SD-ID";
+  const std::string id = ID();
+  if (FName.find('@') != std::string::npos || !IsSDName(id))
+    return Format("has the SD-ID \"%s\", which is no SD-NAME", id);
+  for (size_t i = 0; i < FParamNames.size(); ++i) {
+    if (FParamNames[i].empty())
+      return Format("(%s) has a parameter with an empty name", id);
+    if (!IsSDName(FParamNames[i]))
+      return Format("(%s) has the parameter name \"%s\", which is no SD-NAME", id, FParamNames[i]);
+  }
+  return {};
+}
+
+std::string StructuredDataFault(const TStructuredDataList &AList) {
+  for (int i = 0; i < AList.Count(); ++i) {
+    const std::string fault = AList[i].Fault();
+    if (!fault.empty())
+      return Format("element %d %s", i + 1, fault);
+  }
+  return {};
 }
 
 std::string TStructuredData::EncodedValue() const {

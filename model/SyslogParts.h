@@ -268,10 +268,12 @@ public:
   // US-ASCII characters, none of '=', blank, ']' and '"'. A backslash is not
   // taken either: the readers would see it as escaping the ']' after it.
   static bool IsSDName(std::string_view AText);
-  // Whether the element can go out as RFC 5424 structured data: its ID is an
-  // SD-NAME (a name without '@', with "@number" when it has an enterprise
-  // number) and every parameter name is one. Values are escaped, so any will do.
-  bool IsValid() const;
+  // Why the element cannot go out as RFC 5424 structured data, "" when it can:
+  // its ID must be an SD-NAME (a name without '@', with "@number" when it has
+  // an enterprise number) and every parameter name one. Values are escaped, so
+  // any will do. The text names the fault, not the element's place.
+  std::string Fault() const;
+  bool IsValid() const { return Fault().empty(); }
 
 private:
   std::string FName;
@@ -279,6 +281,12 @@ private:
   std::vector<std::string> FParamNames;
   std::vector<std::string> FParamValues;
 };
+
+class TStructuredDataList;
+// Why a message's structured data cannot be written as valid RFC 5424, ""
+// when it can: the first element at fault by its 1-based place, and its fault
+// ("element 2 has an empty SD-ID").
+std::string StructuredDataFault(const TStructuredDataList &AList);
 
 // The structured data of one IETF message: an owning list of elements.
 class TStructuredDataList {

@@ -2,7 +2,7 @@
 // How the model's XML files are read and written (message files, the engine
 // configuration): UTF-8 with the declaration, two blanks per level, and texts
 // escaped so that tabs, carriage returns and line feeds survive a round trip.
-// Internal to the model library; public headers never include it.
+// The model's files and the engine's cron index use it; public headers never include it.
 #include <pugixml.hpp>
 
 #include <iosfwd>

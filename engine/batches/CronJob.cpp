@@ -2,17 +2,19 @@
 #include "foundation/AsciiText.h"
 
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <iterator>
+#include <ostream>
 #include <pugixml.hpp>
-#include <sstream>
 #include <stdexcept>
 
-#include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
+#include "foundation/platform/FileBytes.h"
 #include "foundation/platform/Folders.h"
 #include "model/BatchSettings.h"
+#include "model/XmlSupport.h"
 
 namespace {
 
@@ -62,10 +64,6 @@ TCronJob::TCronJob(const TCronJob *AJob) {
 
 TCronJob::~TCronJob() = default;
 
-void TCronJob::SetBatchSettings(const TBatchSettings &ASettings) {
-  FBatchSettings = std::make_unique<TBatchSettings>(&ASettings);
-}
-
 // ---- TCronJobList ----
 
 TCronJobList::TCronJobList() = default;
@@ -75,12 +73,6 @@ TCronJob &TCronJobList::Jobs(size_t AIndex) {
   if (AIndex >= FJobs.size())
     throw std::out_of_range(Format("Argument out of range: %d", static_cast<int>(AIndex)));
   return *FJobs[AIndex];
-}
-
-void TCronJobList::SetJobs(size_t AIndex, std::unique_ptr<TCronJob> AJob) {
-  if (AIndex >= FJobs.size())
-    throw std::out_of_range(Format("Argument out of range: %d", static_cast<int>(AIndex)));
-  FJobs[AIndex] = std::move(AJob);
 }
 
 void TCronJobList::Add(std::unique_ptr<TCronJob> AJob) { FJobs.push_back(std::move(AJob)); }
@@ -95,43 +87,31 @@ void TCronJobList::Clear() { FJobs.clear(); }
 
 std::string TCronJobList::ToXMLText() const {
   pugi::xml_document doc;
-  pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
-  declaration.append_attribute("version") = "1.0";
-  declaration.append_attribute("encoding") = "utf-8";
+  xmlsupport::AddDeclaration(doc);
   pugi::xml_node root = doc.append_child("CronJobs");
   for (const auto &job : FJobs) {
     const TBatchSettings &settings = job->BatchSettings();
     pugi::xml_node node = root.append_child("CronJob");
-    node.append_attribute("Name") = settings.BatchName().c_str();
-    node.append_attribute("BatchFileName") = job->BatchFileName().c_str();
+    xmlsupport::SetAttribute(node, "Name", settings.BatchName());
+    xmlsupport::SetAttribute(node, "BatchFileName", job->BatchFileName());
     // A job without a start time gets an empty text, which reads back as none.
-    node.append_attribute("StartTime") =
-        settings.HasStartTime() ? CronStartTimeText(settings.BatchStartTime()).c_str() : "";
-    node.append_attribute("RepeatUnit") = settings.BatchRepeatUnit();
-    node.append_attribute("RepeatInterval") = settings.BatchRepeatInterval();
-    node.append_attribute("MsgInterval") = settings.MessageInterval();
-    node.append_attribute("RandomizeMsgInterval") = BoolText(settings.RandomizeMessageInterval());
-    node.append_attribute("RandomizeMsgOrder") = BoolText(settings.RandomizeMessageOrder());
-    node.append_attribute("ReceiverSendPattern") = settings.ReceiverSendPattern();
-    node.append_attribute("Framing") = settings.Framing();
+    xmlsupport::SetAttribute(node, "StartTime",
+                             settings.HasStartTime() ? CronStartTimeText(settings.BatchStartTime()) : "");
+    xmlsupport::SetAttribute(node, "RepeatUnit", std::to_string(settings.BatchRepeatUnit()));
+    xmlsupport::SetAttribute(node, "RepeatInterval", std::to_string(settings.BatchRepeatInterval()));
+    xmlsupport::SetAttribute(node, "MsgInterval", std::to_string(settings.MessageInterval()));
+    xmlsupport::SetAttribute(node, "RandomizeMsgInterval", BoolText(settings.RandomizeMessageInterval()));
+    xmlsupport::SetAttribute(node, "RandomizeMsgOrder", BoolText(settings.RandomizeMessageOrder()));
+    xmlsupport::SetAttribute(node, "ReceiverSendPattern", std::to_string(settings.ReceiverSendPattern()));
+    xmlsupport::SetAttribute(node, "Framing", std::to_string(settings.Framing()));
     node.append_child("Receivers");
   }
-  std::ostringstream out;
-  doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-  return out.str();
+  return xmlsupport::SaveToString(doc);
 }
 
 void TCronJobList::FromXMLText(const std::string &AText) {
   pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_buffer(
-      AText.data(), AText.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_auto);
-  if (!parsed)
-    throw std::runtime_error(
-        Format("XML parse error at offset %d: %s", static_cast<int>(parsed.offset), parsed.description()));
-  for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling())
-    if (child.type() == pugi::node_doctype)
-      throw std::runtime_error("XML document type declarations are not accepted");
-
+  xmlsupport::Load(doc, AText);
   const pugi::xml_node jobs = FindCronJobs(doc);
   if (!jobs)
     return;
@@ -144,8 +124,15 @@ void TCronJobList::FromXMLText(const std::string &AText) {
       settings.SetBatchName(a.value());
     if (auto a = element.attribute("BatchFileName"))
       job->SetBatchFileName(a.value());
-    if (auto a = element.attribute("StartTime"); a && *a.value() != '\0')
-      settings.SetBatchStartTime(TUtilities::ConvertDateTimeString(a.value()));
+    if (auto a = element.attribute("StartTime"); a && *a.value() != '\0') {
+      // The index stops the engine's start: the reason names the batch and the text.
+      try {
+        settings.SetBatchStartTime(TUtilities::ConvertDateTimeString(a.value()));
+      } catch (const std::exception &e) {
+        throw std::runtime_error(Format("Batch %s: StartTime \"%s\" is not a date and time: %s",
+                                        settings.BatchName(), std::string(a.value()), std::string(e.what())));
+      }
+    }
     settings.SetBatchRepeatUnit(ReadInteger(element.attribute("RepeatUnit"), 1));
     settings.SetBatchRepeatInterval(ReadInteger(element.attribute("RepeatInterval"), 1));
     settings.SetMessageInterval(ReadInteger(element.attribute("MsgInterval"), 10));
@@ -158,9 +145,7 @@ void TCronJobList::FromXMLText(const std::string &AText) {
 }
 
 void TCronJobList::LoadFromStream(std::istream &AStream) {
-  std::ostringstream text;
-  text << AStream.rdbuf();
-  FromXMLText(text.str());
+  FromXMLText(std::string(std::istreambuf_iterator<char>(AStream), std::istreambuf_iterator<char>()));
 }
 
 void TCronJobList::SaveToStream(std::ostream &AStream) const { AStream << ToXMLText(); }
@@ -169,10 +154,7 @@ void TCronJobList::LoadFromFile(const std::string &AFileName) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(AFileName, error))
     return;
-  std::ifstream in(AFileName, std::ios::binary);
-  if (!in)
-    throw std::runtime_error(Format("Unable to open %s", AFileName));
-  LoadFromStream(in);
+  FromXMLText(ReadWholeFile(AFileName));
 }
 
 void TCronJobList::SaveToFile(const std::string &AFileName) const {

@@ -23,10 +23,7 @@ public:
   // The job's own settings object.
   TBatchSettings &BatchSettings() { return *FBatchSettings; }
   const TBatchSettings &BatchSettings() const { return *FBatchSettings; }
-  // Stores a copy of ASettings in place of the current ones.
-  void SetBatchSettings(const TBatchSettings &ASettings);
   TDateTime LastRun() const { return FLastRun; }
-  void SetLastRun(TDateTime AValue) { FLastRun = AValue; }
 
 private:
   std::string FBatchFileName;
@@ -45,7 +42,6 @@ public:
   size_t Count() const { return FJobs.size(); }
   // Index 0 to Count()-1; others raise an argument-out-of-range error.
   TCronJob &Jobs(size_t AIndex);
-  void SetJobs(size_t AIndex, std::unique_ptr<TCronJob> AJob);
   void Add(std::unique_ptr<TCronJob> AJob);
   void Delete(size_t AIndex);
   void Clear();

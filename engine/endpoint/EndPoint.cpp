@@ -14,14 +14,13 @@
 #include "foundation/AsciiText.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/platform/IpAddress.h"
 #include "foundation/platform/TextCodec.h"
 #include "model/BatchSettings.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/json/Json.h"
 #include "model/json/JsonSetReader.h"
-
-#include <arpa/inet.h>
 
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
@@ -66,11 +65,6 @@ const std::string &BodyText(TEndPointRequest &ARequest) {
 // Once the set reader has read a body, it holds all it needs of it: a large
 // set's body goes then, instead of staying beside every message built from it.
 void ReleaseBody(TEndPointRequest &ARequest) { std::string().swap(ARequest.Body); }
-
-bool IsIPAddress(const std::string &text) {
-  unsigned char buf[16];
-  return ::inet_pton(AF_INET, text.c_str(), buf) == 1 || ::inet_pton(AF_INET6, text.c_str(), buf) == 1;
-}
 
 } // namespace
 
@@ -127,7 +121,7 @@ void TEndPoint::SetConfig(const std::string &AJSON) {
   next->Receivers().Clear();
   next->SetAsJSONString(AJSON);
   // An address the endpoint cannot listen on would leave the engine unreachable.
-  if (!IsIPAddress(next->IP()))
+  if (!IsIpAddressLiteral(next->IP()))
     throw std::runtime_error(Format("Invalid endpoint address %s", EscapeForLog(next->IP())));
   if (next->Port() == 0)
     throw std::runtime_error("Invalid endpoint port 0");
@@ -205,8 +199,8 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
   TSinkReservation room(*FSink);
   if (!room.AddMessages(wanted, full))
     throw EEngineFull(full);
-  // Every copy is built before any is queued, so a bad element or a destination
-  // no receiver has queues nothing.
+  // Every copy is built before any is queued, so a bad element, structured data
+  // that cannot go out whole, or a destination no receiver has queues nothing.
   const TDestinationSet known = KnownDestinations();
   TSysLogMessageList copies;
   copies.reserve(static_cast<size_t>(wanted));
@@ -219,6 +213,7 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
   bool checked = false;
   for (size_t i = 0; i < count; ++i) {
     auto message = TBaseSysLogMessage::CreateFromSetElement(AReader, i, sendTo);
+    CheckStructuredData(*message, i + 1);
     const size_t destinations = sendTo.size();
     for (size_t d = 0; d < destinations; ++d) {
       const TDestinationHost &dest = sendTo[d];
@@ -332,8 +327,11 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   // The settings; "messages" stands empty in the body, its elements come from the reader.
   batch.FromJSONObject(body);
   CheckBatchNameDeletable(batch.Settings().BatchName(), Limits().MaxHeaderBytes);
-  for (size_t i = 0; i < reader.Count(); ++i)
-    batch.AddMessage(TBaseSysLogMessage::CreateFromSetElement(reader, i));
+  for (size_t i = 0; i < reader.Count(); ++i) {
+    auto message = TBaseSysLogMessage::CreateFromSetElement(reader, i);
+    CheckStructuredData(*message, i + 1);
+    batch.AddMessage(std::move(message));
+  }
   const TDestinationSet known = KnownDestinations();
   for (int i = 0; i < batch.Settings().ReceiverCount(); ++i) {
     const TDestinationHost &receiver = batch.Settings().GetReceiver(i);

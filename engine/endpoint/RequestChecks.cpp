@@ -3,8 +3,10 @@
 #include "engine/endpoint/RequestText.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
+#include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/SyslogGlobal.h"
+#include "model/SyslogReceiver.h"
 #include "model/json/Json.h"
 
 #include <charconv>
@@ -37,6 +39,16 @@ std::optional<int64_t> WholeNumberIn(const TJSONValue &AValue, int64_t AMin, int
 
 std::string Shown(const TJSONValue &AValue) { return EscapeForLog(AValue.ToJSON()); }
 
+// A "tcpDelimiter" the receiver JSON reads as the delimiter it names: blank
+// (none), one of its own spellings, or "\r\n" (the four characters the
+// configuration file writes for CR LF), which the reader takes as CR LF too.
+bool IsKnownJsonDelimiter(const std::string &AText) {
+  if (IsBlank(AText))
+    return true;
+  const TSyslogDelimiter read = DelimiterFromJson(AText);
+  return DelimiterToJson(read) == AText || (read == sdlNewLine && AText == DelimiterToXml(sdlNewLine));
+}
+
 } // namespace
 
 void CheckConfigReceivers(const TJSONObject &AConfig) {
@@ -53,16 +65,25 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
       throw std::runtime_error(Format("Receiver %d is not an object", static_cast<int>(i)));
     const TJSONObject &r = item.AsObject();
     const std::string name = EscapeForLog(r.GetValueText("name").value_or(std::string()));
+    // An absent port is the receiver's default; a port given must be a JSON
+    // whole number in range (a string reads as 0, a larger number wraps).
     const TJSONValue *port = r.GetValue("port");
-    const std::optional<int64_t> portNumber =
-        port && port->IsNumber() ? WholeNumberIn(*port, 1, 65535) : std::nullopt;
+    const std::optional<int64_t> portNumber = !port ? std::optional<int64_t>(TSyslogReceiver().Port())
+                                              : port->IsNumber() ? WholeNumberIn(*port, 1, 65535)
+                                                                 : std::nullopt;
     if (!portNumber)
-      throw std::runtime_error(Format("Receiver %s: invalid port %s", name, port ? Shown(*port) : "(none)"));
+      throw std::runtime_error(Format("Receiver %s: invalid port %s", name, Shown(*port)));
     const std::string host = r.GetValueText("host").value_or(std::string());
     if (IsBlank(host))
       throw std::runtime_error(Format("Receiver %s: no host", name));
+    // Every message names the receiver as "host:port": a host the engine could
+    // not address that way would take the configuration and then fail every send.
+    if (const TReceiverHostFault fault = ReceiverHostFault(host); fault != TReceiverHostFault::None)
+      throw std::runtime_error(Format("Receiver %s: host %s: %s", name, EscapeForLog(host),
+                                      std::string(ReceiverHostFaultText(fault))));
     // A transport or delimiter is known when it is one of the receiver JSON's
-    // own spellings: read and written again, it comes back as it was sent.
+    // own spellings: read and written again, it comes back as it was sent. Any
+    // other text would be read as something else (UDP, CR LF) without a word.
     if (const TJSONValue *transport = r.GetValue("transport")) {
       const std::string text = transport->IsString() ? transport->Value() : std::string();
       if (!transport->IsString() || TransportToJson(TransportFromJson(text)) != text)
@@ -70,10 +91,13 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
     }
     if (const TJSONValue *delimiter = r.GetValue("tcpDelimiter")) {
       const std::string text = delimiter->IsString() ? delimiter->Value() : std::string();
-      if (!delimiter->IsString() || (!IsBlank(text) && DelimiterToJson(DelimiterFromJson(text)) != text))
+      if (!delimiter->IsString() || !IsKnownJsonDelimiter(text))
         throw std::runtime_error(Format("Receiver %s: unknown delimiter %s", name, Shown(*delimiter)));
     }
-    if (!seen.emplace(UpperAscii(host), *portNumber).second)
+    // Messages reach a receiver by its host text exactly as written (a message
+    // for "LocalHost" does not reach "localhost"), so only that text and the
+    // port make two receivers one.
+    if (!seen.emplace(host, *portNumber).second)
       throw std::runtime_error(Format("Receiver %s: another receiver has host %s and port %d", name,
                                       EscapeForLog(host), static_cast<int>(*portNumber)));
   }
@@ -106,25 +130,31 @@ void CheckBatchNumbers(const TJSONObject &ABatch) {
   const TJSONObject *settings = ABatch.GetObject("settings");
   if (!settings)
     return;
+  // Every whole value of these fields plays in a defined way (a message interval
+  // of 0 or less sends a cycle at once, a unit other than 0 and 1 counts as
+  // days); what cannot play is a text or a fraction, which the reader would
+  // turn into 0 or 1.
   constexpr int64_t Min32 = std::numeric_limits<int32_t>::min();
   constexpr int64_t Max32 = std::numeric_limits<int32_t>::max();
-  struct TField {
-    const char *Key;
-    int64_t Min;
-    int64_t Max;
-  };
-  static const TField fields[] = {
-      {"repeatInterval", Min32, Max32}, {"repeatCount", Min32, Max32},         {"repeatUnit", 0, 2},
-      {"messageInterval", 0, Max32},    {"receiverSendPattern", Min32, Max32}, {"framing", Min32, Max32},
-      {"msgCount", Min32, Max32},
-  };
-  for (const TField &field : fields) {
-    const TJSONValue *value = settings->GetValue(field.Key);
-    if (value && !WholeNumberIn(*value, field.Min, field.Max))
+  static const char *const keys[] = {"repeatInterval",      "repeatCount", "repeatUnit", "messageInterval",
+                                     "receiverSendPattern", "framing",     "msgCount"};
+  for (const char *key : keys) {
+    const TJSONValue *value = settings->GetValue(key);
+    if (value && !WholeNumberIn(*value, Min32, Max32))
       throw std::runtime_error(Format("Invalid %s %s: a whole number from %s to %s is needed",
-                                      std::string(field.Key), Shown(*value), std::to_string(field.Min),
-                                      std::to_string(field.Max)));
+                                      std::string(key), Shown(*value), std::to_string(Min32),
+                                      std::to_string(Max32)));
   }
+}
+
+void CheckStructuredData(const TBaseSysLogMessage &AMessage, size_t APosition) {
+  if (AMessage.Kind() != TSysLogMessageKind::IETF)
+    return;
+  const std::string fault =
+      StructuredDataFault(static_cast<const TIETFSysLogMessage &>(AMessage).StructuredData());
+  if (!fault.empty())
+    throw std::runtime_error(
+        Format("Message %d: structured data %s", static_cast<int>(APosition), EscapeForLog(fault)));
 }
 
 TDestinationSet DestinationsOf(const TSysLogSvcConfig &AConfig) {

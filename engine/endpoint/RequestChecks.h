@@ -10,21 +10,24 @@
 #include <string>
 #include <utility>
 
+class TBaseSysLogMessage;
 class TJSONObject;
 class TSysLogSvcConfig;
 
 namespace endpoint {
 
-// The receivers of a configuration body: a port that is a whole number from 1 to
-// 65535, a host that is not blank, a known transport and delimiter name, and no
-// two receivers with one host and port (host compared ignoring letter case).
+// The receivers of a configuration body: a port that is absent (514) or a whole
+// number from 1 to 65535, a host the engine can address as "host:port", a
+// transport and delimiter spelling the reader takes as what it names, and no two
+// receivers with one host text and port (compared exactly, as messages are routed).
 void CheckConfigReceivers(const TJSONObject &AConfig);
 
 // The endpoint's port of a configuration body, when it has one: a JSON whole
 // number from 1 to 65535, as a receiver's.
 void CheckConfigEndpoint(const TJSONObject &AConfig);
 
-// The numbers of a batch body's settings: whole numbers that fit their field.
+// The numbers of a batch body's settings: whole numbers that fit their 32-bit
+// field, given as JSON numbers or as strings of digits.
 void CheckBatchNumbers(const TJSONObject &ABatch);
 
 // A batch name that a DELETE request can carry: "DELETE /Batch/", the name with
@@ -32,6 +35,11 @@ void CheckBatchNumbers(const TJSONObject &ABatch);
 // sends it), the protocol and room for the usual header fields must fit
 // AMaxHeaderBytes. A batch that could not be deleted must not start.
 void CheckBatchNameDeletable(const std::string &AName, size_t AMaxHeaderBytes);
+
+// Throws "Message N: structured data element M ..." (N the message's place in
+// its set or batch, counted from 1) when an IETF message holds an element that
+// cannot be written as valid RFC 5424: the message would go out without it.
+void CheckStructuredData(const TBaseSysLogMessage &AMessage, size_t APosition);
 
 // The destinations the engine serves: each receiver's configured host text and port.
 using TDestinationSet = std::set<std::pair<std::string, uint16_t>>;

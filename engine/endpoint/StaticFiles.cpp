@@ -16,11 +16,6 @@ namespace {
 
 const char KFallbackPage[] = "Zantir Syslog Distribution Engine";
 
-bool FileExists(const std::string &path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
 // The file of the api folder named AName, letters compared ignoring case as on
 // the platform the pages were first served from: the exact name when it exists,
 // else the first entry in name order that matches. AFile is left alone when

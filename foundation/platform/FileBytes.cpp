@@ -23,3 +23,8 @@ std::string ReadWholeFile(const std::string &AFileName) {
     throw std::runtime_error(Format("Cannot read file \"%s\". %s", AFileName, std::string(strerror(errno))));
   return bytes.str();
 }
+
+bool FileExists(const std::string &AFileName) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(AFileName, ec);
+}

@@ -9,6 +9,7 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
+#include "foundation/platform/FileBytes.h"
 #include "foundation/platform/TextCodec.h"
 #include "manager/app/BatchCommands.h"
 #include "manager/app/EditCommands.h"
@@ -48,14 +49,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace {
-
-bool FileExists(const std::string &path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
 
 // Form-key sections of this window.
 constexpr const char *LanguageSection = "MainForm";

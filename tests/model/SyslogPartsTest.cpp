@@ -643,6 +643,39 @@ TEST_F(SyslogPartsTest, StructuredDataElementsThatAreNotValidAreLeftOutOfTheText
   EXPECT_FALSE(TStructuredData::IsSDName("a\\"));
 }
 
+// The reason an element cannot go on the wire names the element by its place
+// in the list and what is wrong with it.
+TEST_F(SyslogPartsTest, StructuredDataSaysWhyAnElementCannotGoOnTheWire) {
+  struct Case {
+    const char *Name;
+    int EnterpriseNumber;
+    const char *ParamName;
+    const char *Fault;
+  } cases[] = {
+      {"exampleSDID", 32473, "iut", ""},
+      {"", -1, "a", "element 2 has an empty SD-ID"},
+      {"a@b", -1, "a", "element 2 has the SD-ID \"a@b\", which is no SD-NAME"},
+      {"a b", 7, "a", "element 2 has the SD-ID \"a b@7\", which is no SD-NAME"},
+      {"x", -1, "", "element 2 (x) has a parameter with an empty name"},
+      {"x", 1, "b=c", "element 2 (x@1) has the parameter name \"b=c\", which is no SD-NAME"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStructuredDataList list;
+    auto good = std::make_unique<TStructuredData>();
+    good->SetName("ok");
+    list.Add(std::move(good));
+    auto element = std::make_unique<TStructuredData>();
+    element->SetName(c.Name);
+    element->SetEnterpriseNumber(c.EnterpriseNumber);
+    element->AddDataPair(c.ParamName, "v");
+    list.Add(std::move(element));
+    EXPECT_EQ(StructuredDataFault(list), c.Fault);
+    EXPECT_EQ(list[1].IsValid(), std::string(c.Fault).empty());
+  }
+  EXPECT_EQ(StructuredDataFault(TStructuredDataList()), "");
+}
+
 // Every value comes back exactly as it was given, escapes and all.
 TEST_F(SyslogPartsTest, StructuredDataValuesSurviveTheirEscapes) {
   const char *values[] = {

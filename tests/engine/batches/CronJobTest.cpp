@@ -95,10 +95,27 @@ TEST(CronJobListTest, BadDocumentsRaise) {
     TCronJobList list;
     EXPECT_ANY_THROW(list.FromXMLText(text)) << text;
   }
-  // A start time with an unknown month or a letter in a number.
+  // A malformed index says where, as the other XML files do.
+  try {
+    TCronJobList list;
+    list.FromXMLText("<Root>\n  <CronJobs>\n    <CronJob Name=\"x\"\n</Root>");
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception &e) {
+    EXPECT_NE(std::string(e.what()).find("XML parse error at line 4, column "), std::string::npos)
+        << e.what();
+  }
+  // A start time with an unknown month or a letter in a number names the batch.
   for (const char *start : {"2023-XYZ-10 12:34:56", "2023-FEB-1O 12:34:56"}) {
     TCronJobList list;
-    EXPECT_ANY_THROW(list.FromXMLText(JobXml(std::string("StartTime=\"") + start + "\""))) << start;
+    try {
+      list.FromXMLText(JobXml(std::string("StartTime=\"") + start + "\""));
+      ADD_FAILURE() << start;
+    } catch (const std::exception &e) {
+      EXPECT_NE(
+          std::string(e.what()).find(std::string("StartTime \"") + start + "\" is not a date and time: "),
+          std::string::npos)
+          << e.what();
+    }
   }
   // A document without "CronJobs" holds no jobs.
   TCronJobList list;
@@ -126,7 +143,7 @@ TEST(CronJobListTest, WritesTheIndexFormatAndReadsItBack) {
 
   const std::string text = list.ToXMLText();
   EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << text;
-  EXPECT_NE(text.find("<CronJobs>\n  <CronJob Name=\"Weekly &amp; &lt;more>\" "
+  EXPECT_NE(text.find("<CronJobs>\n  <CronJob Name=\"Weekly &amp; &lt;more&gt;\" "
                       "BatchFileName=\"/data/Cron/Weekly.xml\" StartTime=\"2023-Mar-05 14:07:09\" "
                       "RepeatUnit=\"2\" RepeatInterval=\"7\" MsgInterval=\"4\" RandomizeMsgInterval=\"True\" "
                       "RandomizeMsgOrder=\"False\" ReceiverSendPattern=\"1\" Framing=\"1\">\n"

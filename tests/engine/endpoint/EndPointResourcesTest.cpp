@@ -491,14 +491,14 @@ TEST_F(EndPointResources, ConfigurationsWithReceiversTheEngineCannotServeAreRefu
       {R"({"name":"r","host":"h","port":0})", "invalid port 0"},
       {R"({"name":"r","host":"h","port":"514"})", "invalid port \"514\""},
       {R"({"name":"r","host":"h","port":514.5})", "invalid port 514.5"},
-      {R"({"name":"r","host":"h"})", "invalid port (none)"},
+      {R"({"name":"r","host":"::1","port":514})", "host ::1: a host holding ':'"},
       {R"({"name":"r","host":"  ","port":514})", "no host"},
       {R"({"name":"r","port":514})", "no host"},
       {R"({"name":"r","host":"h","port":514,"transport":"SCTP"})", "unknown transport \"SCTP\""},
       {R"({"name":"r","host":"h","port":514,"transport":"tcp"})", "unknown transport \"tcp\""},
       {R"({"name":"r","host":"h","port":514,"tcpDelimiter":"LF"})", "unknown delimiter \"LF\""},
-      {R"({"name":"r","host":"h","port":514},{"name":"s","host":"H","port":514})",
-       "another receiver has host H and port 514"},
+      {R"({"name":"r","host":"h","port":514},{"name":"s","host":"h","port":514})",
+       "Receiver s: another receiver has host h and port 514"},
   };
   for (const auto &c : cases) {
     auto r = Call("PUT", "/Config", config(c.Receivers));
@@ -516,9 +516,13 @@ TEST_F(EndPointResources, ConfigurationsWithReceiversTheEngineCannotServeAreRefu
                   R"({"name":"c","host":"h","port":3,"transport":"TLS1.0","tcpDelimiter":"\\0"},)"
                   R"({"name":"d","host":"h","port":4,"transport":"TLS1.1","tcpDelimiter":"\\LF"},)"
                   R"({"name":"e","host":"h","port":65535,"transport":"TLS1.2","tcpDelimiter":"\\CR"},)"
-                  R"({"name":"f","host":"h","port":6,"tcpDelimiter":""})"));
+                  R"({"name":"f","host":"h","port":6,"tcpDelimiter":""},)"
+                  R"({"name":"g","host":"H","port":6,"tcpDelimiter":"\\r\\n"},)"
+                  R"({"name":"i","host":"h"})"));
   EXPECT_EQ(good.Status, 200) << good.StatusText;
-  EXPECT_EQ(Holder.Get()->Receivers().Count(), 6);
+  EXPECT_EQ(Holder.Get()->Receivers().Count(), 8);
+  EXPECT_EQ(Holder.Get()->Receivers()[6].TCPDelimiter(), sdlNewLine);
+  EXPECT_EQ(Holder.Get()->Receivers()[7].Port(), 514);
 }
 
 TEST_F(EndPointResources, HttpsConfigurationsNeedACertificateAndKeyThatLoad) {
@@ -566,17 +570,10 @@ TEST_F(EndPointResources, BatchNumbersMustBeWholeNumbersInTheirRange) {
   struct Case {
     std::string Key, Value;
   } bad[] = {
-      {"repeatInterval", R"("abc")"},
-      {"repeatInterval", "1e20"},
-      {"repeatInterval", "2147483648"},
-      {"repeatInterval", "1.5"},
-      {"repeatInterval", "true"},
-      {"repeatCount", "-2147483649"},
-      {"repeatUnit", "3"},
-      {"messageInterval", "-1"},
-      {"messageInterval", "null"},
-      {"framing", R"("")"},
-      {"receiverSendPattern", "1e1"},
+      {"repeatInterval", R"("abc")"}, {"repeatInterval", "1e20"},     {"repeatInterval", "2147483648"},
+      {"repeatInterval", "1.5"},      {"repeatInterval", "true"},     {"repeatCount", "-2147483649"},
+      {"repeatUnit", "2.5"},          {"messageInterval", "1.5"},     {"messageInterval", "null"},
+      {"framing", R"("")"},           {"receiverSendPattern", "1e1"},
   };
   for (const auto &c : bad) {
     auto r = Call("PUT", "/Batch", batch(c.Key, c.Value));
@@ -584,10 +581,8 @@ TEST_F(EndPointResources, BatchNumbersMustBeWholeNumbersInTheirRange) {
     EXPECT_NE(r.StatusText.find("Invalid " + c.Key), std::string::npos) << r.StatusText;
     EXPECT_EQ(BatchList.Count(), 0u);
   }
-  Case good[] = {{"repeatInterval", "-1"},
-                 {"repeatInterval", R"("60")"},
-                 {"repeatCount", "2147483647"},
-                 {"repeatUnit", "0"}};
+  Case good[] = {{"repeatInterval", "-1"}, {"repeatInterval", R"("60")"}, {"repeatCount", "2147483647"},
+                 {"repeatUnit", "0"},      {"repeatUnit", "5"},           {"messageInterval", "-1"}};
   for (const auto &c : good) {
     auto r = Call("PUT", "/Batch", batch(c.Key, c.Value));
     EXPECT_EQ(r.Status, 200) << c.Key << "=" << c.Value << ": " << r.StatusText;

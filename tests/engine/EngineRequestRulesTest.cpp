@@ -1,0 +1,286 @@
+// What the real QuendrelSvc takes and refuses: the receivers of a configuration,
+// the numbers of a batch, and a saved-batch index it cannot read at start.
+#include "tests/engine/EngineDocuments.h"
+#include "tests/support/EngineProcess.h"
+
+#include "model/SysLogSvcConfig.h"
+#include "model/SyslogReceiver.h"
+#include "model/json/Json.h"
+
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+// The receivers of a GET /Config answer as "name host:port delimiter transport", in order.
+std::vector<std::string> ReceiversOf(const std::string &AConfigJson) {
+  std::vector<std::string> out;
+  const TJSONObject config = TJSONObject::ParseJSONObject(AConfigJson);
+  const TJSONArray *receivers = config.GetArray("receivers");
+  for (size_t i = 0; receivers && i < receivers->Count(); ++i) {
+    const TJSONObject &r = receivers->Items(i).AsObject();
+    out.push_back(r.GetValueText("name").value_or("") + " " + r.GetValueText("host").value_or("") + ":" +
+                  r.GetValueText("port").value_or("") + " " + r.GetValueText("tcpDelimiter").value_or("") +
+                  " " + r.GetValueText("transport").value_or(""));
+  }
+  return out;
+}
+
+// Waits until the engine answers again after a reconfiguration and gives its configuration.
+std::string ConfigAfterRestart(TEngine &AEngine, int ARestarts) {
+  EXPECT_TRUE(WaitUntil([&] {
+    int found = 0;
+    for (const auto &line : AEngine.LogLines())
+      found += line.find("Starting up for reconfigure") != std::string::npos;
+    return found >= ARestarts;
+  }));
+  EXPECT_TRUE(AEngine.WaitListening());
+  std::string body;
+  EXPECT_TRUE(WaitUntil([&] {
+    auto reply = AEngine.Send("GET", "/Config");
+    body = reply.Body;
+    return reply.Status == 200;
+  }));
+  return body;
+}
+
+// The real engine with one TCP receiver "lab" on a loopback sink.
+class EngineWithOneReceiver : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto config = engine.NewConfig();
+    config.AddReceiver(Receiver("lab", sink.Port()));
+    ASSERT_TRUE(engine.StartWith(config));
+  }
+  TEngine engine;
+  TTcpSink sink;
+};
+
+} // namespace
+
+// A configuration is taken when the engine can serve it as the reader reads it,
+// and refused, naming the receiver, when the reader would make something else
+// of it; a refusal leaves the file and the running senders as they were.
+TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesTheReceiverItRefuses) {
+  const std::string address =
+      R"({"ip":"127.0.0.1","port":)" + std::to_string(engine.Port) + R"(,"logLevel":5,)";
+  const std::string lab = R"({"name":"lab","host":"127.0.0.1","port":)" + std::to_string(sink.Port()) +
+                          R"(,"transport":"TCP","tcpDelimiter":"\\LF"})";
+  auto body = [&](const std::string &receiver) {
+    return address + R"("receivers":[)" + lab + "," + receiver + "]}";
+  };
+
+  struct TRefused {
+    std::string Receiver, Reason;
+  } refused[] = {
+      {R"({"name":"zero","host":"h","port":0})", "Receiver zero: invalid port 0"},
+      {R"({"name":"big","host":"h","port":70000})", "Receiver big: invalid port 70000"},
+      {R"({"name":"text","host":"h","port":"514"})", "Receiver text: invalid port \"514\""},
+      {R"({"name":"lower","host":"h","port":1,"transport":"tcp"})",
+       "Receiver lower: unknown transport \"tcp\""},
+      {R"({"name":"file","host":"h","port":1,"transport":"TLSv1.2"})",
+       "Receiver file: unknown transport \"TLSv1.2\""},
+      {R"({"name":"none","host":"h","port":1,"transport":null})", "Receiver none: unknown transport null"},
+      {R"({"name":"nodelim","host":"h","port":1,"tcpDelimiter":null})",
+       "Receiver nodelim: unknown delimiter null"},
+      {R"({"name":"cr","host":"h","port":1,"tcpDelimiter":"\\r"})", "Receiver cr: unknown delimiter"},
+      {R"({"name":"v6","host":"::1","port":1})", "Receiver v6: host ::1: a host holding ':'"},
+      {R"({"name":"hp","host":"h:514","port":1})", "Receiver hp: host h:514: a host holding ':'"},
+      {R"({"name":"octet","host":"256.1.1.1","port":1})", "Receiver octet: host 256.1.1.1: an IPv4 address"},
+      {R"({"name":"same","host":"127.0.0.1","port":)" + std::to_string(sink.Port()) + "}",
+       "Receiver same: another receiver has host 127.0.0.1 and port " + std::to_string(sink.Port())},
+  };
+  const std::string file = ReadFileBytes(engine.ConfigFile);
+  for (const auto &c : refused) {
+    auto reply = engine.Send("PUT", "/Config", body(c.Receiver));
+    EXPECT_EQ(reply.Status, 500) << c.Receiver;
+    EXPECT_NE(reply.Reason.find(c.Reason), std::string::npos) << reply.Reason;
+  }
+  EXPECT_EQ(ReadFileBytes(engine.ConfigFile), file);
+  EXPECT_EQ(TEngine::Find(engine.LogLines(), "Shutting down for reconfigure"), -1);
+  // The running sender still delivers.
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("still here", {sink.Port()})})).Status,
+            200);
+  ASSERT_TRUE(sink.WaitForSize(BsdWire("still here").size() + 1));
+
+  struct TAccepted {
+    std::string Receivers;
+    std::vector<std::string> Read;
+  } accepted[] = {
+      // Messages are routed by the host text exactly: two receivers.
+      {R"({"name":"upper","host":"LocalHost","port":5601},{"name":"lower","host":"localhost","port":5601})",
+       {"upper LocalHost:5601  UDP", "lower localhost:5601  UDP"}},
+      // No port is the receiver's default.
+      {R"({"name":"default","host":"127.0.0.1","transport":"UDP"})", {"default 127.0.0.1:514  UDP"}},
+      // The configuration file's spelling of CR LF reads as CR LF.
+      {R"({"name":"crlf","host":"127.0.0.1","port":5602,"transport":"TCP","tcpDelimiter":"\\r\\n"})",
+       {"crlf 127.0.0.1:5602 \\n TCP"}},
+      {R"({"name":"blank","host":"127.0.0.1","port":5603,"transport":"TCP","tcpDelimiter":"  "})",
+       {"blank 127.0.0.1:5603  TCP"}},
+  };
+  int restarts = 0;
+  for (const auto &c : accepted) {
+    auto reply = engine.Send("PUT", "/Config", body(c.Receivers));
+    ASSERT_EQ(reply.Status, 200) << c.Receivers << ": " << reply.Reason;
+    std::vector<std::string> expected = {"lab 127.0.0.1:" + std::to_string(sink.Port()) + " \\LF TCP"};
+    expected.insert(expected.end(), c.Read.begin(), c.Read.end());
+    EXPECT_EQ(ReceiversOf(ConfigAfterRestart(engine, ++restarts)), expected) << c.Receivers;
+  }
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+// An engine started from a file the PUT rules used to refuse answers GET, and
+// takes that answer back unchanged.
+TEST(EngineRequestRules, TheConfigurationAnEngineShowsIsOneItTakesBack) {
+  TEngine engine;
+  TTcpSink sink;
+  auto config = engine.NewConfig();
+  auto upper = Receiver("upper", sink.Port(), sltTCP, sdlNewLine);
+  upper->SetHost("LocalHost");
+  config.AddReceiver(std::move(upper));
+  auto lower = Receiver("lower", sink.Port(), sltTCP, sdlNewLine);
+  lower->SetHost("localhost");
+  config.AddReceiver(std::move(lower));
+  config.AddReceiver(Receiver("noport", 9, sltUDP));
+  engine.WriteConfig(config);
+  // A receiver without a Port attribute is read with the default port.
+  std::string xml = ReadFileBytes(engine.ConfigFile);
+  const size_t noport = xml.find("Name=\"noport\"");
+  ASSERT_NE(noport, std::string::npos);
+  const size_t port = xml.find(" Port=\"9\"", noport);
+  ASSERT_NE(port, std::string::npos);
+  xml.erase(port, std::string(" Port=\"9\"").size());
+  ASSERT_NE(xml.find("TCPDelimiter=\"\\r\\n\""), std::string::npos) << xml;
+  WriteFileBytes(engine.ConfigFile, xml);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+
+  auto shown = engine.Send("GET", "/Config");
+  ASSERT_EQ(shown.Status, 200);
+  const std::string lab = std::to_string(sink.Port());
+  EXPECT_EQ(ReceiversOf(shown.Body), (std::vector<std::string>{"upper LocalHost:" + lab + " \\n TCP",
+                                                               "lower localhost:" + lab + " \\n TCP",
+                                                               "noport 127.0.0.1:514 \\LF UDP"}));
+  auto reply = engine.Send("PUT", "/Config", shown.Body);
+  EXPECT_EQ(reply.Status, 200) << reply.Reason;
+  EXPECT_EQ(ConfigAfterRestart(engine, 1), shown.Body);
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+// Every number the batch settings define plays; texts and fractions are refused
+// with the field's name and start nothing.
+TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
+  auto batch = [&](const std::string &AName, const std::string &AKey, const std::string &AValue,
+                   const std::string &AStart = "") {
+    std::string body = BatchJson(AName, sink.Port(), 3600);
+    body.replace(body.find(R"("startTime":"")"), 14, R"("startTime":")" + AStart + "\"");
+    const std::string quoted = "\"" + AKey + "\":";
+    const size_t at = body.find(quoted) + quoted.size();
+    return body.replace(at, body.find_first_of(",}", at) - at, AValue);
+  };
+  struct TCase {
+    std::string Key, Value;
+  } refused[] = {
+      {"messageInterval", R"("abc")"}, {"messageInterval", "1.5"},  {"messageInterval", R"("1.5")"},
+      {"messageInterval", "null"},     {"messageInterval", "true"}, {"repeatUnit", "2.5"},
+      {"repeatUnit", R"("days")"},     {"repeatUnit", "1e20"},      {"repeatInterval", "2147483648"},
+  };
+  for (const auto &c : refused) {
+    auto reply = engine.Send("PUT", "/Batch", batch("refused", c.Key, c.Value));
+    EXPECT_EQ(reply.Status, 500) << c.Key << "=" << c.Value;
+    EXPECT_NE(reply.Reason.find("Invalid " + c.Key), std::string::npos) << reply.Reason;
+  }
+  EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
+
+  // 0 or less sends the whole cycle at once.
+  auto now = engine.Send("PUT", "/Batch", batch("atonce", "messageInterval", "-1"));
+  EXPECT_EQ(now.Status, 200) << now.Reason;
+  ASSERT_TRUE(sink.WaitForSize(BsdWire("from batch").size() + 1));
+  EXPECT_TRUE(engine.LogHas("  MessageSendInterval = -1000 msec"));
+  // A unit other than 0 (minutes) and 1 (hours) counts as days.
+  auto days = engine.Send("PUT", "/Batch", batch("later", "repeatUnit", "5", "20991231000000"));
+  EXPECT_EQ(days.Status, 200) << days.Reason;
+  EXPECT_TRUE(engine.LogHas("  BatchRepeatInterval = 3600 days"));
+  const TJSONObject list = TJSONObject::ParseJSONObject(engine.Send("GET", "/Batch").Body);
+  ASSERT_EQ(list.GetArray("batches")->Count(), 2u);
+  std::map<std::string, std::string> shown;
+  for (size_t i = 0; i < 2; ++i) {
+    const TJSONObject &s = list.GetArray("batches")->Items(i).AsObject();
+    shown[s.GetValueText("name").value_or("")] =
+        s.GetValueText("messageInterval").value_or("") + " " + s.GetValueText("repeatUnit").value_or("");
+  }
+  EXPECT_EQ(shown, (std::map<std::string, std::string>{{"atonce", "-1 2"}, {"later", "0 5"}}));
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+// A saved-batch index the engine cannot read ends the start with a FATAL line
+// naming the file, the batch and the reason.
+TEST(EngineRequestRules, ASavedBatchIndexThatStopsTheStartSaysWhyInTheLog) {
+  struct TCase {
+    std::string Index, Reason;
+  } cases[] = {
+      {R"(<?xml version="1.0"?><CronJobs><CronJob Name="Weekly" StartTime="2023-XYZ-10 12:34:56"/></CronJobs>)",
+       "Batch Weekly: StartTime \"2023-XYZ-10 12:34:56\" is not a date and time: "},
+      {"<?xml version=\"1.0\"?>\n<CronJobs>\n  <CronJob Name=\"Weekly\"\n</CronJobs>",
+       "XML parse error at line 4, column "},
+  };
+  for (const auto &c : cases) {
+    TEngine engine;
+    auto config = engine.NewConfig();
+    engine.WriteConfig(config);
+    const std::string index = EngineDataFolder((engine.Dir / "data").string()) + "/Cron/CronIndex.xml";
+    fs::create_directories(fs::path(index).parent_path());
+    WriteFileBytes(index, c.Index);
+    engine.Start();
+    EXPECT_NE(engine.WaitExit(), 0);
+    EXPECT_FALSE(PortAccepts(engine.Port));
+    const auto lines = engine.LogLines();
+    const int cron = TEngine::Find(lines, "Initialise Cron Thread");
+    ASSERT_GE(cron, 0);
+    const int fatal =
+        TEngine::Find(lines, " FATAL - Error loading cron index file " + index + ": " + c.Reason, cron);
+    EXPECT_GT(fatal, cron) << (lines.empty() ? std::string() : lines.back());
+  }
+}
+
+// A message whose structured data cannot go out as valid RFC 5424 refuses its
+// whole set or batch, naming the message and the element; nothing is queued.
+TEST_F(EngineWithOneReceiver, StructuredDataThatCannotGoOutWholeRefusesTheSetOrBatch) {
+  auto ietf = [&](const std::string &AData) {
+    return R"({"type":"IETF","facility":"LocalUseZero","severity":"Notice","version":1,"host":"web01",)"
+           R"("process":"app","processId":42,"messageId":"ID1","structuredData":")" +
+           AData + R"(","text":"sd","sendTo":[)" + Dest(sink.Port()) + "]}";
+  };
+  struct TCase {
+    std::string Data, Reason;
+  } cases[] = {
+      {R"([ok a=\"1\"][@1 a=\"1\"])", "Message 2: structured data element 2 has an empty SD-ID"},
+      {R"([ok =\"1\"])", "Message 2: structured data element 1 (ok) has a parameter with an empty name"},
+      // An SD-NAME has at most 32 characters.
+      {R"([ok a=\"1\"][)" + std::string(33, 'x') + R"( a=\"1\"])",
+       "Message 2: structured data element 2 has the SD-ID \"" + std::string(33, 'x') +
+           "\", which is no SD-NAME"},
+  };
+  for (const auto &c : cases) {
+    auto set =
+        engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("first", {sink.Port()}), ietf(c.Data)}));
+    EXPECT_EQ(set.Status, 500) << c.Data;
+    EXPECT_NE(set.Reason.find(c.Reason), std::string::npos) << set.Reason;
+    std::string batch = BatchJson("sd", sink.Port(), 3600);
+    batch.insert(batch.size() - 2, "," + ietf(c.Data));
+    auto put = engine.Send("PUT", "/Batch", batch);
+    EXPECT_EQ(put.Status, 500) << c.Data;
+    EXPECT_NE(put.Reason.find(c.Reason), std::string::npos) << put.Reason;
+  }
+  EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
+  // A good set after the refused ones is the first and only thing the receiver gets.
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({ietf(R"([ok a=\"1\"])")})).Status, 200);
+  ASSERT_TRUE(WaitUntil([&] { return sink.Bytes().find('\n') != std::string::npos; }));
+  const std::string received = sink.Bytes();
+  EXPECT_EQ(received.find("first"), std::string::npos) << received;
+  EXPECT_NE(received.find(R"(ID1 [ok a="1"] sd)"), std::string::npos) << received;
+  EXPECT_EQ(engine.Stop(), 0);
+}
