@@ -13,8 +13,10 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace beast = boost::beast;
@@ -190,6 +192,8 @@ private:
         ec = http::error::header_limit;
       TEndPointRequest request;
       TEndPointResponse response;
+      // Held while the body is read and the handler works (BodyAdmission).
+      std::shared_ptr<void> bodyTicket;
       if (!ec) {
         std::string coding;
         if (UnsupportedTransferCoding(parser, coding)) {
@@ -214,6 +218,28 @@ private:
           http::write(stream, res, ec);
           return true;
         }
+        // A body is let in against the room for bodies before any of it is
+        // read, so the bodies read at once stay within that room whatever
+        // their number; one that finds no room within the wait gets a 503.
+        if (const auto length = parser.content_length();
+            FSetup.BodyAdmission && length && *length > 0 && *length <= limits.MaxBodyBytes) {
+          // The wait is the engine's, not the client's: nothing is timed.
+          FWatch.Pause(FConn);
+          bodyTicket =
+              FSetup.BodyAdmission(*length, FSetup.Limits.HeaderTimeoutSeconds * std::chrono::seconds(1),
+                                   [this] { return FWatch.Stopping(); });
+          if (!bodyTicket) {
+            FWatch.BeginWork(FConn);
+            LogWarn("[EndPoint] Request from %s refused: no room for a body of %s bytes now", remote,
+                    std::to_string(*length));
+            response.Status = 503;
+            response.StatusText = "[EndPoint] No room for the request body now; try again later";
+            auto res = BuildResponse(request, response, hdr.version(), false);
+            FWatch.BeginAnswer(FConn);
+            http::write(stream, res, ec);
+            return true;
+          }
+        }
         auto expect = hdr[http::field::expect];
         if (EqualsIgnoreCaseAscii(std::string(expect), "100-continue")) {
           if (parser.content_length() && *parser.content_length() > limits.MaxBodyBytes) {
@@ -228,7 +254,7 @@ private:
         if (auto length = parser.content_length(); !ec && length && *length <= limits.MaxBodyBytes)
           parser.get().body().reserve(static_cast<size_t>(*length) + FSetup.BodyRoomAfter);
         if (!ec && !parser.is_done()) {
-          FWatch.BeginBody(FConn);
+          FWatch.BeginBody(FConn, parser.content_length().value_or(0));
           http::read(stream, buffer, parser, ec);
         }
       }
@@ -253,6 +279,8 @@ private:
       request.Body = std::move(parser.get().body());
 
       FSetup.Handler(request, response);
+      // The body is gone with the handler's work: its room is free for the next.
+      bodyTicket.reset();
 
       auto res = BuildResponse(request, response, version, keepAlive);
       FWatch.BeginAnswer(FConn);
