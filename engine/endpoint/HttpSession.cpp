@@ -29,6 +29,8 @@ namespace {
 
 // The most a connection reads from its socket at once (Beast takes up to 64 KiB).
 constexpr size_t KReadPiece = 64 * 1024;
+// The most one write hands the socket at once.
+constexpr size_t KWritePiece = 256 * 1024;
 
 // The read buffer of the connection this thread serves, emptied, with room for
 // a read piece. A thread serves one connection at a time and keeps its buffer
@@ -74,13 +76,16 @@ public:
     FWatch.Received(FConnection, n);
     return n;
   }
+  // A blocking write returns only once all it was given is queued: a piece at
+  // a time, so that a client reading slowly but steadily shows progress to the
+  // idle time-out, and one that reads nothing is cut within it.
   template <class Buffers> std::size_t write_some(const Buffers &buffers) {
     StartIO();
-    return FNext.write_some(buffers);
+    return FNext.write_some(beast::buffers_prefix(KWritePiece, buffers));
   }
   template <class Buffers> std::size_t write_some(const Buffers &buffers, boost::system::error_code &ec) {
     StartIO();
-    return FNext.write_some(buffers, ec);
+    return FNext.write_some(beast::buffers_prefix(KWritePiece, buffers), ec);
   }
 
 private:

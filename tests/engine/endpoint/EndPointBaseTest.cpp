@@ -264,13 +264,7 @@ TEST_F(EndPointBaseHttp, ConnectionsBeyondTheCapWaitForAThreadThenAreAnsweredBus
     ::close(fd);
   }
   // Once they are gone the endpoint serves again.
-  bool served = false;
-  for (int i = 0; i < 100 && !served; ++i) {
-    served = httptest::Send(Port, "GET", "/again").Status == 200;
-    if (!served)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(served);
+  EXPECT_TRUE(WaitUntil([&] { return httptest::Send(Port, "GET", "/again").Status == 200; }));
 }
 
 TEST_F(EndPointBaseHttp, StaticFileSenders) {
@@ -552,6 +546,26 @@ TEST_F(EndPointBaseHttp, TheIdleTimeOutMeasuresSilenceNotTheWholeRequest) {
   ::close(fd);
   EXPECT_EQ(reply.Status, 200);
   EXPECT_NE(reply.Body.find("body=" + body), std::string::npos) << reply.Body;
+
+  // An answer read slowly but steadily, for well over the time-out, arrives whole.
+  const std::string large(3 << 20, 'y');
+  int reader = httptest::Connect(Port);
+  const int small = 16 * 1024;
+  ::setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  httptest::SendAll(reader, httptest::Request("POST", "/large", &large));
+  std::string got;
+  char piece[32 * 1024];
+  for (;;) {
+    // About 600 KB a second: the pace of a slow client.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const ssize_t n = ::recv(reader, piece, sizeof piece, 0);
+    if (n <= 0)
+      break;
+    got.append(piece, static_cast<size_t>(n));
+  }
+  ::close(reader);
+  EXPECT_EQ(httptest::Parse(got).Status, 200);
+  EXPECT_NE(got.find("body=" + large), std::string::npos) << got.size();
 
   // Silence in the middle of a body still ends the connection.
   int stalled = httptest::Connect(Port);
