@@ -15,6 +15,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -572,6 +574,68 @@ TEST_F(EndPointBaseHttp, TheIdleTimeOutMeasuresSilenceNotTheWholeRequest) {
   httptest::SendAll(stalled, "POST /stalled HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\nabc");
   EXPECT_EQ(httptest::ReadToClose(stalled), "");
   ::close(stalled);
+}
+
+// A body is let in against the room for bodies before it is read: one of known
+// length whole, one of unknown length (chunked) a step at a time as it grows.
+// One that finds no room gets 503 and never reaches its handler; the room goes
+// back once the handler is done.
+TEST_F(EndPointBaseHttp, BodiesAreLetInBeforeTheyAreRead) {
+  constexpr uint64_t mb = 1 << 20;
+  std::atomic<uint64_t> held{0};
+  EndPoint->SetBodyAdmission([&held](uint64_t ABytes, std::chrono::steady_clock::duration,
+                                     const std::function<bool()> &) -> std::shared_ptr<void> {
+    if (held + ABytes > 10 * mb)
+      return nullptr;
+    held += ABytes;
+    return std::shared_ptr<void>(new int(0), [&held, ABytes](void *p) {
+      delete static_cast<int *>(p);
+      held -= ABytes;
+    });
+  });
+  Start();
+  auto chunked = [](const std::string &body) {
+    std::string out;
+    for (size_t i = 0; i < body.size(); i += mb) {
+      const std::string piece = body.substr(i, mb);
+      char size[32];
+      std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+      out += size + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+  };
+  struct Case {
+    const char *Name;
+    size_t Size;
+    bool Chunked;
+    int Status;
+  } cases[] = {
+      {"known length within the room", 5 * mb, false, 200},
+      {"unknown length within the room", 5 * mb, true, 200},
+      {"known length beyond the room", 12 * mb, false, 503},
+      {"unknown length beyond the room", 12 * mb, true, 503},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string body(c.Size, 'b');
+    const std::string head = "POST /room HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n" +
+                             (c.Chunked ? std::string("Transfer-Encoding: chunked\r\n")
+                                        : "Content-Length: " + std::to_string(body.size()) + "\r\n") +
+                             "\r\n";
+    int fd = httptest::Connect(Port);
+    std::thread sender([&] { httptest::SendAll(fd, head + (c.Chunked ? chunked(body) : body)); });
+    auto reply = httptest::Parse(httptest::ReadToClose(fd));
+    sender.join();
+    ::close(fd);
+    EXPECT_EQ(reply.Status, c.Status) << reply.Reason;
+    if (c.Status == 200) {
+      EXPECT_EQ(reply.Body.size(), std::string("POST /room body= hasBody=1").size() + body.size());
+    } else {
+      EXPECT_EQ(reply.Reason, "[EndPoint] No room for the request body now; try again later");
+    }
+    EXPECT_TRUE(WaitUntil([&] { return held.load() == 0; }));
+  }
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("refused: no room for a body of 12582912 bytes now"));
 }
 
 TEST_F(EndPointBaseHttp, TransferCodingsOtherThanChunkedAreRefusedAndTheConnectionClosed) {
