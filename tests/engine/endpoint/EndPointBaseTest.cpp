@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -788,6 +790,36 @@ TEST_F(EndPointBaseHttp, StopEndsIdleConnectionsAndLetsTheAnswerBeingMadeGoOut) 
   EXPECT_EQ(reply.Status, 200);
   EXPECT_EQ(reply.Body, "GET /wait body= hasBody=0");
   EXPECT_THROW(httptest::Connect(Port, 2), std::runtime_error);
+}
+
+// A client that never reads its answer cannot hold a stop: once the grace is
+// over, the connection is cut in the middle of the answer's write.
+TEST_F(EndPointBaseHttp, StopCutsAnAnswerTheClientNeverReadsAfterItsGrace) {
+  TEndPointLimits limits;
+  limits.StopGraceSeconds = 1;
+  Start(limits);
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(Port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  // The echo of 8 MiB is more than the kernel's buffers hold: its write stalls.
+  const std::string body(8 << 20, 'z');
+  std::thread sender([&] { httptest::SendAll(fd, httptest::Request("POST", "/never-read", &body)); });
+  ASSERT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] Got POST command /never-read"));
+  sender.join();
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    EndPoint->Stop();
+    stopped = true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, std::chrono::seconds(30)));
+  stopper.join();
+  ::close(fd);
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("cut: the endpoint stopped and its grace is over"));
 }
 
 // Over HTTPS a connection the endpoint has no room for still reads a 503, not a
