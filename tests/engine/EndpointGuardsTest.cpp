@@ -334,58 +334,76 @@ TEST(EndpointGuards, AClientThatNeverReadsItsAnswerHoldsNeitherAStopNorAReconfig
   }
 }
 
-// Clients sending large bodies at 2 KiB/s (above the least rate) take every
-// thread and as many again wait: a client that waits for a thread makes the
-// oldest slow body give way, and each of its requests is served; a body not
-// whole within its deadline is cut.
-TEST(EndpointGuards, SlowBodiesGiveWayToAWaitingClient) {
+// Twice as many slow clients as threads, each connecting again at once when
+// cut: clients sending large bodies at 2 KiB/s (above the least rate), whose
+// oldest gives way to a client that waits for a thread, and clients dripping
+// their header, beside which a new client waits for a thread instead of being
+// refused at once. A normal client's requests are all served. Alone, a body is
+// cut once its deadline is over.
+TEST(EndpointGuards, SlowClientsTwiceTheThreadsKeepNoOneOut) {
+  struct Case {
+    const char *Name;
+    std::string Start, Piece, Cut;
+  } cases[] = {
+      {"slow bodies", "POST /MessageSet HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50000000\r\n\r\n{",
+       std::string(512, ' '), "cut: its slow body gave way to a client waiting for a thread"},
+      {"header drippers", "GET /Config HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Drip: ", "a",
+       "cut: the handshake and header were not complete within their deadline"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEngine engine;
+    auto config = engine.NewConfig();
+    ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_MAX_CONNECTIONS=4", "QUENDREL_HTTP_HEADER_SECONDS=1",
+                                          "QUENDREL_HTTP_BODY_SECONDS=6"}));
+    constexpr int KSlow = 8;
+    std::vector<int> slow(KSlow, -1);
+    auto open = [&](int &fd) {
+      try {
+        fd = httptest::Connect(engine.Port, 5);
+        httptest::SendAll(fd, c.Start);
+      } catch (const std::exception &) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      }
+    };
+    for (int &fd : slow)
+      open(fd);
+    std::atomic<bool> stop{false};
+    std::thread drip([&] {
+      while (!stop) {
+        for (int &fd : slow) {
+          pollfd p{fd, POLLIN, 0};
+          char buf[512];
+          const bool closed = ::poll(&p, 1, 0) > 0 && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0;
+          if (closed || ::send(fd, c.Piece.data(), c.Piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) {
+            ::close(fd);
+            open(fd);
+          }
+        }
+        // Four pieces a second: the pace of a slow client.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      }
+    });
+    // The slow clients are being cut and connect again.
+    EXPECT_TRUE(engine.LogHas(c.Cut));
+    int served = 0;
+    for (int i = 0; i < 5; ++i)
+      if (engine.Send("GET", "/Config").Status == 200)
+        ++served;
+    EXPECT_EQ(served, 5);
+    stop = true;
+    drip.join();
+    for (int fd : slow)
+      ::close(fd);
+  }
+}
+
+TEST(EndpointGuards, ABodyNotWholeWithinItsDeadlineIsCut) {
   TEngine engine;
   auto config = engine.NewConfig();
-  ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_MAX_CONNECTIONS=4", "QUENDREL_HTTP_HEADER_SECONDS=1",
-                                        "QUENDREL_HTTP_BODY_SECONDS=6"}));
-  constexpr int KSlow = 8;
-  std::vector<int> slow(KSlow, -1);
-  auto open = [&](int &fd) {
-    try {
-      fd = httptest::Connect(engine.Port, 5);
-      httptest::SendAll(fd,
-                        "POST /MessageSet HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50000000\r\n\r\n{");
-    } catch (const std::exception &) {
-      fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    }
-  };
-  for (int &fd : slow)
-    open(fd);
-  std::atomic<bool> stop{false};
-  std::thread drip([&] {
-    const std::string piece(512, ' ');
-    while (!stop) {
-      for (int &fd : slow) {
-        pollfd p{fd, POLLIN, 0};
-        char buf[512];
-        const bool closed = ::poll(&p, 1, 0) > 0 && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0;
-        if (closed || ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) {
-          ::close(fd);
-          open(fd);
-        }
-      }
-      // 512 bytes four times a second: the pace of a slow client.
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-  });
-  // The slow clients that wait for a thread already make bodies give way.
-  EXPECT_TRUE(engine.LogHas("cut: its slow body gave way to a client waiting for a thread"));
-  int served = 0;
-  for (int i = 0; i < 5; ++i)
-    if (engine.Send("GET", "/Config").Status == 200)
-      ++served;
-  EXPECT_EQ(served, 5);
-  stop = true;
-  drip.join();
-  for (int fd : slow)
-    ::close(fd);
-
-  // Alone, a body at that rate is cut once its deadline (the ceiling here) is over.
+  ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_HEADER_SECONDS=1", "QUENDREL_HTTP_BODY_SECONDS=6"}));
+  // A body at 2 KiB/s, above the least rate, is cut once its deadline (the
+  // ceiling here) is over.
   const int body = httptest::Connect(engine.Port);
   httptest::SendAll(body,
                     "POST /MessageSet HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50000000\r\n\r\n{");
