@@ -6,8 +6,8 @@
 // it) is set against the size of its body. Last, on an engine whose receiver
 // reads everything, the same large set is posted and delivered: its peak there,
 // and what the engine still holds afterwards, are set against what it held
-// before. Then the caps: eight clients posting 300,000-message sets at once
-// against the default caps (the peak, and how many sets were taken), 50 KB
+// before. Then the caps: eight and sixteen clients posting 300,000-message sets
+// at once against the default caps (the peak, and how many sets were taken), 50 KB
 // messages behind a receiver that takes nothing (what the engine holds), and
 // 100 MB of 50 KB messages delivered (what the engine still holds afterwards).
 #include <benchmark/benchmark.h>
@@ -151,9 +151,11 @@ void BM_EngineMemoryAfterDelivery(benchmark::State &state) {
 }
 BENCHMARK(BM_EngineMemoryAfterDelivery)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Eight clients post a 300,000-message set each at the same moment, against the
-// default caps: the engine's peak above what it held before, and how many sets
-// it took.
+// Eight, then sixteen clients post a 300,000-message set each at the same
+// moment, against the default caps: the engine's peak above what it held
+// before, and how many sets it took. The bodies are let in against the cap on
+// message text before they are read, so the peak stays the same whatever the
+// number of clients.
 void BM_EngineMemoryConcurrentSets(benchmark::State &state) {
   for (auto _ : state) {
     TEngine engine(0, true);
@@ -162,7 +164,7 @@ void BM_EngineMemoryConcurrentSets(benchmark::State &state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long before = StatusKilobytes(engine.Pid, "VmRSS:");
     const std::string set = MessageSet(engine.SinkPort, 300000);
-    const int clients = 8;
+    const int clients = static_cast<int>(state.range(0));
     std::atomic<int> taken{0}, refused{0};
     std::vector<std::thread> posts;
     for (int i = 0; i < clients; ++i)
@@ -179,7 +181,7 @@ void BM_EngineMemoryConcurrentSets(benchmark::State &state) {
     state.counters["peak_MB"] = static_cast<double>(peak - before) * 1024.0 / 1e6;
   }
 }
-BENCHMARK(BM_EngineMemoryConcurrentSets)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EngineMemoryConcurrentSets)->Arg(8)->Arg(16)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Sets of 2,000 messages of 50 KB behind a receiver that takes nothing, against
 // the default caps: how many sets the engine took and what it holds.

@@ -21,9 +21,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <shared_mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -166,6 +169,16 @@ bool TSysLogPlayer::StartUp() {
     FEndPoint = std::make_unique<TEndPoint>(settings, &FCommands, FMessageSink, *FReplayBatchList,
                                             FCronThread.get(), FServiceConfig);
     FEndPoint->SetLimits(TEndPointLimits::FromEnvironment());
+    if (!FBodyGate)
+      FBodyGate = std::make_shared<TBodyGate>(FBudget->ByteLimit());
+    FEndPoint->SetBodyAdmission(
+        [gate = FBodyGate](uint64_t ABytes, std::chrono::steady_clock::duration AWait,
+                           const std::function<bool()> &AGiveUp) -> std::shared_ptr<void> {
+          auto turn = gate->TryEnter(ABytes, AWait, AGiveUp);
+          if (!turn)
+            return nullptr;
+          return std::make_shared<TBodyGate::TTurn>(std::move(*turn));
+        });
     started = FEndPoint->Start();
   } catch (const std::exception &e) {
     LogFatal("Exception starting REST Endpoint: %s", std::string(e.what()));
@@ -272,11 +285,6 @@ void TSysLogPlayer::FinalShutDown() {
 bool TSysLogPlayer::Stopped() {
   std::lock_guard<std::recursive_mutex> guard(FPlayerLock);
   return FStopped;
-}
-
-bool TSysLogPlayer::EndPointStarted() {
-  std::lock_guard<std::recursive_mutex> guard(FPlayerLock);
-  return FEndPoint && FEndPoint->Started();
 }
 
 void TSysLogPlayer::Reconfigure() {

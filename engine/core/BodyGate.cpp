@@ -1,5 +1,6 @@
 #include "engine/core/BodyGate.h"
 
+#include <algorithm>
 #include <utility>
 
 TBodyGate::TTurn::TTurn(TTurn &&AOther) noexcept
@@ -14,7 +15,26 @@ TBodyGate::TTurn TBodyGate::Enter(uint64_t ABytes) {
   if (ABytes < KSmallBody)
     return TTurn();
   std::unique_lock<std::mutex> lock(FLock);
-  FLeft.wait(lock, [&] { return FInside == 0 || (FInside <= FLimit && ABytes <= FLimit - FInside); });
+  FLeft.wait(lock, [&] { return Fits(ABytes); });
+  FInside += ABytes;
+  return TTurn(this, ABytes);
+}
+
+std::optional<TBodyGate::TTurn> TBodyGate::TryEnter(uint64_t ABytes,
+                                                    std::chrono::steady_clock::duration AWait,
+                                                    const std::function<bool()> &AGiveUp) {
+  if (ABytes < KSmallBody)
+    return TTurn();
+  const auto until = std::chrono::steady_clock::now() + AWait;
+  // The give-up condition is nobody's to signal: it is looked at between slices.
+  constexpr auto KSlice = std::chrono::milliseconds(100);
+  std::unique_lock<std::mutex> lock(FLock);
+  while (!Fits(ABytes)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until || (AGiveUp && AGiveUp()))
+      return std::nullopt;
+    FLeft.wait_until(lock, std::min(until, now + KSlice));
+  }
   FInside += ABytes;
   return TTurn(this, ABytes);
 }

@@ -4,10 +4,15 @@
 // is always let through however large it is. A burst of large sets posted at
 // once then waits its turn instead of having every body parsed at the same
 // moment, which takes several times their size in memory before the queue cap
-// can refuse any of them. Small bodies pass without waiting.
+// can refuse any of them. Small bodies pass without waiting. The endpoint lets
+// bodies in here before it reads them too, so that the bodies read at once
+// hold no more than the limit either.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 class TBodyGate {
 public:
@@ -35,10 +40,17 @@ public:
 
   // Waits until a body of ABytes fits beside those inside, then lets it in.
   TTurn Enter(uint64_t ABytes);
+  // Waits at most AWait for a body of ABytes to fit, looking at AGiveUp now and
+  // then (a stop need not wait out AWait); none when it did not fit in time.
+  std::optional<TTurn> TryEnter(uint64_t ABytes, std::chrono::steady_clock::duration AWait,
+                                const std::function<bool()> &AGiveUp = {});
   uint64_t Inside() const;
 
 private:
   void Leave(uint64_t ABytes);
+  bool Fits(uint64_t ABytes) const {
+    return FInside == 0 || (FInside <= FLimit && ABytes <= FLimit - FInside);
+  }
 
   const uint64_t FLimit;
   mutable std::mutex FLock;

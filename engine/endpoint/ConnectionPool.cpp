@@ -190,6 +190,18 @@ TConnectionPool::TakeLongWaiting(Clock::time_point ANow, Clock::duration ALimit,
   return expired;
 }
 
+size_t TConnectionPool::WaitingSince(Clock::time_point ASince) {
+  std::lock_guard<std::mutex> g(FMutex);
+  size_t n = 0;
+  // Oldest first.
+  for (const auto &w : FWaiting) {
+    if (w.Since > ASince)
+      break;
+    ++n;
+  }
+  return n;
+}
+
 void TConnectionPool::ReapEnded() {
   std::vector<std::thread> ended;
   {

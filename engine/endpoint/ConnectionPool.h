@@ -63,6 +63,8 @@ public:
   // Takes out the connections that have waited ALimit or longer, for the caller
   // to refuse; AStillWaiting tells whether others still wait.
   std::vector<TWaiting> TakeLongWaiting(Clock::time_point ANow, Clock::duration ALimit, bool &AStillWaiting);
+  // How many connections have waited for a thread since ASince or longer.
+  size_t WaitingSince(Clock::time_point ASince);
   // Joins the threads that have ended for want of work.
   void ReapEnded();
   // The threads finish the connections they serve and the ones still waiting,

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -64,10 +65,10 @@ bool TConnectionWatch::BeginRead(TConnection &AConnection, bool AFirst, bool APi
   return true;
 }
 
-void TConnectionWatch::BeginBody(TConnection &AConnection) {
+void TConnectionWatch::BeginBody(TConnection &AConnection, uint64_t ALength) {
   const auto now = Clock::now();
   std::lock_guard<std::mutex> g(FMutex);
-  AConnection.Timer.BeginBody(now);
+  AConnection.Timer.BeginBody(now, ALength);
 }
 
 void TConnectionWatch::BeginWork(TConnection &AConnection) {
@@ -89,17 +90,29 @@ void TConnectionWatch::Pause(TConnection &AConnection) {
 
 bool TConnectionWatch::WatchRound(Clock::time_point &ANow) {
   std::vector<std::pair<std::string, TRequestClock::TCut>> cuts;
+  std::vector<std::string> stopCuts;
   {
     std::unique_lock<std::mutex> lk(FMutex);
-    if (FStopping)
+    if (FEnded)
       return false;
     FWatchdogWake.wait_for(lk, std::chrono::milliseconds(250));
-    if (FStopping)
+    if (FEnded)
       return false;
     ANow = Clock::now();
+    const bool pastGrace = FStopping && ANow >= FCutAt;
     for (auto &c : FConnections) {
       if (c->Fd < 0)
         continue;
+      if (pastGrace) {
+        if (!c->StopCut) {
+          // Wakes a thread blocked in a write the client never reads, or in a read.
+          ::shutdown(c->Fd, SHUT_RDWR);
+          c->StopCut = true;
+          c->Timer.Pause();
+          stopCuts.push_back(c->Remote);
+        }
+        continue;
+      }
       if (const auto cut = c->Timer.Expired(ANow); cut != TRequestClock::TCut::None) {
         ::shutdown(c->Fd, SHUT_RDWR);
         c->Timer.Pause();
@@ -109,6 +122,8 @@ bool TConnectionWatch::WatchRound(Clock::time_point &ANow) {
   }
   for (const auto &[remote, cut] : cuts)
     LogDebug("[EndPoint] Connection from %s cut: %s", remote, std::string(CutText(cut)));
+  for (const auto &remote : stopCuts)
+    LogWarn("[EndPoint] Connection from %s cut: the endpoint stopped and its grace is over", remote);
   return true;
 }
 
@@ -126,9 +141,55 @@ void TConnectionWatch::ReclaimIdle() {
   }
 }
 
-void TConnectionWatch::BeginStop() {
-  std::lock_guard<std::mutex> g(FMutex);
-  FStopping = true;
+void TConnectionWatch::GiveWay(size_t ACount, Clock::time_point ANow) {
+  std::vector<std::string> cut;
+  {
+    std::lock_guard<std::mutex> g(FMutex);
+    std::vector<std::pair<Clock::time_point, TConnection *>> slow;
+    for (auto &c : FConnections) {
+      if (c->Done)
+        continue;
+      if (c->GaveWay) {
+        // Its thread is on its way to the waiting clients.
+        if (ACount > 0)
+          --ACount;
+        continue;
+      }
+      Clock::time_point since;
+      if (c->Fd >= 0 && c->Timer.SlowBody(ANow, since))
+        slow.emplace_back(since, c.get());
+    }
+    const size_t n = std::min(ACount, slow.size());
+    std::partial_sort(slow.begin(), slow.begin() + static_cast<std::ptrdiff_t>(n), slow.end(),
+                      [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t i = 0; i < n; ++i) {
+      TConnection &c = *slow[i].second;
+      ::shutdown(c.Fd, SHUT_RDWR);
+      c.GaveWay = true;
+      c.Timer.Pause();
+      cut.push_back(c.Remote);
+    }
+  }
+  for (const auto &remote : cut)
+    LogWarn("[EndPoint] Connection from %s cut: its slow body gave way to a client waiting for a thread",
+            remote);
+}
+
+void TConnectionWatch::BeginStop(Clock::time_point ACutAt) {
+  {
+    std::lock_guard<std::mutex> g(FMutex);
+    FCutAt = ACutAt;
+    FStopping = true;
+  }
+  FWatchdogWake.notify_all();
+}
+
+void TConnectionWatch::EndWatching() {
+  {
+    std::lock_guard<std::mutex> g(FMutex);
+    FEnded = true;
+  }
+  FWatchdogWake.notify_all();
 }
 
 void TConnectionWatch::ShutDownIdle() {

@@ -3,14 +3,17 @@
 // (RequestDeadlines.h). A connection's thread tells the watch each read, write
 // and step of a request; the watchdog's rounds cut a connection that runs past
 // one of its deadlines by shutting its socket down, which wakes the thread
-// blocked on it. A stop ends every connection between two requests and lets an
-// answer being made go out.
+// blocked on it. A stop ends every connection between two requests at once and
+// lets an answer being made go out for the stop's grace; the rounds go on during
+// the stop and, once the grace is over, cut every connection left, busy or not,
+// so that no client can hold the stop (one that never reads its answer, say).
 #include "engine/endpoint/RequestDeadlines.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -26,6 +29,10 @@ struct TConnection {
   bool Busy = false;
   TRequestClock Timer;
   std::string Remote;
+  // Cut by the stop: cut once, logged once.
+  bool StopCut = false;
+  // Its slow body was cut to free its thread for a waiting client.
+  bool GaveWay = false;
   // Set by its thread once the socket is closed; the listener then forgets it.
   std::atomic<bool> Done{false};
 
@@ -55,7 +62,8 @@ public:
   // first request's header began with the connection; a later one begins with
   // its first byte, which may already be in the buffer (APipelined).
   bool BeginRead(TConnection &AConnection, bool AFirst, bool APipelined);
-  void BeginBody(TConnection &AConnection);
+  // A body begins; ALength is its announced length, 0 when not known.
+  void BeginBody(TConnection &AConnection, uint64_t ALength);
   // The request is read: the handler's work is not timed, and a stop lets its
   // answer go out.
   void BeginWork(TConnection &AConnection);
@@ -64,8 +72,9 @@ public:
   void Pause(TConnection &AConnection);
 
   // One round of the watchdog: waits a quarter of a second (or until woken),
-  // then cuts the connections past one of their deadlines and logs each cut.
-  // False, cutting nothing, once the endpoint is stopping; ANow is the round's time.
+  // then cuts the connections past one of their deadlines, and during a stop
+  // past its grace every connection, and logs each cut. False, cutting nothing,
+  // once EndWatching was called; ANow is the round's time.
   bool WatchRound(Clock::time_point &ANow);
   // Ends the wait of the watchdog's round.
   void WakeWatchdog();
@@ -73,10 +82,17 @@ public:
   // between two requests give theirs up (one with bytes already on its way
   // keeps it).
   void ReclaimIdle();
+  // Clients have waited for a thread a while: up to ACount slow bodies (read for
+  // longer than their grace), the oldest first, are cut and logged so that
+  // their threads serve the waiting clients. Bodies cut so before whose threads
+  // are not free yet count against ACount.
+  void GiveWay(size_t ACount, Clock::time_point ANow);
 
-  // No request is read from now on.
-  void BeginStop();
+  // No request is read from now on; the connections still open at ACutAt are cut.
+  void BeginStop(Clock::time_point ACutAt);
   bool Stopping() const { return FStopping; }
+  // The rounds end (WatchRound answers false); once every connection thread is done.
+  void EndWatching();
   // Ends every connection that is not making an answer.
   void ShutDownIdle();
   // Forgets every connection.
@@ -87,4 +103,6 @@ private:
   std::condition_variable FWatchdogWake;
   std::list<std::shared_ptr<TConnection>> FConnections;
   std::atomic<bool> FStopping{false};
+  bool FEnded = false;           // guarded by FMutex
+  Clock::time_point FCutAt = {}; // guarded by FMutex; set with FStopping
 };

@@ -97,7 +97,7 @@ bool TEndPointBase::Start() {
         [this](TEndPointRequest &ARequest, TEndPointResponse &AResponse) {
           return AdmitRequest(ARequest, AResponse);
         },
-        FBodyRoomAfter);
+        FBodyRoomAfter, FBodyAdmission);
     server->Start(FIP, FPort, FCheckCredentials ? &FTls : nullptr);
     FServer = std::move(server);
     return true;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 // Where and how the endpoint listens and whom it lets in, as the configuration
 // gives it.
@@ -48,6 +49,11 @@ public:
   // Takes effect at the next Start.
   void SetLimits(const TEndPointLimits &ALimits) { FLimits = ALimits; }
   const TEndPointLimits &Limits() const { return FLimits; }
+  // How request bodies are let in before they are read (TEndPointServer);
+  // takes effect at the next Start.
+  void SetBodyAdmission(TEndPointServer::TBodyAdmission AAdmission) {
+    FBodyAdmission = std::move(AAdmission);
+  }
 
   std::string ResolveCertPath(const std::string &AFileName) const;
   const std::string &AppDir() const { return FAppDir; }
@@ -104,6 +110,7 @@ private:
   bool FCheckCredentials = false;
   bool FLoopback = false; // listening on a loopback address: only loopback Host names are taken
   TEndPointLimits FLimits;
+  TEndPointServer::TBodyAdmission FBodyAdmission;
   size_t FBodyRoomAfter;
 
   std::unique_ptr<TEndPointServer> FServer;

@@ -18,6 +18,7 @@ TEndPointLimits TEndPointLimits::FromEnvironment() {
   read("QUENDREL_HTTP_MAX_BODY_BYTES", l.MaxBodyBytes, "bytes");
   read("QUENDREL_HTTP_IDLE_SECONDS", l.IdleTimeoutSeconds, "seconds");
   read("QUENDREL_HTTP_HEADER_SECONDS", l.HeaderTimeoutSeconds, "seconds");
+  read("QUENDREL_HTTP_BODY_SECONDS", l.BodyTimeoutSeconds, "seconds");
   read("QUENDREL_HTTP_MAX_CONNECTIONS", l.MaxConnections, "connections");
   return l;
 }

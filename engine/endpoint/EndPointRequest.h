@@ -18,7 +18,11 @@ struct TEndPointRequest {
   unsigned Version = 11;            // HTTP version times ten
   std::vector<std::string> Hosts;   // the values of every Host header
   std::vector<std::string> Origins; // the values of every Origin header
-  bool Admitted = false;            // the checks of the header section (origin, credentials) passed
+  // The target was in absolute form ("http://host:port/path"): its authority
+  // names the host the request is for, and any Host header is not looked at for it.
+  bool AbsoluteTarget = false;
+  std::string TargetAuthority;
+  bool Admitted = false; // the checks of the header section (origin, credentials) passed
 };
 
 // One answer. StatusText goes out as the reason phrase of the status line.

@@ -6,6 +6,7 @@
 #include "engine/endpoint/OriginCheck.h"
 #include "engine/endpoint/RefusedConnections.h"
 #include "engine/endpoint/RequestDeadlines.h"
+#include "foundation/ClientText.h"
 #include "foundation/Log.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -37,15 +38,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Connections that wait for a thread once every thread serves one: as many as
-// are served at once.
-constexpr int KWaitingPerServed = 1;
+// Connections that wait for a thread once every thread serves one: three times
+// as many as are served at once. Each waits at most WaitLimit and is then
+// answered 503, so clients that connect again at once after a cut (header
+// drippers) do not fill the wait and keep a new client from a thread; beyond
+// that many the 503 comes at once, which bounds the descriptors held.
+constexpr int KWaitingPerServed = 3;
+
+// A client that has waited this long for a thread makes the oldest slow body
+// give way.
+constexpr auto KGiveWayAfter = std::chrono::seconds(1);
 
 TRequestTimes TimesOf(const TEndPointLimits &ALimits) {
   TRequestTimes times;
   times.Idle = std::chrono::seconds(std::max(1, ALimits.IdleTimeoutSeconds));
   times.Header = std::chrono::seconds(std::max(1, ALimits.HeaderTimeoutSeconds));
   times.MinBodyBytesPerSecond = ALimits.MinBodyBytesPerSecond;
+  times.BodyCeiling = std::chrono::seconds(std::max(1, ALimits.BodyTimeoutSeconds));
   return times;
 }
 
@@ -100,8 +109,11 @@ struct TEndPointServer::TImpl {
   void WatchdogLoop() {
     Clock::time_point now;
     while (Watch.WatchRound(now)) {
-      if (AnswerLongWaiting(now))
+      if (AnswerLongWaiting(now)) {
         Watch.ReclaimIdle();
+        if (const size_t waiting = Pool.WaitingSince(now - KGiveWayAfter))
+          Watch.GiveWay(waiting, now);
+      }
       Pool.ReapEnded();
     }
   }
@@ -275,9 +287,9 @@ void TEndPointServer::CheckCanListen(const std::string &AIP, uint16_t APort) {
 }
 
 TEndPointServer::TEndPointServer(THandler AHandler, const TEndPointLimits &ALimits, TAdmission AAdmission,
-                                 size_t ABodyRoomAfter)
-    : FImpl(std::make_unique<TImpl>(
-          THttpSessionSetup{ALimits, ABodyRoomAfter, std::move(AHandler), std::move(AAdmission)})) {}
+                                 size_t ABodyRoomAfter, TBodyAdmission ABodyAdmission)
+    : FImpl(std::make_unique<TImpl>(THttpSessionSetup{ALimits, ABodyRoomAfter, std::move(AHandler),
+                                                      std::move(AAdmission), std::move(ABodyAdmission)})) {}
 
 TEndPointServer::~TEndPointServer() { Stop(); }
 
@@ -287,9 +299,10 @@ void TEndPointServer::Start(const std::string &AIP, uint16_t APort, const TEndPo
     throw std::runtime_error("port 0 is not a port to listen on");
   if (ATls)
     server.Tls = MakeServerContext(*ATls);
-  // A busy answer has as long as a request's header has.
-  server.BusyAnswers =
-      std::make_unique<TBusyAnswerer>(server.Tls.get(), server.Times.Header, server.MaxServed());
+  // A busy answer has as long as a request's header has; every connection that
+  // waited may get one at the same moment.
+  server.BusyAnswers = std::make_unique<TBusyAnswerer>(server.Tls.get(), server.Times.Header,
+                                                       server.MaxServed() + server.MaxWaiting());
   tcp::endpoint ep(asio::ip::make_address(AIP), APort);
   server.ListenProtocol = ep.protocol();
   server.Acceptor.open(ep.protocol());
@@ -318,22 +331,28 @@ void TEndPointServer::Stop() {
   if (!s.Listener.joinable() && !s.Watchdog.joinable())
     return;
   try {
-    s.Watch.BeginStop();
+    // The watchdog goes on cutting what runs past its deadlines, and once the
+    // grace is over it cuts every connection left: a client that never reads
+    // its answer cannot hold the stop.
+    s.Watch.BeginStop(Clock::now() + std::chrono::seconds(std::max(1, s.Setup.Limits.StopGraceSeconds)));
     s.CloseListener();
     s.Watch.ShutDownIdle();
     // The pool threads finish the connections they serve (an answer being made
-    // goes out), end the ones still waiting for a thread, and leave.
+    // goes out within the grace), end the ones still waiting for a thread, and leave.
     s.Pool.StopThreads();
-    s.Watch.Clear();
-    s.Watch.WakeWatchdog();
+    s.Watch.EndWatching();
     if (s.Watchdog.joinable())
       s.Watchdog.join();
+    s.Watch.Clear();
     // Nothing answers long waits any more: the connections left wait no more,
     // and busy answers under way end.
     s.Pool.DropWaiting();
     s.BusyAnswers.reset();
     s.Active = false;
+  } catch (const std::exception &e) {
+    LogError("[EndPoint] Error stopping the REST endpoint: %s", EscapeForLog(e.what()));
   } catch (...) {
+    LogError("[EndPoint] Error stopping the REST endpoint: unknown exception");
   }
 }
 

@@ -3,14 +3,14 @@
 // and port, HTTP or HTTPS (TLS 1.2 only), whose connections are accepted by an
 // idle thread of the pool (ConnectionPool.h), or by the listener, which hands
 // them to the pool, while none is idle; beyond what the endpoint can take they
-// get the busy answer (RefusedConnections.h); the watchdog that cuts connections running
-// past their deadlines (ConnectionWatch.h) and answers those that waited too long
-// for a thread; and the orderly stop of all of them. Each connection's requests
-// are read in HttpSession.cpp: its header section handed to the admission check,
-// each request read to one handler.
+// get the busy answer (RefusedConnections.h) once they have waited; the watchdog that cuts connections
+// running past their deadlines (ConnectionWatch.h) and answers those that waited too long for a thread; and
+// the orderly stop of all of them. Each connection's requests are read in HttpSession.cpp: its header section
+// handed to the admission check, each request read to one handler.
 #include "engine/endpoint/EndPointLimits.h"
 #include "engine/endpoint/EndPointRequest.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,11 +33,18 @@ public:
   // before its body: false refuses the request with the answer it has set, and
   // the connection ends without the body being read.
   using TAdmission = std::function<bool(TEndPointRequest &, TEndPointResponse &)>;
+  // Called on a connection thread for a body of ABytes (its announced length)
+  // before any of it is read: a ticket held until the request's handler is done,
+  // or none when there is no room for the body within AWait (or once AGiveUp
+  // answers true); the request is then answered 503 and its body not read.
+  using TBodyAdmission = std::function<std::shared_ptr<void>(
+      uint64_t ABytes, std::chrono::steady_clock::duration AWait, const std::function<bool()> &AGiveUp)>;
 
   // ABodyRoomAfter: the bytes kept free after each request body's end, for a
   // handler whose reader parses a body where it lies instead of copying it.
+  // ABodyAdmission: none lets every body in.
   TEndPointServer(THandler AHandler, const TEndPointLimits &ALimits, TAdmission AAdmission = {},
-                  size_t ABodyRoomAfter = 0);
+                  size_t ABodyRoomAfter = 0, TBodyAdmission ABodyAdmission = {});
   ~TEndPointServer();
   TEndPointServer(const TEndPointServer &) = delete;
   TEndPointServer &operator=(const TEndPointServer &) = delete;

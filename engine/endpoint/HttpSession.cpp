@@ -13,9 +13,12 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
@@ -27,6 +30,13 @@ namespace {
 
 // The most a connection reads from its socket at once (Beast takes up to 64 KiB).
 constexpr size_t KReadPiece = 64 * 1024;
+// The most one write hands the socket at once.
+constexpr size_t KWritePiece = 256 * 1024;
+
+// A body of unknown length reads this much without room, as a small body does,
+// and takes room in steps of KUnknownLengthStep beyond it.
+constexpr uint64_t KUnknownLengthFree = 1 << 20;
+constexpr uint64_t KUnknownLengthStep = 8 << 20;
 
 // The read buffer of the connection this thread serves, emptied, with room for
 // a read piece. A thread serves one connection at a time and keeps its buffer
@@ -72,13 +82,16 @@ public:
     FWatch.Received(FConnection, n);
     return n;
   }
+  // A blocking write returns only once all it was given is queued: a piece at
+  // a time, so that a client reading slowly but steadily shows progress to the
+  // idle time-out, and one that reads nothing is cut within it.
   template <class Buffers> std::size_t write_some(const Buffers &buffers) {
     StartIO();
-    return FNext.write_some(buffers);
+    return FNext.write_some(beast::buffers_prefix(KWritePiece, buffers));
   }
   template <class Buffers> std::size_t write_some(const Buffers &buffers, boost::system::error_code &ec) {
     StartIO();
-    return FNext.write_some(buffers, ec);
+    return FNext.write_some(beast::buffers_prefix(KWritePiece, buffers), ec);
   }
 
 private:
@@ -162,6 +175,50 @@ private:
     http::write(stream, res, ec);
   }
 
+  // The answer to a request whose body finds no room within the wait; the
+  // connection then lingers and ends.
+  template <class Stream>
+  void RefuseForRoom(Stream &stream, const TEndPointRequest &request, TEndPointResponse &response,
+                     unsigned version, const std::string &remote, uint64_t bytes) {
+    FWatch.BeginWork(FConn);
+    LogWarn("[EndPoint] Request from %s refused: no room for a body of %s bytes now", remote,
+            std::to_string(bytes));
+    response.Status = 503;
+    response.StatusText = "[EndPoint] No room for the request body now; try again later";
+    auto res = BuildResponse(request, response, version, false);
+    FWatch.BeginAnswer(FConn);
+    boost::system::error_code ec;
+    http::write(stream, res, ec);
+  }
+
+  // Reads a body whose length is not known ahead (chunked): its first piece
+  // passes like a small body, and beyond it the body takes room a step at a
+  // time as it grows, each step before the bytes that need it are read on.
+  // False, with the size the body had reached, when a step finds no room
+  // within the wait.
+  template <class Stream>
+  bool ReadUnknownLength(Stream &stream, beast::flat_buffer &buffer,
+                         http::request_parser<TRequestBody> &parser, boost::system::error_code &ec,
+                         std::vector<std::shared_ptr<void>> &tickets, uint64_t &refusedAt) {
+    uint64_t room = KUnknownLengthFree;
+    while (!ec && !parser.is_done()) {
+      http::read_some(stream, buffer, parser, ec);
+      const uint64_t have = parser.get().body().size();
+      while (!ec && have > room) {
+        auto step = FSetup.BodyAdmission(KUnknownLengthStep,
+                                         FSetup.Limits.HeaderTimeoutSeconds * std::chrono::seconds(1),
+                                         [this] { return FWatch.Stopping(); });
+        if (!step) {
+          refusedAt = have;
+          return false;
+        }
+        tickets.push_back(std::move(step));
+        room += KUnknownLengthStep;
+      }
+    }
+    return true;
+  }
+
   // Serves the requests of the connection. True when the last answer went out
   // before its request had been read whole: the connection then lingers before
   // it is closed.
@@ -190,6 +247,11 @@ private:
         ec = http::error::header_limit;
       TEndPointRequest request;
       TEndPointResponse response;
+      // Held while the body is read and the handler works (BodyAdmission): the
+      // room for a body of known length, or the steps of room a body of
+      // unknown length took as it grew.
+      std::shared_ptr<void> bodyTicket;
+      std::vector<std::shared_ptr<void>> bodyTickets;
       if (!ec) {
         std::string coding;
         if (UnsupportedTransferCoding(parser, coding)) {
@@ -214,6 +276,21 @@ private:
           http::write(stream, res, ec);
           return true;
         }
+        // A body is let in against the room for bodies before any of it is
+        // read, so the bodies read at once stay within that room whatever
+        // their number; one that finds no room within the wait gets a 503.
+        if (const auto length = parser.content_length();
+            FSetup.BodyAdmission && length && *length > 0 && *length <= limits.MaxBodyBytes) {
+          // The wait is the engine's, not the client's: nothing is timed.
+          FWatch.Pause(FConn);
+          bodyTicket =
+              FSetup.BodyAdmission(*length, FSetup.Limits.HeaderTimeoutSeconds * std::chrono::seconds(1),
+                                   [this] { return FWatch.Stopping(); });
+          if (!bodyTicket) {
+            RefuseForRoom(stream, request, response, hdr.version(), remote, *length);
+            return true;
+          }
+        }
         auto expect = hdr[http::field::expect];
         if (EqualsIgnoreCaseAscii(std::string(expect), "100-continue")) {
           if (parser.content_length() && *parser.content_length() > limits.MaxBodyBytes) {
@@ -228,8 +305,16 @@ private:
         if (auto length = parser.content_length(); !ec && length && *length <= limits.MaxBodyBytes)
           parser.get().body().reserve(static_cast<size_t>(*length) + FSetup.BodyRoomAfter);
         if (!ec && !parser.is_done()) {
-          FWatch.BeginBody(FConn);
-          http::read(stream, buffer, parser, ec);
+          FWatch.BeginBody(FConn, parser.content_length().value_or(0));
+          if (!parser.content_length() && FSetup.BodyAdmission) {
+            uint64_t refusedAt = 0;
+            if (!ReadUnknownLength(stream, buffer, parser, ec, bodyTickets, refusedAt)) {
+              RefuseForRoom(stream, request, response, hdr.version(), remote, refusedAt);
+              return true;
+            }
+          } else {
+            http::read(stream, buffer, parser, ec);
+          }
         }
       }
       FWatch.BeginWork(FConn);
@@ -253,6 +338,9 @@ private:
       request.Body = std::move(parser.get().body());
 
       FSetup.Handler(request, response);
+      // The body is gone with the handler's work: its room is free for the next.
+      bodyTicket.reset();
+      bodyTickets.clear();
 
       auto res = BuildResponse(request, response, version, keepAlive);
       FWatch.BeginAnswer(FConn);

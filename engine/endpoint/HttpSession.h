@@ -2,7 +2,8 @@
 // One connection's HTTP, on the thread that serves it: the TLS handshake on an
 // HTTPS endpoint, then its requests read one after another with Beast, each
 // header section handed to the admission check before its body is read, each
-// request read whole handed to the handler, and the answers written; then the
+// body let in against the room for bodies before it is read, each request read
+// whole handed to the handler, and the answers written; then the
 // socket closed. Every read and write is timed by the connection's clock.
 #include "engine/endpoint/ConnectionWatch.h"
 #include "engine/endpoint/EndPointLimits.h"
@@ -20,6 +21,7 @@ struct THttpSessionSetup {
   size_t BodyRoomAfter = 0;
   TEndPointServer::THandler Handler;
   TEndPointServer::TAdmission Admission;
+  TEndPointServer::TBodyAdmission BodyAdmission;
 };
 
 namespace endpoint {

@@ -40,6 +40,18 @@ std::string OriginForm(std::string_view ATarget) {
   return ATarget[cut] == '?' ? "/" + std::string(ATarget.substr(cut)) : std::string(ATarget.substr(cut));
 }
 
+bool TargetAuthority(std::string_view ATarget, std::string &AAuthority) {
+  if (ATarget.empty() || ATarget.front() == '/')
+    return false;
+  const size_t scheme = ATarget.find("://");
+  if (scheme == std::string_view::npos)
+    return false;
+  const size_t start = scheme + 3;
+  const size_t end = ATarget.find_first_of("/?#", start);
+  AAuthority = std::string(ATarget.substr(start, end == std::string_view::npos ? end : end - start));
+  return true;
+}
+
 bool ReadAuthorization(std::string_view AValue, TEndPointRequest &ARequest) {
   std::string value(AValue);
   std::string scheme = value.substr(0, value.find(' '));
@@ -68,6 +80,8 @@ bool BuildRequest(THttpRequest &AHttp, const std::string &ARemoteAddress, TEndPo
       ARequest.QueryItems.push_back(PercentDecode(item));
   }
   ARequest.Version = AHttp.version();
+  ARequest.AbsoluteTarget = TargetAuthority(std::string_view(AHttp.target().data(), AHttp.target().size()),
+                                            ARequest.TargetAuthority);
   ARequest.Hosts.clear();
   for (auto [it, end] = AHttp.equal_range(http::field::host); it != end; ++it)
     ARequest.Hosts.emplace_back(it->value());

@@ -73,6 +73,9 @@ std::string DefaultReason(int AStatus);
 // A target in absolute form ("http://host:port/path?query", as proxies send it)
 // reduced to the path and the query the resources see; an origin-form target as it is.
 std::string OriginForm(std::string_view ATarget);
+// The authority ("host:port") of a target in absolute form, which names the
+// host the request is for in place of its Host header; false for any other form.
+bool TargetAuthority(std::string_view ATarget, std::string &AAuthority);
 
 // Reads an Authorization value. Basic credentials that decode fill the user name
 // and password (HasCredentials); Basic credentials that do not decode leave the

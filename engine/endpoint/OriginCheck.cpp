@@ -91,8 +91,13 @@ TOriginVerdict CheckOrigin(const TEndPointRequest &ARequest, bool AHttps, bool A
     return Refuse(400, "more than one Host header");
   if (ARequest.Hosts.empty() && ARequest.Version >= 11)
     return Refuse(400, "no Host header");
-  const std::string hostValue = ARequest.Hosts.empty() ? std::string() : TrimBlanks(ARequest.Hosts.front());
-  if (ALoopback && !ARequest.Hosts.empty() && !IsLoopbackHost(hostValue))
+  // A target in absolute form names the host itself, and a server takes that
+  // authority in place of the Host header (RFC 9112, section 3.2.2).
+  const bool named = ARequest.AbsoluteTarget || !ARequest.Hosts.empty();
+  const std::string hostValue = ARequest.AbsoluteTarget  ? TrimBlanks(ARequest.TargetAuthority)
+                                : ARequest.Hosts.empty() ? std::string()
+                                                         : TrimBlanks(ARequest.Hosts.front());
+  if (ALoopback && named && !IsLoopbackHost(hostValue))
     return Refuse(403, Format("Host %s is not this machine", EscapeForLog(hostValue)));
   if (ARequest.Origins.empty())
     return {};
@@ -102,7 +107,7 @@ TOriginVerdict CheckOrigin(const TEndPointRequest &ARequest, bool AHttps, bool A
   const bool same = ARequest.Origins.size() == 1 && origin.size() > scheme.size() &&
                     EqualsIgnoreCaseAscii(origin.substr(0, scheme.size()), scheme) &&
                     SplitAuthority(std::string_view(origin).substr(scheme.size()), originHost, originPort) &&
-                    !ARequest.Hosts.empty() && SplitAuthority(hostValue, host, port) &&
+                    named && SplitAuthority(hostValue, host, port) &&
                     Normalised(originHost, originPort, AHttps) == Normalised(host, port, AHttps);
   if (!same)
     return Refuse(403,

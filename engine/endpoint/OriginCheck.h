@@ -21,8 +21,9 @@ struct TOriginVerdict {
 
 // AHttps: the endpoint speaks HTTPS. ALoopback: it listens on a loopback
 // address, so only a loopback name or address may stand in the Host header.
-// An HTTP/1.1 request needs exactly one Host header; an Origin header, when
-// sent, must name the scheme, host and port the request was sent to.
+// An HTTP/1.1 request needs exactly one Host header; a target in absolute form
+// names the host in its place. An Origin header, when sent, must name the
+// scheme, host and port the request was sent to.
 TOriginVerdict CheckOrigin(const TEndPointRequest &ARequest, bool AHttps, bool ALoopback);
 
 // "localhost", a name under ".localhost", an address in 127.0.0.0/8 or ::1, in

@@ -135,8 +135,6 @@ TBusyAnswerer::~TBusyAnswerer() {
     FImpl->Runner.join();
 }
 
-size_t TBusyAnswerer::UnderWay() const { return FImpl->Count.load(); }
-
 void TBusyAnswerer::Answer(tcp::socket &ASocket) {
   boost::system::error_code ec;
   TImpl &impl = *FImpl;

@@ -26,8 +26,6 @@ public:
 
   // Takes the connection over.
   void Answer(boost::asio::ip::tcp::socket &ASocket);
-  // Answers under way (for tests).
-  size_t UnderWay() const;
 
 private:
   struct TImpl;

@@ -11,11 +11,28 @@ void TRequestClock::WaitForRequest(Clock::time_point ANow) {
   FIOFrom = ANow;
 }
 
-void TRequestClock::BeginBody(Clock::time_point ANow) {
+void TRequestClock::BeginBody(Clock::time_point ANow, uint64_t ALength) {
   FPhase = TPhase::Body;
   FPhaseFrom = ANow;
   FIOFrom = ANow;
   FBodyBytes = 0;
+  Clock::duration allowed = FTimes.BodyCeiling;
+  if (ALength > 0 && FTimes.MinBodyBytesPerSecond > 0) {
+    // In seconds first: a length of gigabytes at a byte a second must not
+    // overflow the clock's ticks.
+    const double seconds = std::chrono::duration<double>(FTimes.Header).count() +
+                           static_cast<double>(ALength) / static_cast<double>(FTimes.MinBodyBytesPerSecond);
+    if (seconds < std::chrono::duration<double>(allowed).count())
+      allowed = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  }
+  FBodyDeadline = ANow + allowed;
+}
+
+bool TRequestClock::SlowBody(Clock::time_point ANow, Clock::time_point &ASince) const {
+  if (FPhase != TPhase::Body || ANow - FPhaseFrom < FTimes.Header)
+    return false;
+  ASince = FPhaseFrom;
+  return true;
 }
 
 void TRequestClock::Pause() { FPhase = TPhase::Paused; }
@@ -43,6 +60,8 @@ TRequestClock::TCut TRequestClock::Expired(Clock::time_point ANow) const {
     return TCut::Idle;
   if (FPhase == TPhase::Header && ANow - FPhaseFrom >= FTimes.Header)
     return TCut::Header;
+  if (FPhase == TPhase::Body && ANow >= FBodyDeadline)
+    return TCut::BodyDeadline;
   if (FPhase == TPhase::Body && FTimes.MinBodyBytesPerSecond > 0) {
     // After its grace a body must have come at the rate on average: each byte
     // buys 1/rate of a second beyond the grace.
@@ -62,6 +81,8 @@ const char *CutText(TRequestClock::TCut ACut) {
     return "the handshake and header were not complete within their deadline";
   case TRequestClock::TCut::SlowBody:
     return "the body came slower than the least rate";
+  case TRequestClock::TCut::BodyDeadline:
+    return "the body was not whole within its deadline";
   default:
     return "";
   }

@@ -184,6 +184,7 @@ TEST(EndpointGuards, SlowClientsDoNotKeepOthersOut) {
     open(fd);
   std::atomic<bool> stop{false};
   std::atomic<int> cuts{0};
+  std::atomic<int> rounds{0};
   std::thread drip([&] {
     while (!stop) {
       for (int &fd : slow) {
@@ -200,11 +201,14 @@ TEST(EndpointGuards, SlowClientsDoNotKeepOthersOut) {
           }
         }
       }
+      ++rounds;
+      // A byte a second: the pace of a dripper, not a wait for the engine.
       for (int i = 0; i < 10 && !stop; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Every dripper has sent a byte after its first line.
+  ASSERT_TRUE(WaitUntil([&] { return rounds.load() >= 1; }));
   const auto before = Clock::now();
   auto normal = engine.Send("GET", "/Config");
   const auto took = Clock::now() - before;
@@ -229,6 +233,189 @@ TEST(EndpointGuards, SlowClientsDoNotKeepOthersOut) {
   ::close(body);
   EXPECT_TRUE(cut);
   EXPECT_TRUE(engine.LogHas("cut: the body came slower than the least rate"));
+}
+
+namespace {
+
+// A connection to the engine whose receive buffer is tiny: a client that reads
+// nothing of its answers fills it at once.
+int ConnectNotReading(int APort) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(APort));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    ::close(fd);
+    throw std::runtime_error("connect failed");
+  }
+  return fd;
+}
+
+// A log close to the size at which it rolls over, of characters the log page
+// escapes: each answer to GET /Doc/log is larger (about 4.7 MB) than any send
+// buffer the kernel gives a socket (tcp_wmem), so that the engine is still
+// writing the first one when a client stops reading.
+void WriteLargeLog(TEngine &AEngine) {
+  std::string bytes = "\xFF\xFE";
+  const std::string line = std::string(200, '&') + "\r\n";
+  while (bytes.size() + 2 * line.size() < 1900000)
+    for (char c : line) {
+      bytes += c;
+      bytes += '\0';
+    }
+  WriteFileBytes(AEngine.Dir / "log" / "QuendrelSvc.log", bytes);
+}
+
+// The last lines of the engine's log, for a failure's message.
+std::string LogTail(TEngine &AEngine) {
+  const auto lines = AEngine.LogLines();
+  std::string out;
+  for (size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
+    out += lines[i] + "\n";
+  return out;
+}
+
+// Whether the engine's endpoint answers a request again.
+bool Serves(TEngine &AEngine) {
+  try {
+    return AEngine.Send("GET", "/Config").Status == 200;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+} // namespace
+
+// A client pipelines several GET /Doc/log and never reads: the engine's answer
+// stalls in its write. A stop and a reconfiguration cut that connection after
+// their grace, and while the engine runs the stalled answer is cut after the
+// idle time-out. The bounds are generous: they fail only when the cut never comes.
+TEST(EndpointGuards, AClientThatNeverReadsItsAnswerHoldsNeitherAStopNorAReconfiguration) {
+  enum class TEnd { Stop, Reconfigure, IdleTimeOut };
+  for (const TEnd end : {TEnd::Stop, TEnd::Reconfigure, TEnd::IdleTimeOut}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    TEngine engine;
+    WriteLargeLog(engine);
+    auto config = engine.NewConfig();
+    ASSERT_TRUE(engine.StartWith(
+        config, {"QUENDREL_HTTP_IDLE_SECONDS=" + std::string(end == TEnd::IdleTimeOut ? "2" : "600")}));
+    const int reader = ConnectNotReading(engine.Port);
+    std::string pipelined;
+    for (int i = 0; i < 5; ++i)
+      pipelined += "GET /Doc/log HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    httptest::SendAll(reader, pipelined);
+    ASSERT_TRUE(engine.LogHas("[EndPoint] Got GET command /Doc/log"));
+    switch (end) {
+    case TEnd::Stop:
+      ::kill(engine.Pid, SIGTERM);
+      EXPECT_TRUE(ExitsWithin(engine, std::chrono::seconds(60)));
+      EXPECT_EQ(engine.ExitStatus, 0);
+      EXPECT_TRUE(engine.LogHas("cut: the endpoint stopped and its grace is over")) << LogTail(engine);
+      break;
+    case TEnd::Reconfigure: {
+      EXPECT_EQ(engine.Send("POST", "/Config", "").Status, 200);
+      EXPECT_TRUE(WaitUntil(
+          [&] {
+            return TEngine::Find(engine.LogLines(), "Starting up for reconfigure") >= 0 && Serves(engine);
+          },
+          std::chrono::seconds(60)));
+      EXPECT_TRUE(engine.LogHas("cut: the endpoint stopped and its grace is over"));
+      break;
+    }
+    case TEnd::IdleTimeOut:
+      EXPECT_TRUE(engine.LogHas("cut: nothing moved within the idle time-out"));
+      EXPECT_TRUE(Serves(engine));
+      break;
+    }
+    ::close(reader);
+  }
+}
+
+// Twice as many slow clients as threads, each connecting again at once when
+// cut: clients sending large bodies at 2 KiB/s (above the least rate), whose
+// oldest gives way to a client that waits for a thread, and clients dripping
+// their header, beside which a new client waits for a thread instead of being
+// refused at once. A normal client's requests are all served. Alone, a body is
+// cut once its deadline is over.
+TEST(EndpointGuards, SlowClientsTwiceTheThreadsKeepNoOneOut) {
+  struct Case {
+    const char *Name;
+    std::string Start, Piece, Cut;
+  } cases[] = {
+      {"slow bodies", "POST /MessageSet HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50000000\r\n\r\n{",
+       std::string(512, ' '), "cut: its slow body gave way to a client waiting for a thread"},
+      {"header drippers", "GET /Config HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Drip: ", "a",
+       "cut: the handshake and header were not complete within their deadline"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEngine engine;
+    auto config = engine.NewConfig();
+    ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_MAX_CONNECTIONS=4", "QUENDREL_HTTP_HEADER_SECONDS=1",
+                                          "QUENDREL_HTTP_BODY_SECONDS=6"}));
+    constexpr int KSlow = 8;
+    std::vector<int> slow(KSlow, -1);
+    auto open = [&](int &fd) {
+      try {
+        fd = httptest::Connect(engine.Port, 5);
+        httptest::SendAll(fd, c.Start);
+      } catch (const std::exception &) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      }
+    };
+    for (int &fd : slow)
+      open(fd);
+    std::atomic<bool> stop{false};
+    std::thread drip([&] {
+      while (!stop) {
+        for (int &fd : slow) {
+          pollfd p{fd, POLLIN, 0};
+          char buf[512];
+          const bool closed = ::poll(&p, 1, 0) > 0 && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0;
+          if (closed || ::send(fd, c.Piece.data(), c.Piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) {
+            ::close(fd);
+            open(fd);
+          }
+        }
+        // Four pieces a second: the pace of a slow client.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      }
+    });
+    // The slow clients are being cut and connect again.
+    EXPECT_TRUE(engine.LogHas(c.Cut));
+    int served = 0;
+    for (int i = 0; i < 5; ++i)
+      if (engine.Send("GET", "/Config").Status == 200)
+        ++served;
+    EXPECT_EQ(served, 5);
+    stop = true;
+    drip.join();
+    for (int fd : slow)
+      ::close(fd);
+  }
+}
+
+TEST(EndpointGuards, ABodyNotWholeWithinItsDeadlineIsCut) {
+  TEngine engine;
+  auto config = engine.NewConfig();
+  ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_HEADER_SECONDS=1", "QUENDREL_HTTP_BODY_SECONDS=6"}));
+  // A body at 2 KiB/s, above the least rate, is cut once its deadline (the
+  // ceiling here) is over.
+  const int body = httptest::Connect(engine.Port);
+  httptest::SendAll(body,
+                    "POST /MessageSet HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50000000\r\n\r\n{");
+  const std::string piece(512, ' ');
+  bool cut = false;
+  for (const auto until = Clock::now() + std::chrono::seconds(60); !cut && Clock::now() < until;) {
+    ::send(body, piece.data(), piece.size(), MSG_NOSIGNAL);
+    cut = ClosedByServer(body, std::chrono::milliseconds(250));
+  }
+  ::close(body);
+  EXPECT_TRUE(cut);
+  EXPECT_TRUE(engine.LogHas("cut: the body was not whole within its deadline"));
 }
 
 TEST(EndpointGuards, OnlyTheOperatorsOwnRequestsAreObeyed) {
@@ -262,6 +449,15 @@ TEST(EndpointGuards, OnlyTheOperatorsOwnRequestsAreObeyed) {
        get("/Doc/log", "Host: rebind.evil.example:" + std::to_string(engine.Port) + "\r\n"), 403, 0},
       {"no Host", get("/Config", ""), 400, 0},
       {"two Host", get("/Config", "Host: " + self + "\r\nHost: " + self + "\r\n"), 400, 0},
+      // A target in absolute form names its host in place of the Host header.
+      {"absolute target of another site", get("http://evil.example/Config", "Host: " + self + "\r\n"), 403,
+       0},
+      {"absolute-form reconfiguration",
+       "POST http://evil.example:" + std::to_string(engine.Port) + "/Config HTTP/1.1\r\nHost: " + self +
+           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+       403, 0},
+      {"absolute target of this machine", get("http://" + self + "/Config", "Host: " + self + "\r\n"), 200,
+       0},
       {"HTTP/1.0 without Host", get("/Config", "", "HTTP/1.0"), 200, 0},
       {"loopback name", get("/Config", "Host: localhost:" + std::to_string(engine.Port) + "\r\n"), 200, 0},
       {"IPv6 loopback", get("/Config", "Host: [::1]:" + std::to_string(engine.Port) + "\r\n"), 200, 0},

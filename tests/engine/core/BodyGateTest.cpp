@@ -43,3 +43,29 @@ TEST(BodyGate, LargeBodiesTakeTurnsWithinTheLimit) {
   }
   EXPECT_EQ(gate.Inside(), 0u);
 }
+
+// A body let in before it is read waits at most its time for room, and a stop
+// ends the wait sooner; a small one never waits.
+TEST(BodyGate, ATryWaitsForRoomOnlySoLong) {
+  constexpr uint64_t mb = 1 << 20;
+  TBodyGate gate(10 * mb);
+  std::optional<TBodyGate::TTurn> first(gate.Enter(8 * mb));
+  EXPECT_FALSE(gate.TryEnter(4 * mb, std::chrono::milliseconds(50)).has_value());
+  EXPECT_TRUE(gate.TryEnter(TBodyGate::KSmallBody - 1, std::chrono::milliseconds(0)).has_value());
+  EXPECT_FALSE(gate.TryEnter(4 * mb, std::chrono::hours(1), [] { return true; }).has_value());
+  EXPECT_EQ(gate.Inside(), 8 * mb);
+
+  // Room that comes within the wait lets the body in.
+  std::atomic<bool> entered{false};
+  std::atomic<uint64_t> insideThen{0};
+  std::thread waiting([&] {
+    const auto second = gate.TryEnter(4 * mb, std::chrono::minutes(1));
+    entered = second.has_value();
+    insideThen = gate.Inside();
+  });
+  first.reset();
+  waiting.join();
+  EXPECT_TRUE(entered.load());
+  EXPECT_EQ(insideThen.load(), 4 * mb);
+  EXPECT_EQ(gate.Inside(), 0u);
+}

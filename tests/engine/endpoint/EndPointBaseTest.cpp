@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +17,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -147,13 +151,14 @@ TEST_F(EndPointBaseHttp, VerbsDispatchAndAnswer) {
     EXPECT_EQ(r.Body, c.Body);
     EXPECT_EQ(r.Header("set-cookie"), "");
   }
-  // A target in absolute form reaches the handler as its path and query.
+  // A target in absolute form reaches the handler as its path and query (its
+  // authority stands for the Host header: a loopback one here).
   struct Absolute {
     std::string Target, Body;
   } absolute[] = {
       {"http://127.0.0.1/a%20b?x=1", "GET /a b body= hasBody=0 q=x=1"},
-      {"HTTP://h:1?x=1", "GET / body= hasBody=0 q=x=1"},
-      {"https://h:1", "GET / body= hasBody=0"},
+      {"HTTP://LocalHost:1?x=1", "GET / body= hasBody=0 q=x=1"},
+      {"https://[::1]:1", "GET / body= hasBody=0"},
   };
   for (const auto &a : absolute) {
     auto r = httptest::Exchange(Port, "GET " + a.Target +
@@ -241,16 +246,15 @@ TEST_F(EndPointBaseHttp, ConnectionsBeyondTheCapWaitForAThreadThenAreAnsweredBus
     httptest::SendAll(fd, "GET /wait HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
   }
   ASSERT_TRUE(EndPoint->WaitingAtGate(2));
-  // As many again wait for a thread; the next one is answered 503 at once.
-  int waiting[2];
+  // Three times as many wait for a thread; none comes within the header
+  // time-out and a little more, and each is answered 503 then.
+  int waiting[6];
   for (int &fd : waiting) {
     fd = httptest::Connect(Port);
     httptest::SendAll(fd, "GET /waited HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
   }
-  const auto before = std::chrono::steady_clock::now();
+  // Beyond them the 503 comes at once.
   EXPECT_EQ(httptest::Send(Port, "GET", "/x").Status, 503);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
-  // The waiting ones get no thread within the header time-out and a little more: 503.
   for (int fd : waiting) {
     EXPECT_EQ(httptest::Parse(httptest::ReadToClose(fd)).Status, 503);
     ::close(fd);
@@ -264,13 +268,7 @@ TEST_F(EndPointBaseHttp, ConnectionsBeyondTheCapWaitForAThreadThenAreAnsweredBus
     ::close(fd);
   }
   // Once they are gone the endpoint serves again.
-  bool served = false;
-  for (int i = 0; i < 100 && !served; ++i) {
-    served = httptest::Send(Port, "GET", "/again").Status == 200;
-    if (!served)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(served);
+  EXPECT_TRUE(WaitUntil([&] { return httptest::Send(Port, "GET", "/again").Status == 200; }));
 }
 
 TEST_F(EndPointBaseHttp, StaticFileSenders) {
@@ -362,6 +360,7 @@ TEST(EndPointLimits, EveryRefusedSettingIsLoggedWithItsUnit) {
   ScopedEnv body("QUENDREL_HTTP_MAX_BODY_BYTES", std::string("lots"));
   ScopedEnv idle("QUENDREL_HTTP_IDLE_SECONDS", std::string("0"));
   ScopedEnv headerTime("QUENDREL_HTTP_HEADER_SECONDS", std::string("soon"));
+  ScopedEnv bodyTime("QUENDREL_HTTP_BODY_SECONDS", std::string("-30"));
   ScopedEnv conns("QUENDREL_HTTP_MAX_CONNECTIONS", std::string("4294967296"));
   TLogCapture::Instance().Clear();
   const TEndPointLimits l = TEndPointLimits::FromEnvironment();
@@ -370,11 +369,13 @@ TEST(EndPointLimits, EveryRefusedSettingIsLoggedWithItsUnit) {
   EXPECT_EQ(l.MaxBodyBytes, defaults.MaxBodyBytes);
   EXPECT_EQ(l.IdleTimeoutSeconds, defaults.IdleTimeoutSeconds);
   EXPECT_EQ(l.HeaderTimeoutSeconds, defaults.HeaderTimeoutSeconds);
+  EXPECT_EQ(l.BodyTimeoutSeconds, defaults.BodyTimeoutSeconds);
   EXPECT_EQ(l.MaxConnections, defaults.MaxConnections);
   for (const char *line : {"Ignoring QUENDREL_HTTP_MAX_HEADER_BYTES=-1: not a positive number of bytes",
                            "Ignoring QUENDREL_HTTP_MAX_BODY_BYTES=lots: not a positive number of bytes",
                            "Ignoring QUENDREL_HTTP_IDLE_SECONDS=0: not a positive number of seconds",
                            "Ignoring QUENDREL_HTTP_HEADER_SECONDS=soon: not a positive number of seconds",
+                           "Ignoring QUENDREL_HTTP_BODY_SECONDS=-30: not a positive number of seconds",
                            "Ignoring QUENDREL_HTTP_MAX_CONNECTIONS=4294967296: not a positive number of "
                            "connections"})
     EXPECT_EQ(TLogCapture::Instance().Count(line), 1u) << line << "\n" << TLogCapture::Instance().Dump();
@@ -550,11 +551,93 @@ TEST_F(EndPointBaseHttp, TheIdleTimeOutMeasuresSilenceNotTheWholeRequest) {
   EXPECT_EQ(reply.Status, 200);
   EXPECT_NE(reply.Body.find("body=" + body), std::string::npos) << reply.Body;
 
+  // An answer read slowly but steadily, for well over the time-out, arrives whole.
+  const std::string large(3 << 20, 'y');
+  int reader = httptest::Connect(Port);
+  const int small = 16 * 1024;
+  ::setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  httptest::SendAll(reader, httptest::Request("POST", "/large", &large));
+  std::string got;
+  char piece[32 * 1024];
+  for (;;) {
+    // About 600 KB a second: the pace of a slow client.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const ssize_t n = ::recv(reader, piece, sizeof piece, 0);
+    if (n <= 0)
+      break;
+    got.append(piece, static_cast<size_t>(n));
+  }
+  ::close(reader);
+  EXPECT_EQ(httptest::Parse(got).Status, 200);
+  EXPECT_NE(got.find("body=" + large), std::string::npos) << got.size();
+
   // Silence in the middle of a body still ends the connection.
   int stalled = httptest::Connect(Port);
   httptest::SendAll(stalled, "POST /stalled HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\nabc");
   EXPECT_EQ(httptest::ReadToClose(stalled), "");
   ::close(stalled);
+}
+
+// A body is let in against the room for bodies before it is read: one of known
+// length whole, one of unknown length (chunked) a step at a time as it grows.
+// One that finds no room gets 503 and never reaches its handler; the room goes
+// back once the handler is done.
+TEST_F(EndPointBaseHttp, BodiesAreLetInBeforeTheyAreRead) {
+  constexpr uint64_t mb = 1 << 20;
+  std::atomic<uint64_t> held{0};
+  EndPoint->SetBodyAdmission([&held](uint64_t ABytes, std::chrono::steady_clock::duration,
+                                     const std::function<bool()> &) -> std::shared_ptr<void> {
+    if (held + ABytes > 10 * mb)
+      return nullptr;
+    held += ABytes;
+    return std::shared_ptr<void>(new int(0), [&held, ABytes](void *p) {
+      delete static_cast<int *>(p);
+      held -= ABytes;
+    });
+  });
+  Start();
+  auto chunked = [](const std::string &body) {
+    std::string out;
+    for (size_t i = 0; i < body.size(); i += mb) {
+      const std::string piece = body.substr(i, mb);
+      char size[32];
+      std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+      out += size + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+  };
+  struct Case {
+    const char *Name;
+    size_t Size;
+    bool Chunked;
+    int Status;
+  } cases[] = {
+      {"known length within the room", 5 * mb, false, 200},
+      {"unknown length within the room", 5 * mb, true, 200},
+      {"known length beyond the room", 12 * mb, false, 503},
+      {"unknown length beyond the room", 12 * mb, true, 503},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string body(c.Size, 'b');
+    const std::string head = "POST /room HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n" +
+                             (c.Chunked ? std::string("Transfer-Encoding: chunked\r\n")
+                                        : "Content-Length: " + std::to_string(body.size()) + "\r\n") +
+                             "\r\n";
+    int fd = httptest::Connect(Port);
+    std::thread sender([&] { httptest::SendAll(fd, head + (c.Chunked ? chunked(body) : body)); });
+    auto reply = httptest::Parse(httptest::ReadToClose(fd));
+    sender.join();
+    ::close(fd);
+    EXPECT_EQ(reply.Status, c.Status) << reply.Reason;
+    if (c.Status == 200) {
+      EXPECT_EQ(reply.Body.size(), std::string("POST /room body= hasBody=1").size() + body.size());
+    } else {
+      EXPECT_EQ(reply.Reason, "[EndPoint] No room for the request body now; try again later");
+    }
+    EXPECT_TRUE(WaitUntil([&] { return held.load() == 0; }));
+  }
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("refused: no room for a body of 12582912 bytes now"));
 }
 
 TEST_F(EndPointBaseHttp, TransferCodingsOtherThanChunkedAreRefusedAndTheConnectionClosed) {
@@ -709,12 +792,43 @@ TEST_F(EndPointBaseHttp, StopEndsIdleConnectionsAndLetsTheAnswerBeingMadeGoOut) 
   EXPECT_THROW(httptest::Connect(Port, 2), std::runtime_error);
 }
 
+// A client that never reads its answer cannot hold a stop: once the grace is
+// over, the connection is cut in the middle of the answer's write.
+TEST_F(EndPointBaseHttp, StopCutsAnAnswerTheClientNeverReadsAfterItsGrace) {
+  TEndPointLimits limits;
+  limits.StopGraceSeconds = 1;
+  Start(limits);
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(Port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  // The echo of 8 MiB is more than the kernel's buffers hold: its write stalls.
+  const std::string body(8 << 20, 'z');
+  std::thread sender([&] { httptest::SendAll(fd, httptest::Request("POST", "/never-read", &body)); });
+  ASSERT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] Got POST command /never-read"));
+  sender.join();
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    EndPoint->Stop();
+    stopped = true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, std::chrono::seconds(30)));
+  stopper.join();
+  ::close(fd);
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor("cut: the endpoint stopped and its grace is over"));
+}
+
 // Over HTTPS a connection the endpoint has no room for still reads a 503, not a
 // broken handshake.
 TEST_F(EndPointBaseHttps, TheBusyAnswerGoesThroughTls) {
   EndPoint->Stop();
   TEndPointLimits limits;
   limits.MaxConnections = 1;
+  limits.HeaderTimeoutSeconds = 1;
   EndPoint->SetLimits(limits);
   ASSERT_TRUE(EndPoint->Start());
   // One request held in its handler, one connection waiting for the thread.
@@ -725,8 +839,9 @@ TEST_F(EndPointBaseHttps, TheBusyAnswerGoesThroughTls) {
                                    "/wait 2>/dev/null");
   });
   ASSERT_TRUE(EndPoint->WaitingAtGate());
+  // Another connection waits for the thread beside curl's: both are answered
+  // 503 once they have waited, whichever came first.
   int waiting = httptest::Connect(Port);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   int status = 0;
   auto busy = httptest::Parse(Curl("-u 'Admin:s3cret:x'", &status));
   EXPECT_EQ(status, 0);

@@ -1,5 +1,6 @@
 // The rules that keep the endpoint to its operator and its time: the deadlines
 // of one connection and the checks of a request's Host and Origin headers.
+#include "engine/endpoint/HttpTranslation.h"
 #include "engine/endpoint/OriginCheck.h"
 #include "engine/endpoint/RequestDeadlines.h"
 #include "foundation/ClientText.h"
@@ -21,6 +22,7 @@ TRequestClock MakeClock() {
   times.Idle = 5s;
   times.Header = 10s;
   times.MinBodyBytesPerSecond = 1000;
+  times.BodyCeiling = 100s;
   return TRequestClock(times);
 }
 
@@ -56,25 +58,47 @@ TEST(RequestClock, HeaderBodyAndIdleDeadlines) {
   EXPECT_EQ(kept.Expired(T0 + 13s), TCut::None);
   EXPECT_EQ(kept.Expired(T0 + 14s), TCut::Header);
 
-  // A body has its grace, then must have come at the least rate on average.
+  // A body has its grace, then must have come at the least rate on average, and
+  // must be whole within its grace and the time its length takes at that rate,
+  // or within the ceiling when that is shorter (and when its length is not known).
   struct Case {
+    uint64_t Length; // announced; 0 for a chunked body
     uint64_t Bytes;
     std::chrono::seconds At;
     TCut Cut;
   } bodies[] = {
-      {0, 9s, TCut::None},         // within the grace
-      {0, 10s, TCut::SlowBody},    // nothing after the grace
-      {5000, 14s, TCut::None},     // 5 s beyond the grace bought, 4 s used
-      {5000, 15s, TCut::SlowBody}, // used up
-      {100000, 60s, TCut::None},
+      {0, 0, 9s, TCut::None},         // within the grace
+      {0, 0, 10s, TCut::SlowBody},    // nothing after the grace
+      {0, 5000, 14s, TCut::None},     // 5 s beyond the grace bought, 4 s used
+      {0, 5000, 15s, TCut::SlowBody}, // used up
+      {0, 100000, 60s, TCut::None},
+      {0, 1000000, 99s, TCut::None},
+      {0, 1000000, 100s, TCut::BodyDeadline},          // the ceiling
+      {6000, 5900, 15s, TCut::None},                   // 10 s and 6 s for its length
+      {6000, 5900, 16s, TCut::BodyDeadline},           // coming fast enough, but not whole
+      {1000000000, 1000000, 99s, TCut::None},          // its length would allow far more
+      {1000000000, 1000000, 100s, TCut::BodyDeadline}, // the ceiling
   };
   for (const auto &c : bodies) {
     TRequestClock body = MakeClock();
-    body.BeginBody(T0);
+    body.BeginBody(T0, c.Length);
     body.Received(c.Bytes, T0 + 1s);
     body.StartIO(T0 + c.At - 1s);
-    EXPECT_EQ(body.Expired(T0 + c.At), c.Cut) << c.Bytes << " bytes at " << c.At.count() << " s";
+    EXPECT_EQ(body.Expired(T0 + c.At), c.Cut)
+        << c.Length << " long, " << c.Bytes << " bytes at " << c.At.count() << " s";
   }
+
+  // A body still read after its grace is a slow one, which gives way to
+  // clients waiting for a thread.
+  TRequestClock slow = MakeClock();
+  TRequestClock::Clock::time_point since;
+  EXPECT_FALSE(slow.SlowBody(T0 + 20s, since));
+  slow.BeginBody(T0 + 1s, 1 << 20);
+  EXPECT_FALSE(slow.SlowBody(T0 + 10s, since));
+  EXPECT_TRUE(slow.SlowBody(T0 + 11s, since));
+  EXPECT_EQ(since, T0 + 1s);
+  slow.Pause();
+  EXPECT_FALSE(slow.SlowBody(T0 + 20s, since));
 }
 
 TEST(OriginCheck, LoopbackHostNames) {
@@ -94,6 +118,7 @@ TEST(OriginCheck, HostAndOriginOfARequest) {
     unsigned Version;
     bool Https, Loopback;
     int Status;
+    std::string Target = "/Config";
   } cases[] = {
       {"curl", {"127.0.0.1:7200"}, {}, 11, false, true, 0},
       {"same origin", {"127.0.0.1:7200"}, {"http://127.0.0.1:7200"}, 11, false, true, 0},
@@ -121,12 +146,56 @@ TEST(OriginCheck, HostAndOriginOfARequest) {
       {"no host", {}, {}, 11, false, false, 400},
       {"no host in HTTP/1.0", {}, {}, 10, false, true, 0},
       {"two hosts", {"127.0.0.1", "127.0.0.1"}, {}, 11, false, true, 400},
+      // A target in absolute form names the host in place of the Host header.
+      {"absolute target of another site",
+       {"127.0.0.1:7200"},
+       {},
+       11,
+       false,
+       true,
+       403,
+       "http://evil.example/Config"},
+      {"absolute target rebound with port",
+       {"localhost"},
+       {},
+       11,
+       false,
+       true,
+       403,
+       "http://evil.example:7200"},
+      {"absolute target of this machine",
+       {"evil.example"},
+       {},
+       11,
+       false,
+       true,
+       0,
+       "http://127.0.0.1:7200/Config"},
+      {"absolute target without Host in HTTP/1.0", {}, {}, 10, false, true, 403, "http://evil.example/"},
+      {"absolute target and same origin",
+       {"127.0.0.1:7200"},
+       {"http://localhost:7200"},
+       11,
+       false,
+       true,
+       0,
+       "http://localhost:7200/Config"},
+      {"absolute target and another origin",
+       {"localhost:7200"},
+       {"http://localhost:7200"},
+       11,
+       false,
+       true,
+       403,
+       "http://127.0.0.1:7200/Config"},
+      {"absolute target off loopback", {"engine.lab"}, {}, 11, false, false, 0, "http://other.lab/Config"},
   };
   for (const auto &c : cases) {
     TEndPointRequest request;
     request.Hosts = c.Hosts;
     request.Origins = c.Origins;
     request.Version = c.Version;
+    request.AbsoluteTarget = endpoint::TargetAuthority(c.Target, request.TargetAuthority);
     const auto verdict = endpoint::CheckOrigin(request, c.Https, c.Loopback);
     EXPECT_EQ(verdict.Status, c.Status) << c.Name << ": " << verdict.Reason;
     if (c.Status != 0) {
