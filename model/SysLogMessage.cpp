@@ -313,10 +313,20 @@ std::string TIETFSysLogMessage::EncodedMessage() const {
 }
 
 void TIETFSysLogMessage::AppendEncodedMessage(std::string &AOut) const {
+  AppendText(AOut, FStructuredData.EncodedData());
+}
+
+std::string TIETFSysLogMessage::HeldMessage() const {
+  std::string out;
+  AppendText(out, FStructuredData.HeldData());
+  return out;
+}
+
+void TIETFSysLogMessage::AppendText(std::string &AOut, const std::string &AStructuredData) const {
   FPriority.AppendTo(AOut, true);
   FHeader.AppendTo(AOut);
   AOut += ' ';
-  AOut += FStructuredData.EncodedData();
+  AOut += AStructuredData;
   AOut += ' ';
   AOut += FText;
 }
@@ -344,12 +354,12 @@ void TIETFSysLogMessage::SetEncodedMessage(const std::string &AValue) {
   if (!rest.empty() && rest.front() == '-') {
     FText = std::string(TrimView(rest.substr(1)));
   } else {
-    // The structured data ends at the first ']' that is not escaped and is
+    // The structured data ends at the first ']' that closes an element and is
     // followed by a blank or ends the line.
     size_t end = std::string_view::npos;
-    for (size_t pos = rest.find(']'); pos != std::string_view::npos; pos = rest.find(']', pos + 1)) {
-      if (syslogtext::IsEscaped(rest, pos))
-        continue;
+    bool inValue = false;
+    for (size_t pos = syslogtext::NextElementClose(rest, 0, inValue); pos != std::string_view::npos;
+         pos = syslogtext::NextElementClose(rest, pos + 1, inValue)) {
       if (pos + 1 == rest.size() || rest[pos + 1] == ' ') {
         end = pos;
         break;
@@ -378,7 +388,7 @@ std::string TIETFSysLogMessage::ToString() const {
   out += "|Offset=" + std::to_string(totalMinutes / 60) + ":" + std::to_string(std::llabs(totalMinutes % 60));
   out += "|MessageID=" + FHeader.MessageID();
   out += "|Version=" + FHeader.Version();
-  out += "|SD=" + EscapeSyslogText(FStructuredData.EncodedData());
+  out += "|SD=" + EscapeSyslogText(FStructuredData.HeldData());
   return out;
 }
 

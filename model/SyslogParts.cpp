@@ -494,7 +494,7 @@ bool TStructuredData::IsSDName(std::string_view AText) {
     return false;
   for (const char c : AText) {
     const auto u = static_cast<unsigned char>(c);
-    if (u < 33 || u > 126 || c == '=' || c == ']' || c == '"' || c == '\\')
+    if (u < 33 || u > 126 || c == '=' || c == ']' || c == '"')
       return false;
   }
   return true;
@@ -664,6 +664,23 @@ std::string TStructuredDataList::EncodedData() const {
   return out.empty() ? std::string("-") : out;
 }
 
+std::string TStructuredDataList::HeldData() const {
+  if (FList.empty())
+    return "-";
+  std::string out;
+  for (const auto &element : FList) {
+    const std::string text = element->EncodedValue();
+    if (!element->IsValid()) {
+      TStructuredData back;
+      back.SetEncodedValue(text);
+      if (!(back == *element))
+        continue;
+    }
+    out += text;
+  }
+  return out.empty() ? std::string("-") : out;
+}
+
 void TStructuredDataList::SetEncodedData(std::string_view AValue) {
   Clear();
   std::string_view rest = TrimView(AValue);
@@ -671,8 +688,10 @@ void TStructuredDataList::SetEncodedData(std::string_view AValue) {
     return;
   for (;;) {
     size_t cut = std::string_view::npos;
-    for (size_t pos = rest.find("]["); pos != std::string_view::npos; pos = rest.find("][", pos + 1)) {
-      if (!syslogtext::IsEscaped(rest, pos)) {
+    bool inValue = false;
+    for (size_t pos = syslogtext::NextElementClose(rest, 0, inValue); pos != std::string_view::npos;
+         pos = syslogtext::NextElementClose(rest, pos + 1, inValue)) {
+      if (pos + 1 < rest.size() && rest[pos + 1] == '[') {
         cut = pos;
         break;
       }

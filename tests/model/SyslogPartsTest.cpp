@@ -569,7 +569,9 @@ TEST_F(SyslogPartsTest, StructuredDataIsWrittenOnlyValidAndReadsBackTheSame) {
       {R"([a b="1" ="2"])", "-"},         // a parameter without a name
       {R"([abcdefghijklmnopqrstuvwxyz012345 x="1"][abcdefghijklmnopqrstuvwxyz0123456])",
        R"([abcdefghijklmnopqrstuvwxyz012345 x="1"])"}, // 32 characters at most
-      {R"([a\ x="1"][b])", "[b]"},                     // a backslash before the ']' reads as an escape
+      {R"([a\ x="1"][b])", R"([a\ x="1"][b])"},        // a backslash is part of an SD-NAME
+      {R"([x\y b="2"])", R"([x\y b="2"])"},
+      {R"([x\][y\ a\="1"] )", R"([x\][y\ a\="1"])"}, // escapes only inside a value
       {"[]", "-"},
       {R"([a x="1"][bad id][c])", R"([a x="1"][bad][c])"},
       {"[a\x01z x=\"1\"][b]", "[b]"},
@@ -640,7 +642,7 @@ TEST_F(SyslogPartsTest, StructuredDataElementsThatAreNotValidAreLeftOutOfTheText
     EXPECT_TRUE(IsRfc5424StructuredData(written)) << written;
   }
   EXPECT_TRUE(TStructuredData::IsSDName("a@32473"));
-  EXPECT_FALSE(TStructuredData::IsSDName("a\\"));
+  EXPECT_TRUE(TStructuredData::IsSDName("a\\"));
 }
 
 // The reason an element cannot go on the wire names the element by its place
