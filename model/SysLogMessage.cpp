@@ -3,6 +3,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "model/RecordText.h"
 #include "model/SyslogText.h"
 
 #include <cstdlib>
@@ -14,11 +15,6 @@ using syslogtext::TrimView;
 namespace {
 
 constexpr uint16_t DefaultRecordPort = 514;
-
-int32_t IntOrDefault(std::string_view AText, int32_t ADefault) {
-  int32_t value = 0;
-  return TUtilities::TryStrToInt(AText, value) ? value : ADefault;
-}
 
 // Reads the PRI of a wire text into APriority and returns the byte position
 // right after the first '>'.
@@ -79,12 +75,12 @@ uint16_t CodeOf(int32_t AValue) {
 void ReadCommonRecordItems(const TRecordItems &AItems, TBaseSysLogMessage &AMessage) {
   AMessage.SetDestinationHost(UnescapeSyslogText(AItems.Value("DestinationHost")));
   AMessage.SetDestinationPort(static_cast<uint16_t>(
-      IntOrDefault(UnescapeSyslogText(AItems.Value("DestinationPort")), DefaultRecordPort)));
+      recordtext::StrToIntDef(UnescapeSyslogText(AItems.Value("DestinationPort")), DefaultRecordPort)));
   AMessage.SetHost(UnescapeSyslogText(AItems.Value("Host")));
   AMessage.SetProcess(UnescapeSyslogText(AItems.Value("Process")));
   AMessage.SetMessageContent(UnescapeSyslogText(AItems.Value("Text")));
-  AMessage.SetFacility(IntToFacility(CodeOf(IntOrDefault(AItems.Value("Facility"), 0))));
-  AMessage.SetSeverity(IntToSeverity(CodeOf(IntOrDefault(AItems.Value("Severity"), 0))));
+  AMessage.SetFacility(IntToFacility(CodeOf(recordtext::StrToIntDef(AItems.Value("Facility"), 0))));
+  AMessage.SetSeverity(IntToSeverity(CodeOf(recordtext::StrToIntDef(AItems.Value("Severity"), 0))));
 }
 
 } // namespace
@@ -213,11 +209,11 @@ void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) {
   if (month == 0)
     throw ESyslogParseError(Format("Invlaid Month: %s", std::string(monthText)));
 
-  const int day = IntOrDefault(TrimView(CharSlice(text, p, 4, 2)), 0);
+  const int day = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 4, 2)), 0);
   const int year = BSDTimeStampYear(month, day);
-  const int hour = IntOrDefault(TrimView(CharSlice(text, p, 7, 2)), 25);
-  const int minute = IntOrDefault(TrimView(CharSlice(text, p, 10, 2)), 66);
-  const int second = IntOrDefault(TrimView(CharSlice(text, p, 13, 2)), 66);
+  const int hour = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 7, 2)), 25);
+  const int minute = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 10, 2)), 66);
+  const int second = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 13, 2)), 66);
   SetTimeStamp(EncodeDateTime(year, month, day, hour, minute, second, 0));
 
   std::string_view rest = text.substr(SkipChars(text, p, 16));
@@ -237,7 +233,7 @@ void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) {
     const size_t open = tail.find('[');
     const size_t start = open == std::string_view::npos ? 0 : open + 1;
     const std::string_view pid = start <= close ? tail.substr(start, close - start) : std::string_view();
-    FProcessID = IntOrDefault(pid, -1);
+    FProcessID = recordtext::StrToIntDef(pid, -1);
   }
   const size_t colon = tail.find(':');
   FText = std::string(TrimView(colon == std::string_view::npos ? tail : tail.substr(colon + 1)));
@@ -246,7 +242,7 @@ void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) {
 std::string TBSDSysLogMessage::ToString() const {
   // Built by appending: a field may hold a NUL character, which a %s would cut.
   std::string out = "Type=";
-  out += FSendMessageOnly ? "TXT" : "BSD";
+  out += MessageTypeToString(FSendMessageOnly ? smtTXT : smtBSD);
   out += "|DestinationHost=" + EscapeSyslogText(FDestinationHost);
   out += "|DestinationPort=" + std::to_string(FDestinationPort);
   out += "|Host=" + EscapeSyslogText(FHeader.Host());
@@ -263,11 +259,11 @@ std::string TBSDSysLogMessage::ToString() const {
 void TBSDSysLogMessage::ReadRecord(const std::string &AStringValue) {
   const TRecordItems items(AStringValue);
   const std::string_view type = items.Value("Type");
-  if (!type.empty() && type != "BSD" && type != "TXT")
+  if (!type.empty() && !IsMessageType(type, smtBSD) && !IsMessageType(type, smtTXT))
     throw ESyslogParseError(Format("Invalid Message Type %s", std::string(type)));
-  FSendMessageOnly = type == "TXT";
+  FSendMessageOnly = IsMessageType(type, smtTXT);
   ReadCommonRecordItems(items, *this);
-  FProcessID = IntOrDefault(items.Value("ProcessID"), 0);
+  FProcessID = recordtext::StrToIntDef(items.Value("ProcessID"), 0);
   const std::string_view stamp = items.Value("TimeStamp");
   if (stamp.empty()) {
     SetTimeStamp(Now());
@@ -296,7 +292,7 @@ std::unique_ptr<TBaseSysLogMessage> TIETFSysLogMessage::Clone() const {
   return std::make_unique<TIETFSysLogMessage>(this);
 }
 
-int32_t TIETFSysLogMessage::ProcessID() const { return IntOrDefault(FHeader.ProcessID(), 0); }
+int32_t TIETFSysLogMessage::ProcessID() const { return recordtext::StrToIntDef(FHeader.ProcessID(), 0); }
 
 void TIETFSysLogMessage::SetProcessID(int32_t AValue) {
   FHeader.SetProcessID(AValue > 0 ? std::to_string(AValue) : std::string("-"));
@@ -375,7 +371,8 @@ void TIETFSysLogMessage::SetEncodedMessage(const std::string &AValue) {
 
 std::string TIETFSysLogMessage::ToString() const {
   const int64_t totalMinutes = FHeader.UTCOffset().TotalMinutes();
-  std::string out = "Type=IETF";
+  std::string out = "Type=";
+  out += MessageTypeToString(smtIETF);
   out += "|DestinationHost=" + EscapeSyslogText(FDestinationHost);
   out += "|DestinationPort=" + std::to_string(FDestinationPort);
   out += "|Host=" + EscapeSyslogText(FHeader.Host());
@@ -395,7 +392,7 @@ std::string TIETFSysLogMessage::ToString() const {
 void TIETFSysLogMessage::ReadRecord(const std::string &AStringValue) {
   const TRecordItems items(AStringValue);
   const std::string_view type = items.Value("Type");
-  if (type != "IETF")
+  if (!IsMessageType(type, smtIETF))
     throw ESyslogParseError(Format("Invalid Message Type %s", std::string(type)));
   ReadCommonRecordItems(items, *this);
   FHeader.SetProcessID(std::string(items.Value("ProcessID")));

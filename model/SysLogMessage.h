@@ -123,7 +123,6 @@ protected:
   // Copies the base fields the copying constructors take (not the destinations).
   void CopyBaseFrom(const TBaseSysLogMessage &ASource);
   void WriteSendTo(TJSONObject &AObject) const;
-  void ReadSendTo(const TJSONObject &AObject);
 
   // The small fields first, together: the engine holds hundreds of thousands
   // of messages, and this keeps a BSD message within 256 bytes.

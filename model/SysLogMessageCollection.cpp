@@ -91,9 +91,9 @@ std::string ExtensionOf(const std::string &AFileName) {
 }
 
 // The attributes both kinds of message element begin with, in their order.
-void WriteHeadAttributes(const TBaseSysLogMessage &AMessage, const char *AType, pugi::xml_node ANode) {
+void WriteHeadAttributes(const TBaseSysLogMessage &AMessage, TSyslogMessageType AType, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
-  SetAttribute(ANode, "MsgType", AType);
+  SetAttribute(ANode, "MsgType", MessageTypeToString(AType));
   SetAttribute(ANode, "Category", AMessage.Category());
   SetAttribute(ANode, "Facility", std::to_string(FacilityToInt(AMessage.Facility())));
   SetAttribute(ANode, "Severity", std::to_string(SeverityToInt(AMessage.Severity())));
@@ -104,7 +104,7 @@ void WriteHeadAttributes(const TBaseSysLogMessage &AMessage, const char *AType, 
 
 void WriteIETFElement(const TIETFSysLogMessage &AMessage, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
-  WriteHeadAttributes(AMessage, "IETF", ANode);
+  WriteHeadAttributes(AMessage, smtIETF, ANode);
   SetAttribute(ANode, "MsgID", AMessage.Header().MessageID());
   SetAttribute(ANode, "TimeStamp", AMessage.TimeStampString());
   SetAttribute(ANode, "MsgContent", AMessage.MessageContent());
@@ -119,7 +119,7 @@ void WriteIETFElement(const TIETFSysLogMessage &AMessage, pugi::xml_node ANode) 
 
 void WriteBSDElement(const TBaseSysLogMessage &AMessage, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
-  WriteHeadAttributes(AMessage, "BSD", ANode);
+  WriteHeadAttributes(AMessage, smtBSD, ANode);
   SetAttribute(ANode, "SendMsgOnly", AMessage.SendMessageOnly() ? "T" : "F");
   const TDateTime stamp = AMessage.TimeStamp();
   if (stamp > 0) {
@@ -204,7 +204,7 @@ std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode) {
   ReadCommonAttributes(ANode, *message);
   if (pugi::xml_attribute a = ANode.attribute("SendMsgOnly")) {
     const std::string_view flag = a.value();
-    message->SetSendMessageOnly(flag == "T" || flag == "1");
+    message->SetSendMessageOnly(ReadMessageXmlFlag(flag));
   }
   const pugi::xml_attribute date = ANode.attribute("Date");
   const pugi::xml_attribute time = ANode.attribute("Time");
@@ -350,7 +350,7 @@ void TSysLogMessageCollection::LoadFromXMLText(std::string_view ABytes) {
       continue;
     try {
       const pugi::xml_attribute type = child.attribute("MsgType");
-      if (type && UpperAscii(type.value()) == "IETF")
+      if (type && IsMessageTypeIgnoringCase(type.value(), smtIETF))
         read.push_back(ReadIETFElement(child));
       else
         read.push_back(ReadBSDElement(child));
@@ -421,8 +421,8 @@ bool BeginsIETFMessage(std::string_view ALine) {
 
 template <class TMessage>
 std::vector<TSkippedLine> ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection,
-                                        std::string_view ABytes, bool APreserveNewLines, const char *AKind,
-                                        bool (*ABeginsMessage)(std::string_view)) {
+                                        std::string_view ABytes, bool APreserveNewLines,
+                                        TSyslogMessageType AKind, bool (*ABeginsMessage)(std::string_view)) {
   const std::vector<std::string> lines = SplitLines(DecodeTextFile(ABytes));
   std::vector<TSkippedLine> skipped;
   std::string pending;
@@ -434,9 +434,9 @@ std::vector<TSkippedLine> ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogM
     try {
       message->SetEncodedMessage(pending);
     } catch (const std::exception &e) {
-      skipped.push_back(
-          {static_cast<int>(pendingLine) + 1,
-           Format("The text is no %s syslog message: %s", std::string(AKind), ReasonText(e.what()))});
+      skipped.push_back({static_cast<int>(pendingLine) + 1,
+                         Format("The text is no %s syslog message: %s",
+                                std::string(MessageTypeToString(AKind)), ReasonText(e.what()))});
       return;
     }
     ACollection.push_back(std::move(message));
@@ -482,12 +482,13 @@ std::string SkippedLinesText(const std::vector<TSkippedLine> &ASkipped, std::str
 
 std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromBSDText(std::string_view ABytes,
                                                                     bool APreserveNewLines) {
-  return ReadWireLines<TBSDSysLogMessage>(FCollection, ABytes, APreserveNewLines, "BSD", BeginsBSDMessage);
+  return ReadWireLines<TBSDSysLogMessage>(FCollection, ABytes, APreserveNewLines, smtBSD, BeginsBSDMessage);
 }
 
 std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromIETFText(std::string_view ABytes,
                                                                      bool APreserveNewLines) {
-  return ReadWireLines<TIETFSysLogMessage>(FCollection, ABytes, APreserveNewLines, "IETF", BeginsIETFMessage);
+  return ReadWireLines<TIETFSysLogMessage>(FCollection, ABytes, APreserveNewLines, smtIETF,
+                                           BeginsIETFMessage);
 }
 
 void TSysLogMessageCollection::LoadFromTxtText(std::string_view ABytes) {

@@ -3,6 +3,7 @@
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "model/RecordText.h"
 #include "model/SyslogText.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@ namespace {
 
 [[noreturn]] void ThrowListIndex(int AIndex) {
   throw EListError(Format("List index out of bounds (%d)", AIndex));
-}
-
-int32_t IntOrDefault(std::string_view AText, int32_t ADefault) {
-  int32_t value = 0;
-  return TUtilities::TryStrToInt(AText, value) ? value : ADefault;
 }
 
 // The items of an SD-ELEMENT between its brackets, or of a parameter list,
@@ -455,7 +451,7 @@ void TStructuredData::SetID(const std::string &AValue) {
     FEnterpriseNumber = -1;
   } else {
     FName = AValue.substr(0, at);
-    FEnterpriseNumber = IntOrDefault(std::string_view(AValue).substr(at + 1), -1);
+    FEnterpriseNumber = recordtext::StrToIntDef(std::string_view(AValue).substr(at + 1), -1);
   }
 }
 
@@ -564,7 +560,7 @@ void TStructuredData::SetEncodedValue(std::string_view AValue) {
     FName = std::string(TrimView(id));
   } else {
     FName = std::string(TrimView(id.substr(0, at)));
-    FEnterpriseNumber = IntOrDefault(TrimView(id.substr(at + 1)), -1);
+    FEnterpriseNumber = recordtext::StrToIntDef(TrimView(id.substr(at + 1)), -1);
   }
   // The items are walked twice, counting and then reading, so that the lists are
   // allocated once and no list of items is built for every element read.

@@ -13,15 +13,9 @@
 #include "foundation/platform/AtomicFile.h"
 #include "foundation/platform/Folders.h"
 #include "model/BatchSettings.h"
+#include "model/RecordText.h"
 
 namespace {
-
-const char *BoolText(bool AValue) { return AValue ? "True" : "False"; }
-
-bool ReadFlag(const pugi::xml_attribute &AAttribute) {
-  const std::string text = UpperAscii(AAttribute.value());
-  return text == "T" || text == "1" || text == "TRUE";
-}
 
 int32_t ReadInteger(const pugi::xml_attribute &AAttribute, int32_t ADefault) {
   return TUtilities::StrToIntDef(AAttribute.value(), ADefault);
@@ -110,8 +104,8 @@ std::string TCronJobList::ToXMLText() const {
     node.append_attribute("RepeatUnit") = settings.BatchRepeatUnit();
     node.append_attribute("RepeatInterval") = settings.BatchRepeatInterval();
     node.append_attribute("MsgInterval") = settings.MessageInterval();
-    node.append_attribute("RandomizeMsgInterval") = BoolText(settings.RandomizeMessageInterval());
-    node.append_attribute("RandomizeMsgOrder") = BoolText(settings.RandomizeMessageOrder());
+    node.append_attribute("RandomizeMsgInterval") = recordtext::BoolText(settings.RandomizeMessageInterval());
+    node.append_attribute("RandomizeMsgOrder") = recordtext::BoolText(settings.RandomizeMessageOrder());
     node.append_attribute("ReceiverSendPattern") = settings.ReceiverSendPattern();
     node.append_attribute("Framing") = settings.Framing();
     node.append_child("Receivers");
@@ -149,8 +143,10 @@ void TCronJobList::FromXMLText(const std::string &AText) {
     settings.SetBatchRepeatUnit(ReadInteger(element.attribute("RepeatUnit"), 1));
     settings.SetBatchRepeatInterval(ReadInteger(element.attribute("RepeatInterval"), 1));
     settings.SetMessageInterval(ReadInteger(element.attribute("MsgInterval"), 10));
-    settings.SetRandomizeMessageInterval(ReadFlag(element.attribute("RandomizeMsgInterval")));
-    settings.SetRandomizeMessageOrder(ReadFlag(element.attribute("RandomizeMsgOrder")));
+    settings.SetRandomizeMessageInterval(
+        recordtext::ReadXmlFlag(element.attribute("RandomizeMsgInterval").value()));
+    settings.SetRandomizeMessageOrder(
+        recordtext::ReadXmlFlag(element.attribute("RandomizeMsgOrder").value()));
     settings.SetReceiverSendPattern(ReadInteger(element.attribute("ReceiverSendPattern"), 0));
     settings.SetFraming(ReadInteger(element.attribute("Framing"), 0));
     FJobs.push_back(std::move(job));

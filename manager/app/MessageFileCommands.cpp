@@ -85,7 +85,7 @@ void ReadMessageSet(const TJSONValue &ASet, TSysLogMessageCollection &AInto) {
       if (!items.Items(i).IsObject())
         throw std::runtime_error("The message is not a JSON object");
       const TJSONObject &item = items.Items(i).AsObject();
-      if (TypeOf(item) == "IETF")
+      if (IsMessageType(TypeOf(item), smtIETF))
         AInto.Add(TIETFSysLogMessage::GetFromJSONObject(item));
       else
         AInto.Add(TBSDSysLogMessage::GetFromJSONObject(item));
@@ -116,7 +116,7 @@ void ReadMessageLines(const std::string &AText, TSysLogMessageCollection &AInto)
       if (!object)
         throw std::runtime_error(Format("Not a message: %s", Utf8Left(TrimBlanks(line), 80)));
       std::unique_ptr<TBaseSysLogMessage> message;
-      if (TypeOf(*object) == "IETF")
+      if (IsMessageType(TypeOf(*object), smtIETF))
         message = std::make_unique<TIETFSysLogMessage>();
       else
         message = std::make_unique<TBSDSysLogMessage>();
