@@ -13,6 +13,7 @@
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
 #include "model/EnginePaths.h"
+#include "model/RecordText.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/SyslogReceiver.h"
@@ -137,8 +138,8 @@ void TSysLogPlayer::LogConfiguration() {
       if (const std::string d = DelimiterToString(r.TCPDelimiter()); !d.empty())
         LogInfo("  Receiver[%d] TCPDelimiter = %s", i, d);
       LogInfo("  Receiver[%d] Persistent TCP Connection = %s", i,
-              std::string(r.PersistentConnection() ? "True" : "False"));
-      LogInfo("  Receiver[%d] NoDelimOnLast = %s", i, std::string(r.NoDelimOnLast() ? "True" : "False"));
+              std::string(recordtext::BoolText(r.PersistentConnection())));
+      LogInfo("  Receiver[%d] NoDelimOnLast = %s", i, std::string(recordtext::BoolText(r.NoDelimOnLast())));
     }
     if (IsBlank(r.ForwardHeader())) {
       LogInfo("  Receiver[%d] ForwardedHeader = None", i);

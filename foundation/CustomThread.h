@@ -31,7 +31,6 @@ public:
   bool ThreadStop(bool waitTillFinished, uint32_t ms = INFINITE_WAIT);
 
   bool Terminated() const { return FTerminated.load(); }
-  void SetTerminated(bool value) { FTerminated.store(value); }
   bool Started() const { return FStarted.load(); }
   // Kernel id of the thread (gettid), 0 until the thread has begun; kept after a stop.
   uint32_t ThreadId() const { return FThreadId.load(); }

@@ -195,13 +195,6 @@ int32_t TUtilities::StrToInt(std::string_view text) {
   return value;
 }
 
-int64_t TUtilities::StrToInt64(std::string_view text) {
-  int64_t value;
-  if (!TryStrToInt64(text, value))
-    RaiseNotInteger(text);
-  return value;
-}
-
 int32_t TUtilities::StrToIntDef(std::string_view text, int32_t def) {
   int32_t value;
   return TryStrToInt(text, value) ? value : def;

@@ -47,7 +47,6 @@ public:
   // Decimal digits with an optional sign, no blanks; otherwise EConvertError
   // "'%s' is not a valid integer value".
   static int32_t StrToInt(std::string_view text);
-  static int64_t StrToInt64(std::string_view text);
   static bool TryStrToInt(std::string_view text, int32_t &value);
   static bool TryStrToInt64(std::string_view text, int64_t &value);
   static int32_t StrToIntDef(std::string_view text, int32_t def);

@@ -128,12 +128,6 @@ TDateTime TBatchSettings::GetNextRun(TDateTime AFromDate) const {
   return MSecsToDateTime(start + steps * stepMs);
 }
 
-namespace {
-
-bool JsonFlag(const std::string &AText) { return UpperAscii(AText) == "TRUE"; }
-
-} // namespace
-
 TJSONObject TBatchSettings::ToJSONObject() const {
   TJSONObject obj;
   obj.AddPair("name", FBatchName);
@@ -171,15 +165,15 @@ void TBatchSettings::FromJSONObject(const TJSONObject &AValue) {
   if (auto text = AValue.GetValueText("repeatUnit"))
     FBatchRepeatUnit = StrToIntDef(*text, 1);
   if (auto text = AValue.GetValueText("randomizeRepeatInterval"))
-    FRandomizeBatchRepeatInterval = JsonFlag(*text);
+    FRandomizeBatchRepeatInterval = ReadTrueText(*text);
   if (auto text = AValue.GetValueText("messageInterval"))
     FMessageInterval = StrToIntDef(*text, 0);
   if (auto text = AValue.GetValueText("randomizeMessageInterval"))
-    FRandomizeMessageInterval = JsonFlag(*text);
+    FRandomizeMessageInterval = ReadTrueText(*text);
   if (auto text = AValue.GetValueText("randomizeMessageOrder"))
-    FRandomizeMessageOrder = JsonFlag(*text);
+    FRandomizeMessageOrder = ReadTrueText(*text);
   if (auto text = AValue.GetValueText("cronJob"))
-    FCronJob = JsonFlag(*text);
+    FCronJob = ReadTrueText(*text);
   if (auto text = AValue.GetValueText("receiverSendPattern"))
     FReceiverSendPattern = StrToIntDef(*text, 0);
   if (auto text = AValue.GetValueText("framing"))

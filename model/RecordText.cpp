@@ -17,9 +17,10 @@ int32_t StrToIntDef(std::string_view AText, int32_t ADefault) {
 }
 
 bool ReadXmlFlag(std::string_view AText) {
-  const std::string upper = UpperAscii(AText);
-  return upper == "T" || upper == "TRUE" || upper == "1";
+  return AText == "1" || EqualsIgnoreCaseAscii(AText, "T") || EqualsIgnoreCaseAscii(AText, "TRUE");
 }
+
+bool ReadTrueText(std::string_view AText) { return EqualsIgnoreCaseAscii(AText, "TRUE"); }
 
 namespace {
 // Byte offset of the character with the given 0-based index, or the text's size.

@@ -3,6 +3,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "model/RecordText.h"
 #include "model/SyslogText.h"
 
 #include <cstdlib>
@@ -14,11 +15,6 @@ using syslogtext::TrimView;
 namespace {
 
 constexpr uint16_t DefaultRecordPort = 514;
-
-int32_t IntOrDefault(std::string_view AText, int32_t ADefault) {
-  int32_t value = 0;
-  return TUtilities::TryStrToInt(AText, value) ? value : ADefault;
-}
 
 // Reads the PRI of a wire text into APriority and returns the byte position
 // right after the first '>'.
@@ -73,12 +69,12 @@ private:
 void ReadCommonRecordItems(const TRecordItems &AItems, TBaseSysLogMessage &AMessage) {
   AMessage.SetDestinationHost(UnescapeSyslogText(AItems.Value("DestinationHost")));
   AMessage.SetDestinationPort(static_cast<uint16_t>(
-      IntOrDefault(UnescapeSyslogText(AItems.Value("DestinationPort")), DefaultRecordPort)));
+      recordtext::StrToIntDef(UnescapeSyslogText(AItems.Value("DestinationPort")), DefaultRecordPort)));
   AMessage.SetHost(UnescapeSyslogText(AItems.Value("Host")));
   AMessage.SetProcess(UnescapeSyslogText(AItems.Value("Process")));
   AMessage.SetMessageContent(UnescapeSyslogText(AItems.Value("Text")));
-  AMessage.SetFacility(IntToFacility(CodeOf(IntOrDefault(AItems.Value("Facility"), 0))));
-  AMessage.SetSeverity(IntToSeverity(CodeOf(IntOrDefault(AItems.Value("Severity"), 0))));
+  AMessage.SetFacility(IntToFacility(CodeOf(recordtext::StrToIntDef(AItems.Value("Facility"), 0))));
+  AMessage.SetSeverity(IntToSeverity(CodeOf(recordtext::StrToIntDef(AItems.Value("Severity"), 0))));
 }
 
 } // namespace
@@ -207,11 +203,11 @@ void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) {
   if (month == 0)
     throw ESyslogParseError(Format("Invlaid Month: %s", std::string(monthText)));
 
-  const int day = IntOrDefault(TrimView(CharSlice(text, p, 4, 2)), 0);
+  const int day = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 4, 2)), 0);
   const int year = BSDTimeStampYear(month, day);
-  const int hour = IntOrDefault(TrimView(CharSlice(text, p, 7, 2)), 25);
-  const int minute = IntOrDefault(TrimView(CharSlice(text, p, 10, 2)), 66);
-  const int second = IntOrDefault(TrimView(CharSlice(text, p, 13, 2)), 66);
+  const int hour = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 7, 2)), 25);
+  const int minute = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 10, 2)), 66);
+  const int second = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 13, 2)), 66);
   SetTimeStamp(EncodeDateTime(year, month, day, hour, minute, second, 0));
 
   std::string_view rest = text.substr(SkipChars(text, p, 16));
@@ -231,7 +227,7 @@ void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) {
     const size_t open = tail.find('[');
     const size_t start = open == std::string_view::npos ? 0 : open + 1;
     const std::string_view pid = start <= close ? tail.substr(start, close - start) : std::string_view();
-    FProcessID = IntOrDefault(pid, -1);
+    FProcessID = recordtext::StrToIntDef(pid, -1);
   }
   const size_t colon = tail.find(':');
   FText = std::string(TrimView(colon == std::string_view::npos ? tail : tail.substr(colon + 1)));
@@ -240,7 +236,7 @@ void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) {
 std::string TBSDSysLogMessage::ToString() const {
   // Built by appending: a field may hold a NUL character, which a %s would cut.
   std::string out = "Type=";
-  out += FSendMessageOnly ? "TXT" : "BSD";
+  out += MessageTypeToString(FSendMessageOnly ? smtTXT : smtBSD);
   out += "|DestinationHost=" + EscapeSyslogText(FDestinationHost);
   out += "|DestinationPort=" + std::to_string(FDestinationPort);
   out += "|Host=" + EscapeSyslogText(FHeader.Host());
@@ -257,11 +253,11 @@ std::string TBSDSysLogMessage::ToString() const {
 void TBSDSysLogMessage::ReadRecord(const std::string &AStringValue) {
   const TRecordItems items(AStringValue);
   const std::string_view type = items.Value("Type");
-  if (!type.empty() && type != "BSD" && type != "TXT")
+  if (!type.empty() && !IsMessageType(type, smtBSD) && !IsMessageType(type, smtTXT))
     throw ESyslogParseError(Format("Invalid Message Type %s", std::string(type)));
-  FSendMessageOnly = type == "TXT";
+  FSendMessageOnly = IsMessageType(type, smtTXT);
   ReadCommonRecordItems(items, *this);
-  FProcessID = IntOrDefault(items.Value("ProcessID"), 0);
+  FProcessID = recordtext::StrToIntDef(items.Value("ProcessID"), 0);
   const std::string_view stamp = items.Value("TimeStamp");
   if (stamp.empty()) {
     SetTimeStamp(Now());
@@ -290,7 +286,7 @@ std::unique_ptr<TBaseSysLogMessage> TIETFSysLogMessage::Clone() const {
   return std::make_unique<TIETFSysLogMessage>(this);
 }
 
-int32_t TIETFSysLogMessage::ProcessID() const { return IntOrDefault(FHeader.ProcessID(), 0); }
+int32_t TIETFSysLogMessage::ProcessID() const { return recordtext::StrToIntDef(FHeader.ProcessID(), 0); }
 
 void TIETFSysLogMessage::SetProcessID(int32_t AValue) {
   FHeader.SetProcessID(AValue > 0 ? std::to_string(AValue) : std::string("-"));
@@ -307,10 +303,20 @@ std::string TIETFSysLogMessage::EncodedMessage() const {
 }
 
 void TIETFSysLogMessage::AppendEncodedMessage(std::string &AOut) const {
+  AppendText(AOut, FStructuredData.EncodedData());
+}
+
+std::string TIETFSysLogMessage::HeldMessage() const {
+  std::string out;
+  AppendText(out, FStructuredData.HeldData());
+  return out;
+}
+
+void TIETFSysLogMessage::AppendText(std::string &AOut, const std::string &AStructuredData) const {
   FPriority.AppendTo(AOut, true);
   FHeader.AppendTo(AOut);
   AOut += ' ';
-  AOut += FStructuredData.EncodedData();
+  AOut += AStructuredData;
   AOut += ' ';
   AOut += FText;
 }
@@ -338,12 +344,12 @@ void TIETFSysLogMessage::SetEncodedMessage(const std::string &AValue) {
   if (!rest.empty() && rest.front() == '-') {
     FText = std::string(TrimView(rest.substr(1)));
   } else {
-    // The structured data ends at the first ']' that is not escaped and is
+    // The structured data ends at the first ']' that closes an element and is
     // followed by a blank or ends the line.
     size_t end = std::string_view::npos;
-    for (size_t pos = rest.find(']'); pos != std::string_view::npos; pos = rest.find(']', pos + 1)) {
-      if (syslogtext::IsEscaped(rest, pos))
-        continue;
+    bool inValue = false;
+    for (size_t pos = syslogtext::NextElementClose(rest, 0, inValue); pos != std::string_view::npos;
+         pos = syslogtext::NextElementClose(rest, pos + 1, inValue)) {
       if (pos + 1 == rest.size() || rest[pos + 1] == ' ') {
         end = pos;
         break;
@@ -359,7 +365,8 @@ void TIETFSysLogMessage::SetEncodedMessage(const std::string &AValue) {
 
 std::string TIETFSysLogMessage::ToString() const {
   const int64_t totalMinutes = FHeader.UTCOffset().TotalMinutes();
-  std::string out = "Type=IETF";
+  std::string out = "Type=";
+  out += MessageTypeToString(smtIETF);
   out += "|DestinationHost=" + EscapeSyslogText(FDestinationHost);
   out += "|DestinationPort=" + std::to_string(FDestinationPort);
   out += "|Host=" + EscapeSyslogText(FHeader.Host());
@@ -372,14 +379,14 @@ std::string TIETFSysLogMessage::ToString() const {
   out += "|Offset=" + std::to_string(totalMinutes / 60) + ":" + std::to_string(std::llabs(totalMinutes % 60));
   out += "|MessageID=" + FHeader.MessageID();
   out += "|Version=" + FHeader.Version();
-  out += "|SD=" + EscapeSyslogText(FStructuredData.EncodedData());
+  out += "|SD=" + EscapeSyslogText(FStructuredData.HeldData());
   return out;
 }
 
 void TIETFSysLogMessage::ReadRecord(const std::string &AStringValue) {
   const TRecordItems items(AStringValue);
   const std::string_view type = items.Value("Type");
-  if (type != "IETF")
+  if (!IsMessageType(type, smtIETF))
     throw ESyslogParseError(Format("Invalid Message Type %s", std::string(type)));
   ReadCommonRecordItems(items, *this);
   FHeader.SetProcessID(std::string(items.Value("ProcessID")));

@@ -123,7 +123,6 @@ protected:
   // Copies the base fields the copying constructors take (not the destinations).
   void CopyBaseFrom(const TBaseSysLogMessage &ASource);
   void WriteSendTo(TJSONObject &AObject) const;
-  void ReadSendTo(const TJSONObject &AObject);
 
   // The small fields first, together: the engine holds hundreds of thousands
   // of messages, and this keeps a BSD message within 256 bytes.
@@ -229,9 +228,13 @@ public:
   void SetTimeStamp(TDateTime AValue) override { FHeader.SetTimeStamp(AValue); }
   // ISO 8601 at the message's offset ("Z" when it is 0).
   std::string TimeStampString() const override;
-  // "<PRI>header structured-data text".
+  // "<PRI>header structured-data text", with the elements that can go on the
+  // wire as RFC 5424 (TStructuredDataList::EncodedData).
   std::string EncodedMessage() const override;
   void AppendEncodedMessage(std::string &AOut) const override;
+  // The same text with every element the message holds (HeldData): the line
+  // of a ".ietf" file, which keeps what the message holds.
+  std::string HeldMessage() const;
   void SetEncodedMessage(const std::string &AValue) override;
   std::string ToString() const override;
 
@@ -249,6 +252,7 @@ private:
   void ReadWireForm(const TObject &AObject, std::vector<TDestinationHost> *ADestinations = nullptr);
   template <class TObject> void ReadFileForm(const TObject &AObject);
   void ReadRecord(const std::string &AStringValue);
+  void AppendText(std::string &AOut, const std::string &AStructuredData) const;
 
   TIETFSyslogHeader FHeader;
   TStructuredDataList FStructuredData;

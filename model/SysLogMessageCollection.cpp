@@ -91,9 +91,9 @@ std::string ExtensionOf(const std::string &AFileName) {
 }
 
 // The attributes both kinds of message element begin with, in their order.
-void WriteHeadAttributes(const TBaseSysLogMessage &AMessage, const char *AType, pugi::xml_node ANode) {
+void WriteHeadAttributes(const TBaseSysLogMessage &AMessage, TSyslogMessageType AType, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
-  SetAttribute(ANode, "MsgType", AType);
+  SetAttribute(ANode, "MsgType", MessageTypeToString(AType));
   SetAttribute(ANode, "Category", AMessage.Category());
   SetAttribute(ANode, "Facility", std::to_string(FacilityToInt(AMessage.Facility())));
   SetAttribute(ANode, "Severity", std::to_string(SeverityToInt(AMessage.Severity())));
@@ -104,7 +104,7 @@ void WriteHeadAttributes(const TBaseSysLogMessage &AMessage, const char *AType, 
 
 void WriteIETFElement(const TIETFSysLogMessage &AMessage, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
-  WriteHeadAttributes(AMessage, "IETF", ANode);
+  WriteHeadAttributes(AMessage, smtIETF, ANode);
   SetAttribute(ANode, "MsgID", AMessage.Header().MessageID());
   SetAttribute(ANode, "TimeStamp", AMessage.TimeStampString());
   SetAttribute(ANode, "MsgContent", AMessage.MessageContent());
@@ -119,7 +119,7 @@ void WriteIETFElement(const TIETFSysLogMessage &AMessage, pugi::xml_node ANode) 
 
 void WriteBSDElement(const TBaseSysLogMessage &AMessage, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
-  WriteHeadAttributes(AMessage, "BSD", ANode);
+  WriteHeadAttributes(AMessage, smtBSD, ANode);
   SetAttribute(ANode, "SendMsgOnly", AMessage.SendMessageOnly() ? "T" : "F");
   const TDateTime stamp = AMessage.TimeStamp();
   if (stamp > 0) {
@@ -178,8 +178,14 @@ std::unique_ptr<TBaseSysLogMessage> ReadIETFElement(pugi::xml_node ANode) {
       auto data = std::make_unique<TStructuredData>();
       if (pugi::xml_attribute id = element.attribute("ID"))
         data->SetID(id.value());
-      if (pugi::xml_attribute list = element.attribute("List"))
-        data->SetNameValueList(list.value());
+      // A list that ends in a blank would end in a parameter without a name
+      // or value, which no element can send: the blank is left out.
+      if (pugi::xml_attribute list = element.attribute("List")) {
+        std::string_view text = list.value();
+        while (!text.empty() && text.back() == ' ')
+          text.remove_suffix(1);
+        data->SetNameValueList(text);
+      }
       message->StructuredData().Add(std::move(data));
     }
     break;
@@ -192,7 +198,7 @@ std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode) {
   ReadCommonAttributes(ANode, *message);
   if (pugi::xml_attribute a = ANode.attribute("SendMsgOnly")) {
     const std::string_view flag = a.value();
-    message->SetSendMessageOnly(flag == "T" || flag == "1");
+    message->SetSendMessageOnly(ReadMessageXmlFlag(flag));
   }
   const pugi::xml_attribute date = ANode.attribute("Date");
   const pugi::xml_attribute time = ANode.attribute("Time");
@@ -276,18 +282,20 @@ void TSysLogMessageCollection::Append(TSysLogMessageCollection &&ASource) {
 
 // ---- choice by extension -------------------------------------------------
 
-void TSysLogMessageCollection::LoadFromFile(const std::string &AFileName, bool APreserveNewLines) {
+std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromFile(const std::string &AFileName,
+                                                                 bool APreserveNewLines) {
   const std::string ext = ExtensionOf(AFileName);
   if (ext == ".json")
     LoadFromTxtFile(AFileName); // there is no JSON reader: the lines are text
   else if (ext == ".xml")
     LoadFromXMLFile(AFileName);
   else if (ext == ".ietf")
-    LoadFromIETFFile(AFileName, APreserveNewLines);
+    return LoadFromIETFFile(AFileName, APreserveNewLines);
   else if (ext == ".bsd")
-    LoadFromBSDFile(AFileName, APreserveNewLines);
+    return LoadFromBSDFile(AFileName, APreserveNewLines);
   else
     LoadFromTxtFile(AFileName);
+  return {};
 }
 
 void TSysLogMessageCollection::SaveToFile(const std::string &AFileName) const {
@@ -345,7 +353,7 @@ void TSysLogMessageCollection::LoadFromXMLText(std::string_view ABytes) {
       continue;
     try {
       const pugi::xml_attribute type = child.attribute("MsgType");
-      if (type && UpperAscii(type.value()) == "IETF")
+      if (type && IsMessageTypeIgnoringCase(type.value(), smtIETF))
         read.push_back(ReadIETFElement(child));
       else
         read.push_back(ReadBSDElement(child));
@@ -377,11 +385,49 @@ void TSysLogMessageCollection::SaveToXmlFile(const std::string &AFileName) const
 
 namespace {
 
+// "<PRI>" with a PRI of 0 to 191 at the start of ALine: the position after
+// it, or npos.
+size_t AfterPriority(std::string_view ALine) {
+  if (ALine.empty() || ALine.front() != '<')
+    return std::string_view::npos;
+  const size_t close = ALine.find('>');
+  if (close < 2 || close > 4)
+    return std::string_view::npos;
+  int value = 0;
+  for (const char c : ALine.substr(1, close - 1)) {
+    if (c < '0' || c > '9')
+      return std::string_view::npos;
+    value = value * 10 + (c - '0');
+  }
+  return value <= SyslogPRIMax ? close + 1 : std::string_view::npos;
+}
+
+// A BSD message begins "<PRI>Mmm " (a month the parser knows).
+bool BeginsBSDMessage(std::string_view ALine) {
+  const size_t p = AfterPriority(ALine);
+  if (p == std::string_view::npos || ALine.size() < p + 4 || ALine[p + 3] != ' ')
+    return false;
+  const std::string_view month = ALine.substr(p, 3);
+  return std::find(SyslogMonthNames.begin() + 1, SyslogMonthNames.end(), month) != SyslogMonthNames.end();
+}
+
+// An IETF message begins "<PRI>VERSION " (one to three digits, the first not 0).
+bool BeginsIETFMessage(std::string_view ALine) {
+  const size_t p = AfterPriority(ALine);
+  if (p == std::string_view::npos || p >= ALine.size() || ALine[p] < '1' || ALine[p] > '9')
+    return false;
+  size_t end = p + 1;
+  while (end < ALine.size() && end < p + 3 && ALine[end] >= '0' && ALine[end] <= '9')
+    ++end;
+  return end < ALine.size() && ALine[end] == ' ';
+}
+
 template <class TMessage>
-void ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection, std::string_view ABytes,
-                   bool APreserveNewLines, const char *AKind) {
+std::vector<TSkippedLine> ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection,
+                                        std::string_view ABytes, bool APreserveNewLines,
+                                        TSyslogMessageType AKind, bool (*ABeginsMessage)(std::string_view)) {
   const std::vector<std::string> lines = SplitLines(DecodeTextFile(ABytes));
-  std::vector<std::unique_ptr<TBaseSysLogMessage>> read;
+  std::vector<TSkippedLine> skipped;
   std::string pending;
   size_t pendingLine = 0; // where the pending text began
   auto parsePending = [&]() {
@@ -391,16 +437,17 @@ void ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection
     try {
       message->SetEncodedMessage(pending);
     } catch (const std::exception &e) {
-      throw EMessageFileError(
-          Format("line %d", static_cast<int>(pendingLine) + 1),
-          Format("The text is no %s syslog message: %s", std::string(AKind), ReasonText(e.what())));
+      skipped.push_back({static_cast<int>(pendingLine) + 1,
+                         Format("The text is no %s syslog message: %s",
+                                std::string(MessageTypeToString(AKind)), ReasonText(e.what()))});
+      return;
     }
-    read.push_back(std::move(message));
+    ACollection.push_back(std::move(message));
   };
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string &line = lines[i];
     try {
-      if (!line.empty() && line.front() == '<') {
+      if (ABeginsMessage(line)) {
         if (!pending.empty())
           parsePending();
         pending = line;
@@ -411,26 +458,40 @@ void ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection
         pending += APreserveNewLines ? "\r\n" : " ";
         pending += line;
       }
-    } catch (const EMessageFileError &) {
-      throw;
     } catch (const std::exception &e) {
       LogInfo("Exception on %d. %s", static_cast<int>(i), std::string(e.what()));
     }
   }
   if (!pending.empty())
     parsePending();
-  for (auto &message : read)
-    ACollection.push_back(std::move(message));
+  return skipped;
 }
 
 } // namespace
 
-void TSysLogMessageCollection::LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines) {
-  ReadWireLines<TBSDSysLogMessage>(FCollection, ABytes, APreserveNewLines, "BSD");
+std::string SkippedLinesText(const std::vector<TSkippedLine> &ASkipped, std::string_view ABreak) {
+  if (ASkipped.empty())
+    return {};
+  constexpr size_t Shown = 5;
+  std::string text = ASkipped.size() == 1
+                         ? std::string("1 line of the file was left out")
+                         : Format("%d lines of the file were left out", static_cast<int>(ASkipped.size()));
+  for (size_t i = 0; i < ASkipped.size() && i < Shown; ++i)
+    text.append(ABreak).append(Format("line %d: %s", ASkipped[i].Line, ASkipped[i].Reason));
+  if (ASkipped.size() > Shown)
+    text.append(ABreak).append(Format("... and %d more", static_cast<int>(ASkipped.size() - Shown)));
+  return text;
 }
 
-void TSysLogMessageCollection::LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines) {
-  ReadWireLines<TIETFSysLogMessage>(FCollection, ABytes, APreserveNewLines, "IETF");
+std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromBSDText(std::string_view ABytes,
+                                                                    bool APreserveNewLines) {
+  return ReadWireLines<TBSDSysLogMessage>(FCollection, ABytes, APreserveNewLines, smtBSD, BeginsBSDMessage);
+}
+
+std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromIETFText(std::string_view ABytes,
+                                                                     bool APreserveNewLines) {
+  return ReadWireLines<TIETFSysLogMessage>(FCollection, ABytes, APreserveNewLines, smtIETF,
+                                           BeginsIETFMessage);
 }
 
 void TSysLogMessageCollection::LoadFromTxtText(std::string_view ABytes) {
@@ -442,12 +503,14 @@ void TSysLogMessageCollection::LoadFromTxtText(std::string_view ABytes) {
   }
 }
 
-void TSysLogMessageCollection::LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines) {
-  LoadFromBSDText(ReadWholeFile(AFileName), APreserveNewLines);
+std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromBSDFile(const std::string &AFileName,
+                                                                    bool APreserveNewLines) {
+  return LoadFromBSDText(ReadWholeFile(AFileName), APreserveNewLines);
 }
 
-void TSysLogMessageCollection::LoadFromIETFFile(const std::string &AFileName, bool APreserveNewLines) {
-  LoadFromIETFText(ReadWholeFile(AFileName), APreserveNewLines);
+std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromIETFFile(const std::string &AFileName,
+                                                                     bool APreserveNewLines) {
+  return LoadFromIETFText(ReadWholeFile(AFileName), APreserveNewLines);
 }
 
 void TSysLogMessageCollection::LoadFromTxtFile(const std::string &AFileName) {
@@ -482,8 +545,11 @@ void TSysLogMessageCollection::SaveToBSDFile(const std::string &AFileName) const
 }
 
 void TSysLogMessageCollection::SaveToIETFFile(const std::string &AFileName) const {
-  WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) {
-              return EncodedIf(m, TSysLogMessageKind::IETF);
+  WriteFile(AFileName,
+            MessageLines(FCollection, [](const TBaseSysLogMessage &m) -> std::optional<std::string> {
+              if (m.Kind() != TSysLogMessageKind::IETF)
+                return std::nullopt;
+              return static_cast<const TIETFSysLogMessage &>(m).HeldMessage();
             }));
 }
 

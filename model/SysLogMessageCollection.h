@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-// A message file that does not read whole. Where() names the place when it is
+// A message file that does not read (an XML document or element, a file that
+// cannot be opened, a message-set document). Where() names the place when it is
 // known ("line 4", "message 2 (line 7)"), Reason() what is wrong there.
 class EMessageFileError : public std::runtime_error {
 public:
@@ -25,6 +26,20 @@ private:
   std::string FWhere;
   std::string FReason;
 };
+
+// A line of a ".bsd" or ".ietf" file that the reader left out: its 1-based
+// number (where the text that did not read began) and why.
+struct TSkippedLine {
+  int Line = 0;
+  std::string Reason;
+
+  bool operator==(const TSkippedLine &) const = default;
+};
+
+// The lines left out of a file, worded once for the operator: how many, and
+// the first few with their reasons, each after ABreak (a line break for a box,
+// "; " for a log line). Empty when none were.
+std::string SkippedLinesText(const std::vector<TSkippedLine> &ASkipped, std::string_view ABreak = "\n");
 
 class TSysLogMessageCollection {
 public:
@@ -52,15 +67,18 @@ public:
   void Append(TSysLogMessageCollection &&ASource);
   void Clear() { FCollection.clear(); }
 
-  // Every reader appends to what the collection holds, and only when the whole
-  // file reads: a file that cannot be opened, an XML document or element that
-  // does not read, and a text in a ".bsd" or ".ietf" file that is no message of
-  // that kind raise (EMessageFileError where the place is known) and append
-  // nothing. Leading blank lines of a line file hold no message.
-  void LoadFromFile(const std::string &AFileName, bool APreserveNewLines);
+  // Every reader appends to what the collection holds. A file that cannot be
+  // opened, and an XML document or element that does not read, raise
+  // (EMessageFileError where the place is known) and append nothing. The line
+  // readers (".bsd", ".ietf") append every message that reads and return the
+  // lines they left out; the others return none. A line begins a message when
+  // it begins as a message of the file's kind does (a PRI, then a month for
+  // BSD or a version for IETF); any other line continues the pending text.
+  // Blank lines before the first message hold none.
+  std::vector<TSkippedLine> LoadFromFile(const std::string &AFileName, bool APreserveNewLines);
   void LoadFromXMLFile(const std::string &AFileName);
-  void LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines);
-  void LoadFromIETFFile(const std::string &AFileName, bool APreserveNewLines);
+  std::vector<TSkippedLine> LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines);
+  std::vector<TSkippedLine> LoadFromIETFFile(const std::string &AFileName, bool APreserveNewLines);
   void LoadFromTxtFile(const std::string &AFileName);
 
   // Every writer creates or replaces the whole file; the line formats are
@@ -81,8 +99,8 @@ public:
   // document whose element is not "Messages" must hold at least one message; an
   // empty or blank text is no document and raises.
   void LoadFromXMLText(std::string_view ABytes);
-  void LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines);
-  void LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines);
+  std::vector<TSkippedLine> LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines);
+  std::vector<TSkippedLine> LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines);
   void LoadFromTxtText(std::string_view ABytes);
   std::string ToXmlText() const;
 

@@ -96,7 +96,7 @@ void ReadDestinations(const typename TView::TMember &AValue,
 
 template <class TView> void CheckIETFType(const typename TView::TMember &AType) {
   IfPresent<TView>(AType, [](std::string_view v) {
-    if (v != "IETF")
+    if (!IsMessageType(v, smtIETF))
       throw ESyslogParseError(Format("Invalid Message Type %s", std::string(v)));
   });
 }
@@ -154,10 +154,6 @@ void TBaseSysLogMessage::WriteSendTo(TJSONObject &AObject) const {
   AObject.AddPair("sendTo", std::move(sendTo));
 }
 
-void TBaseSysLogMessage::ReadSendTo(const TJSONObject &AObject) {
-  ReadDestinations<TJSONTreeObjectView>(AObject.GetValue("sendTo"), FSendTo);
-}
-
 std::string TBaseSysLogMessage::AsJSONString() const { return ToJSONObject().ToJSON(); }
 
 void TBaseSysLogMessage::SetAsJSONString(const std::string &AValue) {
@@ -176,7 +172,7 @@ TBaseSysLogMessage::CreateFrom(const TObject &AObject, std::vector<TDestinationH
   static constexpr std::array<std::string_view, 1> keys = {"type"};
   const auto [type] = FindMembers(AObject, keys);
   bool ietf = false;
-  IfPresent<TObject>(type, [&](std::string_view v) { ietf = v == "IETF"; });
+  IfPresent<TObject>(type, [&](std::string_view v) { ietf = IsMessageType(v, smtIETF); });
   if (ietf) {
     auto result = std::make_unique<TIETFSysLogMessage>();
     result->ReadWireForm(AObject, ADestinations);
@@ -219,7 +215,7 @@ std::unique_ptr<TBSDSysLogMessage> TBSDSysLogMessage::GetFromJSONObject(const TJ
 
 TJSONObject TBSDSysLogMessage::ToJSONObject() const {
   TJSONObject object;
-  object.AddPair("type", FSendMessageOnly ? "TXT" : "BSD")
+  object.AddPair("type", MessageTypeToString(FSendMessageOnly ? smtTXT : smtBSD))
       .AddPair("facility", FacilityString())
       .AddPair("severity", SeverityString())
       .AddPair("timeStamp", DateTimeToRecordString(TimeStamp()))
@@ -234,7 +230,7 @@ TJSONObject TBSDSysLogMessage::ToJSONObject() const {
 
 TJSONObject TBSDSysLogMessage::ToJSONFileObject() const {
   TJSONObject object;
-  object.AddPair("type", FSendMessageOnly ? "TXT" : "BSD")
+  object.AddPair("type", MessageTypeToString(FSendMessageOnly ? smtTXT : smtBSD))
       .AddPair("facility", FacilityString())
       .AddPair("severity", SeverityString())
       .AddPair("timeStamp", DateTimeToISOUTCString(FHeader.UTCTimeStamp()))
@@ -257,7 +253,7 @@ bool TBSDSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestina
   const auto [type, facility, severity, timeStamp, host, process, processId, text, framing, sendTo] =
       FindMembers(AValue, keys);
   FSendMessageOnly = false;
-  IfPresent<TObject>(type, [&](std::string_view v) { FSendMessageOnly = v == "TXT"; });
+  IfPresent<TObject>(type, [&](std::string_view v) { FSendMessageOnly = IsMessageType(v, smtTXT); });
   ReadFacilitySeverity<TObject>(facility, severity, FPriority);
   bool stamped = false;
   IfPresent<TObject>(timeStamp, [&](std::string_view v) {
@@ -286,7 +282,7 @@ template <class TObject> void TBSDSysLogMessage::ReadFileForm(const TObject &AVa
   const auto [type, facility, severity, timeStamp, host, process, processId, text] =
       FindMembers(AValue, keys);
   FSendMessageOnly = false;
-  IfPresent<TObject>(type, [&](std::string_view v) { FSendMessageOnly = v == "TXT"; });
+  IfPresent<TObject>(type, [&](std::string_view v) { FSendMessageOnly = IsMessageType(v, smtTXT); });
   ReadFacilitySeverity<TObject>(facility, severity, FPriority);
   IfPresent<TObject>(timeStamp, [&](std::string_view v) {
     if (auto utc = TryISOToUTC(v))
@@ -314,7 +310,9 @@ TJSONObject TIETFSysLogMessage::ToJSONObject() const {
   const int64_t offsetHour = totalMinutes / 60;
   const int64_t offsetMin = offsetHour == 0 ? totalMinutes % 60 : std::llabs(totalMinutes % 60);
   TJSONObject object;
-  object.AddPair("type", "IETF").AddPair("facility", FacilityString()).AddPair("severity", SeverityString());
+  object.AddPair("type", MessageTypeToString(smtIETF))
+      .AddPair("facility", FacilityString())
+      .AddPair("severity", SeverityString());
   AddNumberOrString(object, "version", FHeader.Version());
   object.AddPair("messageId", FHeader.MessageID())
       .AddPair("timeStamp", DateTimeToRecordString(FHeader.UTCTimeStamp()))
@@ -323,7 +321,7 @@ TJSONObject TIETFSysLogMessage::ToJSONObject() const {
       .AddPair("host", FHeader.Host())
       .AddPair("process", FHeader.Application());
   AddNumberOrString(object, "processId", FHeader.ProcessID());
-  object.AddPair("structuredData", FStructuredData.EncodedData())
+  object.AddPair("structuredData", FStructuredData.HeldData())
       .AddPair("text", FText)
       .AddPair("framing", FFraming);
   WriteSendTo(object);
@@ -332,14 +330,16 @@ TJSONObject TIETFSysLogMessage::ToJSONObject() const {
 
 TJSONObject TIETFSysLogMessage::ToJSONFileObject() const {
   TJSONObject object;
-  object.AddPair("type", "IETF").AddPair("facility", FacilityString()).AddPair("severity", SeverityString());
+  object.AddPair("type", MessageTypeToString(smtIETF))
+      .AddPair("facility", FacilityString())
+      .AddPair("severity", SeverityString());
   AddNumberOrString(object, "version", FHeader.Version());
   object.AddPair("messageId", FHeader.MessageID())
       .AddPair("timeStamp", DateTimeToISOUTCString(FHeader.UTCTimeStamp()))
       .AddPair("host", FHeader.Host())
       .AddPair("process", FHeader.Application());
   AddNumberOrString(object, "processId", FHeader.ProcessID());
-  object.AddPair("structuredData", FStructuredData.EncodedData()).AddPair("text", FText);
+  object.AddPair("structuredData", FStructuredData.HeldData()).AddPair("text", FText);
   return object;
 }
 

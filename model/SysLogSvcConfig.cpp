@@ -80,13 +80,13 @@ void BuildDocument(const TSysLogSvcConfig &AConfig, pugi::xml_document &ADoc) {
     SetAttribute(node, "Port", std::to_string(r.Port()));
     SetAttribute(node, "Transport", TransportToXml(r.Transport()));
     SetAttribute(node, "TCPDelimiter", DelimiterToXml(r.TCPDelimiter()));
-    SetAttribute(node, "NoDelimOnLast", WriteXmlFlag(r.NoDelimOnLast()));
-    SetAttribute(node, "SaveToFile", WriteXmlFlag(r.SaveToFile()));
-    SetAttribute(node, "StripNewLine", WriteXmlFlag(r.StripNewLine()));
-    SetAttribute(node, "NewLineToSpace", WriteXmlFlag(r.NewLineToSpace()));
-    SetAttribute(node, "StripTab", WriteXmlFlag(r.StripTab()));
-    SetAttribute(node, "TabToSpace", WriteXmlFlag(r.TabToSpace()));
-    SetAttribute(node, "PersistentConnection", WriteXmlFlag(r.PersistentConnection()));
+    SetAttribute(node, "NoDelimOnLast", BoolText(r.NoDelimOnLast()));
+    SetAttribute(node, "SaveToFile", BoolText(r.SaveToFile()));
+    SetAttribute(node, "StripNewLine", BoolText(r.StripNewLine()));
+    SetAttribute(node, "NewLineToSpace", BoolText(r.NewLineToSpace()));
+    SetAttribute(node, "StripTab", BoolText(r.StripTab()));
+    SetAttribute(node, "TabToSpace", BoolText(r.TabToSpace()));
+    SetAttribute(node, "PersistentConnection", BoolText(r.PersistentConnection()));
     SetAttribute(node, "ForwardHeader", r.ForwardHeader());
     if (!IsBlank(r.ForwardHeader()))
       for (const std::string &ip : r.ForwardIPList())

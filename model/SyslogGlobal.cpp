@@ -29,6 +29,9 @@ struct TDelimiterSpelling {
 constexpr std::array<TDelimiterSpelling, 5> DelimiterSpellings = {
     {{"", ""}, {"\\r\\n", "\\n"}, {"\\0", "\\0"}, {"\\r", "\\CR"}, {"\\n", "\\LF"}}};
 
+// The message types in enum order.
+constexpr std::array<std::string_view, 3> MessageTypeSpellings = {"BSD", "IETF", "TXT"};
+
 // The row of a stored value; an out-of-range value reads as the first row.
 template <class TSpelling, size_t N, class TEnum>
 const TSpelling &SpellingOf(const std::array<TSpelling, N> &ATable, TEnum AValue) {
@@ -158,6 +161,18 @@ TSyslogDelimiter DelimiterFromJson(std::string_view AText) {
       return static_cast<TSyslogDelimiter>(code);
   // Any other text a receiver names stands for CR LF.
   return sdlNewLine;
+}
+
+std::string_view MessageTypeToString(TSyslogMessageType AType) {
+  return SpellingOf(MessageTypeSpellings, AType);
+}
+
+bool IsMessageType(std::string_view AText, TSyslogMessageType AType) {
+  return AText == MessageTypeToString(AType);
+}
+
+bool IsMessageTypeIgnoringCase(std::string_view AText, TSyslogMessageType AType) {
+  return EqualsIgnoreCaseAscii(AText, MessageTypeToString(AType));
 }
 
 std::string EscapeSyslogText(std::string_view AText) {

@@ -10,11 +10,17 @@
 #include <string_view>
 
 // Each enumeration is stored in one byte and its ordinal is its numeric code.
-// A stored value outside the named ones is possible (codes read from files) and
-// every converter below maps it to the last value of its enumeration.
+// A stored value outside the named ones is possible (codes read from files):
+// the facility and severity converters below map it to the last value of their
+// enumeration (sfLocalUseSeven, slDebug), the transport, delimiter and message
+// type converters to the first (UDP, none, BSD).
 enum TSysLogTransport : uint8_t { sltUDP, sltTCP, sltTLSv1, sltTLSv1_1, sltTLSv1_2 };
 
 enum TSyslogDelimiter : uint8_t { sdlNone, sdlNewLine, sdlNull, sdlCarriageReturn, sdlLineFeed };
+
+// The message types the records and files name: a BSD message, an IETF one and
+// a BSD message that goes out as its text alone.
+enum TSyslogMessageType : uint8_t { smtBSD, smtIETF, smtTXT };
 
 enum TSyslogFacility : uint8_t {
   sfKernel,
@@ -122,6 +128,14 @@ TSyslogDelimiter DelimiterFromXml(std::string_view AText);
 // blank is none and any other text CR LF.
 std::string DelimiterToJson(TSyslogDelimiter ADelimiter);
 TSyslogDelimiter DelimiterFromJson(std::string_view AText);
+
+// "BSD", "IETF", "TXT": the "type" of the JSON forms and the text records and
+// the "MsgType" of the XML message file (out of range: "BSD").
+std::string_view MessageTypeToString(TSyslogMessageType AType);
+// AText names AType exactly, as the JSON forms and the text records read it.
+bool IsMessageType(std::string_view AText, TSyslogMessageType AType);
+// AText names AType in any letter case, as the XML message file reads it.
+bool IsMessageTypeIgnoringCase(std::string_view AText, TSyslogMessageType AType);
 
 // Record escaping: '=', '|', #3, #4, LF and CR become "\0x3D", "\0x7C", "\0x03",
 // "\0x04", "\0x0A" and "\0x0D", replaced in that order; unescaping reverses it in

@@ -3,6 +3,7 @@
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "model/RecordText.h"
 #include "model/SyslogText.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@ namespace {
 
 [[noreturn]] void ThrowListIndex(int AIndex) {
   throw EListError(Format("List index out of bounds (%d)", AIndex));
-}
-
-int32_t IntOrDefault(std::string_view AText, int32_t ADefault) {
-  int32_t value = 0;
-  return TUtilities::TryStrToInt(AText, value) ? value : ADefault;
 }
 
 // The items of an SD-ELEMENT between its brackets, or of a parameter list,
@@ -455,7 +451,7 @@ void TStructuredData::SetID(const std::string &AValue) {
     FEnterpriseNumber = -1;
   } else {
     FName = AValue.substr(0, at);
-    FEnterpriseNumber = IntOrDefault(std::string_view(AValue).substr(at + 1), -1);
+    FEnterpriseNumber = recordtext::StrToIntDef(std::string_view(AValue).substr(at + 1), -1);
   }
 }
 
@@ -494,7 +490,7 @@ bool TStructuredData::IsSDName(std::string_view AText) {
     return false;
   for (const char c : AText) {
     const auto u = static_cast<unsigned char>(c);
-    if (u < 33 || u > 126 || c == '=' || c == ']' || c == '"' || c == '\\')
+    if (u < 33 || u > 126 || c == '=' || c == ']' || c == '"')
       return false;
   }
   return true;
@@ -564,7 +560,7 @@ void TStructuredData::SetEncodedValue(std::string_view AValue) {
     FName = std::string(TrimView(id));
   } else {
     FName = std::string(TrimView(id.substr(0, at)));
-    FEnterpriseNumber = IntOrDefault(TrimView(id.substr(at + 1)), -1);
+    FEnterpriseNumber = recordtext::StrToIntDef(TrimView(id.substr(at + 1)), -1);
   }
   // The items are walked twice, counting and then reading, so that the lists are
   // allocated once and no list of items is built for every element read.
@@ -664,6 +660,23 @@ std::string TStructuredDataList::EncodedData() const {
   return out.empty() ? std::string("-") : out;
 }
 
+std::string TStructuredDataList::HeldData() const {
+  if (FList.empty())
+    return "-";
+  std::string out;
+  for (const auto &element : FList) {
+    const std::string text = element->EncodedValue();
+    if (!element->IsValid()) {
+      TStructuredData back;
+      back.SetEncodedValue(text);
+      if (!(back == *element))
+        continue;
+    }
+    out += text;
+  }
+  return out.empty() ? std::string("-") : out;
+}
+
 void TStructuredDataList::SetEncodedData(std::string_view AValue) {
   Clear();
   std::string_view rest = TrimView(AValue);
@@ -671,8 +684,10 @@ void TStructuredDataList::SetEncodedData(std::string_view AValue) {
     return;
   for (;;) {
     size_t cut = std::string_view::npos;
-    for (size_t pos = rest.find("]["); pos != std::string_view::npos; pos = rest.find("][", pos + 1)) {
-      if (!syslogtext::IsEscaped(rest, pos)) {
+    bool inValue = false;
+    for (size_t pos = syslogtext::NextElementClose(rest, 0, inValue); pos != std::string_view::npos;
+         pos = syslogtext::NextElementClose(rest, pos + 1, inValue)) {
+      if (pos + 1 < rest.size() && rest[pos + 1] == '[') {
         cut = pos;
         break;
       }

@@ -232,6 +232,7 @@ public:
   explicit TStructuredData(const TStructuredData *AStructuredData);
   TStructuredData(const TStructuredData &) = default;
   TStructuredData &operator=(const TStructuredData &) = default;
+  bool operator==(const TStructuredData &) const = default;
 
   int Count() const { return static_cast<int>(FParamNames.size()); }
   const std::string &Name() const { return FName; }
@@ -265,8 +266,8 @@ public:
   static std::string UnescapeValue(std::string_view AValue);
 
   // An RFC 5424 SD-NAME (an SD-ID or a parameter name): 1 to 32 printable
-  // US-ASCII characters, none of '=', blank, ']' and '"'. A backslash is not
-  // taken either: the readers would see it as escaping the ']' after it.
+  // US-ASCII characters, none of '=', blank, ']' and '"'. A backslash is one:
+  // it escapes only inside a parameter value.
   static bool IsSDName(std::string_view AText);
   // Why the element cannot go out as RFC 5424 structured data, "" when it can:
   // its ID must be an SD-NAME (a name without '@', with "@number" when it has
@@ -313,6 +314,12 @@ public:
   // an empty text give an empty list), never raising.
   std::string EncodedData() const;
   void SetEncodedData(std::string_view AValue);
+  // The same text with every element that reads back from it as it is, valid
+  // RFC 5424 or not: the records, JSON forms and files keep what the message
+  // holds, such as an element with an empty SD-ID or parameter name
+  // (StructuredDataFault says why that one cannot go on the wire). Only an
+  // element whose names hold a blank, '=', ']' or '"' has no text at all.
+  std::string HeldData() const;
 
 private:
   std::vector<std::unique_ptr<TStructuredData>> FList;

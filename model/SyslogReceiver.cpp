@@ -9,8 +9,6 @@ using namespace recordtext;
 
 namespace {
 
-bool JsonFlag(const std::string &AText) { return UpperAscii(AText) == "TRUE"; }
-
 [[noreturn]] void RaiseOutOfRange(int AIndex) {
   throw EArgumentOutOfRangeException(Format("Argument out of range (index %d)", AIndex));
 }
@@ -104,23 +102,23 @@ void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue) {
   if (const TJSONValue *port = AValue.GetValue("port"))
     FPort = static_cast<uint16_t>(StrToIntDef(port->ToJSON(), 0));
   if (auto text = AValue.GetValueText("saveToFile"))
-    FSaveToFile = JsonFlag(*text);
+    FSaveToFile = ReadTrueText(*text);
   FTransport = TransportFromJson(AValue.GetValueText("transport").value_or(std::string()));
   if (auto text = AValue.GetValueText("noDelimOnLast"))
-    FNoDelimOnLast = JsonFlag(*text);
+    FNoDelimOnLast = ReadTrueText(*text);
   FTCPDelimiter = DelimiterFromJson(AValue.GetValueText("tcpDelimiter").value_or(std::string()));
   if (auto text = AValue.GetValueText("stripNewLine"))
-    FStripNewLine = JsonFlag(*text);
+    FStripNewLine = ReadTrueText(*text);
   if (auto text = AValue.GetValueText("newLineToSpace"))
-    FNewLineToSpace = JsonFlag(*text);
+    FNewLineToSpace = ReadTrueText(*text);
   if (auto text = AValue.GetValueText("stripTab"))
-    FStripTab = JsonFlag(*text);
+    FStripTab = ReadTrueText(*text);
   if (auto text = AValue.GetValueText("tabToSpace"))
-    FTabToSpace = JsonFlag(*text);
+    FTabToSpace = ReadTrueText(*text);
   if (auto text = AValue.GetValueText("version"))
     FSyslogVersion = StrToIntDef(*text, 0);
   if (auto text = AValue.GetValueText("persistentConnection"))
-    FPersistentConnection = JsonFlag(*text);
+    FPersistentConnection = ReadTrueText(*text);
   FForwardIPList.clear();
   if (auto header = AValue.GetValueText("forwardHeader")) {
     FForwardHeader = *header;

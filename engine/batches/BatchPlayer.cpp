@@ -13,6 +13,7 @@
 #include "foundation/ClientText.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "model/RecordText.h"
 #include "model/SysLogMessage.h"
 
 namespace {
@@ -31,8 +32,6 @@ std::string DateTimeText(int64_t AMs) {
   DecodeDateTime(MsToDateTime(AMs), year, month, day, hour, minute, second, ms);
   return Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", year, month, day, hour, minute, second);
 }
-
-const char *BoolText(bool AValue) { return AValue ? "True" : "False"; }
 
 } // namespace
 
@@ -103,15 +102,15 @@ void TBatchPlayer::LogSettings() {
       LogInfo("  BatchRepeatInterval = %d days", FBatchInterval);
   } else {
     LogInfo("  BatchRepeatInterval = %d seconds", FBatchInterval);
-    LogInfo(std::string("  RandomizeBatchInterval = ") + BoolText(FRandomizeBatchInterval));
+    LogInfo(std::string("  RandomizeBatchInterval = ") + recordtext::BoolText(FRandomizeBatchInterval));
   }
   if (FBatchRepeatCount < 1)
     LogInfo("  RepeatCount = Unlimited");
   else
     LogInfo("  RepeatCount = %d", FBatchRepeatCount);
   LogInfo("  MessageSendInterval = %lld msec", static_cast<long long>(FMessageInterval) * 1000);
-  LogInfo(std::string("  RandomizeMessageSendInterval = ") + BoolText(FRandomizeMessageInterval));
-  LogInfo(std::string("  RandomizeMessageOrder = ") + BoolText(FRandomizeMessages));
+  LogInfo(std::string("  RandomizeMessageSendInterval = ") + recordtext::BoolText(FRandomizeMessageInterval));
+  LogInfo(std::string("  RandomizeMessageOrder = ") + recordtext::BoolText(FRandomizeMessages));
   switch (FReceiverSendPattern) {
   case TReceiverSendPattern::Sequential:
     LogInfo("  ReceiverSendPattern = SEQUNETIAL");

@@ -14,16 +14,10 @@
 #include "foundation/platform/FileBytes.h"
 #include "foundation/platform/Folders.h"
 #include "model/BatchSettings.h"
+#include "model/RecordText.h"
 #include "model/XmlSupport.h"
 
 namespace {
-
-const char *BoolText(bool AValue) { return AValue ? "True" : "False"; }
-
-bool ReadFlag(const pugi::xml_attribute &AAttribute) {
-  const std::string text = UpperAscii(AAttribute.value());
-  return text == "T" || text == "1" || text == "TRUE";
-}
 
 int32_t ReadInteger(const pugi::xml_attribute &AAttribute, int32_t ADefault) {
   return TUtilities::StrToIntDef(AAttribute.value(), ADefault);
@@ -100,8 +94,10 @@ std::string TCronJobList::ToXMLText() const {
     xmlsupport::SetAttribute(node, "RepeatUnit", std::to_string(settings.BatchRepeatUnit()));
     xmlsupport::SetAttribute(node, "RepeatInterval", std::to_string(settings.BatchRepeatInterval()));
     xmlsupport::SetAttribute(node, "MsgInterval", std::to_string(settings.MessageInterval()));
-    xmlsupport::SetAttribute(node, "RandomizeMsgInterval", BoolText(settings.RandomizeMessageInterval()));
-    xmlsupport::SetAttribute(node, "RandomizeMsgOrder", BoolText(settings.RandomizeMessageOrder()));
+    xmlsupport::SetAttribute(node, "RandomizeMsgInterval",
+                             recordtext::BoolText(settings.RandomizeMessageInterval()));
+    xmlsupport::SetAttribute(node, "RandomizeMsgOrder",
+                             recordtext::BoolText(settings.RandomizeMessageOrder()));
     xmlsupport::SetAttribute(node, "ReceiverSendPattern", std::to_string(settings.ReceiverSendPattern()));
     xmlsupport::SetAttribute(node, "Framing", std::to_string(settings.Framing()));
     node.append_child("Receivers");
@@ -136,8 +132,10 @@ void TCronJobList::FromXMLText(const std::string &AText) {
     settings.SetBatchRepeatUnit(ReadInteger(element.attribute("RepeatUnit"), 1));
     settings.SetBatchRepeatInterval(ReadInteger(element.attribute("RepeatInterval"), 1));
     settings.SetMessageInterval(ReadInteger(element.attribute("MsgInterval"), 10));
-    settings.SetRandomizeMessageInterval(ReadFlag(element.attribute("RandomizeMsgInterval")));
-    settings.SetRandomizeMessageOrder(ReadFlag(element.attribute("RandomizeMsgOrder")));
+    settings.SetRandomizeMessageInterval(
+        recordtext::ReadXmlFlag(element.attribute("RandomizeMsgInterval").value()));
+    settings.SetRandomizeMessageOrder(
+        recordtext::ReadXmlFlag(element.attribute("RandomizeMsgOrder").value()));
     settings.SetReceiverSendPattern(ReadInteger(element.attribute("ReceiverSendPattern"), 0));
     settings.SetFraming(ReadInteger(element.attribute("Framing"), 0));
     FJobs.push_back(std::move(job));

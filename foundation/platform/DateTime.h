@@ -26,7 +26,6 @@ struct TTimeSpan {
   constexpr int64_t Hours() const { return Ticks / TicksPerHour; }
   constexpr int64_t Minutes() const { return (Ticks / TicksPerMinute) % 60; }
   constexpr int64_t TotalMinutes() const { return Ticks / TicksPerMinute; }
-  constexpr double TotalDays() const { return static_cast<double>(Ticks) / TicksPerDay; }
   constexpr bool operator==(const TTimeSpan &other) const = default;
 };
 

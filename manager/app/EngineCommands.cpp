@@ -21,6 +21,7 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
+#include "model/RecordText.h"
 #include "model/SysLogMessage.h"
 
 #include <QAction>
@@ -207,8 +208,8 @@ void TEngineCommands::LogConfiguration(const TSysLogSvcConfig &config) const {
     if (r.Transport() != sltUDP) {
       LogInfo("    Receiver[%d] Delimiter = %s", i, DelimiterToString(r.TCPDelimiter()));
       LogInfo("    Receiver[%d] Persistent TCP Connection = %s", i,
-              r.PersistentConnection() ? "True" : "False");
-      LogInfo("    Receiver[%d] NoDelimOnLast = %s", i, r.NoDelimOnLast() ? "True" : "False");
+              recordtext::BoolText(r.PersistentConnection()));
+      LogInfo("    Receiver[%d] NoDelimOnLast = %s", i, recordtext::BoolText(r.NoDelimOnLast()));
     }
     if (IsBlank(r.ForwardHeader())) {
       LogInfo("    Receiver[%d] ForwardedHeader = None", i);

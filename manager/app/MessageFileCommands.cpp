@@ -86,7 +86,7 @@ void ReadMessageSet(const TJSONValue &ASet, TSysLogMessageCollection &AInto) {
       if (!items.Items(i).IsObject())
         throw std::runtime_error("The message is not a JSON object");
       const TJSONObject &item = items.Items(i).AsObject();
-      if (TypeOf(item) == "IETF")
+      if (IsMessageType(TypeOf(item), smtIETF))
         AInto.Add(TIETFSysLogMessage::GetFromJSONObject(item));
       else
         AInto.Add(TBSDSysLogMessage::GetFromJSONObject(item));
@@ -117,7 +117,7 @@ void ReadMessageLines(const std::string &AText, TSysLogMessageCollection &AInto)
       if (!object)
         throw std::runtime_error(Format("Not a message: %s", Utf8Left(TrimBlanks(line), 80)));
       std::unique_ptr<TBaseSysLogMessage> message;
-      if (TypeOf(*object) == "IETF")
+      if (IsMessageType(TypeOf(*object), smtIETF))
         message = std::make_unique<TIETFSysLogMessage>();
       else
         message = std::make_unique<TBSDSysLogMessage>();
@@ -176,15 +176,22 @@ void TMessageFileCommands::ReadJSONMessageFile(const std::string &AFileName,
 }
 
 TSysLogMessageCollection TMessageFileCommands::ReadMessageFile(const std::string &AFileName,
-                                                               bool APreserveNewLines) {
+                                                               bool APreserveNewLines,
+                                                               std::vector<TSkippedLine> *ASkipped) {
   TSysLogMessageCollection messages;
   try {
     // Only a name ending in ".json" in lower case is read as JSON; "x.JSON" is
     // plain text, as the list reads it.
     if (std::filesystem::path(TrimBlanks(AFileName)).extension() == ".json")
       ReadJSONMessageFile(AFileName, messages);
-    else
-      messages.LoadFromFile(AFileName, APreserveNewLines);
+    else if (std::vector<TSkippedLine> skipped = messages.LoadFromFile(AFileName, APreserveNewLines);
+             !skipped.empty()) {
+      // A file none of whose lines read is no file of that kind at all.
+      if (messages.Count() == 0)
+        throw EMessageFileError("", SkippedLinesText(skipped, "; "));
+      if (ASkipped)
+        *ASkipped = std::move(skipped);
+    }
   } catch (const std::exception &e) {
     LogError("Exception loading Message Collection from File %s: %s", AFileName, std::string(e.what()));
     throw std::runtime_error(Format("Error loading file %s: %s", AFileName, std::string(e.what())));
@@ -202,6 +209,14 @@ void TMessageFileCommands::Run(const std::function<void()> &ACommand) {
   } catch (...) {
     TAnswerService::Current().ShowError(FWindow, "Unknown error");
   }
+}
+
+void TMessageFileCommands::TellSkipped(const std::string &AFileName,
+                                       const std::vector<TSkippedLine> &ASkipped) {
+  if (ASkipped.empty())
+    return;
+  LogWarn("File %s: %s", AFileName, SkippedLinesText(ASkipped, "; "));
+  TAnswerService::Current().ShowError(FWindow, Format("File %s: %s", AFileName, SkippedLinesText(ASkipped)));
 }
 
 void TMessageFileCommands::LoadFromFile() {
@@ -223,10 +238,14 @@ void TMessageFileCommands::LoadFromFile() {
     bool preserveNewLines = false;
     if (ext == ".bsd" || ext == ".ietf")
       preserveNewLines = TAnswerService::Current().Confirm(FWindow, PreserveNewLinesQuestion);
-    TWaitCursor hourglass;
-    // The grid keeps its list until the new one is read whole.
-    FGrid.Model().ReplaceMessages(ReadMessageFile(*file, preserveNewLines));
-    LogDebug("Loaded %d messages", FGrid.Messages().Count());
+    std::vector<TSkippedLine> skipped;
+    {
+      TWaitCursor hourglass;
+      // The grid keeps its list until the new one is read.
+      FGrid.Model().ReplaceMessages(ReadMessageFile(*file, preserveNewLines, &skipped));
+      LogDebug("Loaded %d messages", FGrid.Messages().Count());
+    }
+    TellSkipped(*file, skipped);
     // The list is the file's: nothing in it is unsaved.
     FSetUnsaved(false);
   });
@@ -238,9 +257,13 @@ void TMessageFileCommands::AppendFromFile() {
     if (!file)
       return;
     StoreFolderOf(LastOpenFileDir, *file);
-    TWaitCursor hourglass;
-    FGrid.Model().AppendMessages(ReadMessageFile(*file, false));
-    FSetUnsaved(true);
+    std::vector<TSkippedLine> skipped;
+    {
+      TWaitCursor hourglass;
+      FGrid.Model().AppendMessages(ReadMessageFile(*file, false, &skipped));
+      FSetUnsaved(true);
+    }
+    TellSkipped(*file, skipped);
   });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The main window's message file commands: Load From File, Append From File,
 // Save To File and Save Selected To File. Reading always goes into a new list
-// that takes the grid's place only when the whole file was read, so a file that
-// fails leaves the grid and its unsaved-changes mark as they were. ".json"
+// that takes the grid's place only when the file was read (a line file without
+// the lines it left out, which one error box names), so a file that fails
+// leaves the grid and its unsaved-changes mark as they were. ".json"
 // files are read by their form: an exported message-set document
 // ({"messageSet":[...]}, wire-form messages) or the list's own ".json" file
 // (one file-form message object per line).
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 class TMessageGrid;
@@ -36,10 +38,12 @@ public:
 
   // A message file as the commands read it: ".json" (exactly, after trimming
   // blanks) by ReadJSONMessageFile, any other name by the list's reader for its
-  // extension. All of the file or nothing: a failure is logged and raises with
-  // a text that names the file and, where known, the message or line, and the
-  // reason.
-  static TSysLogMessageCollection ReadMessageFile(const std::string &AFileName, bool APreserveNewLines);
+  // extension. A failure is logged and raises with a text that names the file
+  // and, where known, the message or line, and the reason. The line files
+  // (".bsd", ".ietf") read every message they can: the lines they left out go
+  // to ASkipped, when given; a line file none of whose lines read fails.
+  static TSysLogMessageCollection ReadMessageFile(const std::string &AFileName, bool APreserveNewLines,
+                                                  std::vector<TSkippedLine> *ASkipped = nullptr);
   // Appends the messages of a ".json" file to AInto. A blank file holds no
   // messages. A file of neither form, a "messageSet" that is no array and a
   // message that does not read raise (EMessageFileError naming the message or
@@ -66,6 +70,8 @@ public slots:
 private:
   // Runs one command; a failure shows its text in an error box.
   void Run(const std::function<void()> &ACommand);
+  // Lines a line file left out: said once in an error box and in the log.
+  void TellSkipped(const std::string &AFileName, const std::vector<TSkippedLine> &ASkipped);
 
   QWidget *FWindow;
   TMessageGrid &FGrid;

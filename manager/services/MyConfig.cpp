@@ -5,6 +5,7 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
+#include "model/RecordText.h"
 
 #include <pugixml.hpp>
 
@@ -75,8 +76,7 @@ void TQuestroConfig::LoadConfig() {
   if (auto a = node.attribute("LogLevel"))
     LogLevel = TUtilities::StrToIntDef(a.value(), 4);
   if (auto a = node.attribute("QueryOnStartUp")) {
-    std::string flag = UpperAscii(TrimBlanks(a.value()));
-    QueryServiceOnStartup = flag == "TRUE" || flag == "T" || flag == "1";
+    QueryServiceOnStartup = recordtext::ReadXmlFlag(TrimBlanks(a.value()));
   }
 }
 

@@ -50,7 +50,6 @@ public:
 
   TJSONValueKind Kind() const { return FKind; }
   bool IsNull() const { return FKind == TJSONValueKind::Null; }
-  bool IsBool() const { return FKind == TJSONValueKind::True || FKind == TJSONValueKind::False; }
   bool IsNumber() const { return FKind == TJSONValueKind::Number; }
   bool IsString() const { return FKind == TJSONValueKind::String; }
   bool IsArray() const { return FKind == TJSONValueKind::Array; }

@@ -86,10 +86,8 @@ public:
     case simdjson::dom::element_type::UINT64:
       // Only integers above the largest int64 are read as unsigned.
       return ADefault;
-    default: {
-      int32_t number = 0;
-      return TUtilities::TryStrToInt(Text(AValue), number) ? number : ADefault;
-    }
+    default:
+      return TUtilities::StrToIntDef(Text(AValue), ADefault);
     }
   }
 

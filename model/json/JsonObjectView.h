@@ -40,8 +40,7 @@ public:
   static const std::string &Text(TMember AValue) { return AValue->ValueRef(); }
 
   static int32_t IntOr(TMember AValue, int32_t ADefault) {
-    int32_t value = 0;
-    return TUtilities::TryStrToInt(AValue->ValueRef(), value) ? value : ADefault;
+    return TUtilities::StrToIntDef(AValue->ValueRef(), ADefault);
   }
 
   template <class F> static void ForEachObjectIn(TMember AValue, F &&AVisit) {

@@ -2,6 +2,8 @@
 // plain text, the text codecs and the choice by extension.
 #include "model/SysLogMessageCollection.h"
 
+#include "foundation/AsciiText.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -186,41 +188,32 @@ TEST_F(CollectionTest, NulCharacterIsRefusedNotTruncated) {
   }
 }
 
-// A file that does not read whole appends nothing, and the error names the
-// message or line and the reason.
-TEST_F(CollectionTest, ReadersAppendTheWholeFileOrNothing) {
+// An XML document that does not read whole appends nothing, and the error
+// names the message and its line and the reason.
+TEST_F(CollectionTest, XmlReaderAppendsTheWholeFileOrNothing) {
   const struct {
-    bool xml;
     std::string text;
     std::string where, reasonHolds;
   } cases[] = {
-      {true,
-       "<M><Message>ok</Message>\n<Message MsgType=\"IETF\" TimeStamp=\"\"/><Message>never</Message></M>",
+      {"<M><Message>ok</Message>\n<Message MsgType=\"IETF\" TimeStamp=\"\"/><Message>never</Message></M>",
        "message 2 (line 2)", "TimeStamp \"\" is not an ISO 8601 date and time"},
-      {true, "<M>\n<Message>ok</Message>\n\n<Message MsgType=\"ietf\" TimeStamp=\"garbage\"/></M>",
+      {"<M>\n<Message>ok</Message>\n\n<Message MsgType=\"ietf\" TimeStamp=\"garbage\"/></M>",
        "message 2 (line 4)", "TimeStamp \"garbage\" is not an ISO 8601 date and time"},
-      {true, "<M><Message>ok</Message><Message>text<b>bold</b></Message></M>", "message 2 (line 1)",
+      {"<M><Message>ok</Message><Message>text<b>bold</b></Message></M>", "message 2 (line 1)",
        "holds child elements"},
-      {true, "<Messages>\n  <Message>unclosed</Messages>", "", "XML parse error at line 2, column"},
-      {true, "<!DOCTYPE M [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><M><Message>&x;</Message></M>", "",
+      {"<Messages>\n  <Message>unclosed</Messages>", "", "XML parse error at line 2, column"},
+      {"<!DOCTYPE M [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><M><Message>&x;</Message></M>", "",
        "DOCTYPE"},
-      {true, "<Config/>", "", "The document \"Config\" holds no messages"},
-      {true, "", "", "The file is empty: it holds no XML document"},
-      {true, "  \r\n\t", "", "The file is empty: it holds no XML document"},
-      {false, "<14>Feb  5 17:32:18 h p: fine\ncontinued\n<no syslog\n<14>Feb  5 17:32:18 h p: lost\n",
-       "line 3", "The text is no BSD syslog message: Invlaid Priority"},
-      {false, "<14>Feb  5 17:32:18 h p: fine\n<99999>garbage\n<14>Feb  5 17:32:18 h p: t\n", "line 2", ""},
-      {false, "just some text\nsaved with the wrong extension\n", "line 1", ""},
+      {"<Config/>", "", "The document \"Config\" holds no messages"},
+      {"", "", "The file is empty: it holds no XML document"},
+      {"  \r\n\t", "", "The file is empty: it holds no XML document"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
     TSysLogMessageCollection messages;
     messages.LoadFromTxtText("already here");
     try {
-      if (c.xml)
-        messages.LoadFromXMLText(c.text);
-      else
-        messages.LoadFromBSDText(c.text, false);
+      messages.LoadFromXMLText(c.text);
       ADD_FAILURE() << "read";
     } catch (const EMessageFileError &e) {
       EXPECT_EQ(e.Where(), c.where);
@@ -288,13 +281,93 @@ TEST_F(CollectionTest, LeadingContinuationsAreJoinedAndParsed) {
   EXPECT_EQ(messages[0].MessageContent(), "lead");
   EXPECT_EQ(messages[1].MessageContent(), "t");
   // With newlines preserved the separator is CR LF and the same text is no
-  // message: the file does not read.
+  // message: it is left out, and the message after it reads.
   messages.Clear();
-  EXPECT_THROW(messages.LoadFromBSDText("13>Feb  5 17:32:18 h p: lead\n<14>Feb  5 17:32:18 h p: t\n", true),
-               EMessageFileError);
-  EXPECT_THROW(messages.LoadFromIETFText("x\n\n<13>1 2003-10-11T22:14:15.003Z h a - - - t\n", false),
-               EMessageFileError);
-  EXPECT_EQ(messages.Count(), 0);
+  auto skipped = messages.LoadFromBSDText("13>Feb  5 17:32:18 h p: lead\n<14>Feb  5 17:32:18 h p: t\n", true);
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_EQ(skipped[0].Line, 1);
+  skipped = messages.LoadFromIETFText("x\n\n<13>1 2003-10-11T22:14:15.003Z h a - - - t\n", false);
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_EQ(skipped[0].Line, 1);
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{"t", "t"}));
+}
+
+// A line file loads every message that reads and names the lines it left out;
+// a line that begins with "<" but not as a message of the file's kind does
+// continues the pending text like any other line.
+TEST_F(CollectionTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
+  const std::string bsd = "<14>Feb  5 17:32:18 h p: ";
+  const std::string ietf = "<13>1 2003-10-11T22:14:15.003Z h a - - - ";
+  const struct {
+    bool isIETF;
+    std::string text;
+    std::vector<std::string> texts;
+    std::vector<int> lines;
+    std::string reasonHolds; // in the first line's reason
+  } cases[] = {
+      {false,
+       "# comment\n" + bsd + "one\n" + bsd + "two\n",
+       {"one", "two"},
+       {1},
+       "The text is no BSD syslog message: Invlaid Priority"},
+      {false,
+       bsd + "one\n<14>Feb 30 17:32:18 h p: bad\n" + bsd + "two\n",
+       {"one", "two"},
+       {2},
+       "The text is no BSD syslog message: "},
+      {false,
+       bsd + "fine\ncontinued\n<no syslog\n" + bsd + "kept\n",
+       {"fine\r\ncontinued\r\n<no syslog", "kept"},
+       {},
+       ""},
+      {false,
+       bsd + "html\n<html><b>x</b></html>\n<99999>no PRI\n<13>no month\n<13>Fbr 5\n",
+       {"html\r\n<html><b>x</b></html>\r\n<99999>no PRI\r\n<13>no month\r\n<13>Fbr 5"},
+       {},
+       ""},
+      {false, "just some text\nsaved with the wrong extension\n", {}, {1}, ""},
+      {false, "<13>Feb  5\n" + bsd + "a\n<13>Jan 99 00:00:00 h p: b\n" + bsd + "c\n", {"a", "c"}, {1, 3}, ""},
+      {true,
+       "# comment\n" + ietf + "one\n<13>1 bad\n" + ietf + "two\n<13>2 x\n",
+       {"one", "two"},
+       {1, 3, 5},
+       "The text is no IETF syslog message: "},
+      {true,
+       ietf + "one\n<p>para</p>\n<13>x 2003\n<13>0 x\n" + ietf + "two\n",
+       {"one\r\n<p>para</p>\r\n<13>x 2003\r\n<13>0 x", "two"},
+       {},
+       ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    TSysLogMessageCollection messages;
+    const std::vector<TSkippedLine> skipped =
+        c.isIETF ? messages.LoadFromIETFText(c.text, true) : messages.LoadFromBSDText(c.text, true);
+    EXPECT_EQ(Texts(messages), c.texts);
+    std::vector<int> lines;
+    for (const auto &line : skipped)
+      lines.push_back(line.Line);
+    EXPECT_EQ(lines, c.lines);
+    if (!skipped.empty()) {
+      EXPECT_NE(skipped[0].Reason.find(c.reasonHolds), std::string::npos) << skipped[0].Reason;
+    }
+  }
+  // Through the file, too; other formats leave no lines out.
+  testsupport::WriteFileBytes(Path("mixed.bsd"), "# comment\r\n" + bsd + "one\r\n");
+  TSysLogMessageCollection messages;
+  EXPECT_EQ(messages.LoadFromFile(Path("mixed.bsd"), false).size(), 1u);
+  EXPECT_EQ(Texts(messages), std::vector<std::string>{"one"});
+  EXPECT_TRUE(messages.LoadFromFile(FixtureDir + "/Plain.txt", false).empty());
+}
+
+TEST_F(CollectionTest, SkippedLinesAreWordedOnceWithTheFirstFew) {
+  EXPECT_EQ(SkippedLinesText({}), "");
+  EXPECT_EQ(SkippedLinesText({{3, "bad"}}), "1 line of the file was left out\nline 3: bad");
+  std::vector<TSkippedLine> many;
+  for (int i = 1; i <= 7; ++i)
+    many.push_back({i * 2, "reason " + std::to_string(i)});
+  EXPECT_EQ(SkippedLinesText(many), "7 lines of the file were left out\nline 2: reason 1\nline 4: reason 2\n"
+                                    "line 6: reason 3\nline 8: reason 4\nline 10: reason 5\n... and 2 more");
 }
 
 TEST_F(CollectionTest, IetfLinesIncludingStructuredDataAtLineEnd) {
@@ -415,3 +488,188 @@ TEST_F(CollectionTest, OwnershipCopiesAndIndexes) {
 }
 
 } // namespace
+
+// ---- round trips ------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TBaseSysLogMessage> MakeBsd(const std::string &AHost, const std::string &AProcess, int APid,
+                                            const std::string &AText, bool ATextOnly = false) {
+  auto m = std::make_unique<TBSDSysLogMessage>();
+  m->SetHost(AHost);
+  m->SetProcess(AProcess);
+  m->SetProcessID(APid);
+  m->SetFacility(sfMailSystem);
+  m->SetSeverity(slWarning);
+  m->SetTimeStamp(EncodeDateTime(CurrentYear(), 3, 4, 5, 6, 7, 0));
+  m->SetMessageContent(AText);
+  m->SetSendMessageOnly(ATextOnly);
+  return m;
+}
+
+std::unique_ptr<TBaseSysLogMessage> MakeIetf(const std::string &ASD, const std::string &AText,
+                                             int AOffsetMin = 0) {
+  auto m = std::make_unique<TIETFSysLogMessage>();
+  m->SetHost("web01");
+  m->SetProcess("nginx");
+  m->SetProcessID(4711);
+  m->Header().SetMessageID("ID47");
+  m->SetFacility(sfLocalUseFour);
+  m->SetSeverity(slNotice);
+  m->SetTimeStamp(EncodeDateTime(2025, 3, 4, 5, 6, 7, 123));
+  m->SetUTCOffset(TTimeSpan::FromMinutes(AOffsetMin));
+  m->StructuredData().SetEncodedData(ASD);
+  m->SetMessageContent(AText);
+  return m;
+}
+
+// What a message holds that a file form may carry, as one text per field.
+std::vector<std::string> Fields(const TBaseSysLogMessage &AMessage, bool AWithOffset) {
+  std::vector<std::string> fields = {AMessage.Kind() == TSysLogMessageKind::IETF ? "IETF" : "BSD",
+                                     AMessage.SendMessageOnly() ? "text only" : "",
+                                     FacilityToString(AMessage.Facility()),
+                                     SeverityToString(AMessage.Severity()),
+                                     AMessage.Host(),
+                                     AMessage.Process(),
+                                     std::to_string(AMessage.ProcessID()),
+                                     AMessage.MessageContent(),
+                                     DateTimeToRecordString(AMessage.TimeStamp())};
+  if (AMessage.Kind() == TSysLogMessageKind::IETF) {
+    const auto &ietf = static_cast<const TIETFSysLogMessage &>(AMessage);
+    fields.push_back(ietf.Header().Version());
+    fields.push_back(ietf.Header().MessageID());
+    fields.push_back(ietf.StructuredData().HeldData());
+    if (AWithOffset)
+      fields.push_back(std::to_string(ietf.UTCOffset().TotalMinutes()));
+  }
+  return fields;
+}
+
+} // namespace
+
+// Every message the editors make (texts over several lines, texts and lines
+// that begin with "<", blank texts, non-ASCII, with and without structured
+// data) saved to each file form reads back the same. The line forms keep the
+// messages of their kind; the ".bsd" line has no mark for a text-only message,
+// the JSON file form no offset, the XML file no double quote in a value.
+TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
+  TSysLogMessageCollection messages;
+  messages.Add(MakeBsd("10.0.0.1", "app", 42, "plain"));
+  messages.Add(MakeBsd("host", "app", -1, "first\r\nsecond\r\n\r\nfourth"));
+  messages.Add(MakeBsd("", "app", 0, "<html>\r\n<body>x</body>\r\n<99>\r\n</html>"));
+  messages.Add(MakeBsd("h", "", 7, ""));
+  messages.Add(MakeBsd("h\xC3\xBC", "app", 1,
+                       "Gr\xC3\xBC\xC3\x9F"
+                       "e \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC"));
+  messages.Add(MakeIetf(R"([exampleSDID@32473 iut="3" eventSource="Application"])", "event", 60));
+  messages.Add(MakeIetf("-", "<p>one</p>\r\n<p>two</p>\r\n<13>x"));
+  messages.Add(MakeIetf(R"([a@1 x="1"])", ""));
+  messages.Add(MakeIetf("-", "", -210));
+  messages.Add(MakeIetf("[a@1 u=\"Gr\xC3\xBC\xC3\x9F"
+                        "e\"]",
+                        "\xC3\xA9t\xC3\xA9\r\n\xE2\x9C\x93"));
+  messages.Add(MakeIetf(R"([a@1 q="say \"hi\"" b="x\]y" s="c:\\dir" w="two words"][x\y b="2"])", "sd"));
+  messages.Add(MakeBsd("h", "app", 3, "only the text", true));
+
+  auto expected = [&](bool AKeepBSD, bool AKeepIETF, bool ATextOnlyMark, bool AWithOffset) {
+    std::vector<std::vector<std::string>> list;
+    for (int i = 0; i < messages.Count(); ++i) {
+      const bool ietf = messages[i].Kind() == TSysLogMessageKind::IETF;
+      if (ietf ? !AKeepIETF : !AKeepBSD)
+        continue;
+      std::vector<std::string> fields = Fields(messages[i], AWithOffset);
+      if (!ATextOnlyMark)
+        fields[1] = "";
+      // The XML file's parameter list holds values as they are, between
+      // double quotes, and its reader drops every double quote in a value.
+      if (AKeepBSD && AKeepIETF && ATextOnlyMark && AWithOffset && ietf)
+        fields[11] = ReplaceAll(fields[11], "\\\"", "");
+      list.push_back(fields);
+    }
+    return list;
+  };
+  auto fieldsOf = [](const TSysLogMessageCollection &AList, bool AWithOffset) {
+    std::vector<std::vector<std::string>> list;
+    for (int i = 0; i < AList.Count(); ++i)
+      list.push_back(Fields(AList[i], AWithOffset));
+    return list;
+  };
+
+  for (const char *name : {"out.xml", "out.bsd", "out.ietf"}) {
+    SCOPED_TRACE(name);
+    messages.SaveToFile(Path(name));
+    TSysLogMessageCollection back;
+    EXPECT_TRUE(back.LoadFromFile(Path(name), true).empty());
+    const std::string ext = name + 3;
+    EXPECT_EQ(fieldsOf(back, true), expected(ext != ".ietf", ext != ".bsd", ext == ".xml", true));
+  }
+  // The list reads a ".json" file as text; each line is a message's file form.
+  messages.SaveToFile(Path("out.json"));
+  TSysLogMessageCollection lines;
+  lines.LoadFromFile(Path("out.json"), false);
+  TSysLogMessageCollection back;
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string &line = lines[i].MessageContent();
+    std::unique_ptr<TBaseSysLogMessage> m;
+    if (line.starts_with(R"({"type":"IETF")"))
+      m = std::make_unique<TIETFSysLogMessage>();
+    else
+      m = std::make_unique<TBSDSysLogMessage>();
+    m->SetAsJSONFileString(line);
+    back.Add(std::move(m));
+  }
+  EXPECT_EQ(fieldsOf(back, false), expected(true, true, true, false));
+}
+
+// Structured data the message holds stays in every form that carries it, an
+// element that cannot go on the wire included; only the wire text leaves that
+// one out (StructuredDataFault says why).
+TEST_F(CollectionTest, StructuredDataStaysInEveryFormThatCarriesIt) {
+  const struct {
+    const char *Held;
+    const char *Wire;
+  } cases[] = {
+      {R"([a@1 x="1"])", R"([a@1 x="1"])"},
+      {R"([x\y b="2"][z\ c\="3"])", R"([x\y b="2"][z\ c\="3"])"},
+      {R"([ a="1"][ok])", "[ok]"},
+      {R"([a@1 ="1" b="2"])", "-"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Held);
+    auto message = MakeIetf(c.Held, "text");
+    auto &ietf = static_cast<TIETFSysLogMessage &>(*message);
+    ASSERT_EQ(ietf.StructuredData().HeldData(), c.Held);
+    EXPECT_EQ(ietf.StructuredData().EncodedData(), c.Wire);
+    EXPECT_EQ(StructuredDataFault(ietf.StructuredData()).empty(), std::string(c.Held) == c.Wire);
+    std::vector<std::string> held;
+    TIETFSysLogMessage fromWire;
+    fromWire.SetAsJSONString(ietf.AsJSONString());
+    held.push_back(fromWire.StructuredData().HeldData());
+    TIETFSysLogMessage fromFile;
+    fromFile.SetAsJSONFileString(ietf.AsJSONFileString());
+    held.push_back(fromFile.StructuredData().HeldData());
+    held.push_back(TIETFSysLogMessage(ietf.ToString()).StructuredData().HeldData());
+    TSysLogMessageCollection list;
+    list.Add(std::move(message));
+    for (const char *name : {"sd.xml", "sd.ietf"}) {
+      list.SaveToFile(Path(name));
+      TSysLogMessageCollection back;
+      back.LoadFromFile(Path(name), false);
+      ASSERT_EQ(back.Count(), 1);
+      held.push_back(static_cast<const TIETFSysLogMessage &>(back[0]).StructuredData().HeldData());
+    }
+    EXPECT_EQ(held, std::vector<std::string>(5, c.Held));
+  }
+}
+
+// A List that ends in a blank loses only the empty parameter the blank makes.
+TEST_F(CollectionTest, XmlListEndingInABlankKeepsItsElement) {
+  TSysLogMessageCollection messages;
+  messages.LoadFromXMLText(R"(<Messages><Message MsgType="IETF" TimeStamp="2025-03-04T05:06:07.000Z">)"
+                           R"(<StructuredData><SDElement ID="a@1" List="x=&quot;1&quot; y=&quot;2&quot; "/>)"
+                           R"(</StructuredData></Message></Messages>)");
+  ASSERT_EQ(messages.Count(), 1);
+  const auto &list = static_cast<const TIETFSysLogMessage &>(messages[0]).StructuredData();
+  EXPECT_EQ(list.HeldData(), R"([a@1 x="1" y="2"])");
+  EXPECT_EQ(list.EncodedData(), R"([a@1 x="1" y="2"])");
+}

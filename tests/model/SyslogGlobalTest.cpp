@@ -138,3 +138,18 @@ TEST(SyslogGlobal, FileAndJsonSpellingsOfTransportAndDelimiter) {
   EXPECT_EQ(DelimiterFromXml("\\LF"), sdlNone);
   EXPECT_EQ(DelimiterFromJson("anything"), sdlNewLine);
 }
+
+// The JSON forms and text records read a message type exactly, the XML message
+// file in any letter case; a stored value out of range spells BSD.
+TEST(SyslogGlobal, MessageTypeSpellings) {
+  EXPECT_EQ(MessageTypeToString(smtBSD), "BSD");
+  EXPECT_EQ(MessageTypeToString(smtIETF), "IETF");
+  EXPECT_EQ(MessageTypeToString(smtTXT), "TXT");
+  EXPECT_EQ(MessageTypeToString(static_cast<TSyslogMessageType>(9)), "BSD");
+  EXPECT_TRUE(IsMessageType("IETF", smtIETF));
+  EXPECT_FALSE(IsMessageType("ietf", smtIETF));
+  EXPECT_FALSE(IsMessageType("IETF ", smtIETF));
+  EXPECT_TRUE(IsMessageTypeIgnoringCase("ietf", smtIETF));
+  EXPECT_TRUE(IsMessageTypeIgnoringCase("Txt", smtTXT));
+  EXPECT_FALSE(IsMessageTypeIgnoringCase("BSD", smtIETF));
+}

@@ -569,7 +569,9 @@ TEST_F(SyslogPartsTest, StructuredDataIsWrittenOnlyValidAndReadsBackTheSame) {
       {R"([a b="1" ="2"])", "-"},         // a parameter without a name
       {R"([abcdefghijklmnopqrstuvwxyz012345 x="1"][abcdefghijklmnopqrstuvwxyz0123456])",
        R"([abcdefghijklmnopqrstuvwxyz012345 x="1"])"}, // 32 characters at most
-      {R"([a\ x="1"][b])", "[b]"},                     // a backslash before the ']' reads as an escape
+      {R"([a\ x="1"][b])", R"([a\ x="1"][b])"},        // a backslash is part of an SD-NAME
+      {R"([x\y b="2"])", R"([x\y b="2"])"},
+      {R"([x\][y\ a\="1"] )", R"([x\][y\ a\="1"])"}, // escapes only inside a value
       {"[]", "-"},
       {R"([a x="1"][bad id][c])", R"([a x="1"][bad][c])"},
       {"[a\x01z x=\"1\"][b]", "[b]"},
@@ -602,26 +604,30 @@ TEST_F(SyslogPartsTest, StructuredDataIsWrittenOnlyValidAndReadsBackTheSame) {
 }
 
 // Elements built field by field (an editor, a message file) are checked the same
-// way: the ID and every parameter name must be SD-NAMEs.
+// way: the ID and every parameter name must be SD-NAMEs. The reason names the
+// element by its place in the list and what is wrong with it.
 TEST_F(SyslogPartsTest, StructuredDataElementsThatAreNotValidAreLeftOutOfTheText) {
+  const std::string noName = "\", which is no SD-NAME";
   struct Case {
     const char *Name;
     int EnterpriseNumber;
     const char *ParamName;
-    bool Valid;
+    std::string Fault;
   } cases[] = {
-      {"exampleSDID", 32473, "iut", true},
-      {"timeQuality", -1, "tzKnown", true},
-      {"weird id]x", -1, "a", false},
-      {"a@b", -1, "a", false},
-      {"", -1, "a", false},
-      {"a", -1, "", false},
-      {"a", -1, "x=y", false},
-      {"a", -1, "x\"", false},
-      {"a", -1, "b c", false},
-      {"abcdefghijklmnopqrstuvwxyz01", 1234, "a", false}, // the ID is 33 characters long
-      {"abcdefghijklmnopqrstuvwxyz0", 1234, "a", true},
-      {"a", -1, "caf\xc3\xa9", false},
+      {"exampleSDID", 32473, "iut", ""},
+      {"timeQuality", -1, "tzKnown", ""},
+      {"weird id]x", -1, "a", "element 1 has the SD-ID \"weird id]x" + noName},
+      {"a@b", -1, "a", "element 1 has the SD-ID \"a@b" + noName},
+      {"", -1, "a", "element 1 has an empty SD-ID"},
+      {"a", -1, "", "element 1 (a) has a parameter with an empty name"},
+      {"a", -1, "x=y", "element 1 (a) has the parameter name \"x=y" + noName},
+      {"a", -1, "x\"", "element 1 (a) has the parameter name \"x\"" + noName},
+      {"a", 7, "b c", "element 1 (a@7) has the parameter name \"b c" + noName},
+      {"abcdefghijklmnopqrstuvwxyz01", 1234, "a", // the ID is 33 characters long
+       "element 1 has the SD-ID \"abcdefghijklmnopqrstuvwxyz01@1234" + noName},
+      {"abcdefghijklmnopqrstuvwxyz0", 1234, "a", ""},
+      {"a", -1, "caf\xc3\xa9", "element 1 (a) has the parameter name \"caf\xc3\xa9" + noName},
+      {"x\\y", -1, "a\\", ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name + std::string(" / ") + c.ParamName);
@@ -629,51 +635,21 @@ TEST_F(SyslogPartsTest, StructuredDataElementsThatAreNotValidAreLeftOutOfTheText
     element->SetName(c.Name);
     element->SetEnterpriseNumber(c.EnterpriseNumber);
     element->AddDataPair(c.ParamName, "v");
-    EXPECT_EQ(element->IsValid(), c.Valid);
+    const bool valid = c.Fault.empty();
+    EXPECT_EQ(element->IsValid(), valid);
     TStructuredDataList list;
     list.Add(std::move(element));
     auto good = std::make_unique<TStructuredData>();
     good->SetName("ok");
     list.Add(std::move(good));
+    EXPECT_EQ(StructuredDataFault(list), c.Fault);
     const std::string written = list.EncodedData();
-    EXPECT_EQ(written, c.Valid ? list[0].EncodedValue() + "[ok]" : std::string("[ok]"));
+    EXPECT_EQ(written, valid ? list[0].EncodedValue() + "[ok]" : std::string("[ok]"));
     EXPECT_TRUE(IsRfc5424StructuredData(written)) << written;
   }
-  EXPECT_TRUE(TStructuredData::IsSDName("a@32473"));
-  EXPECT_FALSE(TStructuredData::IsSDName("a\\"));
-}
-
-// The reason an element cannot go on the wire names the element by its place
-// in the list and what is wrong with it.
-TEST_F(SyslogPartsTest, StructuredDataSaysWhyAnElementCannotGoOnTheWire) {
-  struct Case {
-    const char *Name;
-    int EnterpriseNumber;
-    const char *ParamName;
-    const char *Fault;
-  } cases[] = {
-      {"exampleSDID", 32473, "iut", ""},
-      {"", -1, "a", "element 2 has an empty SD-ID"},
-      {"a@b", -1, "a", "element 2 has the SD-ID \"a@b\", which is no SD-NAME"},
-      {"a b", 7, "a", "element 2 has the SD-ID \"a b@7\", which is no SD-NAME"},
-      {"x", -1, "", "element 2 (x) has a parameter with an empty name"},
-      {"x", 1, "b=c", "element 2 (x@1) has the parameter name \"b=c\", which is no SD-NAME"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.Name);
-    TStructuredDataList list;
-    auto good = std::make_unique<TStructuredData>();
-    good->SetName("ok");
-    list.Add(std::move(good));
-    auto element = std::make_unique<TStructuredData>();
-    element->SetName(c.Name);
-    element->SetEnterpriseNumber(c.EnterpriseNumber);
-    element->AddDataPair(c.ParamName, "v");
-    list.Add(std::move(element));
-    EXPECT_EQ(StructuredDataFault(list), c.Fault);
-    EXPECT_EQ(list[1].IsValid(), std::string(c.Fault).empty());
-  }
   EXPECT_EQ(StructuredDataFault(TStructuredDataList()), "");
+  EXPECT_TRUE(TStructuredData::IsSDName("a@32473"));
+  EXPECT_TRUE(TStructuredData::IsSDName("a\\"));
 }
 
 // Every value comes back exactly as it was given, escapes and all.

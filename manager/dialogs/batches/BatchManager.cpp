@@ -8,6 +8,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "model/RecordText.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -196,7 +197,7 @@ void TfmBatchManager::ShowBatchDetails(const TBatchSettings &settings) {
       {"Created", LocalTimeText(settings.BatchCreated())},
       {"Msg Count", std::to_string(settings.MsgCount())},
       {"Repeat", std::to_string(settings.BatchRepeatInterval())},
-      {"Randomize", settings.RandomizeBatchRepeatInterval() ? "True" : "False"},
+      {"Randomize", recordtext::BoolText(settings.RandomizeBatchRepeatInterval())},
       {"Receivers", receivers}};
   for (const auto &[caption, value] : rows) {
     auto *row = new QTreeWidgetItem(category, {QString::fromLatin1(caption), QString::fromStdString(value)});

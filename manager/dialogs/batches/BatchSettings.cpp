@@ -8,6 +8,7 @@
 #include "foundation/Log.h"
 #include "foundation/Utilities.h"
 #include "manager/dialogs/batches/JsonPreview.h"
+#include "model/RecordText.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -145,7 +146,9 @@ void TfmBatchSettings::AddReceiverItem(const std::string &line) {
 }
 
 void TfmBatchSettings::LoadSettings() {
-  auto flag = [](const char *name) { return TUtilities::GetFormKey(SettingsSection, name) == "True"; };
+  auto flag = [](const char *name) {
+    return TUtilities::GetFormKey(SettingsSection, name) == recordtext::BoolText(true);
+  };
   auto number = [](const char *name, int def) {
     return TUtilities::StrToIntDef(TUtilities::GetFormKey(SettingsSection, name), def);
   };
@@ -184,7 +187,7 @@ void TfmBatchSettings::SaveSettings() {
   auto set = [](const char *name, const std::string &value) {
     TUtilities::SetFormKey(SettingsSection, name, value);
   };
-  auto flag = [](bool value) { return std::string(value ? "True" : "False"); };
+  auto flag = [](bool value) { return std::string(recordtext::BoolText(value)); };
   set("BatchRepeat", flag(FForm->ckbBatchRepeat->isChecked()));
   set("RepeatInterval", std::to_string(FForm->neRepeatInterval->value()));
   set("BatchRepeatRandomize", flag(FForm->ckbBatchRepeatRandomize->isChecked()));

@@ -5,6 +5,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "model/RecordText.h"
 
 #include <QDateTime>
 #include <QGroupBox>
@@ -64,7 +65,7 @@ TfmSetTimeStamp::TDateControls TfmSetTimeStamp::EndControls() const {
 
 void TfmSetTimeStamp::LoadSettings() {
   auto flag = [](const char *name) {
-    return UpperAscii(TUtilities::GetFormKey(SettingsSection, name)) == "TRUE";
+    return recordtext::ReadTrueText(TUtilities::GetFormKey(SettingsSection, name));
   };
   auto number = [](const char *name, int def) {
     return TUtilities::StrToIntDef(TUtilities::GetFormKey(SettingsSection, name), def);
@@ -128,16 +129,16 @@ void TfmSetTimeStamp::StoreDate(const TDateControls &controls, const char *prefi
 }
 
 void TfmSetTimeStamp::SaveSettings() {
-  auto boolText = [](bool value) { return value ? "True" : "False"; };
-  TUtilities::SetFormKey(SettingsSection, "UseNow", boolText(FForm->ckbUseNow->isChecked()));
+  TUtilities::SetFormKey(SettingsSection, "UseNow", recordtext::BoolText(FForm->ckbUseNow->isChecked()));
   TUtilities::SetFormKey(SettingsSection, "Continuous", FForm->rbContinuous->isChecked() ? "1" : "0");
   TUtilities::SetFormKey(SettingsSection, "Stop", FForm->rbStop->isChecked() ? "1" : "0");
   TUtilities::SetFormKey(SettingsSection, "SecondsIncrment",
                          std::to_string(FForm->neSecondsIncrement->value()));
   StoreDate(StartControls(), "Start");
   StoreDate(EndControls(), "End");
-  TUtilities::SetFormKey(SettingsSection, "Randomize", boolText(FForm->ckbRandomize->isChecked()));
-  TUtilities::SetFormKey(SettingsSection, "UTC", boolText(FForm->ckbUTC->isChecked()));
+  TUtilities::SetFormKey(SettingsSection, "Randomize",
+                         recordtext::BoolText(FForm->ckbRandomize->isChecked()));
+  TUtilities::SetFormKey(SettingsSection, "UTC", recordtext::BoolText(FForm->ckbUTC->isChecked()));
 }
 
 bool TfmSetTimeStamp::ReadDate(const TDateControls &controls, TDateTime &date) {

@@ -2,7 +2,7 @@
 // The structured-data editor's two texts and the element they stand for.
 // The SD-ID and each parameter name are SD-NAMEs as the element writes them
 // (TStructuredData::IsSDName: 1 to 32 printable US-ASCII characters other than
-// '=', blank, ']', '"' and '\\'); an SD-ID may end in "@" and an enterprise
+// '=', blank, ']' and '"'); an SD-ID may end in "@" and an enterprise
 // number (name@32473); any other element would not reach the wire. The pair
 // text is name="value" items separated by blanks. A value is what stands
 // between its quotes, where \", \\ and \] stand for ", \ and ] (read once; any

@@ -239,11 +239,8 @@ TEST_F(FileCommandsTest, FailedLoadKeepsTheGridAndTheMarkAndSaysWhy) {
       {Path("lines.json"), goodLine + "\r\n" + goodLine.substr(0, 20) + "\r\n", "line 2", "Not a message"},
       {FixtureDir + "/NotMessages.json", "", "",
        "The file holds neither a message set nor one message per line"},
-      {Path("text.bsd"), "just some text\r\nthat is no syslog\r\n", "line 1",
-       "The text is no BSD syslog message: Invlaid Priority"},
-      {Path("mixed.ietf"),
-       "<165>1 2025-03-04T05:06:07.123Z web01 nginx 4711 ID47 - fine\r\n<165>1 garbage\r\n", "line 2",
-       "The text is no IETF syslog message"},
+      {Path("text.bsd"), "just some text\r\nthat is no syslog\r\n", "",
+       "1 line of the file was left out; line 1: The text is no BSD syslog message: Invlaid Priority"},
       {Path("missing.xml"), "", "", "Cannot open"},
       {Path("missing.json"), "", "", "Cannot open"},
       {Path("missing.txt"), "", "", "Cannot open"},
@@ -277,6 +274,63 @@ TEST_F(FileCommandsTest, FailedLoadKeepsTheGridAndTheMarkAndSaysWhy) {
           TLogCapture::Instance().WaitFor("Exception loading Message Collection from File " + c.File));
     }
   }
+}
+
+// A line file loads the messages that read; the lines left out are named once
+// in an error box and in the log.
+TEST_F(FileCommandsTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
+  const std::string bsd = Path("mixed.bsd");
+  testsupport::WriteFileBytes(bsd, "# saved by hand\r\n"
+                                   "<38>Mar  4 05:06:07 10.0.0.10 sshd[42]: first\r\n"
+                                   "<38>Mar 34 05:06:07 10.0.0.10 sshd[42]: bad day\r\n"
+                                   "<38>Mar  4 05:06:08 10.0.0.10 sshd[42]: second\r\n");
+  const std::string ietf = Path("mixed.ietf");
+  testsupport::WriteFileBytes(ietf, "<165>1 2025-03-04T05:06:07.123Z web01 nginx 4711 ID47 - fine\r\n"
+                                    "<165>1 garbage\r\n");
+  const struct {
+    std::string File;
+    std::vector<std::string> Texts;
+    std::string Box;
+  } cases[] = {
+      {bsd,
+       {"first", "second"},
+       "File " + bsd +
+           ": 2 lines of the file were left out\nline 1: The text is no BSD syslog message: Invlaid "
+           "Priority"},
+      {ietf, {"fine"}, "File " + ietf + ": 1 line of the file was left out\nline 2: The text is no IETF"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.File);
+    for (bool append : {false, true}) {
+      SCOPED_TRACE(append ? "append" : "load");
+      FGrid.Model().ReplaceMessages(TSysLogMessageCollection());
+      Answers->Asked.clear();
+      testlog::Clear();
+      Answers->ConfirmAnswers.push_back(false);
+      if (append)
+        Append(c.File);
+      else
+        Load(c.File);
+      std::vector<std::string> texts;
+      for (int i = 0; i < FMessages.Count(); ++i)
+        texts.push_back(FMessages[i].MessageContent());
+      EXPECT_EQ(texts, c.Texts);
+      const std::vector<std::string> errors = Errors();
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].rfind(c.Box, 0), 0u) << errors[0];
+      std::string logged = errors[0];
+      for (size_t at = logged.find('\n'); at != std::string::npos; at = logged.find('\n', at))
+        logged.replace(at, 1, "; ");
+      EXPECT_TRUE(testlog::WaitFor(logged)) << logged;
+    }
+  }
+  // Both bad lines of the BSD file are named, each with its reason.
+  Answers->ConfirmAnswers.push_back(false);
+  Load(bsd);
+  const std::vector<std::string> errors = Errors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.back().find("\nline 3: The text is no BSD syslog message: "), std::string::npos)
+      << errors.back();
 }
 
 TEST_F(FileCommandsTest, NewLineQuestionFollowsTheExtensionInAnyCase) {

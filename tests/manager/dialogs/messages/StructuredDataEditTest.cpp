@@ -46,10 +46,10 @@ protected:
 // typed texts).
 TEST_F(StructuredDataEditTest, TypedTextsGiveExactlyThatElementOrAReason) {
   const std::string badId =
-      "is not valid: an SD-ID has 1 to 32 printable ASCII characters other than blank, =, ], "
-      "\\ and \", and a custom ID ends in @ and an enterprise number.";
+      "is not valid: an SD-ID has 1 to 32 printable ASCII characters other than blank, =, ] "
+      "and \", and a custom ID ends in @ and an enterprise number.";
   const std::string badName =
-      "is not valid: a name has 1 to 32 printable ASCII characters other than blank, =, ], \\ and \".";
+      "is not valid: a name has 1 to 32 printable ASCII characters other than blank, =, ] and \".";
   const std::string notAPair = " is not a name-value pair: write name=\"value\".";
   const std::string quote =
       " holds a double quote that is not escaped: write \\\" for a double quote inside a value.";
@@ -75,6 +75,9 @@ TEST_F(StructuredDataEditTest, TypedTextsGiveExactlyThatElementOrAReason) {
       {"a@1", R"(b="x\]y" c="x]y")", R"([a@1 b="x\]y" c="x\]y"])", "x]y", ""},
       {"a@1", R"(u="Grüße" n@x="1")", R"([a@1 u="Grüße" n@x="1"])", "Grüße", ""},
       {thirtyThree.substr(1), R"(a="1")", "[" + thirtyThree.substr(1) + R"( a="1"])", "1", ""},
+      // RFC 5424 takes a backslash in an SD-NAME.
+      {R"(a\b)", R"(a="1")", R"([a\b a="1"])", "1", ""},
+      {R"(x\)", R"(n\x="1")", R"([x\ n\x="1"])", "1", ""},
       // Refused.
       {"   ", R"(a="1")", "", "", "You must enter an ID."},
       {"a@1", "   ", "", "", "You must enter at least one name-value pair."},
@@ -95,9 +98,6 @@ TEST_F(StructuredDataEditTest, TypedTextsGiveExactlyThatElementOrAReason) {
       {"a@1", R"(a="unclosed)", "", "", "The value of a has no closing double quote."},
       {"a@1", R"(a="ends in \")", "", "", "The value of a has no closing double quote."},
       {"a@1", R"(n]x="1")", "", "", "The parameter name n]x " + badName},
-      // A backslash in a name would leave the element off the wire.
-      {R"(a\b)", R"(a="1")", "", "", R"(The ID a\b )" + badId},
-      {"a@1", R"(n\x="1")", "", "", R"(The parameter name n\x )" + badName},
       {"a@1", thirtyThree + R"(="1")", "", "", "The parameter name " + thirtyThree + " " + badName},
   };
   for (const auto &c : cases) {
