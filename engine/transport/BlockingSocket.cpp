@@ -2,12 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
-// The kernel's own header: it tells the receiver's window, which the C library's does not yet.
-#include <linux/sockios.h>
-#include <linux/tcp.h>
+#include <netinet/tcp.h>
 #include <netinet/udp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,16 +41,6 @@ constexpr size_t MaxSegmentedSend = 60000;
 // How long finishing the frame in flight after a stop may go without progress:
 // a receiver that reads nothing more cannot hold the stop for long.
 constexpr uint32_t FinishFrameMs = 5000;
-// While a stream waits for room, it looks again after this long at first, and
-// at most after the longer step while nothing moves.
-constexpr int FirstRoomStepMs = 1;
-constexpr int LastRoomStepMs = 16;
-// The acknowledged bytes that make progress: the receiver's largest window,
-// but at least and at most these.
-constexpr uint64_t LeastProgressBytes = 64 * 1024;
-constexpr uint64_t MostProgressBytes = 1024 * 1024;
-// tcpi_state of a connection that has ended (reset, or closed by both ends).
-constexpr uint8_t TcpStateClosed = 7;
 
 } // namespace
 
@@ -107,180 +94,9 @@ int TBlockingSocket::WaitSocket(int fd, short events, uint32_t timeoutMs, bool f
   }
 }
 
-int64_t TBlockingSocket::Unacknowledged(int fd) {
-  int queued = 0;
-  if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &queued) != 0)
-    return -1;
-  return queued;
-}
-
-size_t TBlockingSocket::Room(int fd, int64_t unacknowledged) {
-  const uint64_t pending = static_cast<uint64_t>(std::max<int64_t>(unacknowledged, 0));
-  int sendBuffer = 0;
-  socklen_t len = sizeof sendBuffer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &len) != 0)
-    return 0;
-  uint64_t room =
-      static_cast<uint64_t>(sendBuffer) > pending ? static_cast<uint64_t>(sendBuffer) - pending : 0;
-  // Frames that fit the receiver's advertised window are taken whole by its
-  // kernel even when it stops reading, so a stall never leaves a frame half
-  // there and half here. (Kernels that do not tell the window: the send space alone.)
-  tcp_info info{};
-  len = sizeof info;
-  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
-      len >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd) {
-    const uint64_t window = info.tcpi_snd_wnd;
-    FLargestWindow = std::max(FLargestWindow, window);
-    room = std::min(room, window > pending ? window - pending : 0);
-  }
-  return static_cast<size_t>(room);
-}
-
-void TBlockingSocket::Acknowledged(uint64_t written, int64_t unacknowledged) {
-  if (unacknowledged < 0)
-    return;
-  const uint64_t acked = written - std::min<uint64_t>(written, static_cast<uint64_t>(unacknowledged));
-  while (!FLedger.empty() && FLedger.front().End <= acked)
-    FLedger.pop_front();
-}
-
-int TBlockingSocket::StreamError(int fd) {
-  int code = 0;
-  socklen_t len = sizeof code;
-  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &len) != 0)
-    return errno;
-  if (code != 0)
-    return code;
-  tcp_info info{};
-  len = sizeof info;
-  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == TcpStateClosed)
-    return ECONNRESET;
-  return 0;
-}
-
 void TBlockingSocket::ResetOnClose(int fd) {
   linger reset{1, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-}
-
-void TBlockingSocket::StartProgress(uint64_t acked) {
-  FProgressAt = SteadyMilliseconds();
-  FProgressAcked = acked;
-}
-
-int TBlockingSocket::CheckProgress(uint64_t acked, bool afterFailure) {
-  // A receiver whose process does not read still takes a little now and then
-  // (its kernel packs what it holds tighter): that is not moving. Progress is
-  // a window's worth, within bounds.
-  const uint64_t share = std::clamp<uint64_t>(FLargestWindow, LeastProgressBytes, MostProgressBytes);
-  const int64_t now = SteadyMilliseconds();
-  if (acked >= FProgressAcked + share) {
-    FProgressAt = now;
-    FProgressAcked = acked;
-    return 0;
-  }
-  const bool cancelled = FCancel != nullptr && FCancel->IsSet();
-  const int64_t limit =
-      afterFailure || cancelled ? std::min(FTimeouts.SendMs, FTimeouts.StopGraceMs) : FTimeouts.SendMs;
-  if (FTimeouts.SendMs != INFINITE_WAIT && now - FProgressAt >= limit)
-    return cancelled ? ECANCELED : ETIMEDOUT;
-  return 0;
-}
-
-void TBlockingSocket::PauseForAcknowledgements(int fd, int &step, bool afterFailure) const {
-  // Acknowledgements raise no event of their own: look again shortly, or at
-  // once when the connection fails or a stop is asked for.
-  pollfd fds[2] = {{fd, 0, 0}, {-1, POLLIN, 0}};
-  nfds_t count = 1;
-  if (FCancel != nullptr && !afterFailure && !FCancel->IsSet()) {
-    fds[1].fd = FCancel->Handle();
-    count = 2;
-  }
-  ::poll(fds, count, step);
-  step = std::min(step * 2, LastRoomStepMs);
-}
-
-int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need, size_t &room) {
-  int64_t lastPending = -1;
-  int step = FirstRoomStepMs;
-  // With nothing of ours in flight the kernel does not probe a closed window;
-  // should the segment that opens it again be lost, a keep-alive probe asks
-  // for it anew. Only while waiting: an idle connection stays quiet.
-  struct TProbing {
-    int Fd;
-    bool On = false;
-    void Set(bool on) {
-      if (on == On)
-        return;
-      int value = on ? 1 : 0;
-      ::setsockopt(Fd, SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value);
-      On = on;
-    }
-    ~TProbing() { Set(false); }
-  } probing{fd};
-  for (;;) {
-    const int64_t pending = Unacknowledged(fd);
-    if (pending < 0)
-      return errno != 0 ? errno : ENOTCONN;
-    Acknowledged(written, pending);
-    room = Room(fd, pending);
-    if (int code = CheckProgress(written - std::min<uint64_t>(written, uint64_t(pending)), false); code != 0)
-      return code;
-    // A frame never goes into a window too small for it while the window may
-    // still open wide enough: a receiver that stalls would keep its head and
-    // never its tail. Only a frame larger than half the widest window the
-    // receiver has offered goes alone once nothing is pending.
-    if (room >= need || (pending == 0 && need > FLargestWindow / 2))
-      return 0;
-    if (int code = StreamError(fd); code != 0)
-      return code;
-    if (pending != lastPending)
-      step = FirstRoomStepMs;
-    lastPending = pending;
-    probing.Set(pending == 0);
-    PauseForAcknowledgements(fd, step, false);
-  }
-}
-
-size_t TBlockingSocket::SettleStream(int fd, uint64_t written, bool afterFailure, std::string &error) {
-  int64_t lastPending = -1;
-  int step = FirstRoomStepMs;
-  int code = ETIMEDOUT;
-  bool started = false;
-  while (!FLedger.empty()) {
-    const int64_t pending = Unacknowledged(fd);
-    if (pending < 0) {
-      code = errno;
-      break;
-    }
-    Acknowledged(written, pending);
-    if (FLedger.empty())
-      break;
-    if (int failed = StreamError(fd); failed != 0) {
-      code = failed;
-      break;
-    }
-    const uint64_t acked = written - std::min<uint64_t>(written, uint64_t(pending));
-    if (!started) {
-      StartProgress(acked);
-      started = true;
-    }
-    if (int late = CheckProgress(acked, afterFailure); late != 0) {
-      code = late;
-      break;
-    }
-    if (pending != lastPending)
-      step = FirstRoomStepMs;
-    lastPending = pending;
-    PauseForAcknowledgements(fd, step, afterFailure);
-  }
-  size_t lost = 0;
-  for (const auto &entry : FLedger)
-    lost += entry.Frames;
-  FLedger.clear();
-  if (lost > 0)
-    error = ErrorText(code);
-  return lost;
 }
 
 // ---------------------------------------------------------------------------
@@ -382,8 +198,7 @@ bool TRawBlockingSocket::ConnectSocket() {
   }
   FConnected = true;
   FWritten = 0;
-  FLargestWindow = 0;
-  FLedger.clear();
+  FDelivery.Reset();
   FCutFrame = false;
   return true;
 }
@@ -552,13 +367,12 @@ bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent,
 bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, std::string &error) {
   const size_t count = frames.Count();
   const char *bytes = frames.Bytes.data();
-  StartProgress(FWritten -
-                std::min<uint64_t>(FWritten, uint64_t(std::max<int64_t>(Unacknowledged(FSocket), 0))));
+  FDelivery.StartSend(FSocket, FWritten);
   size_t next = 0;
   while (next < count) {
     const size_t begin = frames.Begin(next);
     size_t room = 0;
-    if (int code = WaitForRoom(FSocket, FWritten, frames.Length(next), room); code != 0) {
+    if (int code = FDelivery.WaitForRoom(FSocket, FWritten, frames.Length(next), room); code != 0) {
       error = ErrorText(code);
       return false;
     }
@@ -602,7 +416,7 @@ bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, st
       }
     }
     for (; next < count && frames.Ends[next] <= done; ++next, ++sent)
-      FLedger.push_back({FWritten + (frames.Ends[next] - begin), 1});
+      FDelivery.Add(FWritten + (frames.Ends[next] - begin), 1);
     FWritten += done - begin;
   }
   return true;
@@ -625,7 +439,7 @@ bool TRawBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent, st
 size_t TRawBlockingSocket::Settle(bool afterFailure, std::string &error) {
   if (FType != SOCK_STREAM || FSocket < 0)
     return 0;
-  size_t lost = SettleStream(FSocket, FWritten, afterFailure, error);
+  size_t lost = FDelivery.Settle(FSocket, FWritten, afterFailure, error);
   if (lost > 0 || FCutFrame) {
     ResetOnClose(FSocket);
     DisconnectSocket();

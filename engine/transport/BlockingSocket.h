@@ -7,22 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-class TEvent;
+#include "engine/transport/DeliveryLedger.h"
 
-// Defaults suit a receiver on a local network; a receiver that stops reading
-// holds its sender up for at most SendMs without progress.
-struct TSocketTimeouts {
-  uint32_t ConnectMs = 10000;
-  uint32_t SendMs = 30000;
-  // Once a stop was asked for: how long a send may go without progress.
-  uint32_t StopGraceMs = 1000;
-};
+class TEvent;
 
 // The bytes of one flush: the framed messages back to back, and the offset at
 // which each of them ends. Stream sockets write the bytes as they are; datagram
@@ -81,11 +73,18 @@ public:
   // that none of them can arrive after being counted as not sent. Datagrams: 0.
   virtual size_t Settle(bool /*afterFailure*/, std::string & /*error*/) { return 0; }
 
-  void SetTimeouts(const TSocketTimeouts &timeouts) { FTimeouts = timeouts; }
-  const TSocketTimeouts &Timeouts() const { return FTimeouts; }
+  void SetTimeouts(const TSocketTimeouts &timeouts) {
+    FTimeouts = timeouts;
+    FDelivery.SetTimeouts(timeouts);
+  }
   // The event (not owned) whose setting ends a connect at once and a send once
   // it stops making progress.
-  void SetCancelEvent(TEvent *cancel) { FCancel = cancel; }
+  void SetCancelEvent(TEvent *cancel) {
+    FCancel = cancel;
+    FDelivery.SetCancelEvent(cancel);
+  }
+  // The frames of a stream not yet known to be acknowledged.
+  const TDeliveryLedger &Delivery() const { return FDelivery; }
 
 protected:
   // Waits until fd reports one of events. 1: ready; 0: timed out; -1: cancelled.
@@ -95,47 +94,10 @@ protected:
   // The system's text for an errno value.
   static std::string ErrorText(int code);
 
-  // Delivery of a stream. Offsets count the bytes written on the connection
-  // (for TLS, the bytes of the records on the wire); the ledger holds, for each
-  // group of frames not yet known to be acknowledged, the offset at which its
-  // last byte ends and the number of its frames.
-  struct TLedgerEntry {
-    uint64_t End;
-    size_t Frames;
-  };
-  // The unacknowledged bytes of the connection fd, or -1 when it cannot tell.
-  static int64_t Unacknowledged(int fd);
-  // The bytes that may be written to fd now without going past either the
-  // socket's free send space or the receiver's free window.
-  size_t Room(int fd, int64_t unacknowledged);
-  // Forgets the ledger entries acknowledged by now (written - unacknowledged).
-  void Acknowledged(uint64_t written, int64_t unacknowledged);
-  // Waits until need bytes may be written to fd, or nothing is pending and need
-  // is more than half the widest window the receiver has offered (such a frame
-  // goes alone). 0, with the room Room found last in room; else the errno value
-  // (ETIMEDOUT, ECANCELED, or the connection's error).
-  int WaitForRoom(int fd, uint64_t written, size_t need, size_t &room);
-  // The send time-out of a stream runs from the last time the receiver's
-  // kernel acknowledged a good share of its window; acked counts the bytes
-  // acknowledged so far on the connection.
-  void StartProgress(uint64_t acked);
-  // 0 while the time-out (after a failure or a stop request: the stop's grace)
-  // has not run out; else ETIMEDOUT or ECANCELED.
-  int CheckProgress(uint64_t acked, bool afterFailure);
-  // Sleeps one step (growing while nothing moves) or until a stop request.
-  void PauseForAcknowledgements(int fd, int &step, bool afterFailure) const;
-  // Settle on the stream fd; the caller resets the connection when the result is not 0.
-  size_t SettleStream(int fd, uint64_t written, bool afterFailure, std::string &error);
   // Sets fd to reset the connection when it is closed, dropping what it holds.
   static void ResetOnClose(int fd);
-  // The connection's own error, once it has failed; 0 while it is up.
-  static int StreamError(int fd);
 
-  std::deque<TLedgerEntry> FLedger;
-  // The largest window the receiver has offered on this connection.
-  uint64_t FLargestWindow = 0;
-  int64_t FProgressAt = 0;
-  uint64_t FProgressAcked = 0;
+  TDeliveryLedger FDelivery;
   std::vector<std::pair<size_t, std::string>> FRefused;
 
   std::string FHost;
