@@ -33,6 +33,7 @@ constexpr uint8_t TcpStateClosed = 7;
 void TDeliveryLedger::Reset() {
   FEntries.clear();
   FLargestWindow = 0;
+  FSendBuffer = 0;
 }
 
 size_t TDeliveryLedger::Drop() {
@@ -70,6 +71,7 @@ size_t TDeliveryLedger::Room(int fd, int64_t unacknowledged) {
   socklen_t len = sizeof sendBuffer;
   if (::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &len) != 0)
     return 0;
+  FSendBuffer = static_cast<uint64_t>(sendBuffer);
   uint64_t room =
       static_cast<uint64_t>(sendBuffer) > pending ? static_cast<uint64_t>(sendBuffer) - pending : 0;
   // Frames that fit the receiver's advertised window are taken whole by its
@@ -164,9 +166,11 @@ int TDeliveryLedger::WaitForRoom(int fd, uint64_t written, size_t need, size_t &
       return code;
     // A frame never goes into a window too small for it while the window may
     // still open wide enough: a receiver that stalls would keep its head and
-    // never its tail. Only a frame larger than half the widest window the
-    // receiver has offered goes alone once nothing is pending.
-    if (room >= need || (pending == 0 && need > FLargestWindow / 2))
+    // never its tail. A frame goes alone once nothing is pending when it is
+    // larger than half the widest window the receiver has offered, or larger
+    // than the send buffer: the kernel grows that buffer only while bytes are
+    // in flight, so with none there it never makes room for the whole frame.
+    if (room >= need || (pending == 0 && (need > FLargestWindow / 2 || need > FSendBuffer)))
       return 0;
     if (int code = StreamError(fd); code != 0)
       return code;

@@ -49,9 +49,10 @@ public:
   // A send begins on fd with written bytes written so far: its time-out runs from now.
   void StartSend(int fd, uint64_t written);
   // Waits until need bytes may be written to fd, or nothing is pending and need
-  // is more than half the widest window the receiver has offered (such a frame
-  // goes alone). 0, with the room found last in room; else the errno value
-  // (ETIMEDOUT, ECANCELED, or the connection's error).
+  // is more than half the widest window the receiver has offered or more than
+  // the send buffer holds (such a frame goes alone). 0, with the room found
+  // last in room; else the errno value (ETIMEDOUT, ECANCELED, or the
+  // connection's error).
   int WaitForRoom(int fd, uint64_t written, size_t need, size_t &room);
   // Waits until the receiver's kernel has acknowledged every entry, for as long
   // as the acknowledgements still move (the send time-out; after a failure or a
@@ -77,8 +78,10 @@ private:
   void PauseForAcknowledgements(int fd, int &step, bool afterFailure) const;
 
   std::deque<TEntry> FEntries;
-  // The largest window the receiver has offered on this connection.
+  // The largest window the receiver has offered on this connection, and the
+  // socket's send buffer when Room last looked.
   uint64_t FLargestWindow = 0;
+  uint64_t FSendBuffer = 0;
   int64_t FProgressAt = 0;
   uint64_t FProgressAcked = 0;
   TSocketTimeouts FTimeouts;
