@@ -54,42 +54,36 @@ TBlockingSocket::TBlockingSocket(const std::string &host, uint16_t port) : FHost
 TBlockingSocket::~TBlockingSocket() = default;
 
 int TBlockingSocket::WaitSocket(int fd, short events, uint32_t timeoutMs, bool finishOnCancel) const {
-  // After a stop request a send that still moves goes on, so that the flush in
-  // progress completes and no message is cut in half; one that makes no
-  // progress for the stop's grace gives up.
-  auto waitAlone = [fd, events](uint32_t ms) {
-    pollfd p{fd, events, 0};
-    for (;;) {
-      int rc = ::poll(&p, 1, static_cast<int>(ms));
-      if (rc < 0 && errno == EINTR)
-        continue;
-      return rc > 0 ? 1 : -1;
-    }
-  };
+  // After a stop request a send goes on only within the stop's grace, counted
+  // from the stop: one that still moves completes the flush in that time, one
+  // that does not gives up, and a receiver that keeps taking bytes slowly
+  // cannot hold the stop any longer. A connect ends at once. Finishing a frame
+  // the kernel took part of waits on the socket alone, at most FinishFrameMs
+  // without progress.
+  const bool sending = finishOnCancel || FFinishingFrame;
   if (FFinishingFrame)
-    return waitAlone(std::min(timeoutMs, FinishFrameMs)) == 1 ? 1 : 0;
-  const uint32_t graceMs = std::min(timeoutMs, FTimeouts.StopGraceMs);
-  pollfd fds[2];
-  fds[0] = {fd, events, 0};
-  nfds_t count = 1;
-  if (FCancel != nullptr) {
-    if (FCancel->IsSet())
-      return finishOnCancel ? waitAlone(graceMs) : -1;
-    fds[1] = {FCancel->Handle(), POLLIN, 0};
-    count = 2;
-  }
+    timeoutMs = std::min(timeoutMs, FinishFrameMs);
   for (;;) {
-    int rc = ::poll(fds, count, timeoutMs == 0xFFFFFFFFu ? -1 : static_cast<int>(timeoutMs));
+    const int64_t left = FDelivery.StopGraceLeft();
+    if (left == 0 || (left > 0 && !sending))
+      return -1;
+    pollfd fds[2] = {{fd, events, 0}, {-1, POLLIN, 0}};
+    nfds_t count = 1;
+    int64_t ms = timeoutMs == INFINITE_WAIT ? -1 : int64_t(timeoutMs);
+    const bool graceBound = left > 0 && (ms < 0 || left < ms);
+    if (graceBound)
+      ms = left;
+    if (left < 0 && FCancel != nullptr) {
+      fds[1].fd = FCancel->Handle();
+      count = 2;
+    }
+    int rc = ::poll(fds, count, static_cast<int>(ms));
     if (rc < 0 && errno == EINTR)
       continue;
-    if (rc < 0)
-      return 0;
-    if (rc == 0)
-      return 0;
-    if (finishOnCancel && fds[0].revents != 0)
-      return 1;
-    if (count == 2 && (fds[1].revents & POLLIN) != 0)
-      return finishOnCancel ? waitAlone(graceMs) : -1;
+    if (rc <= 0)
+      return graceBound ? -1 : 0;
+    if (count == 2 && (fds[1].revents & POLLIN) != 0 && (!sending || fds[0].revents == 0))
+      continue; // the stop request: a send goes on within its grace
     return 1;
   }
 }

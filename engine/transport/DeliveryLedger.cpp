@@ -96,6 +96,15 @@ void TDeliveryLedger::Acknowledged(uint64_t written, int64_t unacknowledged) {
     FEntries.pop_front();
 }
 
+int64_t TDeliveryLedger::StopGraceLeft() const {
+  if (FCancel == nullptr || !FCancel->IsSet())
+    return -1;
+  const int64_t now = SteadyMilliseconds();
+  if (!FStopSeenAt)
+    FStopSeenAt = now;
+  return std::max<int64_t>(0, *FStopSeenAt + int64_t(FTimeouts.StopGraceMs) - now);
+}
+
 void TDeliveryLedger::StartSend(int fd, uint64_t written) {
   const int64_t pending = std::max<int64_t>(Unacknowledged(fd), 0);
   StartProgress(written - std::min<uint64_t>(written, uint64_t(pending)));
@@ -110,6 +119,10 @@ int TDeliveryLedger::CheckProgress(uint64_t acked, bool afterFailure) {
   // A receiver whose process does not read still takes a little now and then
   // (its kernel packs what it holds tighter): that is not moving. Progress is
   // a window's worth, within bounds.
+  // After a stop request the stop's grace bounds the send however steadily a
+  // slow receiver still takes bytes: a stop never waits for a whole backlog.
+  if (StopGraceLeft() == 0)
+    return ECANCELED;
   const uint64_t share = std::clamp<uint64_t>(FLargestWindow, LeastProgressBytes, MostProgressBytes);
   const int64_t now = SteadyMilliseconds();
   if (acked >= FProgressAcked + share) {
@@ -117,11 +130,9 @@ int TDeliveryLedger::CheckProgress(uint64_t acked, bool afterFailure) {
     FProgressAcked = acked;
     return 0;
   }
-  const bool cancelled = FCancel != nullptr && FCancel->IsSet();
-  const int64_t limit =
-      afterFailure || cancelled ? std::min(FTimeouts.SendMs, FTimeouts.StopGraceMs) : FTimeouts.SendMs;
+  const int64_t limit = afterFailure ? std::min(FTimeouts.SendMs, FTimeouts.StopGraceMs) : FTimeouts.SendMs;
   if (FTimeouts.SendMs != INFINITE_WAIT && now - FProgressAt >= limit)
-    return cancelled ? ECANCELED : ETIMEDOUT;
+    return ETIMEDOUT;
   return 0;
 }
 

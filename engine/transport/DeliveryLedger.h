@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 class TEvent;
@@ -30,8 +31,12 @@ public:
   };
 
   void SetTimeouts(const TSocketTimeouts &timeouts) { FTimeouts = timeouts; }
-  // The event (not owned) whose setting shortens every wait to the stop's grace.
+  // The event (not owned) whose setting is a stop request: from then on every
+  // wait of a send ends within the stop's grace, however well it moves.
   void SetCancelEvent(TEvent *cancel) { FCancel = cancel; }
+  // Milliseconds left of the stop's grace, counted from the first look after
+  // the stop request; -1 while no stop was asked for.
+  int64_t StopGraceLeft() const;
 
   // A new connection: nothing written, nothing known of its receiver.
   void Reset();
@@ -55,8 +60,9 @@ public:
   // connection's error).
   int WaitForRoom(int fd, uint64_t written, size_t need, size_t &room);
   // Waits until the receiver's kernel has acknowledged every entry, for as long
-  // as the acknowledgements still move (the send time-out; after a failure or a
-  // stop request only the stop's grace). Returns the frames still not
+  // as the acknowledgements still move (the send time-out; after a failure only
+  // the stop's grace; after a stop request until its grace has run out).
+  // Returns the frames still not
   // acknowledged, which it forgets, with the reason in error; the caller then
   // resets the connection.
   size_t Settle(int fd, uint64_t written, bool afterFailure, std::string &error);
@@ -71,8 +77,8 @@ private:
   // kernel acknowledged a good share of its window; acked counts the bytes
   // acknowledged so far on the connection.
   void StartProgress(uint64_t acked);
-  // 0 while the time-out (after a failure or a stop request: the stop's grace)
-  // has not run out; else ETIMEDOUT or ECANCELED.
+  // 0 while the time-out without progress (after a failure: the stop's grace)
+  // has not run out, nor the grace after a stop request; else ETIMEDOUT or ECANCELED.
   int CheckProgress(uint64_t acked, bool afterFailure);
   // Sleeps one step (growing while nothing moves) or until a stop request.
   void PauseForAcknowledgements(int fd, int &step, bool afterFailure) const;
@@ -86,4 +92,6 @@ private:
   uint64_t FProgressAcked = 0;
   TSocketTimeouts FTimeouts;
   TEvent *FCancel = nullptr;
+  // When a send first saw the stop request.
+  mutable std::optional<int64_t> FStopSeenAt;
 };

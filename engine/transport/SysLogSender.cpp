@@ -386,6 +386,12 @@ void TSysLogSender::Flush() {
       }
       if (next >= total)
         break;
+      // After a stop request the flush goes on only within the stop's grace:
+      // the rest of it is counted as not sent.
+      if (socket->Delivery().StopGraceLeft() == 0) {
+        failure = std::strerror(ECANCELED);
+        break;
+      }
     }
     FFrames.Clear();
     if (FFrames.Bytes.capacity() > 4 * SendChunkBytes)

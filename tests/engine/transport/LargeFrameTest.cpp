@@ -47,8 +47,8 @@ public:
       FContext = SSL_CTX_new(TLS_server_method());
       if (FContext == nullptr ||
           SSL_CTX_use_certificate_chain_file(FContext, (certDir / "server.pem").string().c_str()) != 1 ||
-          SSL_CTX_use_PrivateKey_file(FContext, (certDir / "server.key").string().c_str(), SSL_FILETYPE_PEM) !=
-              1)
+          SSL_CTX_use_PrivateKey_file(FContext, (certDir / "server.key").string().c_str(),
+                                      SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("receiver cannot load its certificate");
     }
     FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
