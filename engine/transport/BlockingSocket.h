@@ -27,6 +27,13 @@ struct TFrameBuffer {
     Bytes.clear();
     Ends.clear();
   }
+  // Empties the buffer and gives its memory back. (Assigning an empty buffer
+  // would not: a string moved from one that holds no memory of its own keeps
+  // the memory it had.)
+  void Release() {
+    std::string().swap(Bytes);
+    std::vector<size_t>().swap(Ends);
+  }
   size_t Count() const { return Ends.size(); }
   // The offset of frame index's first byte, and its length.
   size_t Begin(size_t index) const { return index == 0 ? 0 : Ends[index - 1]; }

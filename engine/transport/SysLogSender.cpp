@@ -393,9 +393,11 @@ void TSysLogSender::Flush() {
         break;
       }
     }
-    FFrames.Clear();
+    // A very large message leaves a buffer its size behind: it goes back.
     if (FFrames.Bytes.capacity() > 4 * SendChunkBytes)
-      FFrames = TFrameBuffer();
+      FFrames.Release();
+    else
+      FFrames.Clear();
     // Written is not yet delivered: what the receiver's kernel never
     // acknowledged is dropped with the connection and counted as not sent.
     std::string unacknowledged;
