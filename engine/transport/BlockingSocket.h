@@ -2,7 +2,8 @@
 // The three ways the engine reaches a syslog receiver: plain UDP, plain TCP and
 // TCP with TLS (TSecureBlockingSocket, in its own file). Every call blocks the calling sender thread, but
 // never for ever: connects and sends give up after their time-out; a set cancel event ends a connect at once
-// and a send once it stops making progress. A socket object belongs to one sender thread.
+// and a send once it stops making progress. A socket object belongs to one sender thread. No call
+// raises: a failure is false (or -1), with its reason logged or in error.
 #include <netinet/in.h>
 
 #include <cstddef>

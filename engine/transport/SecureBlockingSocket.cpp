@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
-#include <stdexcept>
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -161,14 +160,17 @@ std::string TSecureBlockingSocket::AwaitSsl(int rc, TSslWait how, bool *waited) 
 
 bool TSecureBlockingSocket::ConnectSocket() {
   DisconnectSocket();
-  if (FContext == nullptr)
-    throw std::runtime_error(Format("TLS Connect to %s:%d failed: no TLS context", FHost, int(FPort)));
+  if (FContext == nullptr) {
+    LogError("TLS Connect to %s:%d failed: no TLS context", FHost, int(FPort));
+    return false;
+  }
   FTcp = std::make_unique<TBlockingTCPSocket>(FHost, FPort);
   FTcp->SetTimeouts(FTimeouts);
   FTcp->SetCancelEvent(FCancel);
   if (!FTcp->ConnectSocket()) {
+    // The plain socket logged why.
     FTcp.reset();
-    throw std::runtime_error(Format("TLS Connect to %s:%d failed: no connection", FHost, int(FPort)));
+    return false;
   }
   FDelivery.Reset();
   FCutFrame = false;
@@ -184,13 +186,12 @@ bool TSecureBlockingSocket::ConnectSocket() {
     reason = AwaitSsl(rc, TSslWait::Connect);
   }
   if (!reason.empty()) {
-    std::string text = Format("TLS Connect to %s:%d failed: %s", FHost, int(FPort), reason);
-    LogError(text);
+    LogError("TLS Connect to %s:%d failed: %s", FHost, int(FPort), reason);
     SSL_free(FSsl);
     FSsl = nullptr;
     FTcp->DisconnectSocket();
     FTcp.reset();
-    throw std::runtime_error(text);
+    return false;
   }
   return true;
 }
@@ -265,8 +266,10 @@ int TSecureBlockingSocket::SendMessage(const void *msg, int length) {
     return length == 0 ? 0 : -1;
   std::string error;
   size_t done = WriteAll(static_cast<const char *>(msg), static_cast<size_t>(length), error);
-  if (done != static_cast<size_t>(length))
-    throw std::runtime_error("Socket Error sending message");
+  if (done != static_cast<size_t>(length)) {
+    LogDebug("TLS write to %s:%d failed: %s", FHost, int(FPort), error);
+    return -1;
+  }
   return length;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // TCP with TLS over OpenSSL: exactly the one TLS version asked for, the
 // receiver's certificate checked for its chain (system store plus the file named
-// by $QUENDREL_CA_FILE) and for the configured host name. Connect failures raise.
+// by $QUENDREL_CA_FILE) and for the configured host name. Failures answer as
+// the plain sockets' do: false or -1, the reason in the log or in error.
 #include "engine/transport/BlockingSocket.h"
 
 typedef struct ssl_ctx_st SSL_CTX;
