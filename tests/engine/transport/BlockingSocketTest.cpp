@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 
 #include <algorithm>
 #include <thread>
@@ -208,8 +209,9 @@ TEST(BlockingSocket, CancelEndsABlockedSend) {
   socket.SetCancelEvent(&cancel);
   ASSERT_TRUE(socket.ConnectSocket());
   TFrameBuffer frames = Bulk(64 * 1024 * 1024, 1000);
+  // The stop comes once the send holds bytes the receiver does not take.
   std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitUntil([&] { return TDeliveryLedger::Unacknowledged(socket.Handle()) > 0; });
     cancel.Set();
   });
   size_t sent = 0;
@@ -264,8 +266,14 @@ TEST(BlockingSocket, ConnectTimesOut) {
   TBlockingTCPSocket patient("127.0.0.1", port);
   TEvent cancel;
   patient.SetCancelEvent(&cancel);
+  // The stop comes once the connect waits for the receiver's answer.
   std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitUntil([&] {
+      tcp_info info{};
+      socklen_t len = sizeof info;
+      return ::getsockopt(patient.Handle(), IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+             info.tcpi_state == TCP_SYN_SENT;
+    });
     cancel.Set();
   });
   EXPECT_FALSE(patient.ConnectSocket());
