@@ -38,8 +38,8 @@ constexpr size_t DatagramBatch = 1024;
 constexpr size_t MaxSegments = 64;
 constexpr size_t MaxSegmentBytes = 1400;
 constexpr size_t MaxSegmentedSend = 60000;
-// How long finishing the frame in flight after a stop may go without progress:
-// a receiver that reads nothing more cannot hold the stop for long.
+// How long finishing the frame in flight may go without progress: a receiver
+// that reads nothing more cannot hold it for long.
 constexpr uint32_t FinishFrameMs = 5000;
 
 } // namespace
@@ -393,7 +393,7 @@ bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, st
     }
     size_t done = begin + static_cast<size_t>(std::max<ssize_t>(n, 0));
     // The kernel may take less than the room promised: a frame it took part of
-    // is finished before anything else happens, whatever a stop asks.
+    // is finished before anything else happens, within a stop's grace.
     auto end = std::lower_bound(frames.Ends.begin() + static_cast<long>(next),
                                 frames.Ends.begin() + static_cast<long>(last) + 1, done);
     if (end != frames.Ends.begin() + static_cast<long>(last) + 1 && *end != done && done > begin) {

@@ -2,7 +2,7 @@
 // The three ways the engine reaches a syslog receiver: plain UDP, plain TCP and
 // TCP with TLS (TSecureBlockingSocket, in its own file). Every call blocks the calling sender thread, but
 // never for ever: connects and sends give up after their time-out; a set cancel event ends a connect at once
-// and a send once it stops making progress. A socket object belongs to one sender thread. No call
+// and a send within the stop's grace. A socket object belongs to one sender thread. No call
 // raises: a failure is false (or -1), with its reason logged or in error.
 #include <netinet/in.h>
 
@@ -75,8 +75,8 @@ public:
 
   // Streams: waits until the receiver's kernel has acknowledged every frame
   // written since the last call, for as long as the acknowledgements still move
-  // (the send time-out; after a failure or a stop request only the stop's
-  // grace). Returns the number of frames still unacknowledged, with the reason
+  // (the send time-out; after a failure only the stop's grace; after a stop
+  // request until its grace has run out). Returns the number of frames still unacknowledged, with the reason
   // in error: they are dropped with the connection, which is then reset, so
   // that none of them can arrive after being counted as not sent. Datagrams: 0.
   virtual size_t Settle(bool /*afterFailure*/, std::string & /*error*/) { return 0; }
@@ -85,8 +85,8 @@ public:
     FTimeouts = timeouts;
     FDelivery.SetTimeouts(timeouts);
   }
-  // The event (not owned) whose setting ends a connect at once and a send once
-  // it stops making progress.
+  // The event (not owned) whose setting ends a connect at once and a send
+  // within the stop's grace (TSocketTimeouts::StopGraceMs).
   void SetCancelEvent(TEvent *cancel) {
     FCancel = cancel;
     FDelivery.SetCancelEvent(cancel);
@@ -96,8 +96,8 @@ public:
 
 protected:
   // Waits until fd reports one of events. 1: ready; 0: timed out; -1: cancelled.
-  // finishOnCancel (sends): after the cancel event, the wait goes on for a short
-  // grace, so that a send that still moves completes and only a stalled one ends.
+  // finishOnCancel (sends): after the cancel event, the wait goes on within the
+  // stop's grace, so that a send that still moves may complete in that time.
   int WaitSocket(int fd, short events, uint32_t timeoutMs, bool finishOnCancel = false) const;
   // The system's text for an errno value.
   static std::string ErrorText(int code);
@@ -113,8 +113,8 @@ protected:
   TSocketTimeouts FTimeouts;
   TEvent *FCancel = nullptr;
   // Set while a frame (or TLS record) the kernel took part of is finished: the
-  // send then waits on the socket alone, whatever a stop asks, as long as it
-  // moves (at most five seconds without progress).
+  // send then waits on the socket alone as long as it moves (at most five
+  // seconds without progress), and after a stop request within its grace.
   bool FFinishingFrame = false;
   // The stream holds part of a frame that could not be finished: the
   // connection must be reset rather than closed, so the part never arrives.

@@ -113,8 +113,8 @@ int64_t TSysLogSender::RemainingWait(int64_t AElapsedMs) {
 }
 
 bool TSysLogSender::BeforeThreadStop(bool AWaitTillFinished) {
-  // A send blocked on a receiver that stopped reading gives up; one that still
-  // moves completes its flush first.
+  // The flush under way ends within the stop's grace, however the receiver
+  // reads; what it did not deliver is counted as not sent.
   FCancelEvent.Set();
   return TCustomThread::BeforeThreadStop(AWaitTillFinished);
 }
