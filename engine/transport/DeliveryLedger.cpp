@@ -27,6 +27,9 @@ constexpr uint64_t LeastProgressBytes = 64 * 1024;
 constexpr uint64_t MostProgressBytes = 1024 * 1024;
 // tcpi_state of a connection that has ended (reset, or closed by both ends).
 constexpr uint8_t TcpStateClosed = 7;
+// How long a connection about to be cut waits for the acknowledgement of the
+// bytes already on the wire.
+constexpr int64_t FreezeMs = 200;
 
 } // namespace
 
@@ -193,6 +196,27 @@ int TDeliveryLedger::WaitForRoom(int fd, uint64_t written, size_t need, size_t &
   }
 }
 
+void TDeliveryLedger::Freeze(int fd, uint64_t written) {
+  // A receiver that still reads keeps opening its window, and the kernel keeps
+  // sending into it up to the moment of the cut: paced down to a byte a
+  // second, it sends at most what it already had under way.
+  const unsigned int crawl = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_MAX_PACING_RATE, &crawl, sizeof crawl);
+  const int64_t until = SteadyMilliseconds() + FreezeMs;
+  int step = FirstRoomStepMs;
+  for (;;) {
+    const int64_t pending = Unacknowledged(fd);
+    int unsent = 0;
+    if (pending < 0 || ::ioctl(fd, SIOCOUTQNSD, &unsent) != 0)
+      return;
+    Acknowledged(written, pending);
+    if (FEntries.empty() || pending <= unsent || StreamError(fd) != 0 || SteadyMilliseconds() >= until)
+      return;
+    ::poll(nullptr, 0, step);
+    step = std::min(step * 2, LastRoomStepMs);
+  }
+}
+
 size_t TDeliveryLedger::Settle(int fd, uint64_t written, bool afterFailure, std::string &error) {
   int64_t lastPending = -1;
   int step = FirstRoomStepMs;
@@ -225,6 +249,8 @@ size_t TDeliveryLedger::Settle(int fd, uint64_t written, bool afterFailure, std:
     lastPending = pending;
     PauseForAcknowledgements(fd, step, afterFailure);
   }
+  if (!FEntries.empty() && (code == ETIMEDOUT || code == ECANCELED))
+    Freeze(fd, written);
   const size_t lost = Drop();
   if (lost > 0)
     error = std::strerror(code);

@@ -82,6 +82,11 @@ private:
   int CheckProgress(uint64_t acked, bool afterFailure);
   // Sleeps one step (growing while nothing moves) or until a stop request.
   void PauseForAcknowledgements(int fd, int &step, bool afterFailure) const;
+  // Before the connection is cut: keeps the kernel from putting anything more
+  // on the wire, and waits briefly until the receiver has acknowledged what is
+  // already on its way, so that the frames counted as not sent are exactly
+  // those that can no longer arrive.
+  void Freeze(int fd, uint64_t written);
 
   std::deque<TEntry> FEntries;
   // The largest window the receiver has offered on this connection, and the
