@@ -235,6 +235,36 @@ void BM_EngineMemoryLargeMessagesAfterDelivery(benchmark::State &state) {
 }
 BENCHMARK(BM_EngineMemoryLargeMessagesAfterDelivery)->Iterations(1)->Unit(benchmark::kSecond);
 
+// One message of 100 MB, delivered to a receiver that reads everything: what the
+// engine still holds once it has handed the memory back.
+void BM_EngineMemoryOneHugeMessageAfterDelivery(benchmark::State &state) {
+  for (auto _ : state) {
+    TCountingSink sink(TCountingSink::Tcp);
+    TEngine engine(sink.Port(), true);
+    if (Post(engine.Port, "/MessageSet", MessageSet(engine.SinkPort, 10)) != 200)
+      state.SkipWithError("the warm-up set was refused");
+    for (int i = 0; i < 500 && sink.Bytes() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const uint64_t warmUpBytes = sink.Bytes();
+    const long before = StatusKilobytes(engine.Pid, "VmRSS:");
+    const size_t text = 100000000;
+    if (Post(engine.Port, "/MessageSet", MessageSet(engine.SinkPort, 1, text)) != 200)
+      state.SkipWithError("the message was refused");
+    for (int i = 0; i < 3000 && sink.Bytes() - warmUpBytes < text; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (sink.Bytes() - warmUpBytes < text)
+      state.SkipWithError("the message was not delivered");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const long after = StatusKilobytes(engine.Pid, "VmRSS:");
+    const long peak = StatusKilobytes(engine.Pid, "VmHWM:");
+    state.counters["text_MB"] = static_cast<double>(text) / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(peak - before) * 1024.0 / 1e6;
+    state.counters["held_after_delivery_MB"] = static_cast<double>(after - before) * 1024.0 / 1e6;
+  }
+}
+BENCHMARK(BM_EngineMemoryOneHugeMessageAfterDelivery)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

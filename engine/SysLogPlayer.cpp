@@ -55,10 +55,7 @@ void WarnOfOpenKeyMaterial() {
 } // namespace
 
 TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
-    : FAppDir(AAppDir.empty() ? TUtilities::ExecutableDir() : AAppDir),
-      FBudget(std::make_shared<TQueueBudget>(TQueueBudget::LimitFromEnvironment(),
-                                             TQueueBudget::ByteLimitFromEnvironment())),
-      FMessageSink(std::make_shared<TSignalledQueueSink>(FMessageQueue, FBudget)) {
+    : FAppDir(AAppDir.empty() ? TUtilities::ExecutableDir() : AAppDir) {
   FServiceConfig.ConfigFileName = DefaultConfigFileName();
 
   // A configuration write cut short by a kill leaves its temporary file beside
@@ -76,6 +73,10 @@ TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
   LogInfo("Log Level Set To %s", TFileLogger::LogLevelString());
   if (unfinished > 0)
     LogWarn("Removed %d unfinished write(s) of the config file", unfinished);
+  // The caps are read once the log is up, so that a value they refuse is logged.
+  FBudget = std::make_shared<TQueueBudget>(TQueueBudget::LimitFromEnvironment(),
+                                           TQueueBudget::ByteLimitFromEnvironment());
+  FMessageSink = std::make_shared<TSignalledQueueSink>(FMessageQueue, FBudget);
 
   LogDebug("Initialise Message Handler");
   LogDebug("Initialise BatchList");

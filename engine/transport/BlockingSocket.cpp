@@ -2,12 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
-// The kernel's own header: it tells the receiver's window, which the C library's does not yet.
-#include <linux/sockios.h>
-#include <linux/tcp.h>
+#include <netinet/tcp.h>
 #include <netinet/udp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,19 +38,9 @@ constexpr size_t DatagramBatch = 1024;
 constexpr size_t MaxSegments = 64;
 constexpr size_t MaxSegmentBytes = 1400;
 constexpr size_t MaxSegmentedSend = 60000;
-// How long finishing the frame in flight after a stop may go without progress:
-// a receiver that reads nothing more cannot hold the stop for long.
+// How long finishing the frame in flight may go without progress: a receiver
+// that reads nothing more cannot hold it for long.
 constexpr uint32_t FinishFrameMs = 5000;
-// While a stream waits for room, it looks again after this long at first, and
-// at most after the longer step while nothing moves.
-constexpr int FirstRoomStepMs = 1;
-constexpr int LastRoomStepMs = 16;
-// The acknowledged bytes that make progress: the receiver's largest window,
-// but at least and at most these.
-constexpr uint64_t LeastProgressBytes = 64 * 1024;
-constexpr uint64_t MostProgressBytes = 1024 * 1024;
-// tcpi_state of a connection that has ended (reset, or closed by both ends).
-constexpr uint8_t TcpStateClosed = 7;
 
 } // namespace
 
@@ -67,220 +54,43 @@ TBlockingSocket::TBlockingSocket(const std::string &host, uint16_t port) : FHost
 TBlockingSocket::~TBlockingSocket() = default;
 
 int TBlockingSocket::WaitSocket(int fd, short events, uint32_t timeoutMs, bool finishOnCancel) const {
-  // After a stop request a send that still moves goes on, so that the flush in
-  // progress completes and no message is cut in half; one that makes no
-  // progress for the stop's grace gives up.
-  auto waitAlone = [fd, events](uint32_t ms) {
-    pollfd p{fd, events, 0};
-    for (;;) {
-      int rc = ::poll(&p, 1, static_cast<int>(ms));
-      if (rc < 0 && errno == EINTR)
-        continue;
-      return rc > 0 ? 1 : -1;
-    }
-  };
+  // After a stop request a send goes on only within the stop's grace, counted
+  // from the stop: one that still moves completes the flush in that time, one
+  // that does not gives up, and a receiver that keeps taking bytes slowly
+  // cannot hold the stop any longer. A connect ends at once. Finishing a frame
+  // the kernel took part of waits on the socket alone, at most FinishFrameMs
+  // without progress.
+  const bool sending = finishOnCancel || FFinishingFrame;
   if (FFinishingFrame)
-    return waitAlone(std::min(timeoutMs, FinishFrameMs)) == 1 ? 1 : 0;
-  const uint32_t graceMs = std::min(timeoutMs, FTimeouts.StopGraceMs);
-  pollfd fds[2];
-  fds[0] = {fd, events, 0};
-  nfds_t count = 1;
-  if (FCancel != nullptr) {
-    if (FCancel->IsSet())
-      return finishOnCancel ? waitAlone(graceMs) : -1;
-    fds[1] = {FCancel->Handle(), POLLIN, 0};
-    count = 2;
-  }
+    timeoutMs = std::min(timeoutMs, FinishFrameMs);
   for (;;) {
-    int rc = ::poll(fds, count, timeoutMs == 0xFFFFFFFFu ? -1 : static_cast<int>(timeoutMs));
+    const int64_t left = FDelivery.StopGraceLeft();
+    if (left == 0 || (left > 0 && !sending))
+      return -1;
+    pollfd fds[2] = {{fd, events, 0}, {-1, POLLIN, 0}};
+    nfds_t count = 1;
+    int64_t ms = timeoutMs == INFINITE_WAIT ? -1 : int64_t(timeoutMs);
+    const bool graceBound = left > 0 && (ms < 0 || left < ms);
+    if (graceBound)
+      ms = left;
+    if (left < 0 && FCancel != nullptr) {
+      fds[1].fd = FCancel->Handle();
+      count = 2;
+    }
+    int rc = ::poll(fds, count, static_cast<int>(ms));
     if (rc < 0 && errno == EINTR)
       continue;
-    if (rc < 0)
-      return 0;
-    if (rc == 0)
-      return 0;
-    if (finishOnCancel && fds[0].revents != 0)
-      return 1;
-    if (count == 2 && (fds[1].revents & POLLIN) != 0)
-      return finishOnCancel ? waitAlone(graceMs) : -1;
+    if (rc <= 0)
+      return graceBound ? -1 : 0;
+    if (count == 2 && (fds[1].revents & POLLIN) != 0 && (!sending || fds[0].revents == 0))
+      continue; // the stop request: a send goes on within its grace
     return 1;
   }
-}
-
-int64_t TBlockingSocket::Unacknowledged(int fd) {
-  int queued = 0;
-  if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &queued) != 0)
-    return -1;
-  return queued;
-}
-
-size_t TBlockingSocket::Room(int fd, int64_t unacknowledged) {
-  const uint64_t pending = static_cast<uint64_t>(std::max<int64_t>(unacknowledged, 0));
-  int sendBuffer = 0;
-  socklen_t len = sizeof sendBuffer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &len) != 0)
-    return 0;
-  uint64_t room =
-      static_cast<uint64_t>(sendBuffer) > pending ? static_cast<uint64_t>(sendBuffer) - pending : 0;
-  // Frames that fit the receiver's advertised window are taken whole by its
-  // kernel even when it stops reading, so a stall never leaves a frame half
-  // there and half here. (Kernels that do not tell the window: the send space alone.)
-  tcp_info info{};
-  len = sizeof info;
-  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
-      len >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd) {
-    const uint64_t window = info.tcpi_snd_wnd;
-    FLargestWindow = std::max(FLargestWindow, window);
-    room = std::min(room, window > pending ? window - pending : 0);
-  }
-  return static_cast<size_t>(room);
-}
-
-void TBlockingSocket::Acknowledged(uint64_t written, int64_t unacknowledged) {
-  if (unacknowledged < 0)
-    return;
-  const uint64_t acked = written - std::min<uint64_t>(written, static_cast<uint64_t>(unacknowledged));
-  while (!FLedger.empty() && FLedger.front().End <= acked)
-    FLedger.pop_front();
-}
-
-int TBlockingSocket::StreamError(int fd) {
-  int code = 0;
-  socklen_t len = sizeof code;
-  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &len) != 0)
-    return errno;
-  if (code != 0)
-    return code;
-  tcp_info info{};
-  len = sizeof info;
-  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == TcpStateClosed)
-    return ECONNRESET;
-  return 0;
 }
 
 void TBlockingSocket::ResetOnClose(int fd) {
   linger reset{1, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-}
-
-void TBlockingSocket::StartProgress(uint64_t acked) {
-  FProgressAt = SteadyMilliseconds();
-  FProgressAcked = acked;
-}
-
-int TBlockingSocket::CheckProgress(uint64_t acked, bool afterFailure) {
-  // A receiver whose process does not read still takes a little now and then
-  // (its kernel packs what it holds tighter): that is not moving. Progress is
-  // a window's worth, within bounds.
-  const uint64_t share = std::clamp<uint64_t>(FLargestWindow, LeastProgressBytes, MostProgressBytes);
-  const int64_t now = SteadyMilliseconds();
-  if (acked >= FProgressAcked + share) {
-    FProgressAt = now;
-    FProgressAcked = acked;
-    return 0;
-  }
-  const bool cancelled = FCancel != nullptr && FCancel->IsSet();
-  const int64_t limit =
-      afterFailure || cancelled ? std::min(FTimeouts.SendMs, FTimeouts.StopGraceMs) : FTimeouts.SendMs;
-  if (FTimeouts.SendMs != INFINITE_WAIT && now - FProgressAt >= limit)
-    return cancelled ? ECANCELED : ETIMEDOUT;
-  return 0;
-}
-
-void TBlockingSocket::PauseForAcknowledgements(int fd, int &step, bool afterFailure) const {
-  // Acknowledgements raise no event of their own: look again shortly, or at
-  // once when the connection fails or a stop is asked for.
-  pollfd fds[2] = {{fd, 0, 0}, {-1, POLLIN, 0}};
-  nfds_t count = 1;
-  if (FCancel != nullptr && !afterFailure && !FCancel->IsSet()) {
-    fds[1].fd = FCancel->Handle();
-    count = 2;
-  }
-  ::poll(fds, count, step);
-  step = std::min(step * 2, LastRoomStepMs);
-}
-
-int TBlockingSocket::WaitForRoom(int fd, uint64_t written, size_t need, size_t &room) {
-  int64_t lastPending = -1;
-  int step = FirstRoomStepMs;
-  // With nothing of ours in flight the kernel does not probe a closed window;
-  // should the segment that opens it again be lost, a keep-alive probe asks
-  // for it anew. Only while waiting: an idle connection stays quiet.
-  struct TProbing {
-    int Fd;
-    bool On = false;
-    void Set(bool on) {
-      if (on == On)
-        return;
-      int value = on ? 1 : 0;
-      ::setsockopt(Fd, SOL_SOCKET, SO_KEEPALIVE, &value, sizeof value);
-      On = on;
-    }
-    ~TProbing() { Set(false); }
-  } probing{fd};
-  for (;;) {
-    const int64_t pending = Unacknowledged(fd);
-    if (pending < 0)
-      return errno != 0 ? errno : ENOTCONN;
-    Acknowledged(written, pending);
-    room = Room(fd, pending);
-    if (int code = CheckProgress(written - std::min<uint64_t>(written, uint64_t(pending)), false); code != 0)
-      return code;
-    // A frame never goes into a window too small for it while the window may
-    // still open wide enough: a receiver that stalls would keep its head and
-    // never its tail. Only a frame larger than half the widest window the
-    // receiver has offered goes alone once nothing is pending.
-    if (room >= need || (pending == 0 && need > FLargestWindow / 2))
-      return 0;
-    if (int code = StreamError(fd); code != 0)
-      return code;
-    if (pending != lastPending)
-      step = FirstRoomStepMs;
-    lastPending = pending;
-    probing.Set(pending == 0);
-    PauseForAcknowledgements(fd, step, false);
-  }
-}
-
-size_t TBlockingSocket::SettleStream(int fd, uint64_t written, bool afterFailure, std::string &error) {
-  int64_t lastPending = -1;
-  int step = FirstRoomStepMs;
-  int code = ETIMEDOUT;
-  bool started = false;
-  while (!FLedger.empty()) {
-    const int64_t pending = Unacknowledged(fd);
-    if (pending < 0) {
-      code = errno;
-      break;
-    }
-    Acknowledged(written, pending);
-    if (FLedger.empty())
-      break;
-    if (int failed = StreamError(fd); failed != 0) {
-      code = failed;
-      break;
-    }
-    const uint64_t acked = written - std::min<uint64_t>(written, uint64_t(pending));
-    if (!started) {
-      StartProgress(acked);
-      started = true;
-    }
-    if (int late = CheckProgress(acked, afterFailure); late != 0) {
-      code = late;
-      break;
-    }
-    if (pending != lastPending)
-      step = FirstRoomStepMs;
-    lastPending = pending;
-    PauseForAcknowledgements(fd, step, afterFailure);
-  }
-  size_t lost = 0;
-  for (const auto &entry : FLedger)
-    lost += entry.Frames;
-  FLedger.clear();
-  if (lost > 0)
-    error = ErrorText(code);
-  return lost;
 }
 
 // ---------------------------------------------------------------------------
@@ -382,8 +192,7 @@ bool TRawBlockingSocket::ConnectSocket() {
   }
   FConnected = true;
   FWritten = 0;
-  FLargestWindow = 0;
-  FLedger.clear();
+  FDelivery.Reset();
   FCutFrame = false;
   return true;
 }
@@ -552,13 +361,12 @@ bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent,
 bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, std::string &error) {
   const size_t count = frames.Count();
   const char *bytes = frames.Bytes.data();
-  StartProgress(FWritten -
-                std::min<uint64_t>(FWritten, uint64_t(std::max<int64_t>(Unacknowledged(FSocket), 0))));
+  FDelivery.StartSend(FSocket, FWritten);
   size_t next = 0;
   while (next < count) {
     const size_t begin = frames.Begin(next);
     size_t room = 0;
-    if (int code = WaitForRoom(FSocket, FWritten, frames.Length(next), room); code != 0) {
+    if (int code = FDelivery.WaitForRoom(FSocket, FWritten, frames.Length(next), room); code != 0) {
       error = ErrorText(code);
       return false;
     }
@@ -585,7 +393,7 @@ bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, st
     }
     size_t done = begin + static_cast<size_t>(std::max<ssize_t>(n, 0));
     // The kernel may take less than the room promised: a frame it took part of
-    // is finished before anything else happens, whatever a stop asks.
+    // is finished before anything else happens, within a stop's grace.
     auto end = std::lower_bound(frames.Ends.begin() + static_cast<long>(next),
                                 frames.Ends.begin() + static_cast<long>(last) + 1, done);
     if (end != frames.Ends.begin() + static_cast<long>(last) + 1 && *end != done && done > begin) {
@@ -602,7 +410,7 @@ bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, st
       }
     }
     for (; next < count && frames.Ends[next] <= done; ++next, ++sent)
-      FLedger.push_back({FWritten + (frames.Ends[next] - begin), 1});
+      FDelivery.Add(FWritten + (frames.Ends[next] - begin), 1);
     FWritten += done - begin;
   }
   return true;
@@ -625,7 +433,7 @@ bool TRawBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent, st
 size_t TRawBlockingSocket::Settle(bool afterFailure, std::string &error) {
   if (FType != SOCK_STREAM || FSocket < 0)
     return 0;
-  size_t lost = SettleStream(FSocket, FWritten, afterFailure, error);
+  size_t lost = FDelivery.Settle(FSocket, FWritten, afterFailure, error);
   if (lost > 0 || FCutFrame) {
     ResetOnClose(FSocket);
     DisconnectSocket();

@@ -2,27 +2,20 @@
 // The three ways the engine reaches a syslog receiver: plain UDP, plain TCP and
 // TCP with TLS (TSecureBlockingSocket, in its own file). Every call blocks the calling sender thread, but
 // never for ever: connects and sends give up after their time-out; a set cancel event ends a connect at once
-// and a send once it stops making progress. A socket object belongs to one sender thread.
+// and a send within the stop's grace. A socket object belongs to one sender thread. No call
+// raises: a failure is false (or -1), with its reason logged or in error.
 #include <netinet/in.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-class TEvent;
+#include "engine/transport/DeliveryLedger.h"
 
-// Defaults suit a receiver on a local network; a receiver that stops reading
-// holds its sender up for at most SendMs without progress.
-struct TSocketTimeouts {
-  uint32_t ConnectMs = 10000;
-  uint32_t SendMs = 30000;
-  // Once a stop was asked for: how long a send may go without progress.
-  uint32_t StopGraceMs = 1000;
-};
+class TEvent;
 
 // The bytes of one flush: the framed messages back to back, and the offset at
 // which each of them ends. Stream sockets write the bytes as they are; datagram
@@ -34,6 +27,13 @@ struct TFrameBuffer {
   void Clear() {
     Bytes.clear();
     Ends.clear();
+  }
+  // Empties the buffer and gives its memory back. (Assigning an empty buffer
+  // would not: a string moved from one that holds no memory of its own keeps
+  // the memory it had.)
+  void Release() {
+    std::string().swap(Bytes);
+    std::vector<size_t>().swap(Ends);
   }
   size_t Count() const { return Ends.size(); }
   // The offset of frame index's first byte, and its length.
@@ -75,67 +75,37 @@ public:
 
   // Streams: waits until the receiver's kernel has acknowledged every frame
   // written since the last call, for as long as the acknowledgements still move
-  // (the send time-out; after a failure or a stop request only the stop's
-  // grace). Returns the number of frames still unacknowledged, with the reason
+  // (the send time-out; after a failure only the stop's grace; after a stop
+  // request until its grace has run out). Returns the number of frames still unacknowledged, with the reason
   // in error: they are dropped with the connection, which is then reset, so
   // that none of them can arrive after being counted as not sent. Datagrams: 0.
   virtual size_t Settle(bool /*afterFailure*/, std::string & /*error*/) { return 0; }
 
-  void SetTimeouts(const TSocketTimeouts &timeouts) { FTimeouts = timeouts; }
-  const TSocketTimeouts &Timeouts() const { return FTimeouts; }
-  // The event (not owned) whose setting ends a connect at once and a send once
-  // it stops making progress.
-  void SetCancelEvent(TEvent *cancel) { FCancel = cancel; }
+  void SetTimeouts(const TSocketTimeouts &timeouts) {
+    FTimeouts = timeouts;
+    FDelivery.SetTimeouts(timeouts);
+  }
+  // The event (not owned) whose setting ends a connect at once and a send
+  // within the stop's grace (TSocketTimeouts::StopGraceMs).
+  void SetCancelEvent(TEvent *cancel) {
+    FCancel = cancel;
+    FDelivery.SetCancelEvent(cancel);
+  }
+  // The frames of a stream not yet known to be acknowledged.
+  const TDeliveryLedger &Delivery() const { return FDelivery; }
 
 protected:
   // Waits until fd reports one of events. 1: ready; 0: timed out; -1: cancelled.
-  // finishOnCancel (sends): after the cancel event, the wait goes on for a short
-  // grace, so that a send that still moves completes and only a stalled one ends.
+  // finishOnCancel (sends): after the cancel event, the wait goes on within the
+  // stop's grace, so that a send that still moves may complete in that time.
   int WaitSocket(int fd, short events, uint32_t timeoutMs, bool finishOnCancel = false) const;
   // The system's text for an errno value.
   static std::string ErrorText(int code);
 
-  // Delivery of a stream. Offsets count the bytes written on the connection
-  // (for TLS, the bytes of the records on the wire); the ledger holds, for each
-  // group of frames not yet known to be acknowledged, the offset at which its
-  // last byte ends and the number of its frames.
-  struct TLedgerEntry {
-    uint64_t End;
-    size_t Frames;
-  };
-  // The unacknowledged bytes of the connection fd, or -1 when it cannot tell.
-  static int64_t Unacknowledged(int fd);
-  // The bytes that may be written to fd now without going past either the
-  // socket's free send space or the receiver's free window.
-  size_t Room(int fd, int64_t unacknowledged);
-  // Forgets the ledger entries acknowledged by now (written - unacknowledged).
-  void Acknowledged(uint64_t written, int64_t unacknowledged);
-  // Waits until need bytes may be written to fd, or nothing is pending and need
-  // is more than half the widest window the receiver has offered (such a frame
-  // goes alone). 0, with the room Room found last in room; else the errno value
-  // (ETIMEDOUT, ECANCELED, or the connection's error).
-  int WaitForRoom(int fd, uint64_t written, size_t need, size_t &room);
-  // The send time-out of a stream runs from the last time the receiver's
-  // kernel acknowledged a good share of its window; acked counts the bytes
-  // acknowledged so far on the connection.
-  void StartProgress(uint64_t acked);
-  // 0 while the time-out (after a failure or a stop request: the stop's grace)
-  // has not run out; else ETIMEDOUT or ECANCELED.
-  int CheckProgress(uint64_t acked, bool afterFailure);
-  // Sleeps one step (growing while nothing moves) or until a stop request.
-  void PauseForAcknowledgements(int fd, int &step, bool afterFailure) const;
-  // Settle on the stream fd; the caller resets the connection when the result is not 0.
-  size_t SettleStream(int fd, uint64_t written, bool afterFailure, std::string &error);
   // Sets fd to reset the connection when it is closed, dropping what it holds.
   static void ResetOnClose(int fd);
-  // The connection's own error, once it has failed; 0 while it is up.
-  static int StreamError(int fd);
 
-  std::deque<TLedgerEntry> FLedger;
-  // The largest window the receiver has offered on this connection.
-  uint64_t FLargestWindow = 0;
-  int64_t FProgressAt = 0;
-  uint64_t FProgressAcked = 0;
+  TDeliveryLedger FDelivery;
   std::vector<std::pair<size_t, std::string>> FRefused;
 
   std::string FHost;
@@ -143,8 +113,8 @@ protected:
   TSocketTimeouts FTimeouts;
   TEvent *FCancel = nullptr;
   // Set while a frame (or TLS record) the kernel took part of is finished: the
-  // send then waits on the socket alone, whatever a stop asks, as long as it
-  // moves (at most five seconds without progress).
+  // send then waits on the socket alone as long as it moves (at most five
+  // seconds without progress), and after a stop request within its grace.
   bool FFinishingFrame = false;
   // The stream holds part of a frame that could not be finished: the
   // connection must be reset rather than closed, so the part never arrives.

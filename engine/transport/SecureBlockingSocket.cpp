@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
-#include <stdexcept>
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -161,17 +160,19 @@ std::string TSecureBlockingSocket::AwaitSsl(int rc, TSslWait how, bool *waited) 
 
 bool TSecureBlockingSocket::ConnectSocket() {
   DisconnectSocket();
-  if (FContext == nullptr)
-    throw std::runtime_error(Format("TLS Connect to %s:%d failed: no TLS context", FHost, int(FPort)));
+  if (FContext == nullptr) {
+    LogError("TLS Connect to %s:%d failed: no TLS context", FHost, int(FPort));
+    return false;
+  }
   FTcp = std::make_unique<TBlockingTCPSocket>(FHost, FPort);
   FTcp->SetTimeouts(FTimeouts);
   FTcp->SetCancelEvent(FCancel);
   if (!FTcp->ConnectSocket()) {
+    // The plain socket logged why.
     FTcp.reset();
-    throw std::runtime_error(Format("TLS Connect to %s:%d failed: no connection", FHost, int(FPort)));
+    return false;
   }
-  FLedger.clear();
-  FLargestWindow = 0;
+  FDelivery.Reset();
   FCutFrame = false;
   FSsl = SSL_new(FContext);
   SSL_set_fd(FSsl, FTcp->Handle());
@@ -185,13 +186,12 @@ bool TSecureBlockingSocket::ConnectSocket() {
     reason = AwaitSsl(rc, TSslWait::Connect);
   }
   if (!reason.empty()) {
-    std::string text = Format("TLS Connect to %s:%d failed: %s", FHost, int(FPort), reason);
-    LogError(text);
+    LogError("TLS Connect to %s:%d failed: %s", FHost, int(FPort), reason);
     SSL_free(FSsl);
     FSsl = nullptr;
     FTcp->DisconnectSocket();
     FTcp.reset();
-    throw std::runtime_error(text);
+    return false;
   }
   return true;
 }
@@ -266,8 +266,10 @@ int TSecureBlockingSocket::SendMessage(const void *msg, int length) {
     return length == 0 ? 0 : -1;
   std::string error;
   size_t done = WriteAll(static_cast<const char *>(msg), static_cast<size_t>(length), error);
-  if (done != static_cast<size_t>(length))
-    throw std::runtime_error("Socket Error sending message");
+  if (done != static_cast<size_t>(length)) {
+    LogDebug("TLS write to %s:%d failed: %s", FHost, int(FPort), error);
+    return -1;
+  }
   return length;
 }
 
@@ -287,7 +289,7 @@ void TSecureBlockingSocket::Abort() {
     FTcp->DisconnectSocket();
     FTcp.reset();
   }
-  FLedger.clear();
+  FDelivery.Drop();
   FCutFrame = false;
 }
 
@@ -306,10 +308,8 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
   // many records as it needs), so that every record ends where a frame ends: a
   // connection cut between records leaves the receiver whole frames only.
   size_t room = 0;
-  if (reason.empty()) {
-    const int64_t pending = std::max<int64_t>(Unacknowledged(FTcp->Handle()), 0);
-    StartProgress(Written() - std::min<uint64_t>(Written(), uint64_t(pending)));
-  }
+  if (reason.empty())
+    FDelivery.StartSend(FTcp->Handle(), Written());
   while (reason.empty() && next < count) {
     const size_t begin = frames.Begin(next);
     size_t last = next;
@@ -319,7 +319,7 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
     const size_t wire = plain + (plain / TlsRecordBytes + 1) * TlsRecordOverhead;
     if (room < wire) {
       // The room told last is used up: wait for more (or go alone, see WaitForRoom).
-      if (int code = WaitForRoom(FTcp->Handle(), Written(), wire, room); code != 0) {
+      if (int code = FDelivery.WaitForRoom(FTcp->Handle(), Written(), wire, room); code != 0) {
         reason = ErrorText(code);
         break;
       }
@@ -348,7 +348,7 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
                 int(FPort));
       break;
     }
-    FLedger.push_back({Written(), last - next + 1});
+    FDelivery.Add(Written(), last - next + 1);
     sent += last - next + 1;
     next = last + 1;
   }
@@ -363,11 +363,9 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
 size_t TSecureBlockingSocket::Settle(bool afterFailure, std::string &error) {
   size_t lost = 0;
   if (FSsl != nullptr && FTcp) {
-    lost = SettleStream(FTcp->Handle(), Written(), afterFailure, error);
+    lost = FDelivery.Settle(FTcp->Handle(), Written(), afterFailure, error);
   } else {
-    for (const auto &entry : FLedger)
-      lost += entry.Frames;
-    FLedger.clear();
+    lost = FDelivery.Drop();
     if (lost > 0)
       error = ErrorText(ENOTCONN);
   }

@@ -1,7 +1,8 @@
 #pragma once
 // TCP with TLS over OpenSSL: exactly the one TLS version asked for, the
 // receiver's certificate checked for its chain (system store plus the file named
-// by $QUENDREL_CA_FILE) and for the configured host name. Connect failures raise.
+// by $QUENDREL_CA_FILE) and for the configured host name. Failures answer as
+// the plain sockets' do: false or -1, the reason in the log or in error.
 #include "engine/transport/BlockingSocket.h"
 
 typedef struct ssl_ctx_st SSL_CTX;
@@ -38,8 +39,8 @@ private:
   // How a call OpenSSL could not finish yet waits for the socket.
   enum class TSslWait {
     Connect, // up to the connect time-out
-    Send,    // up to the send time-out; after a stop, a send that still moves finishes
-    Frame,   // as Send, with a record of a frame begun: it is finished whatever a stop asks
+    Send,    // up to the send time-out; after a stop, within the stop's grace
+    Frame,   // as Send, with a record of a frame begun: it is finished as long as it moves
   };
   // After an SSL call returned rc without finishing: when OpenSSL waits for the
   // socket, waits for it and returns "" to make the call again (and sets

@@ -49,14 +49,8 @@ TSysLogSender::TSysLogSender(const std::string &AHost, uint16_t APort, TSysLogTr
     LogInfo("Creating Persistent Client Connection to %s:%d", FHost, int(FPort));
     // An unreachable receiver must not keep the engine from starting: the next
     // flush connects again.
-    try {
-      TBlockingSocket *socket = CreateSocket();
-      if (!socket->ConnectSocket()) {
-        LogError("Persistent Client Connection to %s:%d Failed", FHost, int(FPort));
-        DropSocket();
-      }
-    } catch (const std::exception &e) {
-      LogError("Persistent Client Connection to %s:%d Failed. %s", FHost, int(FPort), std::string(e.what()));
+    if (!CreateSocket()->ConnectSocket()) {
+      LogError("Persistent Client Connection to %s:%d Failed", FHost, int(FPort));
       DropSocket();
     }
   }
@@ -119,8 +113,8 @@ int64_t TSysLogSender::RemainingWait(int64_t AElapsedMs) {
 }
 
 bool TSysLogSender::BeforeThreadStop(bool AWaitTillFinished) {
-  // A send blocked on a receiver that stopped reading gives up; one that still
-  // moves completes its flush first.
+  // The flush under way ends within the stop's grace, however the receiver
+  // reads; what it did not deliver is counted as not sent.
   FCancelEvent.Set();
   return TCustomThread::BeforeThreadStop(AWaitTillFinished);
 }
@@ -304,27 +298,17 @@ void TSysLogSender::Flush() {
   size_t sent = 0;
   TStopWatch watch = TStopWatch::StartNew();
 
+  // The connection kept from an earlier flush while it is still up, else a
+  // new one: each is asked once whether its receiver is there. A connect that
+  // fails drops the flush; the next one starts afresh.
   TBlockingSocket *socket = nullptr;
   bool connected = false;
-  try {
-    // The connection kept from an earlier flush while it is still up, else a
-    // new one: each is asked once whether its receiver is there.
-    if (FBlockingSocket && FBlockingSocket->Connected()) {
-      socket = FBlockingSocket.get();
-      connected = true;
-    } else {
-      socket = CreateSocket();
-      socket->ConnectSocket();
-      connected = socket->Connected();
-    }
-  } catch (...) {
-    // A TLS connect that failed: this flush is dropped, the next one starts afresh.
-    DropSocket();
-    LogError("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(total), int(total),
-             FName, FHost, int(FPort));
-    if (FBudget)
-      FBudget->Give(total, totalBytes);
-    throw;
+  if (FBlockingSocket && FBlockingSocket->Connected()) {
+    socket = FBlockingSocket.get();
+    connected = true;
+  } else {
+    socket = CreateSocket();
+    connected = socket->ConnectSocket() && socket->Connected();
   }
   LogDebug("Flushing Messagees");
 
@@ -386,10 +370,18 @@ void TSysLogSender::Flush() {
       }
       if (next >= total)
         break;
+      // After a stop request the flush goes on only within the stop's grace:
+      // the rest of it is counted as not sent.
+      if (socket->Delivery().StopGraceLeft() == 0) {
+        failure = std::strerror(ECANCELED);
+        break;
+      }
     }
-    FFrames.Clear();
+    // A very large message leaves a buffer its size behind: it goes back.
     if (FFrames.Bytes.capacity() > 4 * SendChunkBytes)
-      FFrames = TFrameBuffer();
+      FFrames.Release();
+    else
+      FFrames.Clear();
     // Written is not yet delivered: what the receiver's kernel never
     // acknowledged is dropped with the connection and counted as not sent.
     std::string unacknowledged;

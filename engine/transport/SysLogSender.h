@@ -34,8 +34,8 @@ struct TSyslogSenderOptions {
   // How long a connect may take, and how long a send may go without progress.
   uint32_t ConnectTimeoutMs = 10000;
   uint32_t SendTimeoutMs = 30000;
-  // Once a stop was asked for, a flush that still moves goes on; one that makes
-  // no progress for this long gives up.
+  // Once a stop was asked for, a flush goes on for at most this long, however
+  // the receiver reads; what it has not delivered by then is counted as not sent.
   uint32_t StopGraceMs = 1000;
 
   void Create() { *this = TSyslogSenderOptions(); }
@@ -107,8 +107,8 @@ private:
   TSyslogDelimiter FDelimiter;
   TSyslogSenderOptions FSenderOptions;
   std::unique_ptr<TBlockingSocket> FBlockingSocket;
-  // Set by a stop request: ends a connect that waits on the receiver, and a send
-  // that no longer makes progress.
+  // Set by a stop request: ends a connect that waits on the receiver at once,
+  // and a flush within the stop's grace.
   TEvent FCancelEvent;
   // The narrowed forward prefix, made once.
   std::string FForwardPrefix;

@@ -1,5 +1,7 @@
 #include "engine/core/QueueBudget.h"
 
+#include "LogCapture.h"
+#include "TestSupport.h"
 #include "model/SysLogMessage.h"
 
 #include <gtest/gtest.h>
@@ -109,4 +111,33 @@ TEST(QueueBudget, AMessageCountsTheTextsItHolds) {
   list.push_back(nullptr);
   list.push_back(ietf.Clone());
   EXPECT_EQ(TQueueBudget::BytesOfAll(list), TQueueBudget::BytesOf(bsd) + TQueueBudget::BytesOf(ietf));
+}
+
+// A cap the operator sets to something other than a positive whole number keeps
+// its default, and the log says which value was refused and why.
+TEST(QueueBudget, ARefusedCapSettingKeepsTheDefaultAndIsLogged) {
+  struct TCase {
+    const char *Name;
+    const char *Unit;
+    uint64_t (*Read)();
+    uint64_t Default;
+  };
+  const TCase caps[] = {
+      {"QUENDREL_MAX_QUEUED_MESSAGES", "messages", &TQueueBudget::LimitFromEnvironment,
+       TQueueBudget::DefaultLimit},
+      {"QUENDREL_MAX_QUEUED_BYTES", "bytes", &TQueueBudget::ByteLimitFromEnvironment,
+       TQueueBudget::DefaultByteLimit},
+  };
+  for (const TCase &cap : caps) {
+    for (const std::string value : {"abc", "0", "-5"}) {
+      testsupport::ScopedEnv env(cap.Name, value);
+      TLogCapture::Instance().Clear();
+      EXPECT_EQ(cap.Read(), cap.Default) << cap.Name << "=" << value;
+      const std::string line =
+          "Ignoring " + std::string(cap.Name) + "=" + value + ": not a positive number of " + cap.Unit;
+      EXPECT_EQ(TLogCapture::Instance().Count(line), 1u) << line << "\n" << TLogCapture::Instance().Dump();
+    }
+    testsupport::ScopedEnv good(cap.Name, std::string("1234"));
+    EXPECT_EQ(cap.Read(), 1234u);
+  }
 }

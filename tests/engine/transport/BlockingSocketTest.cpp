@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 
 #include <algorithm>
 #include <thread>
@@ -28,17 +29,13 @@ TFrameBuffer Bulk(size_t bytes, size_t frameSize) {
   return frames;
 }
 
-// A TCP socket whose ledger of frames not yet known to be acknowledged can be read.
-class TLedgerSocket : public TBlockingTCPSocket {
-public:
-  using TBlockingTCPSocket::TBlockingTCPSocket;
-  std::vector<uint64_t> Ends() const {
-    std::vector<uint64_t> ends;
-    for (const auto &entry : FLedger)
-      ends.push_back(entry.End);
-    return ends;
-  }
-};
+// Where each entry of the socket's ledger ends.
+std::vector<uint64_t> Ends(const TBlockingSocket &socket) {
+  std::vector<uint64_t> ends;
+  for (const auto &entry : socket.Delivery().Entries())
+    ends.push_back(entry.End);
+  return ends;
+}
 
 } // namespace
 
@@ -163,7 +160,7 @@ TEST(BlockingSocket, LargeTcpWriteArrivesWhole) {
 // dead receiver leaves counted as not sent.
 TEST(BlockingSocket, LedgerEntriesEndWhereTheirFramesEnd) {
   TTcpSink sink;
-  TLedgerSocket socket("127.0.0.1", sink.Port());
+  TBlockingTCPSocket socket("127.0.0.1", sink.Port());
   ASSERT_TRUE(socket.ConnectSocket());
   size_t sent = 0;
   std::string error;
@@ -172,18 +169,18 @@ TEST(BlockingSocket, LedgerEntriesEndWhereTheirFramesEnd) {
       << error;
   EXPECT_EQ(sent, 3u);
   // Nothing is taken off the ledger after the write that added to it.
-  EXPECT_EQ(socket.Ends(), (std::vector<uint64_t>{10, 30, 60}));
+  EXPECT_EQ(Ends(socket), (std::vector<uint64_t>{10, 30, 60}));
   ASSERT_TRUE(socket.SendFrames(Frames({std::string(5, 'd'), std::string(10, 'e')}), sent, error)) << error;
   // The first send's entries may have been acknowledged meanwhile: what is left
   // is the end of the whole list.
   const std::vector<uint64_t> all = {10, 30, 60, 65, 75};
-  const std::vector<uint64_t> ends = socket.Ends();
+  const std::vector<uint64_t> ends = Ends(socket);
   ASSERT_GE(ends.size(), 2u);
   EXPECT_TRUE(std::equal(ends.begin(), ends.end(), all.end() - static_cast<long>(ends.size())))
       << ::testing::PrintToString(ends);
   std::string settleError;
   EXPECT_EQ(socket.Settle(false, settleError), 0u) << settleError;
-  EXPECT_TRUE(socket.Ends().empty());
+  EXPECT_TRUE(Ends(socket).empty());
   socket.DisconnectSocket();
 }
 
@@ -212,8 +209,9 @@ TEST(BlockingSocket, CancelEndsABlockedSend) {
   socket.SetCancelEvent(&cancel);
   ASSERT_TRUE(socket.ConnectSocket());
   TFrameBuffer frames = Bulk(64 * 1024 * 1024, 1000);
+  // The stop comes once the send holds bytes the receiver does not take.
   std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitUntil([&] { return TDeliveryLedger::Unacknowledged(socket.Handle()) > 0; });
     cancel.Set();
   });
   size_t sent = 0;
@@ -268,8 +266,14 @@ TEST(BlockingSocket, ConnectTimesOut) {
   TBlockingTCPSocket patient("127.0.0.1", port);
   TEvent cancel;
   patient.SetCancelEvent(&cancel);
+  // The stop comes once the connect waits for the receiver's answer.
   std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitUntil([&] {
+      tcp_info info{};
+      socklen_t len = sizeof info;
+      return ::getsockopt(patient.Handle(), IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+             info.tcpi_state == TCP_SYN_SENT;
+    });
     cancel.Set();
   });
   EXPECT_FALSE(patient.ConnectSocket());

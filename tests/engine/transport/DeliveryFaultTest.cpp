@@ -1,6 +1,6 @@
 // A sender facing a receiver that fails: killed and started again, stalled past
 // the send time-out, stopped while the connection is being made, stopped while
-// the receiver does not read. Whatever happens, no frame reaches the receiver
+// the receiver does not read or reads steadily but slowly. Whatever happens, no frame reaches the receiver
 // cut, and every message is either received or counted as not sent, never both:
 // only what the receiver's kernel acknowledged and the receiver never read may
 // go missing without a count.
@@ -20,7 +20,13 @@ using testsupport::WaitUntil;
 
 namespace {
 
-enum class TFault { KillAndRestart, StallPastSendTimeout, StopWhileConnecting, StopWithStalledReceiver };
+enum class TFault {
+  KillAndRestart,
+  StallPastSendTimeout,
+  StopWhileConnecting,
+  StopWithStalledReceiver,
+  StopWithSlowReceiver
+};
 
 struct TFaultCase {
   const char *Name;
@@ -68,6 +74,16 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
     receiverOptions.StallAt = Total * 35 / 100;
     options.SendTimeoutMs = 120000;
     break;
+  case TFault::StopWithSlowReceiver:
+    // About 1.5 MB/s through a wide window, more than a window's worth within
+    // each stop's grace: a flush of some 100 MB would take a minute, and it
+    // moves all the time.
+    receiverOptions.ReceiveBuffer = 1 << 20;
+    receiverOptions.ReadChunk = 32768;
+    receiverOptions.ReadPause = std::chrono::milliseconds(20);
+    receiverOptions.Padding = 1000;
+    options.SendTimeoutMs = 120000;
+    break;
   }
   TNumberedReceiver receiver(receiverOptions);
   const std::string name = std::string("fault-") + c.Name;
@@ -75,7 +91,7 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
                                                 c.Tls ? sltTLSv1_2 : sltTCP, sdlLineFeed, name, options);
   ASSERT_TRUE(sender->ThreadStart());
   size_t accepted = Total;
-  sender->AddMessageBatch(Numbered(0, Total, Padding));
+  sender->AddMessageBatch(Numbered(0, Total, receiverOptions.Padding));
   auto &log = TLogCapture::Instance();
   const auto longWait = std::chrono::seconds(60);
 
@@ -83,23 +99,27 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
   case TFault::KillAndRestart:
   case TFault::StallPastSendTimeout:
     // The flush ends (the receiver is gone, or took nothing for the send
-    // time-out); the next one reaches the receiver again.
+    // time-out); the next one reaches the receiver again, once it listens and
+    // has seen the end of the connection it stalled on.
     ASSERT_TRUE(log.WaitFor(" of " + std::to_string(Total) + " messages to host", longWait)) << log.Dump();
-    if (c.Fault == TFault::StallPastSendTimeout)
-      std::this_thread::sleep_for(std::chrono::milliseconds(options.SendTimeoutMs + 500));
     receiver.Resume();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(WaitUntil([&] { return receiver.Listening() && receiver.Closed() == receiver.Connections(); },
+                          longWait));
     sender->AddMessageBatch(Numbered(Total, Later, Padding));
     accepted += Later;
     ASSERT_TRUE(log.WaitFor(" of " + std::to_string(Later) + " messages to host", longWait)) << log.Dump();
     break;
   case TFault::StopWhileConnecting:
     ASSERT_TRUE(log.WaitFor("Connecting to SysLog Receiver using")) << log.Dump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A TLS receiver that never answers holds the handshake once it has accepted.
+    if (c.Tls)
+      ASSERT_TRUE(WaitUntil([&] { return receiver.Connections() > 0; }, longWait));
     break;
   case TFault::StopWithStalledReceiver:
     ASSERT_TRUE(WaitUntil([&] { return receiver.Stalled(); }, longWait));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    break;
+  case TFault::StopWithSlowReceiver:
+    ASSERT_TRUE(WaitUntil([&] { return receiver.Received() >= Total / 20; }, longWait));
     break;
   }
   const auto stopStarted = std::chrono::steady_clock::now();
@@ -122,7 +142,7 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
   EXPECT_EQ(receiver.Duplicates(), 0u);
   EXPECT_LE(received + counted, accepted) << "a message was both received and counted as not sent";
   EXPECT_GE(received + counted + receiver.LostAtKill(), accepted) << "messages lost without a count";
-  EXPECT_LT(stopMs, std::chrono::seconds(20));
+  EXPECT_LT(stopMs, std::chrono::seconds(c.Fault == TFault::StopWithSlowReceiver ? 8 : 20));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,5 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TFaultCase{"TcpStopWhileConnecting", false, TFault::StopWhileConnecting},
                       TFaultCase{"TlsStopWhileHandshaking", true, TFault::StopWhileConnecting},
                       TFaultCase{"TcpStopWithStalledReceiver", false, TFault::StopWithStalledReceiver},
-                      TFaultCase{"TlsStopWithStalledReceiver", true, TFault::StopWithStalledReceiver}),
+                      TFaultCase{"TlsStopWithStalledReceiver", true, TFault::StopWithStalledReceiver},
+                      TFaultCase{"TcpStopWithSlowReceiver", false, TFault::StopWithSlowReceiver},
+                      TFaultCase{"TlsStopWithSlowReceiver", true, TFault::StopWithSlowReceiver}),
     [](const auto &info) { return std::string(info.param.Name); });

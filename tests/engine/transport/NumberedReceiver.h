@@ -95,6 +95,8 @@ public:
   // had acknowledged and the receiver had not yet read.
   size_t LostAtKill() const { return FLostAtKill.load(); }
   bool Stalled() const { return FStalled.load(); }
+  // Accepts connections (false from a kill until the listener is back).
+  bool Listening() const { return FListening.load(); }
   size_t Connections() const { return FConnections.load(); }
   size_t Closed() const { return FClosed.load(); }
   // Reads again: after a stall, or after being silent.
@@ -132,6 +134,7 @@ private:
     socklen_t len = sizeof addr;
     ::getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len);
     FPort = ntohs(addr.sin_port);
+    FListening = true;
   }
 
   void Line(std::string_view line) {
@@ -232,6 +235,7 @@ private:
     }
     FOpen.clear();
     FLostAtKill += lost;
+    FListening = false;
     ::close(FListen);
     FListen = -1;
     FKilled = true;
@@ -311,6 +315,7 @@ private:
   std::atomic<bool> FSilent{false};
   bool FStallDone = false;
   std::atomic<bool> FKilled{false};
+  std::atomic<bool> FListening{false};
   std::atomic<size_t> FReceived{0};
   std::atomic<size_t> FBad{0};
   std::atomic<size_t> FDuplicates{0};

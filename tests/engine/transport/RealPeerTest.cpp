@@ -165,8 +165,9 @@ TEST_F(Rsyslog, UntrustedReceiverGetsNothing) {
   {
     testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (other / "ca.pem").string());
     sender.AddMessage(Bsd("secret", "localhost", port));
-    EXPECT_TRUE(TLogCapture::Instance().WaitFor("Unknown Exception Flushing Messages"));
     EXPECT_TRUE(TLogCapture::Instance().WaitFor("certificate verify failed"));
+    EXPECT_TRUE(TLogCapture::Instance().WaitFor(
+        "[Senders] 1 of 1 message(s) of a flush for tls (localhost:" + std::to_string(port) + ") not sent"));
   }
   {
     testsupport::ScopedEnv ca("QUENDREL_CA_FILE", FPeer->CaFile().string());

@@ -512,7 +512,8 @@ TEST_F(Sender, StopNeverCutsAFrameAndCountsWhatItDrops) {
   ASSERT_TRUE(WaitUntil([&] { return sink.ConnectionCount() == 1 && sender.QueuedCount() == 0; }));
   ASSERT_TRUE(Log().WaitFor("Flushing Messagees")) << Log().Dump();
   sender.ThreadStop(false, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  // The receiver reads again only once the flush has ended.
+  ASSERT_TRUE(Log().WaitFor(" of 20000 messages to host", std::chrono::seconds(60))) << Log().Dump();
   sink.ResumeReading();
   EXPECT_TRUE(sender.ThreadStop(true, 60000));
   ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 1; }));

@@ -67,7 +67,7 @@ TEST_F(TlsSocket, VersionOtherThanTheReceiversFailsTheHandshake) {
   peers::TOpenSslServer server(FCerts.path(), "-tls1");
   testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (FCerts / "ca.pem").string());
   TSecureBlockingSocket socket("localhost", server.Port(), 0x0102);
-  EXPECT_THROW(socket.ConnectSocket(), std::runtime_error);
+  EXPECT_FALSE(socket.ConnectSocket());
   EXPECT_FALSE(socket.Connected());
 }
 
@@ -80,13 +80,10 @@ TEST_F(TlsSocket, UntrustedCertificateIsRefusedAndLogged) {
   // Trust an unrelated CA only.
   testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (other / "ca.pem").string());
   TSecureBlockingSocket socket("localhost", server.Port(), 0x0102);
-  try {
-    socket.ConnectSocket();
-    FAIL() << "the handshake should fail";
-  } catch (const std::runtime_error &e) {
-    EXPECT_NE(std::string(e.what()).find("certificate verify failed"), std::string::npos) << e.what();
-  }
-  EXPECT_TRUE(log.WaitFor("certificate verify failed")) << log.Dump();
+  EXPECT_FALSE(socket.ConnectSocket());
+  EXPECT_TRUE(log.WaitFor(" ERROR - TLS Connect to localhost:" + std::to_string(server.Port()) +
+                          " failed: certificate verify failed"))
+      << log.Dump();
   size_t sent = 0;
   std::string error;
   EXPECT_FALSE(socket.SendFrames(Frames({"secret"}), sent, error));
@@ -101,12 +98,7 @@ TEST_F(TlsSocket, CertificateForAnotherHostIsRefused) {
   testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (FCerts / "ca.pem").string());
   for (const char *host : {"localhost", "127.0.0.1"}) {
     TSecureBlockingSocket socket(host, server.Port(), 0x0102);
-    try {
-      socket.ConnectSocket();
-      ADD_FAILURE() << "the handshake should fail for " << host;
-    } catch (const std::runtime_error &e) {
-      EXPECT_NE(std::string(e.what()).find("mismatch"), std::string::npos) << e.what();
-    }
+    EXPECT_FALSE(socket.ConnectSocket()) << "the handshake should fail for " << host;
   }
   EXPECT_TRUE(log.WaitFor(" ERROR - TLS Connect to localhost:" + std::to_string(server.Port()) +
                           " failed: certificate verify failed: hostname mismatch"))
@@ -117,11 +109,12 @@ TEST_F(TlsSocket, CertificateForAnotherHostIsRefused) {
   EXPECT_EQ(server.Received(), "");
 }
 
-TEST_F(TlsSocket, RefusedConnectRaises) {
+TEST_F(TlsSocket, RefusedConnectFailsAndIsLogged) {
   auto &log = TLogCapture::Instance();
   log.Clear();
   TSecureBlockingSocket socket("127.0.0.1", static_cast<uint16_t>(testsupport::FreeTcpPort()), 0x0102);
-  EXPECT_THROW(socket.ConnectSocket(), std::runtime_error);
+  EXPECT_FALSE(socket.ConnectSocket());
+  EXPECT_FALSE(socket.Connected());
   EXPECT_TRUE(log.WaitFor("Connect Failed. Error Code: 111. Connection refused"));
 }
 
