@@ -305,7 +305,7 @@ TEST_F(FileCommandsTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
       SCOPED_TRACE(append ? "append" : "load");
       FGrid.Model().ReplaceMessages(TSysLogMessageCollection());
       Answers->Asked.clear();
-      testlog::Clear();
+      TLogCapture::Instance().Clear();
       Answers->ConfirmAnswers.push_back(false);
       if (append)
         Append(c.File);
@@ -321,7 +321,7 @@ TEST_F(FileCommandsTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
       std::string logged = errors[0];
       for (size_t at = logged.find('\n'); at != std::string::npos; at = logged.find('\n', at))
         logged.replace(at, 1, "; ");
-      EXPECT_TRUE(testlog::WaitFor(logged)) << logged;
+      EXPECT_TRUE(TLogCapture::Instance().WaitFor(logged)) << logged;
     }
   }
   // Both bad lines of the BSD file are named, each with its reason.
