@@ -3,6 +3,7 @@
 #include "QuendrelVersion.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
+#include "foundation/platform/FileBytes.h"
 #include "foundation/platform/FormKeyStore.h"
 #include "foundation/platform/TextCodec.h"
 
@@ -100,8 +101,7 @@ bool TUtilities::GetVersionInfo(const std::string &fileName, int32_t &major, int
   major = minor = release = build = 0;
   // ELF files carry no version resource: the programs ask about their own file,
   // and the version is the build's.
-  struct stat st {};
-  if (fileName.empty() || ::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (!FileExists(fileName))
     return false;
   major = QUENDREL_VERSION_MAJOR;
   minor = QUENDREL_VERSION_MINOR;

@@ -213,8 +213,7 @@ void TSysLogSvcConfig::ResetCredentials() {
 }
 
 void TSysLogSvcConfig::Load() {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(FConfigFile, ec))
+  if (!FileExists(FConfigFile))
     throw std::runtime_error(Format("Config File %s not found", FConfigFile));
   FromXMLString(ReadWholeFile(FConfigFile));
 }

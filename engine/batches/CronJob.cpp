@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <istream>
-#include <iterator>
 #include <ostream>
 #include <pugixml.hpp>
 #include <stdexcept>
@@ -19,10 +18,6 @@
 
 namespace {
 
-int32_t ReadInteger(const pugi::xml_attribute &AAttribute, int32_t ADefault) {
-  return TUtilities::StrToIntDef(AAttribute.value(), ADefault);
-}
-
 pugi::xml_node FindCronJobs(const pugi::xml_document &ADoc) {
   const pugi::xml_node root = ADoc.document_element();
   if (!root)
@@ -34,6 +29,44 @@ pugi::xml_node FindCronJobs(const pugi::xml_document &ADoc) {
   if (std::string(root.name()) == "CronJobs")
     return root;
   return {};
+}
+
+// Appends the jobs of a cron index to AJobs: "CronJobs" below the root, or as
+// the root itself.
+void ReadJobs(const pugi::xml_document &ADoc, std::vector<std::unique_ptr<TCronJob>> &AJobs) {
+  const pugi::xml_node jobs = FindCronJobs(ADoc);
+  if (!jobs)
+    return;
+  for (pugi::xml_node element = jobs.first_child(); element; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element)
+      continue;
+    auto job = std::make_unique<TCronJob>();
+    TBatchSettings &settings = job->BatchSettings();
+    if (auto a = element.attribute("Name"))
+      settings.SetBatchName(a.value());
+    if (auto a = element.attribute("BatchFileName"))
+      job->SetBatchFileName(a.value());
+    if (auto a = element.attribute("StartTime"); a && *a.value() != '\0') {
+      // The index stops the engine's start: the reason names the batch and the text.
+      try {
+        settings.SetBatchStartTime(TUtilities::ConvertDateTimeString(a.value()));
+      } catch (const std::exception &e) {
+        throw std::runtime_error(Format("Batch %s: StartTime \"%s\" is not a date and time: %s",
+                                        settings.BatchName(), std::string(a.value()), std::string(e.what())));
+      }
+    }
+    settings.SetBatchRepeatUnit(recordtext::StrToIntDef(element.attribute("RepeatUnit").value(), 1));
+    settings.SetBatchRepeatInterval(recordtext::StrToIntDef(element.attribute("RepeatInterval").value(), 1));
+    settings.SetMessageInterval(recordtext::StrToIntDef(element.attribute("MsgInterval").value(), 10));
+    settings.SetRandomizeMessageInterval(
+        recordtext::ReadXmlFlag(element.attribute("RandomizeMsgInterval").value()));
+    settings.SetRandomizeMessageOrder(
+        recordtext::ReadXmlFlag(element.attribute("RandomizeMsgOrder").value()));
+    settings.SetReceiverSendPattern(
+        recordtext::StrToIntDef(element.attribute("ReceiverSendPattern").value(), 0));
+    settings.SetFraming(recordtext::StrToIntDef(element.attribute("Framing").value(), 0));
+    AJobs.push_back(std::move(job));
+  }
 }
 
 } // namespace
@@ -108,49 +141,19 @@ std::string TCronJobList::ToXMLText() const {
 void TCronJobList::FromXMLText(const std::string &AText) {
   pugi::xml_document doc;
   xmlsupport::Load(doc, AText);
-  const pugi::xml_node jobs = FindCronJobs(doc);
-  if (!jobs)
-    return;
-  for (pugi::xml_node element = jobs.first_child(); element; element = element.next_sibling()) {
-    if (element.type() != pugi::node_element)
-      continue;
-    auto job = std::make_unique<TCronJob>();
-    TBatchSettings &settings = job->BatchSettings();
-    if (auto a = element.attribute("Name"))
-      settings.SetBatchName(a.value());
-    if (auto a = element.attribute("BatchFileName"))
-      job->SetBatchFileName(a.value());
-    if (auto a = element.attribute("StartTime"); a && *a.value() != '\0') {
-      // The index stops the engine's start: the reason names the batch and the text.
-      try {
-        settings.SetBatchStartTime(TUtilities::ConvertDateTimeString(a.value()));
-      } catch (const std::exception &e) {
-        throw std::runtime_error(Format("Batch %s: StartTime \"%s\" is not a date and time: %s",
-                                        settings.BatchName(), std::string(a.value()), std::string(e.what())));
-      }
-    }
-    settings.SetBatchRepeatUnit(ReadInteger(element.attribute("RepeatUnit"), 1));
-    settings.SetBatchRepeatInterval(ReadInteger(element.attribute("RepeatInterval"), 1));
-    settings.SetMessageInterval(ReadInteger(element.attribute("MsgInterval"), 10));
-    settings.SetRandomizeMessageInterval(
-        recordtext::ReadXmlFlag(element.attribute("RandomizeMsgInterval").value()));
-    settings.SetRandomizeMessageOrder(
-        recordtext::ReadXmlFlag(element.attribute("RandomizeMsgOrder").value()));
-    settings.SetReceiverSendPattern(ReadInteger(element.attribute("ReceiverSendPattern"), 0));
-    settings.SetFraming(ReadInteger(element.attribute("Framing"), 0));
-    FJobs.push_back(std::move(job));
-  }
+  ReadJobs(doc, FJobs);
 }
 
 void TCronJobList::LoadFromStream(std::istream &AStream) {
-  FromXMLText(std::string(std::istreambuf_iterator<char>(AStream), std::istreambuf_iterator<char>()));
+  pugi::xml_document doc;
+  xmlsupport::Load(doc, AStream);
+  ReadJobs(doc, FJobs);
 }
 
 void TCronJobList::SaveToStream(std::ostream &AStream) const { AStream << ToXMLText(); }
 
 void TCronJobList::LoadFromFile(const std::string &AFileName) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(AFileName, error))
+  if (!FileExists(AFileName))
     return;
   FromXMLText(ReadWholeFile(AFileName));
 }

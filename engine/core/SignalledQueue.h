@@ -12,7 +12,7 @@
 // A consumer may also register a drain (SetDrain): a producer that finds no one
 // draining then takes the backlog out itself, on its own thread, instead of
 // waking the consumer. One drain runs at a time, so the backlog still leaves in
-// order; a producer that finds a drain running sets the event as before.
+// order; a producer that finds a drain running sets the event, as without one.
 #include <deque>
 #include <memory>
 #include <mutex>

@@ -6,6 +6,7 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Utilities.h"
+#include "foundation/platform/FileBytes.h"
 
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
@@ -70,17 +71,16 @@ std::string TEndPointBase::ResolveCertPath(const std::string &AFileName) const {
     throw std::invalid_argument("Illegal characters in path.");
   if (TrimBlanks(AFileName).empty())
     return {};
-  std::error_code ec;
   std::string folder = fs::path(AFileName).parent_path().string();
   if (TrimBlanks(folder).empty()) {
     std::string candidate = JoinPath(FAppDir, TrimBlanks(AFileName));
-    if (fs::is_regular_file(candidate, ec))
+    if (FileExists(candidate))
       return candidate;
   }
   std::string candidate = JoinPath(JoinPath(FAppDir, "Certs"), AFileName);
-  if (fs::is_regular_file(candidate, ec))
+  if (FileExists(candidate))
     return candidate;
-  if (fs::is_regular_file(AFileName, ec))
+  if (FileExists(AFileName))
     return AFileName;
   return {};
 }

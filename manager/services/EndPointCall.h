@@ -9,7 +9,7 @@
 // answer that comes later is dropped, a warning line says so, and the caller
 // changes nothing. By then the request has usually reached the engine, which
 // may still carry it out: the busy box of a request that changes something
-// and the warning line say so. The client's own time-outs apply as ever.
+// and the warning line say so. The client's own time-outs apply throughout.
 // While one request waits no other starts: the input hold keeps the operator's
 // clicks and keys away, and a request started any other way (an action of
 // an assistive technology) is refused with a warning line.

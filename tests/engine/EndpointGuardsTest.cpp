@@ -3,6 +3,7 @@
 // texts, header sections at their limit and batch names too long to delete.
 #include "tests/engine/EngineDocuments.h"
 #include "tests/support/EngineProcess.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,9 @@ namespace {
 class TPortHolder {
 public:
   TPortHolder() {
-    FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(FFd, 4) != 0 ||
-        ::getsockname(FFd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-      throw std::runtime_error("cannot hold a port");
-    FPort = ntohs(a.sin_port);
+    const auto listener = testsupport::ListenOnLoopback(SOCK_STREAM, 0, 4);
+    FFd = listener.Fd;
+    FPort = listener.Port;
   }
   ~TPortHolder() { ::close(FFd); }
   int Port() const { return FPort; }

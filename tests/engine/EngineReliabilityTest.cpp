@@ -1,4 +1,4 @@
-// The real QuendrelSvc under the conditions that used to lose messages or take
+// The real QuendrelSvc under the conditions that could lose messages or take
 // the endpoint down: a receiver that reads slowly while the engine stops or
 // reconfigures, a receiver that restarts, requests the engine cannot serve, and
 // more messages than the engine may hold.

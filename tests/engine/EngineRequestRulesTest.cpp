@@ -132,8 +132,9 @@ TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesThe
   EXPECT_EQ(engine.Stop(), 0);
 }
 
-// An engine started from a file the PUT rules used to refuse answers GET, and
-// takes that answer back unchanged.
+// An engine started from a hand-edited file (hosts that differ in case only, a
+// receiver without a Port attribute) answers GET, and takes that answer back
+// unchanged.
 TEST(EngineRequestRules, TheConfigurationAnEngineShowsIsOneItTakesBack) {
   TEngine engine;
   TTcpSink sink;

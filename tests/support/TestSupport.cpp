@@ -47,7 +47,7 @@ int FreePort(int type) {
     if (free)
       return port;
   }
-  const TLoopbackSocket any = ListenOnLoopback(type, 0, 0);
+  const TLoopbackSocket any = ListenOnLoopback(type, 0, -1);
   ::close(any.Fd);
   return any.Port;
 }
@@ -71,7 +71,7 @@ TLoopbackSocket ListenOnLoopback(int AType, uint16_t APort, int ABacklog,
     ABeforeBind(fd);
   if (!CanBind(fd, APort))
     fail("bind() to 127.0.0.1:" + std::to_string(APort));
-  if (stream && ABacklog > 0 && ::listen(fd, ABacklog) != 0)
+  if (stream && ABacklog >= 0 && ::listen(fd, ABacklog) != 0)
     fail("listen()");
   sockaddr_in addr{};
   socklen_t len = sizeof addr;

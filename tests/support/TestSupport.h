@@ -20,7 +20,8 @@ int FreeUdpPort();
 
 // A socket of AType (SOCK_STREAM or SOCK_DGRAM, SOCK_NONBLOCK added if wanted)
 // bound to 127.0.0.1:APort (0: a port the system picks), listening with
-// ABacklog when it is a stream socket. Stream sockets get SO_REUSEADDR, so a
+// ABacklog when it is a stream socket (a negative ABacklog leaves it bound
+// only; 0 is the shortest accept queue). Stream sockets get SO_REUSEADDR, so a
 // listener can come back on the port it had; every socket is close-on-exec.
 // ABeforeBind sets what has to precede bind and listen (buffer sizes). The
 // caller owns Fd; throws std::runtime_error naming the call that failed.

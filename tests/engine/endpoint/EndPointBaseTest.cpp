@@ -655,7 +655,7 @@ TEST_F(EndPointBaseHttp, TransferCodingsOtherThanChunkedAreRefusedAndTheConnecti
     EXPECT_EQ(answer.find("smuggled"), std::string::npos) << coding;
     EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << "one answer only: " << coding;
   }
-  // The chunked coding alone is read as before.
+  // The chunked coding alone is read, its body whole.
   auto chunked = httptest::Exchange(Port, "POST /x HTTP/1.1\r\nHost: localhost\r\nConnection: "
                                           "close\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
   EXPECT_EQ(chunked.Status, 200);

@@ -239,15 +239,7 @@ TEST(BlockingSocket, ConnectionClosedByReceiverIsNoticed) {
 TEST(BlockingSocket, ConnectTimesOut) {
   auto &log = TLogCapture::Instance();
   log.Clear();
-  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  socklen_t len = sizeof addr;
-  ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
-  const uint16_t port = ntohs(addr.sin_port);
+  const auto [listener, port] = testsupport::ListenOnLoopback(SOCK_STREAM, 0, 0);
   // Fill the accept queue; later handshakes are then dropped.
   std::vector<std::unique_ptr<TBlockingTCPSocket>> fillers;
   TSocketTimeouts quick;

@@ -4,8 +4,6 @@
 // as nothing else is in flight, instead of waiting for room that never comes.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -51,19 +49,14 @@ public:
                                       SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("receiver cannot load its certificate");
     }
-    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::setsockopt(FListen, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer, sizeof receiveBuffer) != 0)
-      ::setsockopt(FListen, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    socklen_t len = sizeof FReceiveBuffer;
-    ::getsockopt(FListen, SOL_SOCKET, SO_RCVBUF, &FReceiveBuffer, &len);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(FListen, 4) != 0)
-      throw std::runtime_error("receiver cannot listen");
-    len = sizeof addr;
-    ::getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len);
-    FPort = ntohs(addr.sin_port);
+    const auto listener = testsupport::ListenOnLoopback(SOCK_STREAM, 0, 4, [&](int fd) {
+      if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer, sizeof receiveBuffer) != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+      socklen_t len = sizeof FReceiveBuffer;
+      ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &FReceiveBuffer, &len);
+    });
+    FListen = listener.Fd;
+    FPort = listener.Port;
     FThread = std::thread([this] { Run(); });
   }
   ~TWideReceiver() {

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
+
 class TNumberedReceiver {
 public:
   struct TOptions {
@@ -122,18 +124,13 @@ private:
   }
 
   void Listen(uint16_t port) {
-    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     // Accepted connections take the listener's buffer size from the start.
-    ::setsockopt(FListen, SOL_SOCKET, SO_RCVBUF, &FOptions.ReceiveBuffer, sizeof FOptions.ReceiveBuffer);
-    sockaddr_in addr = Address(port);
-    if (::bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        ::listen(FListen, FOptions.FullBacklog ? 0 : 16) != 0)
-      throw std::runtime_error("receiver cannot listen");
-    socklen_t len = sizeof addr;
-    ::getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len);
-    FPort = ntohs(addr.sin_port);
+    const auto listener = testsupport::ListenOnLoopback(
+        SOCK_STREAM | SOCK_NONBLOCK, port, FOptions.FullBacklog ? 0 : 16, [this](int fd) {
+          ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &FOptions.ReceiveBuffer, sizeof FOptions.ReceiveBuffer);
+        });
+    FListen = listener.Fd;
+    FPort = listener.Port;
     FListening = true;
   }
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -128,17 +126,12 @@ public:
     FContext = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate_chain_file(FContext, (certs / "server.pem").c_str());
     SSL_CTX_use_PrivateKey_file(FContext, (certs / "server.key").c_str(), SSL_FILETYPE_PEM);
-    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int small = 4096;
-    ::setsockopt(FListen, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    ::listen(FListen, 4);
-    socklen_t len = sizeof addr;
-    ::getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len);
-    FPort = ntohs(addr.sin_port);
+    const auto listener = testsupport::ListenOnLoopback(SOCK_STREAM, 0, 4, [](int fd) {
+      int small = 4096;
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    });
+    FListen = listener.Fd;
+    FPort = listener.Port;
     FThread = std::thread([this] {
       pollfd p{FListen, POLLIN, 0};
       while (!FStop && ::poll(&p, 1, 20) <= 0) {
