@@ -425,7 +425,7 @@ void TEditCommands::ppmiPasteMessageClick() {
     const int index = FirstSelectedRow();
     if (index < 0)
       return;
-    FWindow.Grid->Messages()[index].SetMessageContent(QGuiApplication::clipboard()->text().toStdString());
+    FWindow.Grid->Messages()[index].SetMessageContent(S(QGuiApplication::clipboard()->text()));
     ListChanged();
     tvMessagesSelectionChanged();
   });

@@ -21,6 +21,7 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
+#include "manager/services/QtText.h"
 #include "model/RecordText.h"
 #include "model/SysLogMessage.h"
 
@@ -37,7 +38,7 @@ namespace {
 
 QString MenuText(const std::string &text) {
   // A receiver's name is shown as it is: "&" is no mnemonic.
-  return QString::fromStdString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+  return Q(text).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
 std::string Endpoint(const TQuestroConfig &settings) {

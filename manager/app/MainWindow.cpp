@@ -752,7 +752,7 @@ void TfmMain::ppmiSaveLogToFileClick() {
   const QStringList lines = FUi->memLog->toPlainText().split(QLatin1Char('\n'));
   if (!FUi->memLog->document()->isEmpty())
     for (const QString &line : lines) {
-      text += line.toStdString();
+      text += S(line);
       text += "\r\n";
     }
   atomicfile::WriteFileAtomically(*fileName, EncodeTextFile(text), 0644);

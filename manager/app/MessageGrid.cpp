@@ -5,6 +5,7 @@
 #include "foundation/Utilities.h"
 #include "foundation/platform/TextCodec.h"
 #include "manager/services/StringTable.h"
+#include "model/SyslogGlobal.h"
 
 #include "manager/app/GroupByPanel.h"
 #include "manager/app/MessageGroupModel.h"
@@ -48,10 +49,16 @@ std::string CellMessageText(const std::string &AContent) {
   return AContent;
 }
 
+// The message kind column spells the kind as the message files do.
+QString KindText(TSyslogMessageType AType) {
+  const std::string_view text = MessageTypeToString(AType);
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QVariant IETFCell(const TIETFSysLogMessage &AMessage, int AColumn) {
   switch (AColumn) {
   case TMessageGridModel::colMsgType:
-    return QStringLiteral("IETF");
+    return KindText(smtIETF);
   case TMessageGridModel::colProcessID:
     return AMessage.ProcessID();
   case TMessageGridModel::colMessage:
@@ -115,7 +122,7 @@ QVariant TMessageGridModel::CellValue(const TBaseSysLogMessage &AMessage, int AC
   } else if (AMessage.SendMessageOnly()) {
     switch (AColumn) {
     case colMsgType:
-      return QStringLiteral("TXT");
+      return KindText(smtTXT);
     case colProcessID:
       return {};
     case colMessage:
@@ -126,7 +133,7 @@ QVariant TMessageGridModel::CellValue(const TBaseSysLogMessage &AMessage, int AC
   } else {
     switch (AColumn) {
     case colMsgType:
-      return QStringLiteral("BSD");
+      return KindText(smtBSD);
     case colProcessID:
       return AMessage.ProcessID() < 1 ? QVariant() : QVariant(AMessage.ProcessID());
     case colMessage:
@@ -215,8 +222,8 @@ bool TMessageSortProxy::CellLessThan(int AColumn, const QVariant &ALeft, const Q
   if (AColumn == TMessageGridModel::colHost) {
     uint32_t left = 0;
     uint32_t right = 0;
-    if (TUtilities::TryDottedQuadToUInt32(ALeft.toString().toStdString(), left) &&
-        TUtilities::TryDottedQuadToUInt32(ARight.toString().toStdString(), right))
+    if (TUtilities::TryDottedQuadToUInt32(S(ALeft.toString()), left) &&
+        TUtilities::TryDottedQuadToUInt32(S(ARight.toString()), right))
       return left < right;
     // Host names sort as the other text columns do.
     return ACollator.compare(ALeft.toString(), ARight.toString()) < 0;

@@ -289,8 +289,8 @@ QVariant TMessageGroupModel::data(const QModelIndex &index, int role) const {
     if (index.column() != 0)
       return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-      const std::string caption = FSort->headerData(group->Column, Qt::Horizontal).toString().toStdString();
-      return Q(FormatRow(FCaptionFormat.c_str(), caption, group->Value.toStdString(), group->Count));
+      const std::string caption = S(FSort->headerData(group->Column, Qt::Horizontal).toString());
+      return Q(FormatRow(FCaptionFormat.c_str(), caption, S(group->Value), group->Count));
     }
     if (role == Qt::FontRole) {
       QFont font;

@@ -152,7 +152,7 @@ std::string CaptionOf(const QObject *control) {
     else
       text = widget->windowTitle();
   }
-  return text.toStdString();
+  return S(text);
 }
 
 TfmBaseModalForm::TfmBaseModalForm(QWidget *owner) : QDialog(owner) {

@@ -28,7 +28,7 @@ QMessageBox::StandardButton Box(QWidget *parent, QMessageBox::Icon icon, const s
 std::optional<std::string> FromDialog(QFileDialog &dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return std::nullopt;
-  return dialog.selectedFiles().first().toStdString();
+  return S(dialog.selectedFiles().first());
 }
 
 void Prepare(QFileDialog &dialog, const TFileChoice &choice) {
@@ -186,7 +186,7 @@ std::optional<std::string> TRecordingAnswerService::ChooseSaveFile(QWidget *, co
 }
 
 int TRecordingAnswerService::RunModal(QDialog &dialog) {
-  Asked.push_back({TKind::Modal, dialog.objectName().toStdString(), {}});
+  Asked.push_back({TKind::Modal, S(dialog.objectName()), {}});
   if (ModalScripts.empty())
     return QDialog::Rejected;
   auto script = std::move(ModalScripts.front());

@@ -1,6 +1,7 @@
 #include "manager/services/EndPointCall.h"
 
 #include "manager/services/AnswerService.h"
+#include "manager/services/QtText.h"
 #include "manager/services/StringTable.h"
 #include "manager/services/WaitCursor.h"
 
@@ -304,10 +305,9 @@ std::unique_ptr<QProgressDialog> TEndpointCall::MakeBusyBox(QWidget *parent, con
   box->setAttribute(Qt::WA_QuitOnClose, false);
   box->setWindowModality(Qt::ApplicationModal);
   box->setWindowTitle(parent ? parent->window()->windowTitle() : QApplication::applicationDisplayName());
-  box->setLabelText(QString::fromStdString(note.empty() ? what : what + "\n\n" + note));
+  box->setLabelText(Q(note.empty() ? what : what + "\n\n" + note));
   const int language = TStringTable::IsLanguage(languageId) ? languageId : 1;
-  box->setCancelButtonText(
-      QString::fromStdString(TStringTable::Row(language, static_cast<int>(TCallRow::Cancel))));
+  box->setCancelButtonText(Q(TStringTable::Row(language, static_cast<int>(TCallRow::Cancel))));
   box->setRange(0, 0);
   box->setMinimumDuration(0);
   box->setAutoClose(false);

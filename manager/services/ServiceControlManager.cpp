@@ -2,6 +2,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "manager/services/QtText.h"
 
 #include <QProcess>
 #include <QString>
@@ -25,7 +26,7 @@ std::shared_ptr<IServiceStateQuery> &DefaultValue() {
 }
 
 std::string FirstLine(const QByteArray &bytes) {
-  std::string text = QString::fromUtf8(bytes).trimmed().toStdString();
+  std::string text = S(QString::fromUtf8(bytes).trimmed());
   size_t eol = text.find('\n');
   return eol == std::string::npos ? text : text.substr(0, eol);
 }
@@ -53,10 +54,9 @@ IServiceStateQuery::TAnswer TSystemctlQuery::Query(const std::string &unitName) 
     return answer;
   }
   QProcess process;
-  process.setProgram(QString::fromStdString(FProgram));
+  process.setProgram(Q(FProgram));
   process.setArguments({QStringLiteral("show"), QStringLiteral("--property=LoadState"),
-                        QStringLiteral("--property=ActiveState"), QStringLiteral("--"),
-                        QString::fromStdString(unitName)});
+                        QStringLiteral("--property=ActiveState"), QStringLiteral("--"), Q(unitName)});
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.start(QIODevice::ReadOnly);
   if (!process.waitForStarted(5000)) {
@@ -82,9 +82,9 @@ IServiceStateQuery::TAnswer TSystemctlQuery::Query(const std::string &unitName) 
   for (const QString &line : lines) {
     const QString trimmed = line.trimmed();
     if (trimmed.startsWith(QLatin1String("LoadState=")))
-      answer.LoadState = trimmed.mid(10).toStdString();
+      answer.LoadState = S(trimmed.mid(10));
     else if (trimmed.startsWith(QLatin1String("ActiveState=")))
-      answer.ActiveState = trimmed.mid(12).toStdString();
+      answer.ActiveState = S(trimmed.mid(12));
   }
   if (answer.LoadState.empty()) {
     answer.ErrorCode = EPROTO;

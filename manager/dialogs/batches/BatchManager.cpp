@@ -8,6 +8,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "manager/services/QtText.h"
 #include "model/RecordText.h"
 
 #include <QAbstractTableModel>
@@ -87,7 +88,7 @@ public:
   QVariant data(const QModelIndex &index, int role) const override {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FList.Count() || index.column() != 0)
       return {};
-    return QString::fromStdString(FList[index.row()].BatchName());
+    return Q(FList[index.row()].BatchName());
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
@@ -152,7 +153,7 @@ void TfmBatchManager::Localize() {
   const auto how = TEmptyRow::Plain;
   SetCaption(this, TBatchManagerRow::Caption, how);
   SetCaption(gbModal(), TBatchManagerRow::Box, how);
-  FModel->SetCaption(QString::fromStdString(Row(TBatchManagerRow::Name)));
+  FModel->SetCaption(Q(Row(TBatchManagerRow::Name)));
   SetCaption(FbtnTerminate, TBatchManagerRow::Terminate, how);
   SetCaption(btnOK(), TBatchManagerRow::OK, how);
   SetCaption(btnCancel(), TBatchManagerRow::Close, how);
@@ -191,7 +192,7 @@ void TfmBatchManager::ShowBatchDetails(const TBatchSettings &settings) {
   }
   QTreeWidget *grid = FForm->vgBatchSettings;
   grid->clear();
-  auto *category = new QTreeWidgetItem(grid, {QString::fromStdString(settings.BatchName())});
+  auto *category = new QTreeWidgetItem(grid, {Q(settings.BatchName())});
   category->setFirstColumnSpanned(true);
   const std::pair<const char *, std::string> rows[] = {
       {"Created", LocalTimeText(settings.BatchCreated())},
@@ -200,7 +201,7 @@ void TfmBatchManager::ShowBatchDetails(const TBatchSettings &settings) {
       {"Randomize", recordtext::BoolText(settings.RandomizeBatchRepeatInterval())},
       {"Receivers", receivers}};
   for (const auto &[caption, value] : rows) {
-    auto *row = new QTreeWidgetItem(category, {QString::fromLatin1(caption), QString::fromStdString(value)});
+    auto *row = new QTreeWidgetItem(category, {QString::fromLatin1(caption), Q(value)});
     row->setToolTip(1, row->text(1));
   }
   grid->expandAll();

@@ -220,7 +220,7 @@ bool TfmBatchSettings::ApplyBatchSettings() {
                                  static_cast<QAbstractSpinBox *>(FForm->dtStartAtTime)})
     edit->interpretText();
 
-  const std::string name = FForm->ebBatchName->text().toStdString();
+  const std::string name = S(FForm->ebBatchName->text());
   if (IsBlank(name)) {
     ErrorBox(TBatchSettingsRow::NoName, "You must enter a batch name.");
     return false;
@@ -270,9 +270,8 @@ bool TfmBatchSettings::ApplyBatchSettings() {
     const QListWidgetItem *item = FForm->ckReceivers->item(i);
     if (item->checkState() != Qt::Checked)
       continue;
-    const std::string host = item->data(HostRole).toString().toStdString();
-    const auto port =
-        static_cast<uint16_t>(TUtilities::StrToIntDef(item->data(PortRole).toString().toStdString(), 0));
+    const std::string host = S(item->data(HostRole).toString());
+    const auto port = static_cast<uint16_t>(TUtilities::StrToIntDef(S(item->data(PortRole).toString()), 0));
     settings.AddReceiver(std::make_unique<TDestinationHost>("", host, port));
   }
   settings.SetReceiverSendPattern(FForm->cbReceiverSendPattern->currentIndex());
@@ -290,7 +289,7 @@ bool TfmBatchSettings::ValidateAndApply() {
 void TfmBatchSettings::btnJsonPreviewClick() {
   if (!ApplyBatchSettings())
     return;
-  TfmJsonPreview preview(nullptr, windowTitle().toStdString(),
-                         FReplayBatch->Settings().ToJSONObject().Format(2), FLanguageID);
+  TfmJsonPreview preview(nullptr, S(windowTitle()), FReplayBatch->Settings().ToJSONObject().Format(2),
+                         FLanguageID);
   preview.ShowModal();
 }

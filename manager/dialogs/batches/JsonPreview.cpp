@@ -3,6 +3,7 @@
 #include "ui_JsonPreview.h"
 
 #include "foundation/Format.h"
+#include "manager/services/QtText.h"
 #include "manager/services/StringTable.h"
 
 #include <QFontDatabase>
@@ -17,7 +18,7 @@ TfmJsonPreview::TfmJsonPreview(QWidget *owner, const std::string &objectName, co
   UseLanguage(languageId);
   FForm->memJson->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   FForm->memJson->setReadOnly(true);
-  FForm->memJson->setPlainText(QString::fromStdString(json));
+  FForm->memJson->setPlainText(Q(json));
   btnOK()->setVisible(false);
 
   // The caption takes the given language whatever it is; an id without rows
@@ -25,7 +26,7 @@ TfmJsonPreview::TfmJsonPreview(QWidget *owner, const std::string &objectName, co
   std::string caption = TStringTable::Row(languageId, static_cast<int>(TJsonPreviewRow::Caption));
   if (caption.empty())
     caption = "Json Preview";
-  setWindowTitle(QString::fromStdString(Format("%s - %s", caption, objectName)));
+  setWindowTitle(Q(Format("%s - %s", caption, objectName)));
 }
 
 void TfmJsonPreview::Localize() { SetCaption(btnCancel(), TJsonPreviewRow::Close, TEmptyRow::Keep); }

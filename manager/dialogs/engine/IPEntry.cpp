@@ -4,6 +4,7 @@
 #include "ui_IPEntry.h"
 
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 
 #include <QPushButton>
 
@@ -12,7 +13,7 @@ TfmIPEntry::TfmIPEntry(QWidget *owner, const std::string &ip, int languageId)
   setObjectName(QStringLiteral("fmIPEntry"));
   SetUpForm(*FForm);
   UseLanguage(languageId);
-  FForm->ebIP->setText(QString::fromStdString(ip));
+  FForm->ebIP->setText(Q(ip));
 }
 
 TfmIPEntry::~TfmIPEntry() = default;
@@ -31,7 +32,7 @@ bool TfmIPEntry::IsValidIPv4(const std::string &text) {
 }
 
 bool TfmIPEntry::ValidateAndApply() {
-  const std::string text = TrimBlanks(FForm->ebIP->text().toStdString());
+  const std::string text = TrimBlanks(S(FForm->ebIP->text()));
   if (!IsValidIPv4(text)) {
     ErrorBox(TIPEntryRow::InvalidAddress, std::string());
     return false;

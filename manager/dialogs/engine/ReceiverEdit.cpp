@@ -7,6 +7,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 
 #include <QPushButton>
 
@@ -53,21 +54,20 @@ TfmReceiverEdit::TfmReceiverEdit(QWidget *owner, const TSyslogReceiver *receiver
   connect(FForm->ppmiDelete, &QAction::triggered, this, &TfmReceiverEdit::ppmiDeleteClick);
   connect(FForm->ppmiClear, &QAction::triggered, this, &TfmReceiverEdit::ppmiClearClick);
 
-  FForm->ebName->setText(QString::fromStdString(FReceiver.Name()));
-  FForm->ebServerHost->setText(QString::fromStdString(FReceiver.Host()));
+  FForm->ebName->setText(Q(FReceiver.Name()));
+  FForm->ebServerHost->setText(Q(FReceiver.Host()));
   FForm->nePort->setValue(FReceiver.Port());
   FForm->cbTransport->setCurrentIndex(
       FReceiver.Transport() <= sltTLSv1_2 ? static_cast<int>(FReceiver.Transport()) : -1);
   FForm->cbTCPDelimiter->setCurrentIndex(IndexOfDelimiter(FReceiver.TCPDelimiter()));
   FForm->ckbNoDelimOnLast->setChecked(FReceiver.NoDelimOnLast());
-  FForm->cbForwarding->setCurrentIndex(
-      FForm->cbForwarding->findData(QString::fromStdString(FReceiver.ForwardHeader())));
+  FForm->cbForwarding->setCurrentIndex(FForm->cbForwarding->findData(Q(FReceiver.ForwardHeader())));
   FForm->ckbPersistentConnections->setChecked(FReceiver.PersistentConnection());
   const bool forwarding = FForm->cbForwarding->currentIndex() > 0;
   FForm->lbXForwardForList->setEnabled(forwarding);
   if (forwarding)
     for (const std::string &ip : FReceiver.ForwardIPList())
-      FForm->lbXForwardForList->addItem(QString::fromStdString(ip));
+      FForm->lbXForwardForList->addItem(Q(ip));
   ckbPersistentConnectionsClick();
   SetUDPMode(FForm->cbTransport->currentIndex() == 0);
 }
@@ -121,7 +121,7 @@ void TfmReceiverEdit::SetUDPMode(bool isUDP) {
 void TfmReceiverEdit::ppmiNewClick() {
   TfmIPEntry entry(this, std::string(), FLanguageID);
   if (entry.ShowModal() == QDialog::Accepted)
-    FForm->lbXForwardForList->addItem(QString::fromStdString(entry.IPAddress()));
+    FForm->lbXForwardForList->addItem(Q(entry.IPAddress()));
 }
 
 void TfmReceiverEdit::ppmiEditClick() {
@@ -130,9 +130,9 @@ void TfmReceiverEdit::ppmiEditClick() {
     ErrorBox(TReceiverEditRow::SelectIP, std::string());
     return;
   }
-  TfmIPEntry entry(this, item->text().toStdString(), FLanguageID);
+  TfmIPEntry entry(this, S(item->text()), FLanguageID);
   if (entry.ShowModal() == QDialog::Accepted)
-    item->setText(QString::fromStdString(entry.IPAddress()));
+    item->setText(Q(entry.IPAddress()));
 }
 
 void TfmReceiverEdit::ppmiDeleteClick() {
@@ -141,7 +141,7 @@ void TfmReceiverEdit::ppmiDeleteClick() {
     ErrorBox(TReceiverEditRow::SelectIP, std::string());
     return;
   }
-  if (ConfirmText(FormatRow(Row(TReceiverEditRow::DeleteIP).c_str(), item->text().toStdString())))
+  if (ConfirmText(FormatRow(Row(TReceiverEditRow::DeleteIP).c_str(), S(item->text()))))
     delete item;
 }
 
@@ -154,13 +154,13 @@ void TfmReceiverEdit::ppmiClearClick() {
 
 bool TfmReceiverEdit::ValidateAndApply() {
   FForm->nePort->interpretText();
-  const std::string name = TrimBlanks(FForm->ebName->text().toStdString());
+  const std::string name = TrimBlanks(S(FForm->ebName->text()));
   if (name.empty()) {
     ErrorBox(TReceiverEditRow::NameMissing, std::string());
     return false;
   }
   FReceiver.SetName(name);
-  const std::string host = TrimBlanks(FForm->ebServerHost->text().toStdString());
+  const std::string host = TrimBlanks(S(FForm->ebServerHost->text()));
   if (host.empty()) {
     ErrorBox(TReceiverEditRow::HostMissing, std::string());
     return false;
@@ -209,7 +209,7 @@ bool TfmReceiverEdit::ValidateAndApply() {
   FReceiver.SetForwardHeader(KForwardHeaders[static_cast<size_t>(forwarding > 0 ? forwarding : 0)]);
   if (!IsBlank(FReceiver.ForwardHeader()))
     for (int i = 0; i < ipCount; ++i)
-      FReceiver.ForwardIPList().push_back(FForm->lbXForwardForList->item(i)->text().toStdString());
+      FReceiver.ForwardIPList().push_back(S(FForm->lbXForwardForList->item(i)->text()));
   if (FConflictCheck) {
     const std::string conflict = FConflictCheck(FReceiver);
     if (!conflict.empty()) {

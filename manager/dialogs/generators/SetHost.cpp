@@ -5,6 +5,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -139,7 +140,7 @@ void TfmSetHost::LoadSettings() {
     FForm->rbRandom->setChecked(true);
   else
     FForm->rbSequential->setChecked(true);
-  FForm->ebHost->setText(QString::fromStdString(TUtilities::GetFormKey(SettingsSection, "HostName")));
+  FForm->ebHost->setText(Q(TUtilities::GetFormKey(SettingsSection, "HostName")));
   if (TUtilities::GetFormKey(SettingsSection, "AppendID") == "T") {
     FForm->ckbAppendID->setChecked(true);
     FForm->neStartFrom->setValue(TUtilities::GetIntegerFormKey(SettingsSection, "AppendIDStart"));
@@ -154,7 +155,7 @@ void TfmSetHost::SaveSettings() {
   for (int i = 0; i < 8; ++i)
     TUtilities::SetFormKey(SettingsSection, names[i], std::to_string(Octet(i)->value()));
   TUtilities::SetFormKey(SettingsSection, "Random", FForm->rbRandom->isChecked() ? "1" : "0");
-  TUtilities::SetFormKey(SettingsSection, "HostName", FForm->ebHost->text().toStdString());
+  TUtilities::SetFormKey(SettingsSection, "HostName", S(FForm->ebHost->text()));
   const bool append = FForm->ckbAppendID->isChecked();
   TUtilities::SetFormKey(SettingsSection, "AppendID", append ? "T" : "F");
   TUtilities::SetIntegerFormKey(SettingsSection, "AppendIDStart", append ? FForm->neStartFrom->value() : 0);
@@ -173,7 +174,7 @@ bool TfmSetHost::ValidateAndApply() {
   FEndIP = Format("%d.%d.%d.%d", FForm->neEndA->value(), FForm->neEndB->value(), FForm->neEndC->value(),
                   FForm->neEndD->value());
   FRandom = FForm->rbRandom->isChecked();
-  FHostName = FForm->ebHost->text().toStdString();
+  FHostName = S(FForm->ebHost->text());
   if (IsHostName() && FForm->ckbAppendID->isChecked()) {
     const int32_t first = FForm->neStartFrom->value();
     const int32_t last = FForm->neEndAt->value();

@@ -5,6 +5,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 #include "model/RecordText.h"
 
 #include <QDateTime>
@@ -52,7 +53,7 @@ void TfmSetTimeStamp::Localize() {
   std::string only = Row(TSetTimeStampRow::IETFOnly);
   if (only.empty())
     only = "IETF Message Only";
-  FForm->ckbUTC->setText(QString::fromStdString(Format("UTC (%s)", only)));
+  FForm->ckbUTC->setText(Q(Format("UTC (%s)", only)));
 }
 
 TfmSetTimeStamp::TDateControls TfmSetTimeStamp::StartControls() const {
@@ -157,8 +158,8 @@ std::string TfmSetTimeStamp::LocaleDateTimeText(TDateTime value) {
   const QLocale locale = QLocale::system();
   const QDate date(y, mo, d);
   if (h == 0 && mi == 0 && s == 0)
-    return locale.toString(date, QLocale::ShortFormat).toStdString();
-  return locale.toString(QDateTime(date, QTime(h, mi, s)), QLocale::ShortFormat).toStdString();
+    return S(locale.toString(date, QLocale::ShortFormat));
+  return S(locale.toString(QDateTime(date, QTime(h, mi, s)), QLocale::ShortFormat));
 }
 
 bool TfmSetTimeStamp::ValidateAndApply() {

@@ -92,7 +92,7 @@ void TfmIETFMessageEdit::ppmiEditClick() {
   if (!line)
     return;
   TStructuredData element;
-  element.SetEncodedValue(line->text().toStdString());
+  element.SetEncodedValue(S(line->text()));
   TfmStructuredDataEdit editor(this, FLanguageID, &element);
   if (editor.ShowModal() == QDialog::Accepted)
     line->setText(Q(editor.StructuredData().EncodedValue()));
@@ -110,7 +110,7 @@ bool TfmIETFMessageEdit::ValidateAndApply() {
   FForm->neProcessID->interpretText();
   if (FForm->neProcessID->Edited())
     FMessage->SetProcessID(FForm->neProcessID->value());
-  FMessage->Header().SetMessageID(TrimBlanks(FForm->ebMsgID->text().toStdString()));
+  FMessage->Header().SetMessageID(TrimBlanks(S(FForm->ebMsgID->text())));
   WriteMessage(*FMessage, entered);
   // The offset: UTC when ticked; a message that opened with an offset of its own
   // keeps it while the box stays unticked; otherwise this computer's offset.
@@ -122,7 +122,7 @@ bool TfmIETFMessageEdit::ValidateAndApply() {
   FMessage->StructuredData().Clear();
   for (int i = 0; i < FForm->lbStructuredData->count(); ++i) {
     auto element = std::make_unique<TStructuredData>();
-    element->SetEncodedValue(FForm->lbStructuredData->item(i)->text().toStdString());
+    element->SetEncodedValue(S(FForm->lbStructuredData->item(i)->text()));
     FMessage->StructuredData().Add(std::move(element));
   }
   return true;

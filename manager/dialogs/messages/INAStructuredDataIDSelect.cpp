@@ -5,6 +5,7 @@
 #include "model/SyslogGlobal.h"
 
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 
 #include <QButtonGroup>
 #include <QPushButton>
@@ -47,6 +48,6 @@ bool TfmINAStructuredDataIDSelect::ValidateAndApply() {
   if (selected < 0)
     return true;
   TUtilities::SetFormKey(FormSection, SelectedKey, std::to_string(selected));
-  FStructuredDataID = FIDs->checkedButton()->text().toStdString();
+  FStructuredDataID = S(FIDs->checkedButton()->text());
   return true;
 }

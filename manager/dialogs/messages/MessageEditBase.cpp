@@ -23,7 +23,7 @@
 
 namespace {
 
-std::string Trimmed(const QLineEdit *edit) { return TrimBlanks(edit->text().toStdString()); }
+std::string Trimmed(const QLineEdit *edit) { return TrimBlanks(S(edit->text())); }
 
 template <size_t N> void FillNames(QComboBox *list, const std::array<std::string_view, N> &names) {
   list->clear();

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Trimmed(const QLineEdit *edit) { return TrimBlanks(edit->text().toStdString()); }
+std::string Trimmed(const QLineEdit *edit) { return TrimBlanks(S(edit->text())); }
 
 } // namespace
 
@@ -77,8 +77,8 @@ bool TfmStructuredDataEdit::ValidateAndApply() {
   if (untouched)
     return true;
   TStructuredData entered;
-  const TStructuredDataCheck check = ElementFromTexts(FForm->ebID->text().toStdString(),
-                                                      FForm->ebNameValueList->text().toStdString(), entered);
+  const TStructuredDataCheck check =
+      ElementFromTexts(S(FForm->ebID->text()), S(FForm->ebNameValueList->text()), entered);
   // Each refusal names what is at fault; the English texts stand when the row
   // is empty (a dialog without a language).
   auto refuse = [this, &check](TStructuredDataEditRow row, const char *literal) {

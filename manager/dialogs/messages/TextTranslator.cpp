@@ -51,7 +51,7 @@ void TfmTextTranslator::Localize() {
 
 bool TfmTextTranslator::ValidateAndApply() {
   try {
-    TranslateText(FForm->ebMsg->text().toStdString(), FTextOnly, FMessage);
+    TranslateText(S(FForm->ebMsg->text()), FTextOnly, FMessage);
     return true;
   } catch (const std::exception &) {
     ErrorBox(TTextTranslatorRow::InvalidMessage, "Invalid message!");

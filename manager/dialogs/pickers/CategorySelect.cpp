@@ -4,6 +4,7 @@
 #include "ui_CategorySelect.h"
 
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 
 #include <QPushButton>
 
@@ -25,7 +26,7 @@ void TfmCategorySelect::Localize() {
 }
 
 bool TfmCategorySelect::ValidateAndApply() {
-  const std::string category = TrimBlanks(FForm->ebCategory->text().toStdString());
+  const std::string category = TrimBlanks(S(FForm->ebCategory->text()));
   if (category.empty()) {
     // This message has no English text of its own.
     ErrorBox(TCategorySelectRow::CategoryMissing, std::string());

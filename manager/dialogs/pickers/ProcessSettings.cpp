@@ -4,6 +4,7 @@
 #include "ui_ProcessSettings.h"
 
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 
 #include <QPushButton>
 
@@ -36,20 +37,20 @@ void TfmProcessSettings::showEvent(QShowEvent *event) {
 }
 
 void TfmProcessSettings::LoadSettings() {
-  FForm->ebProcessName->setText(QString::fromStdString(TUtilities::GetFormKey(SettingsSection, "Process")));
+  FForm->ebProcessName->setText(Q(TUtilities::GetFormKey(SettingsSection, "Process")));
   FForm->neProcessID->setValue(
       TUtilities::StrToIntDef(TUtilities::GetFormKey(SettingsSection, "ProcessID"), 0));
 }
 
 void TfmProcessSettings::SaveSettings() {
   // The name as typed, blanks included; the messages get it trimmed.
-  TUtilities::SetFormKey(SettingsSection, "Process", FForm->ebProcessName->text().toStdString());
+  TUtilities::SetFormKey(SettingsSection, "Process", S(FForm->ebProcessName->text()));
   TUtilities::SetFormKey(SettingsSection, "ProcessID", std::to_string(FProcessID));
 }
 
 bool TfmProcessSettings::ValidateAndApply() {
   FForm->neProcessID->interpretText();
-  FProcess = TrimBlanks(FForm->ebProcessName->text().toStdString());
+  FProcess = TrimBlanks(S(FForm->ebProcessName->text()));
   FProcessID = FForm->neProcessID->value();
   SaveSettings();
   return true;

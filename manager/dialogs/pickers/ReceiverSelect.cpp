@@ -3,6 +3,7 @@
 #include "ui_ReceiverSelect.h"
 
 #include "foundation/Format.h"
+#include "manager/services/QtText.h"
 
 #include <QListWidgetItem>
 #include <QPushButton>
@@ -37,12 +38,11 @@ void TfmReceiverSelect::AddReceiverItem(const std::string &line) {
   const size_t separator = line.find(NameSeparator);
   const std::string name = line.substr(0, separator);
   const std::string address = separator == std::string::npos ? std::string() : line.substr(separator + 1);
-  auto *item =
-      new QListWidgetItem(QString::fromStdString(Format("%s (%s)", name, address)), FForm->ckReceivers);
+  auto *item = new QListWidgetItem(Q(Format("%s (%s)", name, address)), FForm->ckReceivers);
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
   item->setCheckState(Qt::Unchecked);
   item->setSizeHint(QSize(0, CheckListRowHeight));
-  item->setData(Qt::UserRole, QString::fromStdString(address));
+  item->setData(Qt::UserRole, Q(address));
   FHosts.push_back(address);
 }
 

@@ -88,13 +88,12 @@ bool TfmConfigEdit::ValidateAndApply() {
     return false;
 
   TQuestroConfig config;
-  config.IP = TrimBlanks(FForm->ebEndPointIP->text().toStdString());
+  config.IP = TrimBlanks(S(FForm->ebEndPointIP->text()));
   config.Port = static_cast<uint16_t>(FForm->neEndPointPort->value());
-  config.Protocol =
-      FForm->cbProtocol->currentIndex() >= 0 ? FForm->cbProtocol->currentText().toStdString() : "";
+  config.Protocol = FForm->cbProtocol->currentIndex() >= 0 ? S(FForm->cbProtocol->currentText()) : "";
   if (IsHttps(Q(config.Protocol))) {
-    config.UserName = FForm->ebUserName->text().toStdString();
-    config.Password = FForm->ebPassword->text().toStdString();
+    config.UserName = S(FForm->ebUserName->text());
+    config.Password = S(FForm->ebPassword->text());
   } else {
     config.UserName.clear();
     config.Password.clear();

@@ -2,6 +2,8 @@
 
 #include "ui_HelpGuide.h"
 
+#include "manager/services/QtText.h"
+
 #include <QApplication>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -17,7 +19,7 @@ TfmHelpGuide::TfmHelpGuide(QWidget *owner, const std::string &fileName)
   setAttribute(Qt::WA_DeleteOnClose);
   // The program ends with its main window, not with a guide.
   setAttribute(Qt::WA_QuitOnClose, false);
-  const QPdfDocument::Error error = FDocument->load(QString::fromStdString(fileName));
+  const QPdfDocument::Error error = FDocument->load(Q(fileName));
   if (error != QPdfDocument::Error::None)
     throw std::runtime_error("Cannot show the guide " + fileName +
                              " (the file is missing or not a readable PDF)");

@@ -7,6 +7,7 @@
 #include "manager/dialogs/batches/BatchSettings.h"
 
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 #include "model/SysLogSvcConfig.h"
 #include "tests/support/TestPeers.h"
 
@@ -60,7 +61,7 @@ inline void AddReceivers(TSysLogSvcConfig &config, const peers::TRsyslog &rsyslo
 
 // Fills the dialog with every receiver checked and clicks OK.
 inline void FillBatchDialog(QDialog &dialog, const TBatchForm &form) {
-  dialog.findChild<QLineEdit *>("ebBatchName")->setText(QString::fromStdString(form.Name));
+  dialog.findChild<QLineEdit *>("ebBatchName")->setText(Q(form.Name));
   auto *receivers = dialog.findChild<QListWidget *>("ckReceivers");
   for (int i = 0; i < receivers->count(); ++i)
     receivers->item(i)->setCheckState(Qt::Checked);

@@ -13,6 +13,7 @@
 #include "foundation/platform/FormKeyStore.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/dialogs/BaseModalForm.h"
+#include "manager/services/QtText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -114,7 +115,7 @@ protected:
 
   static TScript Translator(const std::string &line) {
     return [=](QDialog &dialog) {
-      Find<QLineEdit>(dialog, "ebMsg")->setText(QString::fromStdString(line));
+      Find<QLineEdit>(dialog, "ebMsg")->setText(Q(line));
       Ok(dialog);
     };
   }
@@ -335,7 +336,7 @@ TEST_F(EditCommandsTest, MenuFollowsTheSelection) {
     for (const char *name : {"ppmiEdit", "ppmiEditAs", "ppmiDelete", "ppmiCopyMessage", "ppmiPasteMessage"})
       EXPECT_TRUE(Item(name)->isVisible()) << name;
     EXPECT_TRUE(cloneAs->isVisible());
-    EXPECT_EQ(Item("ppmiEditAs")->text().toStdString(), c.editAs);
+    EXPECT_EQ(S(Item("ppmiEditAs")->text()), c.editAs);
     EXPECT_EQ(Item("ppmiCloneAsBSD")->isVisible(), c.bsd);
     EXPECT_EQ(Item("ppmiCloneAsIETF")->isVisible(), c.ietf);
     EXPECT_EQ(Item("ppmiCloneAsText")->isVisible(), c.text);
@@ -346,7 +347,7 @@ TEST_F(EditCommandsTest, MenuFollowsTheSelection) {
 TEST_F(EditCommandsTest, CopyAndPasteMoveOnlyTheTextThroughTheClipboard) {
   SelectShown({1}); // a
   Trigger("ppmiCopyMessage");
-  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "text a");
+  EXPECT_EQ(S(QGuiApplication::clipboard()->text()), "text a");
   EXPECT_FALSE(W->Unsaved());
   SelectShown({3}); // d
   QGuiApplication::clipboard()->setText(QStringLiteral("from elsewhere: ü"));
@@ -356,7 +357,7 @@ TEST_F(EditCommandsTest, CopyAndPasteMoveOnlyTheTextThroughTheClipboard) {
   EXPECT_EQ(Messages()[A].MessageContent(), "text a");
   EXPECT_TRUE(W->Unsaved());
   // The line under the grid shows the pasted message's wire text.
-  EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[D].EncodedMessage());
+  EXPECT_EQ(S(W->ebMessage()->text()), Messages()[D].EncodedMessage());
 }
 
 TEST_F(EditCommandsTest, NewMessagesAppendAfterTheirDialog) {
@@ -418,7 +419,7 @@ TEST_F(EditCommandsTest, EditChangesTheFocusedRowInPlace) {
   EXPECT_EQ(Messages()[D].Kind(), TSysLogMessageKind::IETF);
   EXPECT_EQ(Messages()[D].Host(), "edited");
   EXPECT_TRUE(W->Unsaved());
-  EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[D].EncodedMessage());
+  EXPECT_EQ(S(W->ebMessage()->text()), Messages()[D].EncodedMessage());
 
   // A text-only message is edited in the translator and keeps all but its text.
   W->SetUnsaved(false);
@@ -428,7 +429,7 @@ TEST_F(EditCommandsTest, EditChangesTheFocusedRowInPlace) {
   EXPECT_EQ(Messages()[B].MessageContent(), "changed raw text");
   EXPECT_EQ(Messages()[B].Host(), "b");
   EXPECT_TRUE(Messages()[B].SendMessageOnly());
-  EXPECT_EQ(W->ebMessage()->text().toStdString(), "changed raw text");
+  EXPECT_EQ(S(W->ebMessage()->text()), "changed raw text");
   EXPECT_TRUE(W->Unsaved());
 }
 
@@ -501,20 +502,20 @@ TEST_F(EditCommandsTest, SelectAllAndTheMessageLine) {
   Trigger("ppmiSelectAll");
   EXPECT_EQ(W->Grid().SelectedRows().size(), 5u);
   // The first selected row as shown is b: a text-only message shows its text alone.
-  EXPECT_EQ(W->ebMessage()->text().toStdString(), "text b");
+  EXPECT_EQ(S(W->ebMessage()->text()), "text b");
   SelectShown({1, 2}); // a, c
-  EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[A].EncodedMessage());
+  EXPECT_EQ(S(W->ebMessage()->text()), Messages()[A].EncodedMessage());
   SelectShown({}); // no row: the line keeps its text
-  EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[A].EncodedMessage());
+  EXPECT_EQ(S(W->ebMessage()->text()), Messages()[A].EncodedMessage());
 }
 
 TEST_F(EditCommandsTest, TheMessageLineFollowsTheListWhenItsRowGoesOrChanges) {
   // Its row changed in place: the line shows the message as it is now.
   SelectShown({1}); // a
-  EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[A].EncodedMessage());
+  EXPECT_EQ(S(W->ebMessage()->text()), Messages()[A].EncodedMessage());
   QGuiApplication::clipboard()->setText("pasted");
   Trigger("ppmiPasteMessage");
-  EXPECT_NE(W->ebMessage()->text().toStdString().find("pasted"), std::string::npos);
+  EXPECT_NE(S(W->ebMessage()->text()).find("pasted"), std::string::npos);
   // Its row deleted: nothing is selected, and the line is empty.
   Trigger("ppmiDelete");
   ASSERT_EQ(Messages().Count(), 4);
@@ -535,7 +536,7 @@ TEST_F(EditCommandsTest, GroupedGridHandsOutAddressesAsTheGroupsShowTheRows) {
   tree->collapse(tree->model()->index(2, 0)); // TXT
   Trigger("ppmiSelectAll");
   EXPECT_EQ(W->Grid().SelectedRows(), (std::vector<int>{A, C, D, E, B}));
-  EXPECT_EQ(W->ebMessage()->text().toStdString(), Messages()[A].EncodedMessage());
+  EXPECT_EQ(S(W->ebMessage()->text()), Messages()[A].EncodedMessage());
 
   Answers->ModalScripts.push_back(Addresses("10.0.0.1", "10.0.0.2", false));
   Click("btnSetHosts");

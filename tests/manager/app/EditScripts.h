@@ -6,6 +6,7 @@
 #include "foundation/Utilities.h"
 
 #include "GuiTest.h"
+#include "manager/services/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,8 +82,8 @@ inline TScript Editor(const std::string &host, const std::string &text) {
     Child<QComboBox>(dialog, "cbSeverity")->setCurrentIndex(3);
     Child<QComboBox>(dialog, "cbFacility")->setCurrentIndex(4);
     Child<QLineEdit>(dialog, "ebProcess")->setText("proc");
-    Child<QLineEdit>(dialog, "ebHost")->setText(QString::fromStdString(host));
-    Child<QLineEdit>(dialog, "ebText")->setText(QString::fromStdString(text));
+    Child<QLineEdit>(dialog, "ebHost")->setText(Q(host));
+    Child<QLineEdit>(dialog, "ebText")->setText(Q(text));
     Ok(dialog);
   };
 }
@@ -90,7 +91,7 @@ inline TScript Editor(const std::string &host, const std::string &text) {
 // Set Process.
 inline TScript Process(const std::string &name, int id) {
   return [=](QDialog &dialog) {
-    Child<QLineEdit>(dialog, "ebProcessName")->setText(QString::fromStdString(name));
+    Child<QLineEdit>(dialog, "ebProcessName")->setText(Q(name));
     Child<QSpinBox>(dialog, "neProcessID")->setValue(id);
     Ok(dialog);
   };

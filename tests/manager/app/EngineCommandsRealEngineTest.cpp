@@ -11,6 +11,7 @@
 #include "ReceiverMenus.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 #include "model/BatchSettings.h"
 #include "model/SysLogMessage.h"
 #include "tests/support/EngineProcess.h"
@@ -261,11 +262,11 @@ TEST_F(EngineCommandsRealEngineTest, BatchManagerListsABatchAndTerminatesIt) {
   Answers->ModalScripts.push_back([&](QDialog &manager) {
     auto *grid = manager.findChild<QTableView *>("tvBatches");
     for (int i = 0; i < grid->model()->rowCount(); ++i)
-      shown.push_back(grid->model()->index(i, 0).data().toString().toStdString());
+      shown.push_back(S(grid->model()->index(i, 0).data().toString()));
     grid->selectRow(0);
     manager.findChild<QPushButton *>("btnTerminate")->click();
     for (int i = 0; i < grid->model()->rowCount(); ++i)
-      after.push_back(grid->model()->index(i, 0).data().toString().toStdString());
+      after.push_back(S(grid->model()->index(i, 0).data().toString()));
   });
   Commands->btnQueryBatchesClick();
   EXPECT_EQ(shown, std::vector<std::string>{"night run"});

@@ -12,6 +12,7 @@
 #include "ReceiverMenus.h"
 #include "RunningService.h"
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 #include "model/SysLogMessage.h"
 
 #include <QAction>
@@ -118,7 +119,7 @@ TEST_F(MainWindowEngineRealEngineTest, SendToFromTheGroupedGridPostsTheRowsInThe
     tree->selectionModel()->select(grid.Groups()->IndexOfListIndex(listIndex),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
   // The message line shows the first selected message as the groups show it.
-  EXPECT_NE(window.ebMessage()->text().toStdString().find("msg-b"), std::string::npos);
+  EXPECT_NE(S(window.ebMessage()->text()).find("msg-b"), std::string::npos);
   // A right click in the grouped view opens the grid's menu for that selection.
   emit tree->customContextMenuRequested(QPoint(5, 5));
   EXPECT_TRUE(window.ppmMessageGrid()->isVisible());

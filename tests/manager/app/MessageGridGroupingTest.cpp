@@ -4,6 +4,7 @@
 #include "manager/app/GroupByPanel.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/app/MessageGroupModel.h"
+#include "manager/services/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,11 +70,11 @@ protected:
       for (int row = 0; row < Groups().rowCount(AParent); ++row) {
         const QModelIndex index = Groups().index(row, 0, AParent);
         if (Groups().IsGroup(index)) {
-          rows.push_back(std::string(2 * ADepth, ' ') + index.data().toString().toStdString());
+          rows.push_back(std::string(2 * ADepth, ' ') + S(index.data().toString()));
           walk(index, ADepth + 1);
         } else {
           rows.push_back(std::string(2 * ADepth, ' ') +
-                         index.siblingAtColumn(TModel::colMessage).data().toString().toStdString());
+                         S(index.siblingAtColumn(TModel::colMessage).data().toString()));
         }
       }
     };

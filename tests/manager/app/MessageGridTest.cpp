@@ -3,6 +3,7 @@
 #include "manager/app/MessageGrid.h"
 
 #include "TestSupport.h"
+#include "manager/services/QtText.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -42,7 +43,7 @@ std::vector<std::string> Cells(const TBaseSysLogMessage &AMessage) {
   std::vector<std::string> cells;
   for (int column = 0; column < TModel::ColumnCount; ++column) {
     const QVariant value = TModel::CellValue(AMessage, column);
-    cells.push_back(value.isValid() ? value.toString().toStdString() : "(null)");
+    cells.push_back(value.isValid() ? S(value.toString()) : "(null)");
   }
   return cells;
 }
@@ -140,19 +141,18 @@ TEST_F(MessageGridTest, LongTextsShowTheMarkerAndTheHintShowsAll) {
     SCOPED_TRACE(c.Text.size());
     auto bsd = Bsd("<38>Mar  4 05:06:07 host sshd: x");
     bsd->SetMessageContent(c.Text);
-    EXPECT_EQ(TModel::CellValue(*bsd, TModel::colMessage).toString().toStdString(), c.Cut ? marker : c.Text);
-    EXPECT_EQ(TModel::MessageHint(*bsd).toStdString(), "<38>Mar  4 05:06:07 host sshd: " + c.Text);
+    EXPECT_EQ(S(TModel::CellValue(*bsd, TModel::colMessage).toString()), c.Cut ? marker : c.Text);
+    EXPECT_EQ(S(TModel::MessageHint(*bsd)), "<38>Mar  4 05:06:07 host sshd: " + c.Text);
 
     auto text = TextOnly(c.Text);
-    EXPECT_EQ(TModel::CellValue(*text, TModel::colMessage).toString().toStdString(), c.Cut ? marker : c.Text);
-    EXPECT_EQ(TModel::MessageHint(*text).toStdString(), c.Text);
+    EXPECT_EQ(S(TModel::CellValue(*text, TModel::colMessage).toString()), c.Cut ? marker : c.Text);
+    EXPECT_EQ(S(TModel::MessageHint(*text)), c.Text);
 
     auto ietf = Ietf("<165>1 2025-03-04T05:06:07.123Z h a 1 ID1 - x");
     ietf->SetMessageContent(c.Text);
-    EXPECT_EQ(TModel::CellValue(*ietf, TModel::colMessage).toString().toStdString(),
+    EXPECT_EQ(S(TModel::CellValue(*ietf, TModel::colMessage).toString()),
               "ID1 - " + (c.Cut ? marker : c.Text));
-    EXPECT_EQ(TModel::MessageHint(*ietf).toStdString(),
-              "<165>1 2025-03-04T05:06:07.123Z h a 1 ID1 - " + c.Text);
+    EXPECT_EQ(S(TModel::MessageHint(*ietf)), "<165>1 2025-03-04T05:06:07.123Z h a 1 ID1 - " + c.Text);
   }
 }
 
@@ -170,7 +170,7 @@ TEST_F(MessageGridTest, ModelServesTheListItPointsAtWithCaptionsInTheLanguage) {
   auto captions = [&model] {
     std::vector<std::string> texts;
     for (int column = 0; column < TModel::ColumnCount; ++column)
-      texts.push_back(model.headerData(column, Qt::Horizontal).toString().toStdString());
+      texts.push_back(S(model.headerData(column, Qt::Horizontal).toString()));
     return texts;
   };
   EXPECT_EQ(captions(), (std::vector<std::string>{"Category", "Type", "Host", "Severity", "Facility",
@@ -257,8 +257,8 @@ TEST_F(MessageGridTest, CellOrdering) {
       {TModel::colSeverity, "Alert", "Debug", true},
   };
   for (const TCase &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.Column << " " << c.Left.toString().toStdString() << " < "
-                                    << c.Right.toString().toStdString());
+    SCOPED_TRACE(testing::Message() << c.Column << " " << S(c.Left.toString()) << " < "
+                                    << S(c.Right.toString()));
     EXPECT_EQ(TProxy::CellLessThan(c.Column, c.Left, c.Right), c.Less);
   }
 }
@@ -299,8 +299,8 @@ TEST_F(MessageGridTest, TextsAndHostNamesSortAsPeopleReadThemAddressesAndNumbers
       {2, TModel::colHost, "Übergang", "Vorne", true},
   };
   for (const TCase &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.Language << " " << c.Column << " " << c.Left.toStdString() << " < "
-                                    << c.Right.toStdString());
+    SCOPED_TRACE(testing::Message() << c.Language << " " << c.Column << " " << S(c.Left) << " < "
+                                    << S(c.Right));
     EXPECT_EQ(TProxy::CellLessThan(c.Column, c.Left, c.Right, TProxy::TextCollator(c.Language)), c.Less);
   }
   // Numbers stay numbers.
@@ -318,7 +318,7 @@ protected:
   std::vector<std::string> HostsOnScreen() {
     std::vector<std::string> hosts;
     for (int row = 0; row < FView.model()->rowCount(); ++row)
-      hosts.push_back(FView.model()->index(row, TModel::colHost).data().toString().toStdString());
+      hosts.push_back(S(FView.model()->index(row, TModel::colHost).data().toString()));
     return hosts;
   }
   void Select(int AViewRow) {
@@ -395,7 +395,7 @@ TEST_F(BoundGridTest, CategoriesSortWithoutRegardToCase) {
   FView.sortByColumn(TModel::colCategory, Qt::AscendingOrder);
   std::vector<std::string> shown;
   for (int row = 0; row < FView.model()->rowCount(); ++row)
-    shown.push_back(FView.model()->index(row, TModel::colCategory).data().toString().toStdString());
+    shown.push_back(S(FView.model()->index(row, TModel::colCategory).data().toString()));
   EXPECT_EQ(shown, (std::vector<std::string>{"auth", "db", "Web"}));
 }
 

@@ -2,6 +2,7 @@
 // The receiver submenus as the engine command tests read them, and the window
 // parts those tests give the commands.
 #include "manager/app/EngineCommands.h"
+#include "manager/services/QtText.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,7 +17,7 @@ namespace receivermenus {
 inline std::vector<std::string> Captions(const QMenu &menu) {
   std::vector<std::string> out;
   for (const QAction *item : menu.actions())
-    out.push_back(item->text().toStdString());
+    out.push_back(S(item->text()));
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "manager/dialogs/messages/MessageEdit.h"
 
 #include "foundation/platform/FormKeyStore.h"
+#include "manager/services/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -91,7 +92,7 @@ TEST_F(TimeEditClickTest, DigitsTypedAfterAClickGoIntoThePartUnderTheMouse) {
       ClickAt(time, part.position);
       ASSERT_EQ(QApplication::focusWidget(), time);
       QTest::keyClicks(time, "08");
-      EXPECT_EQ(time->time(), part.typed) << time->time().toString().toStdString();
+      EXPECT_EQ(time->time(), part.typed) << S(time->time().toString());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/FileLogger.h"
 
 #include "TestSupport.h"
+#include "manager/services/QtText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,9 +62,9 @@ int main(int argc, char **argv) {
         QApplication::processEvents();
         QThread::msleep(10);
       }
-      const QString file = QDir(dir).filePath(QString::fromStdString(screen.Name) + QStringLiteral(".png"));
+      const QString file = QDir(dir).filePath(Q(screen.Name) + QStringLiteral(".png"));
       if (!window->grab().save(file))
-        throw std::runtime_error("cannot write " + file.toStdString());
+        throw std::runtime_error("cannot write " + S(file));
       std::printf("%s (%dx%d)\n", file.toLocal8Bit().constData(), window->width(), window->height());
       window->close();
     } catch (const std::exception &e) {

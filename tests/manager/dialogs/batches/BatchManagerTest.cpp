@@ -9,6 +9,7 @@
 #include "GuiTest.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
+#include "manager/services/QtText.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -134,8 +135,8 @@ TEST_F(BatchManagerTest, SelectedBatchShowsItsDetails) {
       {"Receivers", "10.0.0.1:514, 10.0.0.2:515, 10.0.0.3:516"}};
   ASSERT_EQ(category->childCount(), 5);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(category->child(i)->text(0).toStdString(), rows[i].first);
-    EXPECT_EQ(category->child(i)->text(1).toStdString(), rows[i].second);
+    EXPECT_EQ(S(category->child(i)->text(0)), rows[i].first);
+    EXPECT_EQ(S(category->child(i)->text(1)), rows[i].second);
   }
   dialog.show();
   QTest::keyClick(Grid(dialog), Qt::Key_Return);
@@ -165,7 +166,7 @@ TEST_F(BatchManagerTest, EveryReceiverOfABatchIsShownWhole) {
   EXPECT_GE(cell.height(), (textWidth + width - 1) / width * metrics.lineSpacing());
   // No receiver is wider than the column, so each can stand whole on a line.
   for (const QString &one : receivers->text(1).split(", "))
-    EXPECT_LT(metrics.horizontalAdvance(one + ","), width - 4) << one.toStdString();
+    EXPECT_LT(metrics.horizontalAdvance(one + ","), width - 4) << S(one);
 }
 
 TEST_F(BatchManagerTest, TerminateDeletesByTheEncodedNameAndReadsTheListAgain) {

@@ -7,6 +7,7 @@
 #include "GuiTest.h"
 
 #include "foundation/Format.h"
+#include "manager/services/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -307,7 +308,7 @@ TEST_F(ReceiverEditTest, AddressListCommands) {
   auto items = [&] {
     std::vector<std::string> out;
     for (int i = 0; i < c.IPs->count(); ++i)
-      out.push_back(c.IPs->item(i)->text().toStdString());
+      out.push_back(S(c.IPs->item(i)->text()));
     return out;
   };
   auto enter = [&](const char *typed) {

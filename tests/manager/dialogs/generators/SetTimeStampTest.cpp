@@ -5,6 +5,7 @@
 #include "GuiTest.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/FormKeyStore.h"
+#include "manager/services/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -147,8 +148,8 @@ class SetTimeStampErrors : public SetTimeStampTest, public ::testing::WithParamI
 
 std::string LocaleText(const QDate &date, const QTime &time) {
   if (time == QTime(0, 0))
-    return QLocale::system().toString(date, QLocale::ShortFormat).toStdString();
-  return QLocale::system().toString(QDateTime(date, time), QLocale::ShortFormat).toStdString();
+    return S(QLocale::system().toString(date, QLocale::ShortFormat));
+  return S(QLocale::system().toString(QDateTime(date, time), QLocale::ShortFormat));
 }
 
 TEST_P(SetTimeStampErrors, RefusedWithTheirErrorBox) {

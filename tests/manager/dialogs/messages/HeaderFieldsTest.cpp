@@ -8,6 +8,7 @@
 
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
+#include "manager/services/QtText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -142,7 +143,7 @@ TEST_F(HeaderFieldsTest, ATextPastedIntoTheOneLineFieldStaysOnOneLine) {
       edit->selectAll();
       QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
       QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-      EXPECT_EQ(edit->text().toStdString(), c.shown);
+      EXPECT_EQ(S(edit->text()), c.shown);
       // Typed on after the paste, the text goes on where the paste ended.
       QTest::keyClicks(edit, "!");
       ASSERT_TRUE(Ok(*dialog)) << ::testing::PrintToString(Errors());

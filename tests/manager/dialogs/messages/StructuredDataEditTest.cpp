@@ -7,6 +7,7 @@
 #include "manager/dialogs/messages/StructuredDataEdit.h"
 
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -107,14 +108,14 @@ TEST_F(StructuredDataEditTest, TypedTextsGiveExactlyThatElementOrAReason) {
     Show(dialog);
     auto *id = Find<QLineEdit>(dialog, "ebID");
     auto *pairs = Find<QLineEdit>(dialog, "ebNameValueList");
-    id->setText(QString::fromStdString(c.id));
-    pairs->setText(QString::fromStdString(c.pairs));
+    id->setText(Q(c.id));
+    pairs->setText(Q(c.pairs));
     Press(dialog, Qt::Key_Return);
     if (!c.error.empty()) {
       EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
       EXPECT_TRUE(dialog.isVisible());
-      EXPECT_EQ(id->text().toStdString(), c.id);
-      EXPECT_EQ(pairs->text().toStdString(), c.pairs);
+      EXPECT_EQ(S(id->text()), c.id);
+      EXPECT_EQ(S(pairs->text()), c.pairs);
       EXPECT_EQ(dialog.StructuredData().Count(), 0);
       continue;
     }
@@ -163,7 +164,7 @@ TEST_F(StructuredDataEditTest, OpensOnAnElementAndGivesItBackWhenLeftAlone) {
     TStructuredData element;
     element.SetEncodedValue(text);
     TfmStructuredDataEdit dialog(nullptr, 1, &element);
-    EXPECT_EQ(Find<QLineEdit>(dialog, "ebID")->text().toStdString(), element.ID());
+    EXPECT_EQ(S(Find<QLineEdit>(dialog, "ebID")->text()), element.ID());
     dialog.btnOK()->click();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.StructuredData().EncodedValue(), element.EncodedValue());
@@ -173,8 +174,7 @@ TEST_F(StructuredDataEditTest, OpensOnAnElementAndGivesItBackWhenLeftAlone) {
   element.SetEncodedValue(R"([a@1 quote="say \"hi\"" bracket="x\]y" slash="c:\\dir" blank="two words"])");
   TfmStructuredDataEdit dialog(nullptr, 1, &element);
   auto *pairs = Find<QLineEdit>(dialog, "ebNameValueList");
-  EXPECT_EQ(pairs->text().toStdString(),
-            R"(quote="say \"hi\"" bracket="x]y" slash="c:\\dir" blank="two words")");
+  EXPECT_EQ(S(pairs->text()), R"(quote="say \"hi\"" bracket="x]y" slash="c:\\dir" blank="two words")");
   pairs->setText(pairs->text() + R"( new="1")");
   dialog.btnOK()->click();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
@@ -198,7 +198,7 @@ TEST_F(StructuredDataEditTest, ThePairHintFollowsTheID) {
     auto *pairs = Find<QLineEdit>(dialog, "ebNameValueList");
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(pairs, &enter);
-    EXPECT_EQ(pairs->toolTip().toStdString(), c.hint);
+    EXPECT_EQ(S(pairs->toolTip()), c.hint);
   }
 }
 
@@ -234,7 +234,7 @@ TEST_F(StructuredDataEditTest, PickerItemsAndAnUnusableRememberedValue) {
     TfmINAStructuredDataIDSelect picker(nullptr, 1);
     std::vector<std::string> items;
     for (auto *item : picker.findChildren<QRadioButton *>())
-      items.push_back(item->text().toStdString());
+      items.push_back(S(item->text()));
     EXPECT_EQ(items, (std::vector<std::string>{"timeQuality", "origin", "meta"}));
     EXPECT_TRUE(Item(picker, "timeQuality")->isChecked());
     picker.btnOK()->click();

@@ -8,6 +8,7 @@
 #include "manager/dialogs/messages/TextTranslator.h"
 
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -110,7 +111,7 @@ TEST_F(TextTranslatorTest, LinesThatDoNotReadSayInvalidMessage) {
     EXPECT_TRUE(dialog.isVisible());
     // In the operator's language: row 309.
     EXPECT_EQ(Errors(), std::vector<std::string>{c.error ? c.error : RowText(c.language, 309)});
-    EXPECT_EQ(Find<QLineEdit>(dialog, "ebMsg")->text().toStdString(), c.line);
+    EXPECT_EQ(S(Find<QLineEdit>(dialog, "ebMsg")->text()), c.line);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "GuiTest.h"
 
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -125,7 +126,7 @@ TEST_F(PickersTest, ProcessSettingsRememberTheNameAsTypedAndHandBackItTrimmed) {
     auto *name = Find<QLineEdit>(dialog, "ebProcessName");
     auto *id = Find<TNumericEdit>(dialog, "neProcessID");
     // What the last accept stored, blanks included.
-    EXPECT_EQ(name->text().toStdString(), shownName);
+    EXPECT_EQ(S(name->text()), shownName);
     EXPECT_EQ(id->value(), shownId);
     name->setText(c.name);
     id->findChild<QLineEdit *>()->setText(c.id);

@@ -5,6 +5,7 @@
 #include "manager/dialogs/settings/ConfigEdit.h"
 
 #include "TestSupport.h"
+#include "manager/services/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,7 +48,7 @@ protected:
 TEST_F(ConfigEditTest, FirstRunShowsTheWarningAndTheSettingsDefaults) {
   TfmConfigEdit dialog(nullptr, 0);
   Show(dialog);
-  EXPECT_EQ(Find<QLineEdit>(dialog, "ebConfigFile")->text().toStdString(), SettingsFile);
+  EXPECT_EQ(S(Find<QLineEdit>(dialog, "ebConfigFile")->text()), SettingsFile);
   auto *warning = Find<QLabel>(dialog, "lbFileWarning");
   EXPECT_TRUE(warning->isVisible());
   EXPECT_EQ(warning->text(), "Config File Does Not Exist");
@@ -213,7 +214,7 @@ TEST_F(ConfigEditTest, CaptionsInEveryLanguageAndEachEditNamedByItsLabel) {
       }
     auto *levels = Find<QComboBox>(dialog, "cbLogLevel");
     for (int level = 0; level < 6; ++level)
-      EXPECT_EQ(levels->itemText(level).toStdString(), RowText(language, 15 + level));
+      EXPECT_EQ(S(levels->itemText(level)), RowText(language, 15 + level));
     EXPECT_NE(RowText(language, 175), "");
     Save(dialog, false);
     EXPECT_EQ(Answers->Texts(TRecordingAnswerService::TKind::Confirmation).back(), RowText(language, 175));
@@ -234,7 +235,7 @@ TEST_F(ConfigEditTest, TabGoesThroughTheControlsInReadingOrderThenOkAndCancel) {
   for (size_t i = 1; i < std::size(order); ++i) {
     Press(dialog, Qt::Key_Tab);
     ASSERT_NE(dialog.focusWidget(), nullptr);
-    EXPECT_EQ(dialog.focusWidget()->objectName().toStdString(), order[i]);
+    EXPECT_EQ(S(dialog.focusWidget()->objectName()), order[i]);
   }
 }
 

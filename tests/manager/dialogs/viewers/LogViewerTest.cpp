@@ -8,6 +8,7 @@
 #include "manager/dialogs/viewers/LogViewer.h"
 
 #include "foundation/Utilities.h"
+#include "manager/services/QtText.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -54,7 +55,7 @@ TEST_F(LogViewerTest, FollowsTheNewestLineUnlessScrolledUpAndSaysWhenTheEngineSt
   EXPECT_FALSE(first.contains('\r'));
   const std::vector<std::string> lines = engine.LogLines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(first.contains(QString::fromStdString(lines.front()))) << lines.front();
+  EXPECT_TRUE(first.contains(Q(lines.front()))) << lines.front();
   EXPECT_TRUE(AtEnd(viewer));
   EXPECT_EQ(TLogCapture::Instance().Matching("GET " + EngineUrl(engine) + "/doc/log?textOnly").size(), 1u);
   EXPECT_TRUE(Timer(viewer)->isActive());
@@ -104,9 +105,8 @@ TEST_F(LogViewerTest, FollowsTheNewestLineUnlessScrolledUpAndSaysWhenTheEngineSt
   EXPECT_EQ(Memo(viewer)->toPlainText(), shown);
   EXPECT_EQ(TLogCapture::Instance().Matching(" ERROR - ").size(), 1u);
   EXPECT_FALSE(state->isHidden());
-  EXPECT_EQ(state->text().toStdString().rfind("The engine does not answer (", 0), 0u)
-      << state->text().toStdString();
-  EXPECT_NE(state->text().toStdString().find("The log below was read at "), std::string::npos);
+  EXPECT_EQ(S(state->text()).rfind("The engine does not answer (", 0), 0u) << S(state->text());
+  EXPECT_NE(S(state->text()).find("The log below was read at "), std::string::npos);
   EXPECT_TRUE(Errors().empty());
 }
 
@@ -206,7 +206,7 @@ TEST_F(LogViewerTest, TheViewEndpointLogCommandUsesTheSettings) {
   ASSERT_TRUE(engine.LogHas(""));
   std::string shown;
   Answers->ModalScripts.push_back([&](QDialog &viewer) {
-    shown = Memo(viewer)->toPlainText().toStdString();
+    shown = S(Memo(viewer)->toPlainText());
     static_cast<TfmLogViewer &>(viewer).btnCancel()->click();
   });
   EXPECT_EQ(TfmLogViewer::ShowForSettings(nullptr, 1), QDialog::Rejected);
