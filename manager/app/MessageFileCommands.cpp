@@ -315,6 +315,7 @@ void TMessageFileCommands::SaveSelectedToFile() {
         "Saved %d records to file %s. %d records were left out: the file holds only %s messages.");
     TAnswerService::Current().ShowInformation(
         FWindow,
-        FormatRow(row.c_str(), written, *file, leftOut, *kind == TSysLogMessageKind::IETF ? "IETF" : "BSD"));
+        FormatRow(row.c_str(), written, *file, leftOut,
+                  std::string(MessageTypeToString(*kind == TSysLogMessageKind::IETF ? smtIETF : smtBSD))));
   });
 }
