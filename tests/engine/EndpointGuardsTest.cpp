@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <regex>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace enginetest;
 using testsupport::FreeTcpPort;
@@ -57,6 +60,79 @@ bool ClosedByServer(int AFd, std::chrono::milliseconds AWait) {
 bool ExitsWithin(TEngine &AEngine, std::chrono::seconds AWait) {
   return WaitUntil([&] { return AEngine.Exited(); }, AWait);
 }
+
+// Slow clients of the engine: each sends AStart, then APiece once every APace,
+// and connects again at once when the engine cuts it. Cuts counts the cut
+// connections, Rounds the rounds in which every client sent its piece.
+class TSlowClients {
+public:
+  TSlowClients(int APort, int ACount, std::string AStart, std::string APiece, std::chrono::milliseconds APace)
+      : FPort(APort), FStart(std::move(AStart)), FPiece(std::move(APiece)) {
+    FFds.reserve(ACount);
+    try {
+      for (int i = 0; i < ACount; ++i)
+        FFds.push_back(Open());
+    } catch (...) {
+      CloseAll();
+      throw;
+    }
+    FThread = std::thread([this, APace] { Drip(APace); });
+  }
+  ~TSlowClients() {
+    FStop = true;
+    FThread.join();
+    CloseAll();
+  }
+  TSlowClients(const TSlowClients &) = delete;
+  TSlowClients &operator=(const TSlowClients &) = delete;
+
+  std::atomic<int> Cuts{0};
+  std::atomic<int> Rounds{0};
+
+private:
+  int Open() {
+    const int fd = httptest::Connect(FPort, 5);
+    httptest::SendAll(fd, FStart);
+    return fd;
+  }
+
+  void Drip(std::chrono::milliseconds APace) {
+    while (!FStop) {
+      for (int &fd : FFds) {
+        pollfd p{fd, POLLIN, 0};
+        char buf[512];
+        const bool closed = ::poll(&p, 1, 0) > 0 && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0;
+        if (closed || ::send(fd, FPiece.data(), FPiece.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) {
+          ++Cuts;
+          ::close(fd);
+          try {
+            fd = Open();
+          } catch (const std::exception &) {
+            fd = ::socket(AF_INET, SOCK_STREAM, 0);
+          }
+        }
+      }
+      ++Rounds;
+      // The pace of a slow client, not a wait for the engine.
+      for (auto slept = std::chrono::milliseconds(0); slept < APace && !FStop;
+           slept += std::chrono::milliseconds(50))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  void CloseAll() {
+    for (int fd : FFds)
+      ::close(fd);
+    FFds.clear();
+  }
+
+  const int FPort;
+  const std::string FStart;
+  const std::string FPiece;
+  std::vector<int> FFds;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
 
 // Starts the engine with one receiver, "udp", that sends to AUdp.
 bool StartWithUdp(TEngine &AEngine, const TUdpSink &AUdp, const std::vector<std::string> &AEnv = {}) {
@@ -169,52 +245,21 @@ TEST(EndpointGuards, SlowClientsDoNotKeepOthersOut) {
   auto config = engine.NewConfig();
   ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_HEADER_SECONDS=2"}));
 
-  constexpr int KSlow = 128;
-  std::vector<int> slow(KSlow, -1);
-  auto open = [&](int &fd) {
-    fd = httptest::Connect(engine.Port, 5);
-    httptest::SendAll(fd, "GET /Config HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Drip: ");
-  };
-  for (int &fd : slow)
-    open(fd);
-  std::atomic<bool> stop{false};
-  std::atomic<int> cuts{0};
-  std::atomic<int> rounds{0};
-  std::thread drip([&] {
-    while (!stop) {
-      for (int &fd : slow) {
-        pollfd p{fd, POLLIN, 0};
-        char buf[512];
-        const bool closed = ::poll(&p, 1, 0) > 0 && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0;
-        if (closed || ::send(fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
-          ++cuts;
-          ::close(fd);
-          try {
-            open(fd);
-          } catch (const std::exception &) {
-            fd = ::socket(AF_INET, SOCK_STREAM, 0);
-          }
-        }
-      }
-      ++rounds;
-      // A byte a second: the pace of a dripper, not a wait for the engine.
-      for (int i = 0; i < 10 && !stop; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  });
-  // Every dripper has sent a byte after its first line.
-  ASSERT_TRUE(WaitUntil([&] { return rounds.load() >= 1; }));
-  const auto before = Clock::now();
-  auto normal = engine.Send("GET", "/Config");
-  const auto took = Clock::now() - before;
-  EXPECT_EQ(normal.Status, 200);
-  // The slow ones are cut after 2 s; the normal client waits at most for that.
-  EXPECT_LT(took, std::chrono::seconds(12));
-  EXPECT_TRUE(WaitUntil([&] { return cuts.load() >= KSlow; }, std::chrono::seconds(20)));
-  stop = true;
-  drip.join();
-  for (int fd : slow)
-    ::close(fd);
+  {
+    constexpr int KSlow = 128;
+    // A byte a second: the pace of a dripper.
+    TSlowClients slow(engine.Port, KSlow, "GET /Config HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Drip: ", "a",
+                      std::chrono::seconds(1));
+    // Every dripper has sent a byte after its first line.
+    ASSERT_TRUE(WaitUntil([&] { return slow.Rounds.load() >= 1; }));
+    const auto before = Clock::now();
+    auto normal = engine.Send("GET", "/Config");
+    const auto took = Clock::now() - before;
+    EXPECT_EQ(normal.Status, 200);
+    // The slow ones are cut after 2 s; the normal client waits at most for that.
+    EXPECT_LT(took, std::chrono::seconds(12));
+    EXPECT_TRUE(WaitUntil([&] { return slow.Cuts.load() >= KSlow; }, std::chrono::seconds(20)));
+  }
   EXPECT_TRUE(engine.LogHas("cut: the handshake and header were not complete within their deadline"));
 
   // A body at a few bytes a second is cut once its grace is over.
@@ -231,23 +276,6 @@ TEST(EndpointGuards, SlowClientsDoNotKeepOthersOut) {
 }
 
 namespace {
-
-// A connection to the engine whose receive buffer is tiny: a client that reads
-// nothing of its answers fills it at once.
-int ConnectNotReading(int APort) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int small = 4096;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(APort));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-    ::close(fd);
-    throw std::runtime_error("connect failed");
-  }
-  return fd;
-}
 
 // A log close to the size at which it rolls over, of characters the log page
 // escapes: each answer to GET /Doc/log is larger (about 4.7 MB) than any send
@@ -297,7 +325,7 @@ TEST(EndpointGuards, AClientThatNeverReadsItsAnswerHoldsNeitherAStopNorAReconfig
     auto config = engine.NewConfig();
     ASSERT_TRUE(engine.StartWith(
         config, {"QUENDREL_HTTP_IDLE_SECONDS=" + std::string(end == TEnd::IdleTimeOut ? "2" : "600")}));
-    const int reader = ConnectNotReading(engine.Port);
+    const int reader = httptest::ConnectNotReading(engine.Port);
     std::string pipelined;
     for (int i = 0; i < 5; ++i)
       pipelined += "GET /Doc/log HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -351,34 +379,8 @@ TEST(EndpointGuards, SlowClientsTwiceTheThreadsKeepNoOneOut) {
     auto config = engine.NewConfig();
     ASSERT_TRUE(engine.StartWith(config, {"QUENDREL_HTTP_MAX_CONNECTIONS=4", "QUENDREL_HTTP_HEADER_SECONDS=1",
                                           "QUENDREL_HTTP_BODY_SECONDS=6"}));
-    constexpr int KSlow = 8;
-    std::vector<int> slow(KSlow, -1);
-    auto open = [&](int &fd) {
-      try {
-        fd = httptest::Connect(engine.Port, 5);
-        httptest::SendAll(fd, c.Start);
-      } catch (const std::exception &) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      }
-    };
-    for (int &fd : slow)
-      open(fd);
-    std::atomic<bool> stop{false};
-    std::thread drip([&] {
-      while (!stop) {
-        for (int &fd : slow) {
-          pollfd p{fd, POLLIN, 0};
-          char buf[512];
-          const bool closed = ::poll(&p, 1, 0) > 0 && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0;
-          if (closed || ::send(fd, c.Piece.data(), c.Piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) {
-            ::close(fd);
-            open(fd);
-          }
-        }
-        // Four pieces a second: the pace of a slow client.
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      }
-    });
+    // Four pieces a second: the pace of a slow client.
+    TSlowClients slow(engine.Port, 8, c.Start, c.Piece, std::chrono::milliseconds(250));
     // The slow clients are being cut and connect again.
     EXPECT_TRUE(engine.LogHas(c.Cut));
     int served = 0;
@@ -386,10 +388,6 @@ TEST(EndpointGuards, SlowClientsTwiceTheThreadsKeepNoOneOut) {
       if (engine.Send("GET", "/Config").Status == 200)
         ++served;
     EXPECT_EQ(served, 5);
-    stop = true;
-    drip.join();
-    for (int fd : slow)
-      ::close(fd);
   }
 }
 

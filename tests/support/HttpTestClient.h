@@ -29,13 +29,8 @@ struct TReply {
   }
 };
 
-inline int Connect(int port, int timeoutSeconds = 30) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0)
-    throw std::runtime_error("socket");
-  timeval tv{timeoutSeconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+// Connects fd to 127.0.0.1:port; closes it and throws when that fails.
+inline int ConnectLoopback(int fd, int port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
@@ -45,6 +40,28 @@ inline int Connect(int port, int timeoutSeconds = 30) {
     throw std::runtime_error("connect to port " + std::to_string(port) + " failed");
   }
   return fd;
+}
+
+inline int Connect(int port, int timeoutSeconds = 30) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0)
+    throw std::runtime_error("socket");
+  timeval tv{timeoutSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  return ConnectLoopback(fd, port);
+}
+
+// A connection whose receive buffer is tiny and that never times out: a client
+// that reads nothing of its answers fills it at once, and the server's write of
+// a large answer stalls.
+inline int ConnectNotReading(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    throw std::runtime_error("socket");
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  return ConnectLoopback(fd, port);
 }
 
 inline void SendAll(int fd, const std::string &bytes) {
@@ -100,6 +117,19 @@ inline TReply Parse(const std::string &raw) {
   if (headEnd != std::string::npos)
     r.Body = raw.substr(headEnd + 4);
   return r;
+}
+
+// The body in the chunked transfer coding, in chunks of pieceSize bytes (the
+// last one shorter), ended by the zero-size chunk.
+inline std::string Chunked(const std::string &body, size_t pieceSize) {
+  std::string out;
+  for (size_t off = 0; off < body.size(); off += pieceSize) {
+    const std::string piece = body.substr(off, pieceSize);
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    out += size + piece + "\r\n";
+  }
+  return out + "0\r\n\r\n";
 }
 
 // Sends raw bytes on a new connection and reads the answer until the server closes.

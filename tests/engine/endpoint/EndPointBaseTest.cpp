@@ -596,16 +596,6 @@ TEST_F(EndPointBaseHttp, BodiesAreLetInBeforeTheyAreRead) {
     });
   });
   Start();
-  auto chunked = [](const std::string &body) {
-    std::string out;
-    for (size_t i = 0; i < body.size(); i += mb) {
-      const std::string piece = body.substr(i, mb);
-      char size[32];
-      std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-      out += size + piece + "\r\n";
-    }
-    return out + "0\r\n\r\n";
-  };
   struct Case {
     const char *Name;
     size_t Size;
@@ -625,7 +615,8 @@ TEST_F(EndPointBaseHttp, BodiesAreLetInBeforeTheyAreRead) {
                                         : "Content-Length: " + std::to_string(body.size()) + "\r\n") +
                              "\r\n";
     int fd = httptest::Connect(Port);
-    std::thread sender([&] { httptest::SendAll(fd, head + (c.Chunked ? chunked(body) : body)); });
+    std::thread sender(
+        [&] { httptest::SendAll(fd, head + (c.Chunked ? httptest::Chunked(body, mb) : body)); });
     auto reply = httptest::Parse(httptest::ReadToClose(fd));
     sender.join();
     ::close(fd);
@@ -672,17 +663,6 @@ TEST_F(EndPointBaseHttp, LargeBodiesArriveWholeUpToTheLimitAndTheRequestBehindTh
       body[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
     return body;
   };
-  auto chunked = [](const std::string &body) {
-    // Odd chunk sizes, so chunk edges fall anywhere within a read.
-    std::string out;
-    for (size_t off = 0; off < body.size(); off += 7001) {
-      std::string piece = body.substr(off, 7001);
-      char size[16];
-      std::snprintf(size, sizeof size, "%zx", piece.size());
-      out += std::string(size) + "\r\n" + piece + "\r\n";
-    }
-    return out + "0\r\n\r\n";
-  };
   struct Case {
     const char *Name;
     size_t Size;
@@ -697,7 +677,7 @@ TEST_F(EndPointBaseHttp, LargeBodiesArriveWholeUpToTheLimitAndTheRequestBehindTh
     SCOPED_TRACE(c.Name);
     const std::string body = bodyOf(c.Size);
     std::string raw = "PUT /big HTTP/1.1\r\nHost: localhost\r\n";
-    raw += c.Chunked ? "Transfer-Encoding: chunked\r\n\r\n" + chunked(body)
+    raw += c.Chunked ? "Transfer-Encoding: chunked\r\n\r\n" + httptest::Chunked(body, 7001)
                      : "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     // A second request in the same stream: bytes read beyond the body belong to it.
     if (c.Status == 200)
@@ -798,14 +778,7 @@ TEST_F(EndPointBaseHttp, StopCutsAnAnswerTheClientNeverReadsAfterItsGrace) {
   TEndPointLimits limits;
   limits.StopGraceSeconds = 1;
   Start(limits);
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int small = 4096;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(Port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  const int fd = httptest::ConnectNotReading(Port);
   // The echo of 8 MiB is more than the kernel's buffers hold: its write stalls.
   const std::string body(8 << 20, 'z');
   std::thread sender([&] { httptest::SendAll(fd, httptest::Request("POST", "/never-read", &body)); });
