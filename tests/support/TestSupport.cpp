@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -203,6 +205,17 @@ bool MakeTestCertificates(const std::filesystem::path &dir, const std::string &p
       << "ca.key' -CAcreateserial -days 2 -extfile '" << d << "ext.cnf' -out '" << d
       << "server.pem' 2>/dev/null";
   return RunCommand("bash -c \"" + cmd.str() + "\"") == 0;
+}
+
+ssl_ctx_st *MakeTestServerContext(const std::filesystem::path &dir) {
+  SSL_CTX *context = SSL_CTX_new(TLS_server_method());
+  if (context == nullptr ||
+      SSL_CTX_use_certificate_chain_file(context, (dir / "server.pem").string().c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(context, (dir / "server.key").string().c_str(), SSL_FILETYPE_PEM) != 1) {
+    SSL_CTX_free(context);
+    throw std::runtime_error("receiver cannot load its certificate");
+  }
+  return context;
 }
 
 } // namespace testsupport

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+struct ssl_ctx_st;
+
 namespace testsupport {
 
 // A port on 127.0.0.1 that was free a moment ago (bound to port 0, then released).
@@ -111,5 +113,11 @@ int RunCommand(const std::string &commandLine);
 // (subjectAltName DNS:localhost, IP:127.0.0.1) in dir with openssl:
 // ca.pem, ca.key, server.pem, server.key. Returns false when openssl fails.
 bool MakeTestCertificates(const std::filesystem::path &dir, const std::string &prefix = "");
+
+// The server context of a TLS test receiver, with server.pem and server.key of
+// dir (made by MakeTestCertificates); the caller frees it with SSL_CTX_free.
+// Throws std::runtime_error "receiver cannot load its certificate" when they
+// do not load.
+ssl_ctx_st *MakeTestServerContext(const std::filesystem::path &dir);
 
 } // namespace testsupport

@@ -41,14 +41,8 @@ size_t LargestSendBuffer() {
 class TWideReceiver {
 public:
   TWideReceiver(const std::filesystem::path &certDir, int receiveBuffer) {
-    if (!certDir.empty()) {
-      FContext = SSL_CTX_new(TLS_server_method());
-      if (FContext == nullptr ||
-          SSL_CTX_use_certificate_chain_file(FContext, (certDir / "server.pem").string().c_str()) != 1 ||
-          SSL_CTX_use_PrivateKey_file(FContext, (certDir / "server.key").string().c_str(),
-                                      SSL_FILETYPE_PEM) != 1)
-        throw std::runtime_error("receiver cannot load its certificate");
-    }
+    if (!certDir.empty())
+      FContext = testsupport::MakeTestServerContext(certDir);
     const auto listener = testsupport::ListenOnLoopback(SOCK_STREAM, 0, 4, [&](int fd) {
       if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer, sizeof receiveBuffer) != 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);

@@ -52,14 +52,8 @@ public:
   };
 
   explicit TNumberedReceiver(TOptions options) : FOptions(std::move(options)) {
-    if (!FOptions.CertDir.empty()) {
-      FContext = SSL_CTX_new(TLS_server_method());
-      const std::string cert = (FOptions.CertDir / "server.pem").string();
-      const std::string key = (FOptions.CertDir / "server.key").string();
-      if (FContext == nullptr || SSL_CTX_use_certificate_chain_file(FContext, cert.c_str()) != 1 ||
-          SSL_CTX_use_PrivateKey_file(FContext, key.c_str(), SSL_FILETYPE_PEM) != 1)
-        throw std::runtime_error("receiver cannot load its certificate");
-    }
+    if (!FOptions.CertDir.empty())
+      FContext = testsupport::MakeTestServerContext(FOptions.CertDir);
     FSilent = FOptions.Silent;
     Listen(0);
     if (FOptions.FullBacklog) {
