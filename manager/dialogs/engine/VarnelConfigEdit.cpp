@@ -62,10 +62,7 @@ TfmVarnelConfigEdit::TfmVarnelConfigEdit(QWidget *owner, bool fromServer, const 
       FPassword(password) {
   setObjectName(QStringLiteral("fmVarnelConfigEdit"));
   SetUpForm(*FForm);
-  btnExport = new QPushButton(QStringLiteral("Export"), pnBottom());
-  btnExport->setObjectName(QStringLiteral("btnExport"));
-  btnExport->setAutoDefault(false);
-  AddToBar(btnExport);
+  btnExport = AddBarButton(QStringLiteral("Export"), QStringLiteral("btnExport"));
   setTabOrder(FForm->tvSenders, btnExport);
   setTabOrder(btnExport, btnOK());
   setTabOrder(btnOK(), btnCancel());
