@@ -63,9 +63,9 @@ TfmLogViewer::TfmLogViewer(QWidget *owner, const std::string &url, const std::st
     if (FFollowEnd)
       bar->setValue(maximum);
   });
-  connect(bar, &QScrollBar::actionTriggered, this, [this] { FFollowEnd = false; });
-  // However the operator moves (keys, wheel, bar), back at the end the viewer
-  // follows again.
+  // However the operator moves (keys, wheel, bar), away from the end the
+  // viewer keeps its place, and back at the end it follows again: a step that
+  // moves nothing (the wheel at the end) leaves it following.
   connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
     if (!FFilling)
       FFollowEnd = value >= bar->maximum();
