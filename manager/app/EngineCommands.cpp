@@ -32,7 +32,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -161,17 +160,11 @@ void TEngineCommands::Query(bool afterReconfigure) {
   TEndpointClient client(settings.EndPoint(), settings.Port, settings.UserName, settings.Password, "Config");
   const std::optional<std::string> body =
       Call().Run(client, TEndpointClient::TVerb::Get, [afterReconfigure](TEndpointClient &c) {
-        std::string text;
-        for (int attempt = 1;; ++attempt) {
-          LogInfo("GET %s", c.FullURL());
-          text = c.Get();
-          // A configuration just put makes the engine restart its endpoint, and
-          // while it does nobody answers: ask again for a few seconds.
-          if (c.ResponseCode() == 200 || !afterReconfigure || c.ResponseCode() != -1 ||
-              attempt >= ReconfigureAttempts || c.Cancelled())
-            return text;
-          std::this_thread::sleep_for(ReconfigureRetryInterval);
-        }
+        const auto logGet = [](const TEndpointClient &request) { LogInfo("GET %s", request.FullURL()); };
+        if (afterReconfigure)
+          return TEndpointCall::GetThroughRestart(c, logGet);
+        logGet(c);
+        return c.Get();
       });
   if (!body)
     return;

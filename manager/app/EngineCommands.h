@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,8 +87,6 @@ private:
   // afterReconfigure: the engine was just given a new configuration and may be
   // restarting its endpoint.
   void Query(bool afterReconfigure);
-  static constexpr int ReconfigureAttempts = 20;
-  static constexpr std::chrono::milliseconds ReconfigureRetryInterval{250};
   void BuildReceiverMenus();
   void ClearReceiverMenus();
   std::optional<std::vector<std::string>> SelectReceivers();

@@ -22,6 +22,7 @@
 #include "manager/dialogs/viewers/LogViewer.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/EndPointCall.h"
+#include "manager/services/FollowEnd.h"
 #include "manager/services/MyConfig.h"
 #include "manager/services/ServiceControlManager.h"
 #include "manager/services/StringTable.h"
@@ -40,7 +41,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
@@ -216,17 +216,8 @@ TfmMain::TfmMain(QWidget *owner) : QMainWindow(owner), FUi(std::make_unique<Ui::
   SetLanguage(TStringTable::IsLanguage(stored) ? stored : 1);
 
   // The log pane follows new lines, also those written before it was laid
-  // out, until the operator scrolls away from the newest; back at the end it
-  // follows again.
-  QScrollBar *logBar = FUi->memLog->verticalScrollBar();
-  connect(logBar, &QScrollBar::rangeChanged, this, [this, logBar](int, int maximum) {
-    if (FLogFollows)
-      logBar->setValue(maximum);
-  });
-  connect(logBar, &QScrollBar::valueChanged, this, [this, logBar](int value) {
-    if (!FLogAppending)
-      FLogFollows = value >= logBar->maximum();
-  });
+  // out, until the operator scrolls away from the newest.
+  FLogFollow = new TFollowEnd(FUi->memLog);
   connect(FUi->memLog, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &pos) { FppmLogMemo->popup(FUi->memLog->viewport()->mapToGlobal(pos)); });
   ConnectCommand(FUi->ppmiClearLog, [this] { ppmiClearLogClick(); });
@@ -721,12 +712,7 @@ void TfmMain::WMNewVersion(quint32 major, quint32 minor, quint32 release, quint3
 // ---- log pane ----
 
 void TfmMain::WriteLogLine(const std::string &line) {
-  QScrollBar *bar = FUi->memLog->verticalScrollBar();
-  FLogAppending = true;
-  FUi->memLog->appendPlainText(Q(line));
-  if (FLogFollows)
-    bar->setValue(bar->maximum());
-  FLogAppending = false;
+  FLogFollow->Change([&] { FUi->memLog->appendPlainText(Q(line)); });
 }
 
 void TfmMain::WriteLogLines(const std::vector<std::string> &lines) {

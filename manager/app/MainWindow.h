@@ -33,6 +33,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class TEngineCommands;
+class TFollowEnd;
 class TMessageFileCommands;
 class TMessageGrid;
 class TRibbonCaptions;
@@ -176,8 +177,7 @@ private:
   QTimer *FtmStartup = nullptr;
   int FLanguageID = 1;
   bool FUnsaved = false;
-  bool FLogFollows = true; // the log pane keeps the newest line in view
-  bool FLogAppending = false;
+  TFollowEnd *FLogFollow = nullptr; // the log pane's, owned by it
   bool FShown = false;
   bool FCloseWithoutAsking = false;
   // Last member: stopped first when the window goes, before any widget.

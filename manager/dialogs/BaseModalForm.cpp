@@ -279,6 +279,14 @@ void TfmBaseModalForm::AddToBar(QWidget *control) {
   bar->insertWidget(FBarControls++, control);
 }
 
+QPushButton *TfmBaseModalForm::AddBarButton(const QString &caption, const QString &objectName) {
+  auto *button = new QPushButton(caption, FpnBottom);
+  button->setObjectName(objectName);
+  button->setAutoDefault(false);
+  AddToBar(button);
+  return button;
+}
+
 int TfmBaseModalForm::ShowModal() { return TAnswerService::Current().RunModal(*this); }
 
 void TfmBaseModalForm::btnOKClick() {

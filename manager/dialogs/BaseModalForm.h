@@ -125,6 +125,9 @@ protected:
   // Puts a control of the dialog's own into the bar, left of OK and Cancel,
   // after the controls added before it.
   void AddToBar(QWidget *control);
+  // A button of the dialog's own, put into the bar the same way. Enter belongs
+  // to the form (OK), never to this button.
+  QPushButton *AddBarButton(const QString &caption, const QString &objectName);
 
   int FLanguageID = 0;
 

@@ -319,6 +319,18 @@ std::optional<std::string> TEndpointCall::Get(TEndpointClient &client) const {
   return Run(client, TEndpointClient::TVerb::Get, [](TEndpointClient &c) { return c.Get(); });
 }
 
+std::string TEndpointCall::GetThroughRestart(TEndpointClient &client,
+                                             const std::function<void(const TEndpointClient &)> &beforeEach) {
+  for (int attempt = 1;; ++attempt) {
+    if (beforeEach)
+      beforeEach(client);
+    std::string text = client.Get();
+    if (client.ResponseCode() != -1 || attempt >= RestartAttempts || client.Cancelled())
+      return text;
+    std::this_thread::sleep_for(RestartRetryInterval);
+  }
+}
+
 std::optional<std::string> TEndpointCall::Put(TEndpointClient &client, const std::string &contents) const {
   return Run(client, TEndpointClient::TVerb::Put, [contents](TEndpointClient &c) {
     c.Put(contents);

@@ -76,6 +76,16 @@ public:
   std::optional<std::string> Post(TEndpointClient &client, const std::string &contents) const;
   std::optional<std::string> Delete(TEndpointClient &client) const;
 
+  // Work for Run, a GET right after a configuration was put: the engine then
+  // restarts its endpoint and nobody answers for a moment, so a GET that got
+  // no answer (code -1) is asked again every RestartRetryInterval, up to
+  // RestartAttempts times in all, unless cancelled. beforeEach runs before
+  // every attempt.
+  static std::string GetThroughRestart(TEndpointClient &client,
+                                       const std::function<void(const TEndpointClient &)> &beforeEach = {});
+  static constexpr int RestartAttempts = 20;
+  static constexpr std::chrono::milliseconds RestartRetryInterval{250};
+
   // What the error box says about a failed request: "Error received from
   // Endpoint URL." and "Error Code N: TEXT." on two lines.
   std::string FailureText(const TEndpointClient &client) const;

@@ -129,11 +129,8 @@ TfmBatchManager::TfmBatchManager(QWidget *owner, int languageId)
   // OK is hidden: Enter still reaches it and picks the focused batch.
   btnOK()->hide();
   btnCancel()->setText(QStringLiteral("&Close"));
-  FbtnTerminate = new QPushButton(QStringLiteral("Terminate"), pnBottom());
-  FbtnTerminate->setObjectName(QStringLiteral("btnTerminate"));
-  FbtnTerminate->setAutoDefault(false);
+  FbtnTerminate = AddBarButton(QStringLiteral("Terminate"), QStringLiteral("btnTerminate"));
   FbtnTerminate->setFixedWidth(107);
-  AddToBar(FbtnTerminate);
   setTabOrder(FForm->vgBatchSettings, FbtnTerminate);
   setTabOrder(FbtnTerminate, btnCancel());
   UseLanguage(languageId);

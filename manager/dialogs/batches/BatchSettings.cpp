@@ -38,11 +38,7 @@ TfmBatchSettings::TfmBatchSettings(QWidget *owner, const std::vector<std::string
   setObjectName(QStringLiteral("fmBatchSettings"));
   SetUpForm(*FForm);
 
-  FbtnJsonPreview = new QPushButton(QStringLiteral("&Preview Json"), pnBottom());
-  FbtnJsonPreview->setObjectName(QStringLiteral("btnJsonPreview"));
-  // Enter belongs to the form (OK), not to this button.
-  FbtnJsonPreview->setAutoDefault(false);
-  AddToBar(FbtnJsonPreview);
+  FbtnJsonPreview = AddBarButton(QStringLiteral("&Preview Json"), QStringLiteral("btnJsonPreview"));
   connect(FbtnJsonPreview, &QPushButton::clicked, this, &TfmBatchSettings::btnJsonPreviewClick);
   UseLanguage(languageId);
 

@@ -167,21 +167,17 @@ bool TfmReceiverEdit::ValidateAndApply() {
   }
   // Every message names its receiver as host:port, and the engine sends to host
   // names and IPv4 addresses: a host it cannot address is refused here.
+  const auto refuseHost = [this, &host](TReceiverEditRow row, const char *english) {
+    ErrorText(FormatRow(RowOr(row, english).c_str(), host));
+    return false;
+  };
   switch (ReceiverHostFault(host)) {
   case TReceiverHostFault::Colon:
-    ErrorText(
-        FormatRow(RowOr(TReceiverEditRow::HostNotHostPort,
-                        "The host %s cannot be written as host:port: enter a host name or an IPv4 address.")
-                      .c_str(),
-                  host));
-    return false;
+    return refuseHost(TReceiverEditRow::HostNotHostPort,
+                      "The host %s cannot be written as host:port: enter a host name or an IPv4 address.");
   case TReceiverHostFault::Ipv4Octet:
-    ErrorText(
-        FormatRow(RowOr(TReceiverEditRow::HostNotIpv4,
-                        "The host %s is no IPv4 address: each of its four numbers lies between 0 and 255.")
-                      .c_str(),
-                  host));
-    return false;
+    return refuseHost(TReceiverEditRow::HostNotIpv4,
+                      "The host %s is no IPv4 address: each of its four numbers lies between 0 and 255.");
   case TReceiverHostFault::Empty:
   case TReceiverHostFault::None:
     break;

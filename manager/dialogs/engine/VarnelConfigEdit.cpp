@@ -25,22 +25,15 @@
 #include <QSpinBox>
 #include <QStringList>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
 std::string FolderOf(const std::string &fileName) {
   return std::filesystem::path(fileName).parent_path().string();
 }
-
-// A configuration just put makes the engine restart its endpoint, and while
-// it does nobody answers: a read-back asks again for a few seconds.
-constexpr int ReadBackAttempts = 20;
-constexpr std::chrono::milliseconds ReadBackRetryInterval{250};
 
 // The same settings and receivers.
 bool SameConfig(const TSysLogSvcConfig &a, const TSysLogSvcConfig &b) {
@@ -62,10 +55,7 @@ TfmVarnelConfigEdit::TfmVarnelConfigEdit(QWidget *owner, bool fromServer, const 
       FPassword(password) {
   setObjectName(QStringLiteral("fmVarnelConfigEdit"));
   SetUpForm(*FForm);
-  btnExport = new QPushButton(QStringLiteral("Export"), pnBottom());
-  btnExport->setObjectName(QStringLiteral("btnExport"));
-  btnExport->setAutoDefault(false);
-  AddToBar(btnExport);
+  btnExport = AddBarButton(QStringLiteral("Export"), QStringLiteral("btnExport"));
   setTabOrder(FForm->tvSenders, btnExport);
   setTabOrder(btnExport, btnOK());
   setTabOrder(btnOK(), btnCancel());
@@ -334,13 +324,7 @@ bool TfmVarnelConfigEdit::HeldAsSent(const TSysLogSvcConfig &sent) {
   LogInfo("Reading the configuration back from %s", url);
   const std::optional<std::string> body =
       TEndpointCall(this, LanguageID()).Run(client, TEndpointClient::TVerb::Get, [](TEndpointClient &c) {
-        std::string text;
-        for (int attempt = 1;; ++attempt) {
-          text = c.Get();
-          if (c.ResponseCode() != -1 || attempt >= ReadBackAttempts || c.Cancelled())
-            return text;
-          std::this_thread::sleep_for(ReadBackRetryInterval);
-        }
+        return TEndpointCall::GetThroughRestart(c);
       });
   std::unique_ptr<TSysLogSvcConfig> held;
   if (body && client.ResponseCode() == 200 && !IsBlank(*body)) {

@@ -6,6 +6,7 @@
 
 #include "manager/services/AnswerService.h"
 #include "manager/services/EndPointClient.h"
+#include "manager/services/FollowEnd.h"
 #include "manager/services/MyConfig.h"
 
 #include "foundation/Format.h"
@@ -15,7 +16,6 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QTime>
 #include <QTimer>
@@ -58,18 +58,7 @@ TfmLogViewer::TfmLogViewer(QWidget *owner, const std::string &url, const std::st
   btnOK()->hide();
   btnCancel()->setText(QStringLiteral("&Close"));
 
-  QScrollBar *bar = FForm->memLogFile->verticalScrollBar();
-  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-    if (FFollowEnd)
-      bar->setValue(maximum);
-  });
-  connect(bar, &QScrollBar::actionTriggered, this, [this] { FFollowEnd = false; });
-  // However the operator moves (keys, wheel, bar), back at the end the viewer
-  // follows again.
-  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-    if (!FFilling)
-      FFollowEnd = value >= bar->maximum();
-  });
+  FFollowEnd = new TFollowEnd(FForm->memLogFile);
 
   tmRefresh = new QTimer(this);
   tmRefresh->setObjectName(QStringLiteral("tmRefresh"));
@@ -131,7 +120,7 @@ TfmLogViewer::TFetch TfmLogViewer::Fetch() {
     FFailureText = Call().FailureText(client);
     return TFetch::Failed;
   }
-  FFollowEnd = true;
+  FFollowEnd->Follow();
   ShowLog(*body);
   return TFetch::Shown;
 }
@@ -141,20 +130,11 @@ void TfmLogViewer::ShowLog(const std::string &body) {
   QString text = Q(body);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QPlainTextEdit *memo = FForm->memLogFile;
-  QScrollBar *bar = memo->verticalScrollBar();
-  QScrollBar *across = memo->horizontalScrollBar();
-  const bool follow = FFollowEnd;
-  const int line = bar->value();
-  const int column = across->value();
-  FFilling = true;
-  memo->setPlainText(text);
-  if (follow) {
-    ScrollToEnd();
-  } else {
-    bar->setValue(line);
-    across->setValue(column);
-  }
-  FFilling = false;
+  FFollowEnd->Change([&] {
+    memo->setPlainText(text);
+    if (FFollowEnd->Follows())
+      memo->moveCursor(QTextCursor::End);
+  });
   FReadAt = S(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
 }
 
@@ -182,15 +162,6 @@ void TfmLogViewer::Refreshed(const TEndpointClient &client, const std::string &b
 TEndpointCall TfmLogViewer::Call() {
   // The first fetch runs before the viewer shows: its busy box goes over the owner.
   return TEndpointCall(isVisible() ? this : parentWidget(), LanguageID());
-}
-
-void TfmLogViewer::ScrollToEnd() {
-  FForm->memLogFile->moveCursor(QTextCursor::End);
-  QScrollBar *bar = FForm->memLogFile->verticalScrollBar();
-  bar->setValue(bar->maximum());
-  // The memo lays its text out later (and again when the viewer is first shown
-  // or resized); until the operator scrolls, the newest line stays in view.
-  FFollowEnd = true;
 }
 
 void TfmLogViewer::tmRefreshTimer() {

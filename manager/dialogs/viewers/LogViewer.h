@@ -19,6 +19,7 @@
 class QLabel;
 class QSpinBox;
 class QTimer;
+class TFollowEnd;
 
 namespace Ui {
 class TfmLogViewer;
@@ -75,7 +76,6 @@ private:
   TFetch Fetch();
   TEndpointClient Client() const;
   TEndpointCall Call();
-  void ScrollToEnd();
   // The log text in the memo, at the end or where the operator left it.
   void ShowLog(const std::string &body);
   // The answer of a timed refresh.
@@ -89,8 +89,7 @@ private:
   std::string FAuthToken;
   std::string FUser;
   std::string FPass;
-  bool FFollowEnd = false;
-  bool FFilling = false; // the memo's text is being replaced
+  TFollowEnd *FFollowEnd; // owned by the memo
   std::unique_ptr<TEndpointCall::TPending> FRefreshing;
   bool FEngineSilent = false;
   std::string FReadAt; // when the log shown was read

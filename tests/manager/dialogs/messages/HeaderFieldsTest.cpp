@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +31,32 @@ protected:
   }
   std::string Refusal(int language, const std::string &field) {
     return FormatRow(RowText(language, 450).c_str(), field);
+  }
+
+  enum class TKind { BSD, IETF };
+  // A message editor of either kind, shown over a fresh message of its kind.
+  struct TOpenEditor {
+    std::unique_ptr<TBaseSysLogMessage> original;
+    std::unique_ptr<TfmBaseModalForm> dialog;
+    const TBaseSysLogMessage &Edited() const {
+      if (const auto *bsd = dynamic_cast<const TfmMessageEdit *>(dialog.get()))
+        return bsd->SysLogMessage();
+      return static_cast<const TfmIETFMessageEdit &>(*dialog).SysLogMessage();
+    }
+  };
+  TOpenEditor Open(TKind kind) {
+    TOpenEditor editor;
+    if (kind == TKind::BSD) {
+      auto bsd = Bsd();
+      editor.dialog = std::make_unique<TfmMessageEdit>(nullptr, bsd.get(), 1);
+      editor.original = std::move(bsd);
+    } else {
+      auto ietf = Ietf();
+      editor.dialog = std::make_unique<TfmIETFMessageEdit>(nullptr, ietf.get(), 1);
+      editor.original = std::move(ietf);
+    }
+    Show(*editor.dialog);
+    return editor;
   }
 };
 
@@ -52,53 +77,47 @@ const TFieldText FieldTexts[] = {
 struct TField {
   const char *name;  // object name of the edit
   const char *label; // the field's name in English
+  std::string (*value)(const TBaseSysLogMessage &);
 };
 
+std::string HostOf(const TBaseSysLogMessage &m) { return m.Host(); }
+std::string ProcessOf(const TBaseSysLogMessage &m) { return m.Process(); }
+std::string MessageIDOf(const TBaseSysLogMessage &m) {
+  return static_cast<const TIETFSysLogMessage &>(m).Header().MessageID();
+}
+
 TEST_F(HeaderFieldsTest, ABlankOrControlCharacterInAHeaderFieldIsRefusedWithItsName) {
-  // BSD: the host and the process (the tag) are header fields.
-  for (const TFieldText &c : FieldTexts)
-    for (const TField &field : {TField{"ebHost", "Host"}, TField{"ebProcess", "Process Name"}}) {
-      SCOPED_TRACE(std::string("BSD ") + field.name + " <" + c.text + ">");
-      auto original = Bsd();
-      TfmMessageEdit dialog(nullptr, original.get(), 1);
-      Show(dialog);
-      Find<QLineEdit>(dialog, field.name)->setText(QString::fromUtf8(c.text));
-      const bool accepted = Ok(dialog);
-      if (c.refused) {
-        EXPECT_FALSE(accepted);
-        EXPECT_EQ(Errors(), std::vector<std::string>{Refusal(1, field.label)});
-        EXPECT_EQ(dialog.SysLogMessage().AsJSONString(), original->AsJSONString());
-      } else {
-        EXPECT_TRUE(accepted) << ::testing::PrintToString(Errors());
-        const TBSDSysLogMessage &m = dialog.SysLogMessage();
-        EXPECT_EQ(field.name == std::string("ebHost") ? m.Host() : m.Process(), TrimBlanks(c.text));
+  // BSD: the host and the process (the tag) are header fields; IETF: the host,
+  // the application and the message id.
+  const struct {
+    TKind kind;
+    const char *name;
+    std::vector<TField> fields;
+  } editors[] = {
+      {TKind::BSD, "BSD", {{"ebHost", "Host", HostOf}, {"ebProcess", "Process Name", ProcessOf}}},
+      {TKind::IETF,
+       "IETF",
+       {{"ebHost", "Host", HostOf},
+        {"ebProcess", "Process Name", ProcessOf},
+        {"ebMsgID", "Message ID", MessageIDOf}}},
+  };
+  for (const auto &editor : editors)
+    for (const TFieldText &c : FieldTexts)
+      for (const TField &field : editor.fields) {
+        SCOPED_TRACE(std::string(editor.name) + " " + field.name + " <" + c.text + ">");
+        const TOpenEditor open = Open(editor.kind);
+        Find<QLineEdit>(*open.dialog, field.name)->setText(QString::fromUtf8(c.text));
+        const bool accepted = Ok(*open.dialog);
+        if (c.refused) {
+          EXPECT_FALSE(accepted);
+          EXPECT_EQ(Errors(), std::vector<std::string>{Refusal(1, field.label)});
+          EXPECT_EQ(open.Edited().AsJSONString(), open.original->AsJSONString());
+        } else {
+          EXPECT_TRUE(accepted) << ::testing::PrintToString(Errors());
+          EXPECT_EQ(field.value(open.Edited()), TrimBlanks(c.text));
+        }
+        Answers->Asked.clear();
       }
-      Answers->Asked.clear();
-    }
-  // IETF: the host, the application and the message id.
-  for (const TFieldText &c : FieldTexts)
-    for (const TField &field :
-         {TField{"ebHost", "Host"}, TField{"ebProcess", "Process Name"}, TField{"ebMsgID", "Message ID"}}) {
-      SCOPED_TRACE(std::string("IETF ") + field.name + " <" + c.text + ">");
-      auto original = Ietf();
-      TfmIETFMessageEdit dialog(nullptr, original.get(), 1);
-      Show(dialog);
-      Find<QLineEdit>(dialog, field.name)->setText(QString::fromUtf8(c.text));
-      const bool accepted = Ok(dialog);
-      if (c.refused) {
-        EXPECT_FALSE(accepted);
-        EXPECT_EQ(Errors(), std::vector<std::string>{Refusal(1, field.label)});
-        EXPECT_EQ(dialog.SysLogMessage().AsJSONString(), original->AsJSONString());
-      } else {
-        EXPECT_TRUE(accepted) << ::testing::PrintToString(Errors());
-        const TIETFSysLogMessage &m = dialog.SysLogMessage();
-        const std::string value = field.name == std::string("ebHost")      ? m.Host()
-                                  : field.name == std::string("ebProcess") ? m.Process()
-                                                                           : m.Header().MessageID();
-        EXPECT_EQ(value, TrimBlanks(c.text));
-      }
-      Answers->Asked.clear();
-    }
 }
 
 TEST_F(HeaderFieldsTest, TheRefusalNamesTheFieldInTheDialogsLanguage) {
@@ -128,16 +147,9 @@ TEST_F(HeaderFieldsTest, ATextPastedIntoTheOneLineFieldStaysOnOneLine) {
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.pasted);
-    for (int kind = 0; kind < 2; ++kind) {
-      auto bsd = Bsd();
-      auto ietf = Ietf();
-      std::unique_ptr<TfmBaseModalForm> dialog;
-      if (kind == 0)
-        dialog = std::make_unique<TfmMessageEdit>(nullptr, bsd.get(), 1);
-      else
-        dialog = std::make_unique<TfmIETFMessageEdit>(nullptr, ietf.get(), 1);
-      Show(*dialog);
-      auto *edit = Find<QLineEdit>(*dialog, "ebText");
+    for (const TKind kind : {TKind::BSD, TKind::IETF}) {
+      const TOpenEditor open = Open(kind);
+      auto *edit = Find<QLineEdit>(*open.dialog, "ebText");
       ASSERT_TRUE(edit->isVisible());
       edit->setFocus();
       edit->selectAll();
@@ -146,10 +158,8 @@ TEST_F(HeaderFieldsTest, ATextPastedIntoTheOneLineFieldStaysOnOneLine) {
       EXPECT_EQ(S(edit->text()), c.shown);
       // Typed on after the paste, the text goes on where the paste ended.
       QTest::keyClicks(edit, "!");
-      ASSERT_TRUE(Ok(*dialog)) << ::testing::PrintToString(Errors());
-      const TBaseSysLogMessage &m = kind == 0 ? static_cast<const TBaseSysLogMessage &>(
-                                                    static_cast<TfmMessageEdit &>(*dialog).SysLogMessage())
-                                              : static_cast<TfmIETFMessageEdit &>(*dialog).SysLogMessage();
+      ASSERT_TRUE(Ok(*open.dialog)) << ::testing::PrintToString(Errors());
+      const TBaseSysLogMessage &m = open.Edited();
       EXPECT_EQ(m.MessageContent(), TrimBlanks(std::string(c.shown) + "!"));
       EXPECT_EQ(m.EncodedMessage().find_first_of("\r\n"), std::string::npos);
     }

@@ -94,6 +94,17 @@ TEST_F(LogViewerTest, FollowsTheNewestLineUnlessScrolledUpAndSaysWhenTheEngineSt
   engine.Send("GET", "/Config");
   refresh();
   EXPECT_TRUE(AtEnd(viewer));
+  // A step down at the end (the wheel, the arrow of the bar) moves nothing:
+  // the viewer follows on.
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_TRUE(AtEnd(viewer));
+  const size_t logged = engine.LogLines().size();
+  engine.Send("GET", "/Config");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine.LogLines().size() > logged; }, 10000));
+  const QString atEnd = Memo(viewer)->toPlainText();
+  refresh();
+  EXPECT_GT(Memo(viewer)->toPlainText().size(), atEnd.size());
+  EXPECT_TRUE(AtEnd(viewer));
 
   // The engine stops: the viewer says so above the log it keeps, one error
   // line for the silence, the timer goes on; back, the note goes.
