@@ -32,6 +32,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A request body of a size, sent with a length or chunked, and the status it gets.
+struct TBodyCase {
+  const char *Name;
+  size_t Size;
+  bool Chunked;
+  int Status;
+};
+
 // Answers every verb with a text naming it; a few paths make a handler fail or
 // serve one of the shipped-file kinds, name the thread that serves them, or wait
 // until the test opens the gate.
@@ -596,12 +604,7 @@ TEST_F(EndPointBaseHttp, BodiesAreLetInBeforeTheyAreRead) {
     });
   });
   Start();
-  struct Case {
-    const char *Name;
-    size_t Size;
-    bool Chunked;
-    int Status;
-  } cases[] = {
+  const TBodyCase cases[] = {
       {"known length within the room", 5 * mb, false, 200},
       {"unknown length within the room", 5 * mb, true, 200},
       {"known length beyond the room", 12 * mb, false, 503},
@@ -663,12 +666,7 @@ TEST_F(EndPointBaseHttp, LargeBodiesArriveWholeUpToTheLimitAndTheRequestBehindTh
       body[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
     return body;
   };
-  struct Case {
-    const char *Name;
-    size_t Size;
-    bool Chunked;
-    int Status;
-  } cases[] = {
+  const TBodyCase cases[] = {
       {"length at the limit", 300000, false, 200},
       {"chunked at the limit", 300000, true, 200},
       {"chunked past the limit", 300001, true, 413},
