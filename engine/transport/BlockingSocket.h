@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/transport/DeliveryLedger.h"
+#include "engine/transport/SocketContract.h"
 
 class TEvent;
 

@@ -13,6 +13,7 @@
 
 #include "engine/core/QueueBudget.h"
 #include "engine/transport/BlockingSocket.h"
+#include "engine/transport/SocketContract.h"
 #include "foundation/CustomThread.h"
 #include "model/SysLogMessage.h"
 #include "model/SyslogGlobal.h"
