@@ -103,30 +103,32 @@ TRawBlockingSocket::~TRawBlockingSocket() {
     ::close(FSocket);
 }
 
-bool TRawBlockingSocket::InitSocket(int protocol, int type) {
+TSocketResult TRawBlockingSocket::InitSocket(int protocol, int type) {
   FType = type;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = type;
   addrinfo *found = nullptr;
   int rc = ::getaddrinfo(FHost.c_str(), nullptr, &hints, &found);
+  // Each failure is logged at fatal level, and answered with the same text.
+  auto fatal = [](std::string text) {
+    LogFatal(text);
+    return TSocketResult{0, std::move(text)};
+  };
   if (rc != 0) {
     int code = rc == EAI_SYSTEM ? errno : rc;
-    LogFatal("GetHostByName failed with error code %d: %s", code,
-             std::string(rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc)));
-    return false;
+    return fatal(Format("GetHostByName failed with error code %d: %s", code,
+                        std::string(rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc))));
   }
   if (found == nullptr || found->ai_addr == nullptr) {
     if (found)
       ::freeaddrinfo(found);
-    LogFatal("No IP Address found for host %s", FHost);
-    return false;
+    return fatal(Format("No IP Address found for host %s", FHost));
   }
   if (found->ai_family != AF_INET) {
     int family = found->ai_family;
     ::freeaddrinfo(found);
-    LogFatal("GetHostByName returned invalid adress type 0x%.4x", family);
-    return false;
+    return fatal(Format("GetHostByName returned invalid adress type 0x%.4x", family));
   }
   FIP = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
   ::freeaddrinfo(found);
@@ -138,8 +140,7 @@ bool TRawBlockingSocket::InitSocket(int protocol, int type) {
   if (FSocket < 0) {
     int code = errno;
     FSocket = -1;
-    LogFatal("Socket Failed. Error Code: %d. %s", code, ErrorText(code));
-    return false;
+    return fatal(Format("Socket Failed. Error Code: %d. %s", code, ErrorText(code)));
   }
   if (type == SOCK_STREAM) {
     // A flush is written in one go; holding back its tail for an acknowledgement
@@ -155,10 +156,10 @@ bool TRawBlockingSocket::InitSocket(int protocol, int type) {
   }
   // No SO_LINGER: a lingering close would block the sender on a receiver that
   // stopped reading, while a plain close still delivers what is queued.
-  return true;
+  return {};
 }
 
-bool TRawBlockingSocket::ConnectSocket() {
+TSocketResult TRawBlockingSocket::ConnectSocket() {
   int code = 0;
   if (FSocket < 0) {
     code = ENOTSOCK;
@@ -188,13 +189,13 @@ bool TRawBlockingSocket::ConnectSocket() {
   if (code != 0) {
     FConnected = false;
     LogFatal("Connect Failed. Error Code: %d. %s", code, ErrorText(code));
-    return false;
+    return Failed(code);
   }
   FConnected = true;
   FWritten = 0;
   FDelivery.Reset();
   FCutFrame = false;
-  return true;
+  return {};
 }
 
 bool TRawBlockingSocket::GetConnected() {
@@ -231,12 +232,10 @@ void TRawBlockingSocket::DisconnectSocket() {
   FSocket = -1;
 }
 
-size_t TRawBlockingSocket::WriteAll(const char *data, size_t length) {
+TSocketResult TRawBlockingSocket::WriteAll(const char *data, size_t length) {
   size_t done = 0;
-  if (FSocket < 0) {
-    errno = ENOTCONN;
-    return 0;
-  }
+  if (FSocket < 0)
+    return Failed(ENOTCONN);
   while (done < length) {
     ssize_t n = ::send(FSocket, data + done, length - done, MSG_NOSIGNAL);
     if (n > 0) {
@@ -249,25 +248,21 @@ size_t TRawBlockingSocket::WriteAll(const char *data, size_t length) {
       int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.SendMs, true);
       if (ready == 1)
         continue;
-      errno = ready == 0 ? ETIMEDOUT : ECANCELED;
-      return done;
+      return Failed(ready == 0 ? ETIMEDOUT : ECANCELED, done);
     }
-    if (n == 0)
-      errno = EPIPE;
-    return done;
+    return Failed(n == 0 ? EPIPE : errno, done);
   }
-  return done;
+  return {done, {}};
 }
 
-int TRawBlockingSocket::SendMessage(const void *msg, int length) {
-  if (length <= 0)
-    return length == 0 ? 0 : -1;
-  size_t done = WriteAll(static_cast<const char *>(msg), static_cast<size_t>(length));
-  return done == static_cast<size_t>(length) ? length : -1;
+TSocketResult TRawBlockingSocket::SendMessage(const void *msg, size_t length) {
+  if (length == 0)
+    return {};
+  return WriteAll(static_cast<const char *>(msg), length);
 }
 
-bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent, std::string &error) {
-  sent = 0;
+TSocketResult TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames) {
+  size_t sent = 0;
   const size_t count = frames.Count();
 
   const size_t entries = std::min(count, DatagramBatch);
@@ -352,26 +347,24 @@ bool TRawBlockingSocket::SendDatagrams(const TFrameBuffer &frames, size_t &sent,
       retriedRefusal = true;
       continue;
     }
-    error = ErrorText(code);
-    return false;
+    return Failed(code, sent);
   }
-  return true;
+  return {sent, {}};
 }
 
-bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, std::string &error) {
+TSocketResult TRawBlockingSocket::SendStream(const TFrameBuffer &frames) {
+  size_t sent = 0;
   const size_t count = frames.Count();
   const char *bytes = frames.Bytes.data();
   FDelivery.StartSend(FSocket, FWritten);
   size_t next = 0;
   while (next < count) {
     const size_t begin = frames.Begin(next);
-    size_t room = 0;
-    if (int code = FDelivery.WaitForRoom(FSocket, FWritten, frames.Length(next), room); code != 0) {
-      error = ErrorText(code);
-      return false;
-    }
+    const TSocketResult wait = FDelivery.WaitForRoom(FSocket, FWritten, frames.Length(next));
+    if (!wait)
+      return {sent, wait.Error};
     // As many whole frames as the room takes, at least one.
-    room = std::max(room, frames.Length(next));
+    const size_t room = std::max(wait.Count, frames.Length(next));
     size_t last = next;
     while (last + 1 < count && frames.Ends[last + 1] - begin <= room)
       ++last;
@@ -379,16 +372,12 @@ bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, st
     do {
       n = ::send(FSocket, bytes + begin, frames.Ends[last] - begin, MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      error = ErrorText(errno);
-      return false;
-    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+      return Failed(errno, sent);
     if (n <= 0) {
       // Less space than it looked: wait for the kernel to take more.
-      if (int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.SendMs, true); ready != 1) {
-        error = ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
-        return false;
-      }
+      if (int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.SendMs, true); ready != 1)
+        return Failed(ready == 0 ? ETIMEDOUT : ECANCELED, sent);
       continue;
     }
     size_t done = begin + static_cast<size_t>(std::max<ssize_t>(n, 0));
@@ -398,43 +387,39 @@ bool TRawBlockingSocket::SendStream(const TFrameBuffer &frames, size_t &sent, st
                                 frames.Ends.begin() + static_cast<long>(last) + 1, done);
     if (end != frames.Ends.begin() + static_cast<long>(last) + 1 && *end != done && done > begin) {
       FFinishingFrame = true;
-      done += WriteAll(bytes + done, *end - done);
-      const int code = errno;
+      const TSocketResult rest = WriteAll(bytes + done, *end - done);
       FFinishingFrame = false;
-      if (done != *end) {
+      done += rest.Count;
+      if (!rest) {
         FWritten += done - begin;
         FCutFrame = true;
         LogWarn("The frame in flight to %s:%d is cut: the receiver took no more of it", FHost, int(FPort));
-        error = ErrorText(code);
-        return false;
+        return {sent, rest.Error};
       }
     }
     for (; next < count && frames.Ends[next] <= done; ++next, ++sent)
       FDelivery.Add(FWritten + (frames.Ends[next] - begin), 1);
     FWritten += done - begin;
   }
-  return true;
+  return {sent, {}};
 }
 
-bool TRawBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) {
-  sent = 0;
+TSocketResult TRawBlockingSocket::SendFrames(const TFrameBuffer &frames) {
   FRefused.clear();
   if (frames.Count() == 0)
-    return true;
-  if (FSocket < 0) {
-    error = ErrorText(ENOTCONN);
-    return false;
-  }
+    return {};
+  if (FSocket < 0)
+    return Failed(ENOTCONN);
   if (FType == SOCK_DGRAM)
-    return SendDatagrams(frames, sent, error);
-  return SendStream(frames, sent, error);
+    return SendDatagrams(frames);
+  return SendStream(frames);
 }
 
-size_t TRawBlockingSocket::Settle(bool afterFailure, std::string &error) {
+TSocketResult TRawBlockingSocket::Settle(bool afterFailure) {
   if (FType != SOCK_STREAM || FSocket < 0)
-    return 0;
-  size_t lost = FDelivery.Settle(FSocket, FWritten, afterFailure, error);
-  if (lost > 0 || FCutFrame) {
+    return {};
+  TSocketResult lost = FDelivery.Settle(FSocket, FWritten, afterFailure);
+  if (lost.Count > 0 || FCutFrame) {
     ResetOnClose(FSocket);
     DisconnectSocket();
   }

@@ -3,7 +3,7 @@
 // TCP with TLS (TSecureBlockingSocket, in its own file). Every call blocks the calling sender thread, but
 // never for ever: connects and sends give up after their time-out; a set cancel event ends a connect at once
 // and a send within the stop's grace. A socket object belongs to one sender thread. No call
-// raises: a failure is false (or -1), with its reason logged or in error.
+// raises: every call that can fail answers a TSocketResult, the reason in its Error.
 #include <netinet/in.h>
 
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/transport/DeliveryLedger.h"
+#include "engine/transport/SocketContract.h"
 
 class TEvent;
 
@@ -54,20 +55,23 @@ public:
   uint16_t Port() const { return FPort; }
 
   virtual bool GetConnected() = 0;
-  virtual bool InitSocket(int protocol, int type) = 0;
-  virtual bool ConnectSocket() = 0;
+  // Prepares the socket (the constructors do; the TLS socket ignores both
+  // arguments). A failure is also logged.
+  virtual TSocketResult InitSocket(int protocol, int type) = 0;
+  // A failure is also logged.
+  virtual TSocketResult ConnectSocket() = 0;
   virtual void DisconnectSocket() = 0;
-  // Writes all length bytes; returns length, or -1 when that failed.
-  virtual int SendMessage(const void *msg, int length) = 0;
-  int SendMessage(const std::string &msg) { return SendMessage(msg.data(), static_cast<int>(msg.size())); }
+  // Writes all length bytes. Count: the bytes written.
+  virtual TSocketResult SendMessage(const void *msg, size_t length) = 0;
+  TSocketResult SendMessage(const std::string &msg) { return SendMessage(msg.data(), msg.size()); }
 
   // Sends every frame of the buffer with as few system calls as the transport
   // allows. A frame is written whole or not begun: a stream holds only whole
-  // frames, and gives up between frames. sent is the number of frames written
-  // whole. On failure returns false with the reason in error; frames after the
-  // failure are not sent. A frame the transport refuses on its own (a datagram
-  // too long) does not end the call: it is left out and listed by TakeRefused.
-  virtual bool SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) = 0;
+  // frames, and gives up between frames. Count: the frames written whole; the
+  // frames after a failure are not sent. A frame the transport refuses on its
+  // own (a datagram too long) does not end the call: it is left out and listed
+  // by TakeRefused.
+  virtual TSocketResult SendFrames(const TFrameBuffer &frames) = 0;
 
   // The frames of the last SendFrames that the transport refused one by one,
   // by their index in the buffer, each with the reason.
@@ -76,10 +80,11 @@ public:
   // Streams: waits until the receiver's kernel has acknowledged every frame
   // written since the last call, for as long as the acknowledgements still move
   // (the send time-out; after a failure only the stop's grace; after a stop
-  // request until its grace has run out). Returns the number of frames still unacknowledged, with the reason
-  // in error: they are dropped with the connection, which is then reset, so
-  // that none of them can arrive after being counted as not sent. Datagrams: 0.
-  virtual size_t Settle(bool /*afterFailure*/, std::string & /*error*/) { return 0; }
+  // request until its grace has run out). Count: the frames still
+  // unacknowledged, with the reason in Error: they are dropped with the
+  // connection, which is then reset, so that none of them can arrive after
+  // being counted as not sent. Datagrams: none.
+  virtual TSocketResult Settle(bool /*afterFailure*/) { return {}; }
 
   void SetTimeouts(const TSocketTimeouts &timeouts) {
     FTimeouts = timeouts;
@@ -101,6 +106,8 @@ protected:
   int WaitSocket(int fd, short events, uint32_t timeoutMs, bool finishOnCancel = false) const;
   // The system's text for an errno value.
   static std::string ErrorText(int code);
+  // The answer of a call that failed for the errno value code, with count done.
+  static TSocketResult Failed(int code, size_t count = 0) { return {count, ErrorText(code)}; }
 
   // Sets fd to reset the connection when it is closed, dropping what it holds.
   static void ResetOnClose(int fd);
@@ -128,23 +135,23 @@ public:
   ~TRawBlockingSocket() override;
 
   bool GetConnected() override;
-  bool InitSocket(int protocol, int type) override;
-  bool ConnectSocket() override;
+  TSocketResult InitSocket(int protocol, int type) override;
+  TSocketResult ConnectSocket() override;
   void DisconnectSocket() override;
-  int SendMessage(const void *msg, int length) override;
+  TSocketResult SendMessage(const void *msg, size_t length) override;
   using TBlockingSocket::SendMessage;
-  bool SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) override;
-  size_t Settle(bool afterFailure, std::string &error) override;
+  TSocketResult SendFrames(const TFrameBuffer &frames) override;
+  TSocketResult Settle(bool afterFailure) override;
 
   int Handle() const { return FSocket; }
   const in_addr &IP() const { return FIP; }
 
 protected:
   // Writes length bytes from data, waiting while the socket buffer is full.
-  // Returns the bytes written; errno tells why when fewer.
-  size_t WriteAll(const char *data, size_t length);
-  bool SendDatagrams(const TFrameBuffer &frames, size_t &sent, std::string &error);
-  bool SendStream(const TFrameBuffer &frames, size_t &sent, std::string &error);
+  // Count: the bytes written.
+  TSocketResult WriteAll(const char *data, size_t length);
+  TSocketResult SendDatagrams(const TFrameBuffer &frames);
+  TSocketResult SendStream(const TFrameBuffer &frames);
 
   int FSocket = -1;
   int FType = 0;

@@ -152,7 +152,13 @@ void TDeliveryLedger::PauseForAcknowledgements(int fd, int &step, bool afterFail
   step = std::min(step * 2, LastRoomStepMs);
 }
 
-int TDeliveryLedger::WaitForRoom(int fd, uint64_t written, size_t need, size_t &room) {
+TSocketResult TDeliveryLedger::WaitForRoom(int fd, uint64_t written, size_t need) {
+  TSocketResult result;
+  // A wait that failed, with the text of its errno value.
+  auto failed = [&result](int code) {
+    result.Error = std::strerror(code);
+    return result;
+  };
   int64_t lastPending = -1;
   int step = FirstRoomStepMs;
   // With nothing of ours in flight the kernel does not probe a closed window;
@@ -173,11 +179,12 @@ int TDeliveryLedger::WaitForRoom(int fd, uint64_t written, size_t need, size_t &
   for (;;) {
     const int64_t pending = Unacknowledged(fd);
     if (pending < 0)
-      return errno != 0 ? errno : ENOTCONN;
+      return failed(errno != 0 ? errno : ENOTCONN);
     Acknowledged(written, pending);
-    room = Room(fd, pending);
+    const size_t room = Room(fd, pending);
+    result.Count = room;
     if (int code = CheckProgress(written - std::min<uint64_t>(written, uint64_t(pending)), false); code != 0)
-      return code;
+      return failed(code);
     // A frame never goes into a window too small for it while the window may
     // still open wide enough: a receiver that stalls would keep its head and
     // never its tail. A frame goes alone once nothing is pending when it is
@@ -185,9 +192,9 @@ int TDeliveryLedger::WaitForRoom(int fd, uint64_t written, size_t need, size_t &
     // than the send buffer: the kernel grows that buffer only while bytes are
     // in flight, so with none there it never makes room for the whole frame.
     if (room >= need || (pending == 0 && (need > FLargestWindow / 2 || need > FSendBuffer)))
-      return 0;
+      return result;
     if (int code = StreamError(fd); code != 0)
-      return code;
+      return failed(code);
     if (pending != lastPending)
       step = FirstRoomStepMs;
     lastPending = pending;
@@ -217,7 +224,7 @@ void TDeliveryLedger::Freeze(int fd, uint64_t written) {
   }
 }
 
-size_t TDeliveryLedger::Settle(int fd, uint64_t written, bool afterFailure, std::string &error) {
+TSocketResult TDeliveryLedger::Settle(int fd, uint64_t written, bool afterFailure) {
   int64_t lastPending = -1;
   int step = FirstRoomStepMs;
   int code = ETIMEDOUT;
@@ -251,8 +258,9 @@ size_t TDeliveryLedger::Settle(int fd, uint64_t written, bool afterFailure, std:
   }
   if (!FEntries.empty() && (code == ETIMEDOUT || code == ECANCELED))
     Freeze(fd, written);
-  const size_t lost = Drop();
-  if (lost > 0)
-    error = std::strerror(code);
-  return lost;
+  TSocketResult result;
+  result.Count = Drop();
+  if (result.Count > 0)
+    result.Error = std::strerror(code);
+  return result;
 }

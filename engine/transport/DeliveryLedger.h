@@ -10,16 +10,9 @@
 #include <optional>
 #include <string>
 
-class TEvent;
+#include "engine/transport/SocketContract.h"
 
-// Defaults suit a receiver on a local network; a receiver that stops reading
-// holds its sender up for at most SendMs without progress.
-struct TSocketTimeouts {
-  uint32_t ConnectMs = 10000;
-  uint32_t SendMs = 30000;
-  // Once a stop was asked for: how long a send may go without progress.
-  uint32_t StopGraceMs = 1000;
-};
+class TEvent;
 
 class TDeliveryLedger {
 public:
@@ -55,17 +48,15 @@ public:
   void StartSend(int fd, uint64_t written);
   // Waits until need bytes may be written to fd, or nothing is pending and need
   // is more than half the widest window the receiver has offered or more than
-  // the send buffer holds (such a frame goes alone). 0, with the room found
-  // last in room; else the errno value (ETIMEDOUT, ECANCELED, or the
-  // connection's error).
-  int WaitForRoom(int fd, uint64_t written, size_t need, size_t &room);
+  // the send buffer holds (such a frame goes alone). Count: the room found
+  // last; Error: why there is none (time-out, stop, or the connection's error).
+  TSocketResult WaitForRoom(int fd, uint64_t written, size_t need);
   // Waits until the receiver's kernel has acknowledged every entry, for as long
   // as the acknowledgements still move (the send time-out; after a failure only
   // the stop's grace; after a stop request until its grace has run out).
-  // Returns the frames still not
-  // acknowledged, which it forgets, with the reason in error; the caller then
-  // resets the connection.
-  size_t Settle(int fd, uint64_t written, bool afterFailure, std::string &error);
+  // Count: the frames still not acknowledged, which it forgets, with the
+  // reason in Error; the caller then resets the connection.
+  TSocketResult Settle(int fd, uint64_t written, bool afterFailure);
 
 private:
   // The bytes that may be written to fd now without going past either the

@@ -25,10 +25,26 @@ constexpr size_t TlsChunk = 4 * 1024 * 1024;
 constexpr size_t TlsRecordBytes = 16384;
 constexpr size_t TlsRecordOverhead = 128;
 
+// What a failed write answers, whatever its cause (which goes to the debug log).
+constexpr const char *TlsSendFailure = "Socket Error sending message";
+
+// The one TLS version a TLS transport speaks.
+int TlsVersionOf(TSysLogTransport transport) {
+  switch (transport) {
+  case TSysLogTransport::sltTLSv1:
+    return TLS1_VERSION;
+  case TSysLogTransport::sltTLSv1_1:
+    return TLS1_1_VERSION;
+  default:
+    return TLS1_2_VERSION;
+  }
+}
+
 } // namespace
 
-TSecureBlockingSocket::TSecureBlockingSocket(const std::string &host, uint16_t port, uint16_t tlsVersion)
-    : TBlockingSocket(host, port), FTlsVersion(tlsVersion) {
+TSecureBlockingSocket::TSecureBlockingSocket(const std::string &host, uint16_t port,
+                                             TSysLogTransport transport)
+    : TBlockingSocket(host, port), FTlsVersion(TlsVersionOf(transport)) {
   InitSocket(IPPROTO_TCP, SOCK_STREAM);
 }
 
@@ -93,27 +109,16 @@ SSL_CTX *AcquireClientContext(int version, const std::string &caFile) {
 
 } // namespace
 
-bool TSecureBlockingSocket::InitSocket(int, int) {
+TSocketResult TSecureBlockingSocket::InitSocket(int, int) {
   if (FContext != nullptr)
-    return true;
-  int version = TLS1_2_VERSION;
-  switch (FTlsVersion) {
-  case 0x0100:
-    version = TLS1_VERSION;
-    break;
-  case 0x0101:
-    version = TLS1_1_VERSION;
-    break;
-  default:
-    version = TLS1_2_VERSION;
-    break;
-  }
-  FContext = AcquireClientContext(version, ClientCAFile());
+    return {};
+  FContext = AcquireClientContext(FTlsVersion, ClientCAFile());
   if (FContext == nullptr) {
-    LogError("Could not create a TLS context: %s", OpenSslErrorText());
-    return false;
+    std::string reason = Format("Could not create a TLS context: %s", OpenSslErrorText());
+    LogError(reason);
+    return {0, std::move(reason)};
   }
-  return true;
+  return {};
 }
 
 std::string TSecureBlockingSocket::LastSslError(int sslResult, int sslError) const {
@@ -158,19 +163,19 @@ std::string TSecureBlockingSocket::AwaitSsl(int rc, TSslWait how, bool *waited) 
   return ready == 1 ? std::string() : ErrorText(ready == 0 ? ETIMEDOUT : ECANCELED);
 }
 
-bool TSecureBlockingSocket::ConnectSocket() {
+TSocketResult TSecureBlockingSocket::ConnectSocket() {
   DisconnectSocket();
   if (FContext == nullptr) {
     LogError("TLS Connect to %s:%d failed: no TLS context", FHost, int(FPort));
-    return false;
+    return {0, "no TLS context"};
   }
   FTcp = std::make_unique<TBlockingTCPSocket>(FHost, FPort);
   FTcp->SetTimeouts(FTimeouts);
   FTcp->SetCancelEvent(FCancel);
-  if (!FTcp->ConnectSocket()) {
+  if (TSocketResult tcp = FTcp->ConnectSocket(); !tcp) {
     // The plain socket logged why.
     FTcp.reset();
-    return false;
+    return tcp;
   }
   FDelivery.Reset();
   FCutFrame = false;
@@ -191,9 +196,9 @@ bool TSecureBlockingSocket::ConnectSocket() {
     FSsl = nullptr;
     FTcp->DisconnectSocket();
     FTcp.reset();
-    return false;
+    return {0, std::move(reason)};
   }
-  return true;
+  return {};
 }
 
 bool TSecureBlockingSocket::GetConnected() {
@@ -238,12 +243,10 @@ void TSecureBlockingSocket::DisconnectSocket() {
   }
 }
 
-size_t TSecureBlockingSocket::WriteAll(const char *data, size_t length, std::string &error) {
+TSocketResult TSecureBlockingSocket::WriteAll(const char *data, size_t length) {
   size_t done = 0;
-  if (FSsl == nullptr) {
-    error = ErrorText(ENOTCONN);
-    return 0;
-  }
+  if (FSsl == nullptr)
+    return Failed(ENOTCONN);
   ERR_clear_error();
   while (done < length) {
     size_t chunk = std::min(length - done, TlsChunk);
@@ -253,24 +256,21 @@ size_t TSecureBlockingSocket::WriteAll(const char *data, size_t length, std::str
       done += written;
       continue;
     }
-    if (std::string why = AwaitSsl(rc, TSslWait::Send); !why.empty()) {
-      error = why;
-      return done;
-    }
+    if (std::string why = AwaitSsl(rc, TSslWait::Send); !why.empty())
+      return {done, std::move(why)};
   }
-  return done;
+  return {done, {}};
 }
 
-int TSecureBlockingSocket::SendMessage(const void *msg, int length) {
-  if (length <= 0)
-    return length == 0 ? 0 : -1;
-  std::string error;
-  size_t done = WriteAll(static_cast<const char *>(msg), static_cast<size_t>(length), error);
-  if (done != static_cast<size_t>(length)) {
-    LogDebug("TLS write to %s:%d failed: %s", FHost, int(FPort), error);
-    return -1;
+TSocketResult TSecureBlockingSocket::SendMessage(const void *msg, size_t length) {
+  if (length == 0)
+    return {};
+  TSocketResult written = WriteAll(static_cast<const char *>(msg), length);
+  if (!written) {
+    LogDebug("TLS write to %s:%d failed: %s", FHost, int(FPort), written.Error);
+    written.Error = TlsSendFailure;
   }
-  return length;
+  return written;
 }
 
 uint64_t TSecureBlockingSocket::Written() const {
@@ -293,12 +293,12 @@ void TSecureBlockingSocket::Abort() {
   FCutFrame = false;
 }
 
-bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) {
-  sent = 0;
+TSocketResult TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames) {
+  size_t sent = 0;
   FRefused.clear();
   const size_t count = frames.Count();
   if (count == 0)
-    return true;
+    return {};
   std::string reason;
   size_t next = 0;
   if (FSsl == nullptr || !FTcp)
@@ -319,11 +319,12 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
     const size_t wire = plain + (plain / TlsRecordBytes + 1) * TlsRecordOverhead;
     if (room < wire) {
       // The room told last is used up: wait for more (or go alone, see WaitForRoom).
-      if (int code = FDelivery.WaitForRoom(FTcp->Handle(), Written(), wire, room); code != 0) {
-        reason = ErrorText(code);
+      const TSocketResult wait = FDelivery.WaitForRoom(FTcp->Handle(), Written(), wire);
+      if (!wait) {
+        reason = wait.Error;
         break;
       }
-      room = std::max(room, wire);
+      room = std::max(wait.Count, wire);
     }
     room -= wire;
     ERR_clear_error();
@@ -353,23 +354,22 @@ bool TSecureBlockingSocket::SendFrames(const TFrameBuffer &frames, size_t &sent,
     next = last + 1;
   }
   if (next == count)
-    return true;
+    return {sent, {}};
   // The error line names a TLS write failure as such; the cause goes to the debug log.
   LogDebug("TLS write to %s:%d failed: %s", FHost, int(FPort), reason);
-  error = "Socket Error sending message";
-  return false;
+  return {sent, TlsSendFailure};
 }
 
-size_t TSecureBlockingSocket::Settle(bool afterFailure, std::string &error) {
-  size_t lost = 0;
+TSocketResult TSecureBlockingSocket::Settle(bool afterFailure) {
+  TSocketResult lost;
   if (FSsl != nullptr && FTcp) {
-    lost = FDelivery.Settle(FTcp->Handle(), Written(), afterFailure, error);
+    lost = FDelivery.Settle(FTcp->Handle(), Written(), afterFailure);
   } else {
-    lost = FDelivery.Drop();
-    if (lost > 0)
-      error = ErrorText(ENOTCONN);
+    lost.Count = FDelivery.Drop();
+    if (lost.Count > 0)
+      lost.Error = ErrorText(ENOTCONN);
   }
-  if (lost > 0 || FCutFrame)
+  if (lost.Count > 0 || FCutFrame)
     Abort();
   return lost;
 }

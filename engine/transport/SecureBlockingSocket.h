@@ -2,29 +2,31 @@
 // TCP with TLS over OpenSSL: exactly the one TLS version asked for, the
 // receiver's certificate checked for its chain (system store plus the file named
 // by $QUENDREL_CA_FILE) and for the configured host name. Failures answer as
-// the plain sockets' do: false or -1, the reason in the log or in error.
+// the plain sockets' do: a TSocketResult with the reason in its Error.
 #include "engine/transport/BlockingSocket.h"
+#include "model/SyslogGlobal.h"
 
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
 
 class TSecureBlockingSocket : public TBlockingSocket {
 public:
-  // tlsVersion: major version in the high byte, minor in the low byte
-  // (0x0100 TLS 1.0, 0x0101 TLS 1.1, 0x0102 TLS 1.2).
-  TSecureBlockingSocket(const std::string &host, uint16_t port, uint16_t tlsVersion);
+  // transport: the receiver's TLS transport, which names the one TLS version
+  // spoken (sltTLSv1, sltTLSv1_1, sltTLSv1_2).
+  TSecureBlockingSocket(const std::string &host, uint16_t port, TSysLogTransport transport);
   ~TSecureBlockingSocket() override;
 
   bool GetConnected() override;
-  bool InitSocket(int protocol, int type) override;
-  bool ConnectSocket() override;
+  TSocketResult InitSocket(int protocol, int type) override;
+  TSocketResult ConnectSocket() override;
   void DisconnectSocket() override;
-  int SendMessage(const void *msg, int length) override;
+  TSocketResult SendMessage(const void *msg, size_t length) override;
   using TBlockingSocket::SendMessage;
-  bool SendFrames(const TFrameBuffer &frames, size_t &sent, std::string &error) override;
-  size_t Settle(bool afterFailure, std::string &error) override;
+  TSocketResult SendFrames(const TFrameBuffer &frames) override;
+  TSocketResult Settle(bool afterFailure) override;
 
-  uint16_t TlsVersion() const { return FTlsVersion; }
+  // The TLS version spoken, as OpenSSL numbers it (TLS1_VERSION ..).
+  int TlsVersion() const { return FTlsVersion; }
 
 private:
   // The bytes of records written on the connection so far, the handshake's included.
@@ -32,8 +34,8 @@ private:
   // Ends the connection with a reset, without a goodbye: what it still holds
   // never arrives.
   void Abort();
-  // Writes length bytes; returns the bytes known to be written, the reason in error.
-  size_t WriteAll(const char *data, size_t length, std::string &error);
+  // Writes length bytes. Count: the bytes known to be written.
+  TSocketResult WriteAll(const char *data, size_t length);
   std::string LastSslError(int sslResult, int sslError) const;
 
   // How a call OpenSSL could not finish yet waits for the socket.
@@ -47,7 +49,7 @@ private:
   // *waited); otherwise returns why the call failed.
   std::string AwaitSsl(int rc, TSslWait how, bool *waited = nullptr);
 
-  uint16_t FTlsVersion;
+  int FTlsVersion;
   SSL_CTX *FContext = nullptr;
   SSL *FSsl = nullptr;
   std::unique_ptr<TBlockingTCPSocket> FTcp;

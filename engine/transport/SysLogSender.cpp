@@ -228,16 +228,10 @@ TBlockingSocket *TSysLogSender::CreateSocket() {
   std::unique_ptr<TBlockingSocket> socket;
   switch (FTransport) {
   case TSysLogTransport::sltTLSv1:
-    LogDebug("Connecting to SysLog Receiver using TLS 1.0");
-    socket = std::make_unique<TSecureBlockingSocket>(FHost, FPort, 0x0100);
-    break;
   case TSysLogTransport::sltTLSv1_1:
-    LogDebug("Connecting to SysLog Receiver using TLS 1.1");
-    socket = std::make_unique<TSecureBlockingSocket>(FHost, FPort, 0x0101);
-    break;
   case TSysLogTransport::sltTLSv1_2:
-    LogDebug("Connecting to SysLog Receiver using TLS 1.2");
-    socket = std::make_unique<TSecureBlockingSocket>(FHost, FPort, 0x0102);
+    LogDebug("Connecting to SysLog Receiver using %s", TransportLogName(FTransport));
+    socket = std::make_unique<TSecureBlockingSocket>(FHost, FPort, FTransport);
     break;
   case TSysLogTransport::sltTCP:
     LogDebug("Connecting to SysLog Receiver using TCP");
@@ -248,11 +242,7 @@ TBlockingSocket *TSysLogSender::CreateSocket() {
     socket = std::make_unique<TBlockingUDPSocket>(FHost, FPort);
     break;
   }
-  TSocketTimeouts timeouts;
-  timeouts.ConnectMs = FSenderOptions.ConnectTimeoutMs;
-  timeouts.SendMs = FSenderOptions.SendTimeoutMs;
-  timeouts.StopGraceMs = FSenderOptions.StopGraceMs;
-  socket->SetTimeouts(timeouts);
+  socket->SetTimeouts(FSenderOptions.Timeouts);
   socket->SetCancelEvent(&FCancelEvent);
   FBlockingSocket = std::move(socket);
   return FBlockingSocket.get();
@@ -280,119 +270,140 @@ void TSysLogSender::AppendToFile(const std::vector<std::string> &texts, size_t c
   }
 }
 
+struct TSysLogSender::TFlush {
+  std::deque<TMessagePtr> Queue;
+  size_t Total = 0;
+  // Counted before the flush frees what it sent.
+  uint64_t TotalBytes = 0;
+  size_t Sent = 0;
+  // Messages the transport refused one by one, each counted on its own line.
+  std::vector<size_t> Refused;
+  // Why the flush stopped short; empty while it has not.
+  std::string Failure;
+  // The texts sent, kept only when they go to a file.
+  bool KeepTexts = false;
+  std::vector<std::string> Texts;
+  TStopWatch Watch;
+};
+
 void TSysLogSender::Flush() {
-  std::deque<TMessagePtr> queue;
+  TFlush flush;
   {
     std::lock_guard<TCustomThread> guard(*this);
-    queue.swap(FMsgQueue);
+    flush.Queue.swap(FMsgQueue);
   }
-  if (queue.empty()) {
+  if (flush.Queue.empty()) {
     LogDebug("No Logs to Flush");
     return;
   }
-  const bool keepTexts = !FSenderOptions.FileName.empty();
-  std::vector<std::string> texts;
-  const size_t total = queue.size();
-  // Counted before the flush frees what it sent.
-  const uint64_t totalBytes = FBudget ? TQueueBudget::BytesOfAll(queue) : 0;
-  size_t sent = 0;
-  TStopWatch watch = TStopWatch::StartNew();
+  flush.KeepTexts = !FSenderOptions.FileName.empty();
+  flush.Total = flush.Queue.size();
+  flush.TotalBytes = FBudget ? TQueueBudget::BytesOfAll(flush.Queue) : 0;
+  flush.Watch = TStopWatch::StartNew();
 
-  // The connection kept from an earlier flush while it is still up, else a
-  // new one: each is asked once whether its receiver is there. A connect that
-  // fails drops the flush; the next one starts afresh.
-  TBlockingSocket *socket = nullptr;
-  bool connected = false;
-  if (FBlockingSocket && FBlockingSocket->Connected()) {
-    socket = FBlockingSocket.get();
-    connected = true;
-  } else {
-    socket = CreateSocket();
-    connected = socket->ConnectSocket() && socket->Connected();
-  }
+  TBlockingSocket *socket = ConnectForFlush();
   LogDebug("Flushing Messagees");
-
-  std::string failure;
-  // Messages the transport refused one by one, each counted on its own line.
-  std::vector<size_t> refused;
-  if (!connected) {
-    failure = std::strerror(ENOTCONN);
+  if (socket == nullptr) {
+    flush.Failure = std::strerror(ENOTCONN);
   } else {
-    std::string encoded;
-    std::string encodeFailure;
-    FFrames.Clear();
-    size_t next = 0;
-    for (;;) {
-      const size_t chunkStart = next;
-      while (next < total && FFrames.Bytes.size() < SendChunkBytes) {
-        try {
-          TBaseSysLogMessage &message = *queue[next];
-          const std::string *text;
-          if (message.SendMessageOnly()) {
-            text = &message.MessageContent();
-          } else {
-            encoded.clear();
-            message.AppendEncodedMessage(encoded);
-            text = &encoded;
-          }
-          FormatForSend(FFrames, *text, next + 1 == total, message.Framing());
-          if (keepTexts)
-            texts.push_back(*text);
-        } catch (const std::exception &e) {
-          encodeFailure = e.what();
-          break;
+    SendChunks(*socket, flush);
+    SettleFlush(*socket, flush);
+  }
+  ReportFlush(flush);
+}
+
+// The connection kept from an earlier flush while it is still up, else a new
+// one: each is asked once whether its receiver is there. A connect that fails
+// drops the flush; the next one starts afresh.
+TBlockingSocket *TSysLogSender::ConnectForFlush() {
+  if (FBlockingSocket && FBlockingSocket->Connected())
+    return FBlockingSocket.get();
+  TBlockingSocket *socket = CreateSocket();
+  if (socket->ConnectSocket() && socket->Connected())
+    return socket;
+  return nullptr;
+}
+
+void TSysLogSender::SendChunks(TBlockingSocket &socket, TFlush &flush) {
+  const size_t total = flush.Total;
+  std::string encoded;
+  std::string encodeFailure;
+  FFrames.Clear();
+  size_t next = 0;
+  for (;;) {
+    const size_t chunkStart = next;
+    while (next < total && FFrames.Bytes.size() < SendChunkBytes) {
+      try {
+        TBaseSysLogMessage &message = *flush.Queue[next];
+        const std::string *text;
+        if (message.SendMessageOnly()) {
+          text = &message.MessageContent();
+        } else {
+          encoded.clear();
+          message.AppendEncodedMessage(encoded);
+          text = &encoded;
         }
-        ++next;
-      }
-      if (FFrames.Count() > 0) {
-        size_t chunkSent = 0;
-        std::string error;
-        bool ok = socket->SendFrames(FFrames, chunkSent, error);
-        sent += chunkSent;
-        for (const auto &[index, reason] : socket->TakeRefused()) {
-          LogError("Error sending message to host %s: %s", FHost, reason);
-          LogError("[Senders] 1 of %d message(s) of a flush for %s (%s:%d) not sent", int(total), FName,
-                   FHost, int(FPort));
-          refused.push_back(chunkStart + index);
-        }
-        if (!ok) {
-          failure = error;
-          break;
-        }
-      }
-      // Sent messages are freed as the flush goes, while they are still warm.
-      for (size_t j = chunkStart; j < next; ++j)
-        queue[j].reset();
-      FFrames.Clear();
-      if (!encodeFailure.empty()) {
-        failure = encodeFailure;
+        FormatForSend(FFrames, *text, next + 1 == total, message.Framing());
+        if (flush.KeepTexts)
+          flush.Texts.push_back(*text);
+      } catch (const std::exception &e) {
+        encodeFailure = e.what();
         break;
       }
-      if (next >= total)
-        break;
-      // After a stop request the flush goes on only within the stop's grace:
-      // the rest of it is counted as not sent.
-      if (socket->Delivery().StopGraceLeft() == 0) {
-        failure = std::strerror(ECANCELED);
+      ++next;
+    }
+    if (FFrames.Count() > 0) {
+      const TSocketResult written = socket.SendFrames(FFrames);
+      flush.Sent += written.Count;
+      for (const auto &[index, reason] : socket.TakeRefused()) {
+        LogError("Error sending message to host %s: %s", FHost, reason);
+        LogError("[Senders] 1 of %d message(s) of a flush for %s (%s:%d) not sent", int(total), FName, FHost,
+                 int(FPort));
+        flush.Refused.push_back(chunkStart + index);
+      }
+      if (!written) {
+        flush.Failure = written.Error;
         break;
       }
     }
-    // A very large message leaves a buffer its size behind: it goes back.
-    if (FFrames.Bytes.capacity() > 4 * SendChunkBytes)
-      FFrames.Release();
-    else
-      FFrames.Clear();
-    // Written is not yet delivered: what the receiver's kernel never
-    // acknowledged is dropped with the connection and counted as not sent.
-    std::string unacknowledged;
-    const size_t lost = socket->Settle(!failure.empty(), unacknowledged);
-    sent = lost < sent ? sent - lost : 0;
-    if (lost > 0 && failure.empty())
-      failure = unacknowledged;
+    // Sent messages are freed as the flush goes, while they are still warm.
+    for (size_t j = chunkStart; j < next; ++j)
+      flush.Queue[j].reset();
+    FFrames.Clear();
+    if (!encodeFailure.empty()) {
+      flush.Failure = encodeFailure;
+      break;
+    }
+    if (next >= total)
+      break;
+    // After a stop request the flush goes on only within the stop's grace:
+    // the rest of it is counted as not sent.
+    if (socket.Delivery().StopGraceLeft() == 0) {
+      flush.Failure = std::strerror(ECANCELED);
+      break;
+    }
   }
-  const size_t notSent = total - sent - refused.size();
-  if (!failure.empty()) {
-    LogError("Error sending message to host %s: %s", FHost, failure);
+  // A very large message leaves a buffer its size behind: it goes back.
+  if (FFrames.Bytes.capacity() > 4 * SendChunkBytes)
+    FFrames.Release();
+  else
+    FFrames.Clear();
+}
+
+void TSysLogSender::SettleFlush(TBlockingSocket &socket, TFlush &flush) {
+  // Written is not yet delivered: what the receiver's kernel never
+  // acknowledged is dropped with the connection and counted as not sent.
+  const TSocketResult lost = socket.Settle(!flush.Failure.empty());
+  flush.Sent = lost.Count < flush.Sent ? flush.Sent - lost.Count : 0;
+  if (lost.Count > 0 && flush.Failure.empty())
+    flush.Failure = lost.Error;
+}
+
+void TSysLogSender::ReportFlush(TFlush &flush) {
+  const size_t total = flush.Total;
+  const size_t notSent = total - flush.Sent - flush.Refused.size();
+  if (!flush.Failure.empty()) {
+    LogError("Error sending message to host %s: %s", FHost, flush.Failure);
     // The connection is in doubt: close it; a persistent one reconnects at the next flush.
     DropSocket();
   }
@@ -404,20 +415,20 @@ void TSysLogSender::Flush() {
       LogError("[Senders] %d of %d message(s) of a flush for %s (%s:%d) not sent", int(notSent), int(total),
                FName, FHost, int(FPort));
   }
-  if (keepTexts)
-    for (auto at = refused.rbegin(); at != refused.rend(); ++at)
-      if (*at < texts.size())
-        texts.erase(texts.begin() + static_cast<long>(*at));
+  if (flush.KeepTexts)
+    for (auto at = flush.Refused.rbegin(); at != flush.Refused.rend(); ++at)
+      if (*at < flush.Texts.size())
+        flush.Texts.erase(flush.Texts.begin() + static_cast<long>(*at));
   if (!FSenderOptions.Persistent)
     DropSocket();
-  watch.Stop();
-  LogDebug("[Senders] Sent %d of %d messages to host %s in %.3f  millisconds using %s", int(sent), int(total),
-           FHost, watch.ElapsedMilliseconds(), TransportLogName(FTransport));
-  queue.clear();
+  flush.Watch.Stop();
+  LogDebug("[Senders] Sent %d of %d messages to host %s in %.3f  millisconds using %s", int(flush.Sent),
+           int(total), FHost, flush.Watch.ElapsedMilliseconds(), TransportLogName(FTransport));
+  flush.Queue.clear();
   if (FBudget)
-    FBudget->Give(total, totalBytes);
-  if (keepTexts)
-    AppendToFile(texts, sent);
+    FBudget->Give(total, flush.TotalBytes);
+  if (flush.KeepTexts)
+    AppendToFile(flush.Texts, flush.Sent);
   if (!FSenderOptions.Persistent)
     LogDebug("Disconnected from SysLog Receiver");
 }
@@ -427,6 +438,6 @@ void TSyslogSenderOptions::ApplyTimeoutSettings() {
     if (const auto n = PositiveEnvNumber(name, UINT32_MAX - 1, "milliseconds"))
       field = static_cast<uint32_t>(*n);
   };
-  read("QUENDREL_CONNECT_TIMEOUT_MS", ConnectTimeoutMs);
-  read("QUENDREL_SEND_TIMEOUT_MS", SendTimeoutMs);
+  read("QUENDREL_CONNECT_TIMEOUT_MS", Timeouts.ConnectMs);
+  read("QUENDREL_SEND_TIMEOUT_MS", Timeouts.SendMs);
 }

@@ -13,6 +13,7 @@
 
 #include "engine/core/QueueBudget.h"
 #include "engine/transport/BlockingSocket.h"
+#include "engine/transport/SocketContract.h"
 #include "foundation/CustomThread.h"
 #include "model/SysLogMessage.h"
 #include "model/SyslogGlobal.h"
@@ -31,12 +32,8 @@ struct TSyslogSenderOptions {
   // full wait of this many seconds runs out.
   uint32_t QueueCountThreshold = 0;
   uint32_t QueueSecondsThreshold = 0;
-  // How long a connect may take, and how long a send may go without progress.
-  uint32_t ConnectTimeoutMs = 10000;
-  uint32_t SendTimeoutMs = 30000;
-  // Once a stop was asked for, a flush goes on for at most this long, however
-  // the receiver reads; what it has not delivered by then is counted as not sent.
-  uint32_t StopGraceMs = 1000;
+  // The connect and send time-outs and the stop's grace of the sender's sockets.
+  TSocketTimeouts Timeouts;
 
   void Create() { *this = TSyslogSenderOptions(); }
   // The operator's time-out settings, QUENDREL_CONNECT_TIMEOUT_MS and
@@ -78,7 +75,7 @@ public:
                      std::string_view framing) const;
 
   // Sends what is queued now, on the calling thread (the thread body does this
-  // on every wake-up).
+  // on every wake-up): connects, sends the chunks, settles, reports.
   void Flush();
 
   // The engine's budget of held messages: every message this sender frees, sent
@@ -91,8 +88,23 @@ protected:
   void ThreadException() override;
 
 private:
+  // One flush's messages and what became of them.
+  struct TFlush;
+
   // A new socket for the receiver, not yet connected, in place of any before it.
   TBlockingSocket *CreateSocket();
+  // The steps of a flush, in order. The socket to send on, or nullptr when
+  // the receiver cannot be reached.
+  TBlockingSocket *ConnectForFlush();
+  // Frames and writes the messages a chunk at a time, until all are written
+  // or one step fails.
+  void SendChunks(TBlockingSocket &socket, TFlush &flush);
+  // Waits until the receiver has what was written; what it never
+  // acknowledged is dropped with the connection and counted as not sent.
+  void SettleFlush(TBlockingSocket &socket, TFlush &flush);
+  // Logs the outcome, closes a connection in doubt or not kept, gives the
+  // messages back to the budget and appends the texts sent to the file.
+  void ReportFlush(TFlush &flush);
   void DropSocket();
   int64_t RemainingWait(int64_t AElapsedMs);
   bool ThresholdMode() const;

@@ -51,11 +51,10 @@ TEST(BlockingSocket, RefusedConnectLogsTheSystemErrorAndHoldsNoDescriptor) {
   EXPECT_EQ(socket.Handle(), -1);
   socket.DisconnectSocket(); // a second time does nothing
   EXPECT_EQ(socket.Handle(), -1);
-  size_t sent = 9;
-  std::string error;
-  EXPECT_FALSE(socket.SendFrames(Frames({"x"}), sent, error));
-  EXPECT_EQ(sent, 0u);
-  EXPECT_FALSE(error.empty());
+  const TSocketResult written = socket.SendFrames(Frames({"x"}));
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written.Count, 0u);
+  EXPECT_FALSE(written.Error.empty());
 }
 
 TEST(BlockingSocket, HostThatDoesNotResolveFailsOnEveryCall) {
@@ -65,7 +64,7 @@ TEST(BlockingSocket, HostThatDoesNotResolveFailsOnEveryCall) {
     TBlockingTCPSocket socket("no-such-host.invalid", 514);
     EXPECT_EQ(socket.Handle(), -1);
     EXPECT_FALSE(socket.ConnectSocket());
-    EXPECT_EQ(socket.SendMessage(std::string("x")), -1);
+    EXPECT_FALSE(socket.SendMessage(std::string("x")));
   }
   EXPECT_TRUE(log.WaitFor("GetHostByName failed with error code"));
   EXPECT_TRUE(log.WaitFor("Connect Failed. Error Code: 88."));
@@ -88,11 +87,10 @@ TEST(BlockingSocket, DottedAddressNeedsNoLookup) {
 TEST(BlockingSocket, UdpToNowhereConnectsAndSends) {
   TBlockingUDPSocket socket("127.0.0.1", static_cast<uint16_t>(testsupport::FreeUdpPort()));
   ASSERT_TRUE(socket.ConnectSocket());
-  size_t sent = 0;
-  std::string error;
   for (int round = 0; round < 3; ++round) {
-    EXPECT_TRUE(socket.SendFrames(Frames({"a", "bb", "ccc"}), sent, error)) << error;
-    EXPECT_EQ(sent, 3u);
+    const TSocketResult written = socket.SendFrames(Frames({"a", "bb", "ccc"}));
+    EXPECT_TRUE(written) << written.Error;
+    EXPECT_EQ(written.Count, 3u);
   }
   socket.DisconnectSocket();
 }
@@ -104,10 +102,9 @@ TEST(BlockingSocket, UdpSendsOneDatagramPerFrame) {
   std::vector<std::string> parts;
   for (int i = 0; i < 3000; ++i) // more than one sendmmsg call
     parts.push_back("datagram " + std::to_string(i));
-  size_t sent = 0;
-  std::string error;
-  ASSERT_TRUE(socket.SendFrames(Frames(parts), sent, error)) << error;
-  EXPECT_EQ(sent, parts.size());
+  const TSocketResult written = socket.SendFrames(Frames(parts));
+  ASSERT_TRUE(written) << written.Error;
+  EXPECT_EQ(written.Count, parts.size());
   ASSERT_TRUE(WaitUntil([&] { return sink.Count() >= parts.size(); }));
   EXPECT_EQ(sink.Datagrams(), parts);
   socket.DisconnectSocket();
@@ -132,10 +129,9 @@ TEST(BlockingSocket, EqualLengthRunsStayOneDatagramEach) {
   add(5, 2000); // too long to segment
   add(130, 100);
   add(1, 1);
-  size_t sent = 0;
-  std::string error;
-  ASSERT_TRUE(socket.SendFrames(Frames(parts), sent, error)) << error;
-  EXPECT_EQ(sent, parts.size());
+  const TSocketResult written = socket.SendFrames(Frames(parts));
+  ASSERT_TRUE(written) << written.Error;
+  EXPECT_EQ(written.Count, parts.size());
   ASSERT_TRUE(WaitUntil([&] { return sink.Count() >= parts.size(); }));
   EXPECT_EQ(sink.Datagrams(), parts);
   socket.DisconnectSocket();
@@ -146,10 +142,9 @@ TEST(BlockingSocket, LargeTcpWriteArrivesWhole) {
   TBlockingTCPSocket socket("127.0.0.1", sink.Port());
   ASSERT_TRUE(socket.ConnectSocket());
   TFrameBuffer frames = Bulk(16 * 1024 * 1024, 200);
-  size_t sent = 0;
-  std::string error;
-  ASSERT_TRUE(socket.SendFrames(frames, sent, error)) << error;
-  EXPECT_EQ(sent, frames.Count());
+  const TSocketResult written = socket.SendFrames(frames);
+  ASSERT_TRUE(written) << written.Error;
+  EXPECT_EQ(written.Count, frames.Count());
   socket.DisconnectSocket();
   ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 1; }));
   EXPECT_TRUE(sink.All() == frames.Bytes);
@@ -162,15 +157,14 @@ TEST(BlockingSocket, LedgerEntriesEndWhereTheirFramesEnd) {
   TTcpSink sink;
   TBlockingTCPSocket socket("127.0.0.1", sink.Port());
   ASSERT_TRUE(socket.ConnectSocket());
-  size_t sent = 0;
-  std::string error;
-  ASSERT_TRUE(socket.SendFrames(Frames({std::string(10, 'a'), std::string(20, 'b'), std::string(30, 'c')}),
-                                sent, error))
-      << error;
-  EXPECT_EQ(sent, 3u);
+  const TSocketResult first =
+      socket.SendFrames(Frames({std::string(10, 'a'), std::string(20, 'b'), std::string(30, 'c')}));
+  ASSERT_TRUE(first) << first.Error;
+  EXPECT_EQ(first.Count, 3u);
   // Nothing is taken off the ledger after the write that added to it.
   EXPECT_EQ(Ends(socket), (std::vector<uint64_t>{10, 30, 60}));
-  ASSERT_TRUE(socket.SendFrames(Frames({std::string(5, 'd'), std::string(10, 'e')}), sent, error)) << error;
+  const TSocketResult second = socket.SendFrames(Frames({std::string(5, 'd'), std::string(10, 'e')}));
+  ASSERT_TRUE(second) << second.Error;
   // The first send's entries may have been acknowledged meanwhile: what is left
   // is the end of the whole list.
   const std::vector<uint64_t> all = {10, 30, 60, 65, 75};
@@ -178,8 +172,8 @@ TEST(BlockingSocket, LedgerEntriesEndWhereTheirFramesEnd) {
   ASSERT_GE(ends.size(), 2u);
   EXPECT_TRUE(std::equal(ends.begin(), ends.end(), all.end() - static_cast<long>(ends.size())))
       << ::testing::PrintToString(ends);
-  std::string settleError;
-  EXPECT_EQ(socket.Settle(false, settleError), 0u) << settleError;
+  const TSocketResult settled = socket.Settle(false);
+  EXPECT_EQ(settled.Count, 0u) << settled.Error;
   EXPECT_TRUE(Ends(socket).empty());
   socket.DisconnectSocket();
 }
@@ -194,11 +188,10 @@ TEST(BlockingSocket, SendToReceiverThatStopsReadingTimesOut) {
   socket.SetTimeouts(timeouts);
   ASSERT_TRUE(socket.ConnectSocket());
   TFrameBuffer frames = Bulk(64 * 1024 * 1024, 1000);
-  size_t sent = 0;
-  std::string error;
-  EXPECT_FALSE(socket.SendFrames(frames, sent, error));
-  EXPECT_EQ(error, "Connection timed out");
-  EXPECT_LT(sent, frames.Count());
+  const TSocketResult written = socket.SendFrames(frames);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written.Error, "Connection timed out");
+  EXPECT_LT(written.Count, frames.Count());
   socket.DisconnectSocket();
 }
 
@@ -214,11 +207,10 @@ TEST(BlockingSocket, CancelEndsABlockedSend) {
     WaitUntil([&] { return TDeliveryLedger::Unacknowledged(socket.Handle()) > 0; });
     cancel.Set();
   });
-  size_t sent = 0;
-  std::string error;
-  EXPECT_FALSE(socket.SendFrames(frames, sent, error));
+  const TSocketResult written = socket.SendFrames(frames);
+  EXPECT_FALSE(written);
   stopper.join();
-  EXPECT_EQ(error, "Operation canceled");
+  EXPECT_EQ(written.Error, "Operation canceled");
   socket.DisconnectSocket();
 }
 
@@ -227,9 +219,7 @@ TEST(BlockingSocket, ConnectionClosedByReceiverIsNoticed) {
   TBlockingTCPSocket socket("127.0.0.1", sink.Port());
   ASSERT_TRUE(socket.ConnectSocket());
   EXPECT_TRUE(socket.Connected());
-  size_t sent = 0;
-  std::string error;
-  ASSERT_TRUE(socket.SendFrames(Frames({"x"}), sent, error));
+  ASSERT_TRUE(socket.SendFrames(Frames({"x"})));
   EXPECT_TRUE(WaitUntil([&] { return !socket.Connected(); }));
   socket.DisconnectSocket();
 }

@@ -63,16 +63,16 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
     break;
   case TFault::StallPastSendTimeout:
     receiverOptions.StallAt = Total * 35 / 100;
-    options.SendTimeoutMs = 1500;
+    options.Timeouts.SendMs = 1500;
     break;
   case TFault::StopWhileConnecting:
     receiverOptions.Silent = c.Tls;
     receiverOptions.FullBacklog = !c.Tls;
-    options.ConnectTimeoutMs = 120000;
+    options.Timeouts.ConnectMs = 120000;
     break;
   case TFault::StopWithStalledReceiver:
     receiverOptions.StallAt = Total * 35 / 100;
-    options.SendTimeoutMs = 120000;
+    options.Timeouts.SendMs = 120000;
     break;
   case TFault::StopWithSlowReceiver:
     // About 1.5 MB/s through a wide window, more than a window's worth within
@@ -82,7 +82,7 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
     receiverOptions.ReadChunk = 32768;
     receiverOptions.ReadPause = std::chrono::milliseconds(20);
     receiverOptions.Padding = 1000;
-    options.SendTimeoutMs = 120000;
+    options.Timeouts.SendMs = 120000;
     break;
   }
   TNumberedReceiver receiver(receiverOptions);

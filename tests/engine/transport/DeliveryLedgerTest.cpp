@@ -62,9 +62,9 @@ TEST(DeliveryLedger, SettlingAfterAStopCountsOnlyWhatWasNotAcknowledged) {
   ledger.Add(1, 1);
   ledger.Add(written, 2);
   stop.Set();
-  std::string error;
-  EXPECT_EQ(ledger.Settle(fd, written, false, error), 2u);
-  EXPECT_EQ(error, std::string(std::strerror(ECANCELED)));
+  const TSocketResult lost = ledger.Settle(fd, written, false);
+  EXPECT_EQ(lost.Count, 2u);
+  EXPECT_EQ(lost.Error, std::string(std::strerror(ECANCELED)));
   EXPECT_TRUE(ledger.Entries().empty());
   EXPECT_EQ(ledger.Drop(), 0u);
   socket.DisconnectSocket();

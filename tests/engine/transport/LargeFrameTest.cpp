@@ -176,7 +176,7 @@ TEST_P(LargeFrame, FrameLargerThanTheSendBufferAfterALargerOneArrivesWhole) {
 
   std::unique_ptr<TBlockingSocket> socket;
   if (tls)
-    socket = std::make_unique<TSecureBlockingSocket>("localhost", receiver.Port(), 0x0102);
+    socket = std::make_unique<TSecureBlockingSocket>("localhost", receiver.Port(), sltTLSv1_2);
   else
     socket = std::make_unique<TBlockingTCPSocket>("127.0.0.1", receiver.Port());
   TSocketTimeouts timeouts;
@@ -191,12 +191,11 @@ TEST_P(LargeFrame, FrameLargerThanTheSendBufferAfterALargerOneArrivesWhole) {
   frames.Bytes.append(second - 1, 'b');
   frames.Bytes.push_back('\n');
   frames.EndFrame();
-  size_t sent = 0;
-  std::string error;
-  EXPECT_TRUE(socket->SendFrames(frames, sent, error)) << error;
-  EXPECT_EQ(sent, 2u);
-  std::string settleError;
-  EXPECT_EQ(socket->Settle(false, settleError), 0u) << settleError;
+  const TSocketResult written = socket->SendFrames(frames);
+  EXPECT_TRUE(written) << written.Error;
+  EXPECT_EQ(written.Count, 2u);
+  const TSocketResult settled = socket->Settle(false);
+  EXPECT_EQ(settled.Count, 0u) << settled.Error;
   const std::vector<size_t> expected = {first - 1, second - 1};
   EXPECT_TRUE(WaitUntil([&] { return receiver.Lines().size() >= 2; }, std::chrono::seconds(30)));
   EXPECT_EQ(receiver.Lines(), expected);

@@ -257,7 +257,7 @@ TEST_P(RsyslogStall, PastTheSendTimeOutNothingIsCutAndEveryLossIsCountedOnce) {
   const TPeerCase &c = GetParam();
   testsupport::ScopedEnv ca("QUENDREL_CA_FILE", FPeer->CaFile().string());
   TSyslogSenderOptions options;
-  options.SendTimeoutMs = 1500;
+  options.Timeouts.SendMs = 1500;
   const std::string name = std::string("stalled-") + c.Name;
   TSysLogSender sender(c.Transport == sltTCP ? "127.0.0.1" : "localhost", PortFor(c.Transport), c.Transport,
                        c.Delimiter, name, options);

@@ -462,7 +462,7 @@ TEST_F(Sender, ThresholdsCollectUntilCountOrTimeOut) {
 TEST_F(Sender, StopEndsASendBlockedOnTheReceiver) {
   TTcpSink sink(TTcpSink::TMode::NeverRead);
   TSyslogSenderOptions options;
-  options.SendTimeoutMs = 600000;
+  options.Timeouts.SendMs = 600000;
   TSysLogSender sender("127.0.0.1", sink.Port(), sltTCP, sdlLineFeed, "r", options);
   ASSERT_TRUE(sender.ThreadStart());
   sender.AddMessageBatch(Numbered(0, 100000, 1000));
@@ -482,7 +482,7 @@ TEST_F(Sender, StopLetsAFlushThatStillMovesComplete) {
   // A loaded machine may leave the receiver's thread unscheduled for longer
   // than the usual grace; here the flush only has to keep moving at all.
   TSyslogSenderOptions options;
-  options.StopGraceMs = 30000;
+  options.Timeouts.StopGraceMs = 30000;
   TSysLogSender sender("127.0.0.1", sink.Port(), sltTCP, sdlLineFeed, "r", options);
   ASSERT_TRUE(sender.ThreadStart());
   const int total = 20000; // far more than the socket buffers hold
@@ -591,7 +591,7 @@ TEST(SenderOptions, TimeOutSettingsComeFromTheEnvironment) {
                                 c.send ? std::optional<std::string>(c.send) : std::nullopt);
     TSyslogSenderOptions options;
     options.ApplyTimeoutSettings();
-    EXPECT_EQ(options.ConnectTimeoutMs, c.expectConnect) << (c.connect ? c.connect : "(unset)");
-    EXPECT_EQ(options.SendTimeoutMs, c.expectSend) << (c.send ? c.send : "(unset)");
+    EXPECT_EQ(options.Timeouts.ConnectMs, c.expectConnect) << (c.connect ? c.connect : "(unset)");
+    EXPECT_EQ(options.Timeouts.SendMs, c.expectSend) << (c.send ? c.send : "(unset)");
   }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "LogCapture.h"
@@ -29,7 +30,7 @@ protected:
 };
 
 struct TVersionCase {
-  uint16_t Version;
+  TSysLogTransport Transport;
   const char *ServerFlag;
 };
 
@@ -42,29 +43,29 @@ class TlsSocketVersions : public TlsSocket, public ::testing::WithParamInterface
 TEST_P(TlsSocketVersions, ExactBytesArrive) {
   peers::TOpenSslServer server(FCerts.path(), GetParam().ServerFlag);
   testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (FCerts / "ca.pem").string());
-  TSecureBlockingSocket socket("localhost", server.Port(), GetParam().Version);
+  TSecureBlockingSocket socket("localhost", server.Port(), GetParam().Transport);
   ASSERT_TRUE(socket.ConnectSocket()) << server.Stderr();
   ASSERT_TRUE(socket.Connected());
   std::string big(100000, 'z');
   TFrameBuffer frames = Frames({"17 <13>Feb  5 x: y", "caf\xE9\r\n", std::string("nul\0", 4), big});
-  size_t sent = 0;
-  std::string error;
-  ASSERT_TRUE(socket.SendFrames(frames, sent, error)) << error;
-  EXPECT_EQ(sent, 4u);
+  const TSocketResult written = socket.SendFrames(frames);
+  ASSERT_TRUE(written) << written.Error;
+  EXPECT_EQ(written.Count, 4u);
   EXPECT_EQ(server.WaitReceived(frames.Bytes.size()), frames.Bytes);
   socket.DisconnectSocket();
   EXPECT_FALSE(socket.Connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, TlsSocketVersions,
-                         ::testing::Values(TVersionCase{0x0100, "-tls1"}, TVersionCase{0x0101, "-tls1_1"},
-                                           TVersionCase{0x0102, "-tls1_2"}),
+                         ::testing::Values(TVersionCase{sltTLSv1, "-tls1"},
+                                           TVersionCase{sltTLSv1_1, "-tls1_1"},
+                                           TVersionCase{sltTLSv1_2, "-tls1_2"}),
                          [](const auto &info) { return std::string(info.param.ServerFlag + 1); });
 
 TEST_F(TlsSocket, VersionOtherThanTheReceiversFailsTheHandshake) {
   peers::TOpenSslServer server(FCerts.path(), "-tls1");
   testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (FCerts / "ca.pem").string());
-  TSecureBlockingSocket socket("localhost", server.Port(), 0x0102);
+  TSecureBlockingSocket socket("localhost", server.Port(), sltTLSv1_2);
   EXPECT_FALSE(socket.ConnectSocket());
   EXPECT_FALSE(socket.Connected());
 }
@@ -77,14 +78,12 @@ TEST_F(TlsSocket, UntrustedCertificateIsRefusedAndLogged) {
   log.Clear();
   // Trust an unrelated CA only.
   testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (other / "ca.pem").string());
-  TSecureBlockingSocket socket("localhost", server.Port(), 0x0102);
+  TSecureBlockingSocket socket("localhost", server.Port(), sltTLSv1_2);
   EXPECT_FALSE(socket.ConnectSocket());
   EXPECT_TRUE(log.WaitFor(" ERROR - TLS Connect to localhost:" + std::to_string(server.Port()) +
                           " failed: certificate verify failed"))
       << log.Dump();
-  size_t sent = 0;
-  std::string error;
-  EXPECT_FALSE(socket.SendFrames(Frames({"secret"}), sent, error));
+  EXPECT_FALSE(socket.SendFrames(Frames({"secret"})));
   EXPECT_EQ(server.Received(), "");
 }
 
@@ -95,7 +94,7 @@ TEST_F(TlsSocket, CertificateForAnotherHostIsRefused) {
   log.Clear();
   testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (FCerts / "ca.pem").string());
   for (const char *host : {"localhost", "127.0.0.1"}) {
-    TSecureBlockingSocket socket(host, server.Port(), 0x0102);
+    TSecureBlockingSocket socket(host, server.Port(), sltTLSv1_2);
     EXPECT_FALSE(socket.ConnectSocket()) << "the handshake should fail for " << host;
   }
   EXPECT_TRUE(log.WaitFor(" ERROR - TLS Connect to localhost:" + std::to_string(server.Port()) +
@@ -107,13 +106,44 @@ TEST_F(TlsSocket, CertificateForAnotherHostIsRefused) {
   EXPECT_EQ(server.Received(), "");
 }
 
-TEST_F(TlsSocket, RefusedConnectFailsAndIsLogged) {
+// A refused connect answers alike over TCP and TLS: the system's reason in the
+// answer and in the log line, no connection, and afterwards a send that writes
+// nothing and a settle with nothing to lose.
+TEST(StreamSocket, RefusedConnectAnswersAlikeOverTcpAndTls) {
+  struct TCase {
+    const char *Name;
+    std::unique_ptr<TBlockingSocket> (*Make)(uint16_t port);
+  };
+  const TCase cases[] = {
+      {"TCP",
+       [](uint16_t port) -> std::unique_ptr<TBlockingSocket> {
+         return std::make_unique<TBlockingTCPSocket>("127.0.0.1", port);
+       }},
+      {"TLS",
+       [](uint16_t port) -> std::unique_ptr<TBlockingSocket> {
+         return std::make_unique<TSecureBlockingSocket>("127.0.0.1", port, sltTLSv1_2);
+       }},
+  };
   auto &log = TLogCapture::Instance();
-  log.Clear();
-  TSecureBlockingSocket socket("127.0.0.1", static_cast<uint16_t>(testsupport::FreeTcpPort()), 0x0102);
-  EXPECT_FALSE(socket.ConnectSocket());
-  EXPECT_FALSE(socket.Connected());
-  EXPECT_TRUE(log.WaitFor("Connect Failed. Error Code: 111. Connection refused"));
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    log.Clear();
+    auto socket = c.Make(static_cast<uint16_t>(testsupport::FreeTcpPort()));
+    const TSocketResult connected = socket->ConnectSocket();
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(connected.Error, "Connection refused");
+    EXPECT_EQ(connected.Count, 0u);
+    EXPECT_FALSE(socket->Connected());
+    EXPECT_TRUE(log.WaitFor("Connect Failed. Error Code: 111. Connection refused")) << log.Dump();
+    socket->DisconnectSocket();
+    const TSocketResult written = socket->SendFrames(Frames({"x"}));
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(written.Error.empty());
+    EXPECT_EQ(written.Count, 0u);
+    const TSocketResult settled = socket->Settle(false);
+    EXPECT_TRUE(settled) << settled.Error;
+    EXPECT_EQ(settled.Count, 0u);
+  }
 }
 
 namespace {
@@ -178,7 +208,7 @@ TEST_F(TlsSocket, StalledReceiverEndsTheFlushWithASocketError) {
   TStalledTlsReceiver receiver(FCerts.path());
   testsupport::ScopedEnv ca("QUENDREL_CA_FILE", (FCerts / "ca.pem").string());
   TSyslogSenderOptions options;
-  options.SendTimeoutMs = 300;
+  options.Timeouts.SendMs = 300;
   TSysLogSender sender("localhost", receiver.Port(), sltTLSv1_2, sdlLineFeed, "tls", options);
   const int total = 20000;
   TSysLogSender::TMessageList batch;
