@@ -93,8 +93,10 @@ std::string IETFFault(const TIETFSysLogMessage &AMessage) {
   if (std::llabs(minutes) / 60 > 23)
     return Format("offset %s%.2d:%.2d has an hour outside -23 to 23", minutes < 0 ? "-" : "+",
                   static_cast<int>(std::llabs(minutes) / 60), static_cast<int>(std::llabs(minutes) % 60));
-  // A time stamp not set is written as the time of sending.
-  if (header.UTCTimeStamp() >= 0) {
+  // A time stamp not set is written as the time of sending; one more than a day
+  // before the year's end cannot pass it at any offset the rule takes.
+  static const TDateTime lastSafeDay = EncodeDateTime(9999, 12, 30, 0, 0, 0, 0);
+  if (header.UTCTimeStamp() >= lastSafeDay) {
     int year, month, day;
     DecodeDate(IncMilliSecond(header.UTCTimeStamp(), minutes * 60 * 1000), year, month, day);
     if (year > 9999)
@@ -120,7 +122,8 @@ THeaderTextFault HeaderTextFault(std::string_view AText, TSysLogMessageKind AKin
 std::string MessageHeaderFault(const TBaseSysLogMessage &AMessage) {
   if (AMessage.SendMessageOnly())
     return AMessage.MessageContent().empty()
-               ? std::string("text is empty: a text-only message goes out as its text")
+               ? std::string(
+                     "text is empty: a text-only message is its text, and an empty frame is no message")
                : std::string();
   if (AMessage.Kind() == TSysLogMessageKind::IETF)
     return IETFFault(static_cast<const TIETFSysLogMessage &>(AMessage));

@@ -99,7 +99,8 @@ TEST(MessageHeaderRules, AMessageNamesTheFieldItCannotCarry) {
   bsd.SetMessageContent("any \t bytes \xE9");
   EXPECT_EQ(MessageHeaderFault(bsd), "");
   bsd.SetMessageContent("");
-  EXPECT_EQ(MessageHeaderFault(bsd), "text is empty: a text-only message goes out as its text");
+  EXPECT_EQ(MessageHeaderFault(bsd),
+            "text is empty: a text-only message is its text, and an empty frame is no message");
 }
 
 } // namespace
