@@ -188,12 +188,18 @@ void TBatchSettings::FromJSONObject(const TJSONObject &AValue) {
   if (auto text = AValue.GetValueText("msgCount"))
     FMsgCount = StrToIntDef(*text, 0);
   FReceivers.clear();
-  if (const TJSONArray *receivers = AValue.GetArray("receivers"))
-    for (size_t i = 0; i < receivers->Count(); ++i) {
+  if (const TJSONValue *list = AValue.GetValue("receivers")) {
+    if (!list->IsArray())
+      throw std::runtime_error("\"receivers\" of the batch settings is not an array");
+    const TJSONArray &receivers = list->AsArray();
+    for (size_t i = 0; i < receivers.Count(); ++i) {
+      if (!receivers.Items(i).IsObject())
+        throw std::runtime_error(Format("Batch receiver %d is not an object", static_cast<int>(i) + 1));
       auto receiver = std::make_unique<TDestinationHost>();
-      receiver->FromJSONObject(receivers->Items(i).AsObject());
+      receiver->FromJSONObject(receivers.Items(i).AsObject());
       FReceivers.push_back(std::move(receiver));
     }
+  }
 }
 
 std::string TBatchSettings::AsJSONString() const { return ToJSONObject().ToJSON(); }

@@ -28,11 +28,23 @@ template <class TView, class F> void IfPresent(const typename TView::TMember &AV
     ASet(std::string_view(TView::Text(AValue)));
 }
 
+// A name that is not in the table is refused with the field: read as
+// LocalUseSeven or Debug, the message would go out with another priority.
 template <class TView>
 void ReadFacilitySeverity(const typename TView::TMember &AFacility, const typename TView::TMember &ASeverity,
                           TPriority &APriority) {
-  IfPresent<TView>(AFacility, [&](std::string_view v) { APriority.SetFacility(StringToFacility(v)); });
-  IfPresent<TView>(ASeverity, [&](std::string_view v) { APriority.SetSeverity(StringToSeverity(v)); });
+  IfPresent<TView>(AFacility, [&](std::string_view v) {
+    TSyslogFacility facility = sfLocalUseSeven;
+    if (!TryStringToFacility(v, facility))
+      throw ESyslogParseError(Format("facility \"%s\" is no facility name", std::string(v)));
+    APriority.SetFacility(facility);
+  });
+  IfPresent<TView>(ASeverity, [&](std::string_view v) {
+    TSyslogSeverity severity = slDebug;
+    if (!TryStringToSeverity(v, severity))
+      throw ESyslogParseError(Format("severity \"%s\" is no severity name", std::string(v)));
+    APriority.SetSeverity(severity);
+  });
 }
 
 // The UTC instant of an ISO 8601 text; nothing when the text is not one.
@@ -81,17 +93,44 @@ void ReadDestinations(const typename TView::TMember &AValue, std::vector<TDestin
                          [&](const TView &AObject) { ReadDestination(AObject, ASendTo.emplace_back()); });
 }
 
-// "sendTo" into ADestinations when given, else into the message's own list.
+// "sendTo" into ADestinations when given, else into the message's own list; a
+// value that is not an array of objects is refused naming the field.
 template <class TView>
 void ReadDestinations(const typename TView::TMember &AValue,
                       std::vector<std::unique_ptr<TDestinationHost>> &ASendTo,
                       std::vector<TDestinationHost> *ADestinations) {
-  if (ADestinations) {
-    ASendTo.clear();
-    ReadDestinations<TView>(AValue, *ADestinations);
-  } else {
-    ReadDestinations<TView>(AValue, ASendTo);
+  try {
+    if (ADestinations) {
+      ASendTo.clear();
+      ReadDestinations<TView>(AValue, *ADestinations);
+    } else {
+      ReadDestinations<TView>(AValue, ASendTo);
+    }
+  } catch (const EJSONInvalidCast &) {
+    throw ESyslogParseError("\"sendTo\" is not an array of destination objects");
   }
+}
+
+// The BSD readers take "BSD", "TXT" and the empty text (a BSD message, as the
+// text record reads it); any other type would go out as a BSD message it does
+// not name. True for "TXT".
+template <class TView> bool ReadBSDType(const typename TView::TMember &AType) {
+  bool textOnly = false;
+  IfPresent<TView>(AType, [&](std::string_view v) {
+    if (!v.empty() && !IsMessageType(v, smtBSD) && !IsMessageType(v, smtTXT))
+      throw ESyslogParseError(Format("Invalid Message Type %s", std::string(v)));
+    textOnly = IsMessageType(v, smtTXT);
+  });
+  return textOnly;
+}
+
+// A framing is "" (the receiver's own delimiter), "T" (octet counting) or a
+// delimiter's display text; any other text names no framing and would go out
+// with the receiver's delimiter.
+void CheckFraming(std::string_view AText) {
+  TSyslogDelimiter delimiter = sdlNone;
+  if (!AText.empty() && AText != "T" && !TryStringToDelimiter(AText, delimiter))
+    throw ESyslogParseError(Format("framing \"%s\" is no framing", std::string(AText)));
 }
 
 template <class TView> void CheckIETFType(const typename TView::TMember &AType) {
@@ -252,8 +291,7 @@ bool TBSDSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestina
                                                             "framing", "sendTo"};
   const auto [type, facility, severity, timeStamp, host, process, processId, text, framing, sendTo] =
       FindMembers(AValue, keys);
-  FSendMessageOnly = false;
-  IfPresent<TObject>(type, [&](std::string_view v) { FSendMessageOnly = IsMessageType(v, smtTXT); });
+  FSendMessageOnly = ReadBSDType<TObject>(type);
   ReadFacilitySeverity<TObject>(facility, severity, FPriority);
   bool stamped = false;
   IfPresent<TObject>(timeStamp, [&](std::string_view v) {
@@ -267,7 +305,10 @@ bool TBSDSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestina
   if (processId)
     FProcessID = TObject::IntOr(processId, 0);
   IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
-  IfPresent<TObject>(framing, [&](std::string_view v) { FFraming = v; });
+  IfPresent<TObject>(framing, [&](std::string_view v) {
+    CheckFraming(v);
+    FFraming = v;
+  });
   ReadDestinations<TObject>(sendTo, FSendTo, ADestinations);
   return stamped;
 }
@@ -281,8 +322,7 @@ template <class TObject> void TBSDSysLogMessage::ReadFileForm(const TObject &AVa
                                                            "host", "process",  "processId", "text"};
   const auto [type, facility, severity, timeStamp, host, process, processId, text] =
       FindMembers(AValue, keys);
-  FSendMessageOnly = false;
-  IfPresent<TObject>(type, [&](std::string_view v) { FSendMessageOnly = IsMessageType(v, smtTXT); });
+  FSendMessageOnly = ReadBSDType<TObject>(type);
   ReadFacilitySeverity<TObject>(facility, severity, FPriority);
   IfPresent<TObject>(timeStamp, [&](std::string_view v) {
     if (auto utc = TryISOToUTC(v))
@@ -388,7 +428,10 @@ void TIETFSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestin
   IfPresent<TObject>(process, [&](std::string_view v) { FHeader.SetApplication(std::string(v)); });
   IfPresent<TObject>(processId, [&](std::string_view v) { FHeader.SetProcessID(std::string(v)); });
   IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
-  IfPresent<TObject>(framing, [&](std::string_view v) { FFraming = v; });
+  IfPresent<TObject>(framing, [&](std::string_view v) {
+    CheckFraming(v);
+    FFraming = v;
+  });
   IfPresent<TObject>(structuredData, [&](std::string_view v) { FStructuredData.SetEncodedData(v); });
   ReadDestinations<TObject>(sendTo, FSendTo, ADestinations);
 }

@@ -294,11 +294,15 @@ void TSysLogSvcConfig::FromJSONObject(const TJSONObject &AValue) {
     FOutboundQueueCountThreshold = static_cast<uint32_t>(StrToIntDef(*text, 0));
   if (auto text = AValue.GetValueText("outboundQueueSecondsThreshold"))
     FOutboundQueueSecondsThreshold = static_cast<uint32_t>(StrToIntDef(*text, 0));
-  if (AValue.GetValue("receivers")) {
-    const TJSONArray *receivers = AValue.GetArray("receivers");
-    for (size_t i = 0; i < receivers->Count(); ++i) {
+  if (const TJSONValue *list = AValue.GetValue("receivers")) {
+    if (!list->IsArray())
+      throw std::runtime_error("\"receivers\" is not an array");
+    const TJSONArray &receivers = list->AsArray();
+    for (size_t i = 0; i < receivers.Count(); ++i) {
+      if (!receivers.Items(i).IsObject())
+        throw std::runtime_error(Format("Receiver %d is not an object", static_cast<int>(i)));
       auto receiver = std::make_unique<TSyslogReceiver>();
-      receiver->FromJSONObject(receivers->Items(i).AsObject());
+      receiver->FromJSONObject(receivers.Items(i).AsObject());
       FReceivers.Add(std::move(receiver));
     }
   }

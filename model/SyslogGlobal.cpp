@@ -68,11 +68,18 @@ std::string FacilityToString(TSyslogFacility AFacility) {
   return std::string(SyslogFacilityNames[FacilityToInt(AFacility)]);
 }
 
-TSyslogFacility StringToFacility(std::string_view AText) {
+bool TryStringToFacility(std::string_view AText, TSyslogFacility &AFacility) {
   for (size_t i = 0; i < SyslogFacilityNames.size(); ++i)
-    if (EqualsShortText(SyslogFacilityNames[i], AText))
-      return static_cast<TSyslogFacility>(i);
-  return sfLocalUseSeven;
+    if (EqualsShortText(SyslogFacilityNames[i], AText)) {
+      AFacility = static_cast<TSyslogFacility>(i);
+      return true;
+    }
+  return false;
+}
+
+TSyslogFacility StringToFacility(std::string_view AText) {
+  TSyslogFacility facility = sfLocalUseSeven;
+  return TryStringToFacility(AText, facility) ? facility : sfLocalUseSeven;
 }
 
 uint16_t CodeOf(int32_t AValue) {
@@ -92,11 +99,18 @@ std::string SeverityToString(TSyslogSeverity ASeverity) {
   return std::string(SyslogSeverityNames[SeverityToInt(ASeverity)]);
 }
 
-TSyslogSeverity StringToSeverity(std::string_view AText) {
+bool TryStringToSeverity(std::string_view AText, TSyslogSeverity &ASeverity) {
   for (size_t i = 0; i < SyslogSeverityNames.size(); ++i)
-    if (EqualsShortText(SyslogSeverityNames[i], AText))
-      return static_cast<TSyslogSeverity>(i);
-  return slDebug;
+    if (EqualsShortText(SyslogSeverityNames[i], AText)) {
+      ASeverity = static_cast<TSyslogSeverity>(i);
+      return true;
+    }
+  return false;
+}
+
+TSyslogSeverity StringToSeverity(std::string_view AText) {
+  TSyslogSeverity severity = slDebug;
+  return TryStringToSeverity(AText, severity) ? severity : slDebug;
 }
 
 std::string TransportToString(TSysLogTransport ATransport) {

@@ -93,12 +93,17 @@ uint16_t FacilityToInt(TSyslogFacility AFacility);
 std::string FacilityToString(TSyslogFacility AFacility);
 // Exact, case-sensitive name match; anything else gives sfLocalUseSeven.
 TSyslogFacility StringToFacility(std::string_view AText);
+// The facility AText names exactly; false for any other text. The message
+// readers refuse a name that is not in the table rather than read it as
+// sfLocalUseSeven.
+bool TryStringToFacility(std::string_view AText, TSyslogFacility &AFacility);
 
 // Codes 0..6 give that severity; anything else slDebug.
 TSyslogSeverity IntToSeverity(uint16_t ACode);
 uint16_t SeverityToInt(TSyslogSeverity ASeverity);
 std::string SeverityToString(TSyslogSeverity ASeverity);
 TSyslogSeverity StringToSeverity(std::string_view AText);
+bool TryStringToSeverity(std::string_view AText, TSyslogSeverity &ASeverity);
 
 // Display texts: "UDP", "TCP", "TLSv1", "TLSv1.1", "TLSv1.2" (out of range: "UDP").
 std::string TransportToString(TSysLogTransport ATransport);

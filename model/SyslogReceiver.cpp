@@ -122,9 +122,12 @@ void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue) {
   FForwardIPList.clear();
   if (auto header = AValue.GetValueText("forwardHeader")) {
     FForwardHeader = *header;
-    if (const TJSONArray *ips = AValue.GetArray("forwardIpList"))
-      for (size_t i = 0; i < ips->Count(); ++i)
-        FForwardIPList.push_back(ips->Items(i).Value());
+    if (const TJSONValue *ips = AValue.GetValue("forwardIpList")) {
+      if (!ips->IsArray())
+        throw std::runtime_error(Format("Receiver %s: \"forwardIpList\" is not an array", FName));
+      for (size_t i = 0; i < ips->AsArray().Count(); ++i)
+        FForwardIPList.push_back(ips->AsArray().Items(i).Value());
+    }
   }
 }
 

@@ -62,6 +62,20 @@ const std::string &BodyText(TEndPointRequest &ARequest) {
   return ARequest.Body;
 }
 
+// Reads message APosition (counted from 1) of a set or batch through ARead: a
+// field the message cannot be read from exactly refuses the request, naming
+// the message.
+template <class F> auto ReadMessageAt(size_t APosition, F &&ARead) -> decltype(ARead()) {
+  try {
+    return ARead();
+  } catch (const EJSONInvalidCast &) {
+    throw std::runtime_error(Format("Message %d is not a JSON object", static_cast<int>(APosition)));
+  } catch (const ESyslogParseError &e) {
+    throw std::runtime_error(
+        Format("Message %d: %s", static_cast<int>(APosition), EscapeForLog(std::string(e.what()))));
+  }
+}
+
 // Once the set reader has read a body, it holds all it needs of it: a large
 // set's body goes then, instead of staying beside every message built from it.
 void ReleaseBody(TEndPointRequest &ARequest) { std::string().swap(ARequest.Body); }
@@ -193,8 +207,14 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
   // the cap is set aside at once, so that sets posted together never build more
   // than fits, and its text is counted against the cap as its copies are made.
   uint64_t wanted = 0;
-  for (size_t i = 0; i < count; ++i)
-    wanted += AReader.ArrayCountOf(i, "sendTo");
+  for (size_t i = 0; i < count; ++i) {
+    try {
+      wanted += AReader.ArrayCountOf(i, "sendTo");
+    } catch (const EJSONInvalidCast &) {
+      throw std::runtime_error(
+          Format("Message %d: \"sendTo\" is not an array of destination objects", static_cast<int>(i) + 1));
+    }
+  }
   std::string full;
   TSinkReservation room(*FSink);
   if (!room.AddMessages(wanted, full))
@@ -212,8 +232,10 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
   uint16_t checkedPort = 0;
   bool checked = false;
   for (size_t i = 0; i < count; ++i) {
-    auto message = TBaseSysLogMessage::CreateFromSetElement(AReader, i, sendTo);
+    auto message =
+        ReadMessageAt(i + 1, [&] { return TBaseSysLogMessage::CreateFromSetElement(AReader, i, sendTo); });
     CheckStructuredData(*message, i + 1);
+    CheckHeader(*message, i + 1);
     const size_t destinations = sendTo.size();
     for (size_t d = 0; d < destinations; ++d) {
       const TDestinationHost &dest = sendTo[d];
@@ -328,8 +350,9 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   batch.FromJSONObject(body);
   CheckBatchNameDeletable(batch.Settings().BatchName(), Limits().MaxHeaderBytes);
   for (size_t i = 0; i < reader.Count(); ++i) {
-    auto message = TBaseSysLogMessage::CreateFromSetElement(reader, i);
+    auto message = ReadMessageAt(i + 1, [&] { return TBaseSysLogMessage::CreateFromSetElement(reader, i); });
     CheckStructuredData(*message, i + 1);
+    CheckHeader(*message, i + 1);
     batch.AddMessage(std::move(message));
   }
   const TDestinationSet known = KnownDestinations();

@@ -3,6 +3,7 @@
 #include "engine/endpoint/RequestText.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
+#include "model/MessageHeaderRules.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/SyslogGlobal.h"
@@ -53,7 +54,7 @@ bool IsKnownJsonDelimiter(const std::string &AText) {
 
 void CheckConfigReceivers(const TJSONObject &AConfig) {
   const TJSONValue *list = AConfig.GetValue("receivers");
-  if (!list || list->IsNull())
+  if (!list)
     return;
   if (!list->IsArray())
     throw std::runtime_error("\"receivers\" is not an array");
@@ -84,16 +85,22 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
     // A transport or delimiter is known when it is one of the receiver JSON's
     // own spellings: read and written again, it comes back as it was sent. Any
     // other text would be read as something else (UDP, CR LF) without a word.
-    if (const TJSONValue *transport = r.GetValue("transport")) {
+    // Null reads as an absent one does (UDP, no delimiter).
+    if (const TJSONValue *transport = r.GetValue("transport"); transport && !transport->IsNull()) {
       const std::string text = transport->IsString() ? transport->Value() : std::string();
       if (!transport->IsString() || TransportToJson(TransportFromJson(text)) != text)
         throw std::runtime_error(Format("Receiver %s: unknown transport %s", name, Shown(*transport)));
     }
-    if (const TJSONValue *delimiter = r.GetValue("tcpDelimiter")) {
+    if (const TJSONValue *delimiter = r.GetValue("tcpDelimiter"); delimiter && !delimiter->IsNull()) {
       const std::string text = delimiter->IsString() ? delimiter->Value() : std::string();
       if (!delimiter->IsString() || !IsKnownJsonDelimiter(text))
         throw std::runtime_error(Format("Receiver %s: unknown delimiter %s", name, Shown(*delimiter)));
     }
+    // The forwarded addresses are read (with a "forwardHeader") as an array.
+    if (const TJSONValue *ips = r.GetValue("forwardIpList");
+        ips && r.GetValue("forwardHeader") && !ips->IsArray())
+      throw std::runtime_error(
+          Format("Receiver %s: \"forwardIpList\" %s is not an array", name, Shown(*ips)));
     // Messages reach a receiver by its host text exactly as written (a message
     // for "LocalHost" does not reach "localhost"), so only that text and the
     // port make two receivers one.
@@ -104,8 +111,9 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
 }
 
 void CheckConfigEndpoint(const TJSONObject &AConfig) {
+  // The configuration reads the port's text: "23001" is the port 23001.
   const TJSONValue *port = AConfig.GetValue("port");
-  if (port && (!port->IsNumber() || !WholeNumberIn(*port, 1, 65535)))
+  if (port && !WholeNumberIn(*port, 1, 65535))
     throw std::runtime_error(
         Format("Invalid endpoint port %s: a whole number from 1 to 65535 is needed", Shown(*port)));
 }
@@ -136,8 +144,11 @@ void CheckBatchNumbers(const TJSONObject &ABatch) {
   // turn into 0 or 1.
   constexpr int64_t Min32 = std::numeric_limits<int32_t>::min();
   constexpr int64_t Max32 = std::numeric_limits<int32_t>::max();
-  static const char *const keys[] = {"repeatInterval",      "repeatCount", "repeatUnit", "messageInterval",
-                                     "receiverSendPattern", "framing",     "msgCount"};
+  // "framing" (the manager's choice, any text but 1 being the default) and
+  // "msgCount" (which the engine sets when the batch starts) play no part in
+  // playing, and their texts read as the settings define them.
+  static const char *const keys[] = {"repeatInterval", "repeatCount", "repeatUnit", "messageInterval",
+                                     "receiverSendPattern"};
   for (const char *key : keys) {
     const TJSONValue *value = settings->GetValue(key);
     if (value && !WholeNumberIn(*value, Min32, Max32))
@@ -155,6 +166,12 @@ void CheckStructuredData(const TBaseSysLogMessage &AMessage, size_t APosition) {
   if (!fault.empty())
     throw std::runtime_error(
         Format("Message %d: structured data %s", static_cast<int>(APosition), EscapeForLog(fault)));
+}
+
+void CheckHeader(const TBaseSysLogMessage &AMessage, size_t APosition) {
+  const std::string fault = MessageHeaderFault(AMessage);
+  if (!fault.empty())
+    throw std::runtime_error(Format("Message %d: %s", static_cast<int>(APosition), EscapeForLog(fault)));
 }
 
 TDestinationSet DestinationsOf(const TSysLogSvcConfig &AConfig) {

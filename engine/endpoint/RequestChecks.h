@@ -16,18 +16,22 @@ class TSysLogSvcConfig;
 
 namespace endpoint {
 
-// The receivers of a configuration body: a port that is absent (514) or a whole
-// number from 1 to 65535, a host the engine can address as "host:port", a
-// transport and delimiter spelling the reader takes as what it names, and no two
-// receivers with one host text and port (compared exactly, as messages are routed).
+// The receivers of a configuration body: an array (a "receivers" of another
+// kind, null included, is refused naming it); a port that is absent (514) or a
+// whole number from 1 to 65535, a host the engine can address as "host:port", a
+// transport and delimiter spelling the reader takes as what it names (null
+// reads as an absent one), a "forwardIpList" that is an array where it is read,
+// and no two receivers with one host text and port (compared exactly, as
+// messages are routed).
 void CheckConfigReceivers(const TJSONObject &AConfig);
 
-// The endpoint's port of a configuration body, when it has one: a JSON whole
-// number from 1 to 65535, as a receiver's.
+// The endpoint's port of a configuration body, when it has one: a whole number
+// from 1 to 65535, as a JSON number or as a string of digits ("23001"), both of
+// which the configuration reads as that port.
 void CheckConfigEndpoint(const TJSONObject &AConfig);
 
-// The numbers of a batch body's settings: whole numbers that fit their 32-bit
-// field, given as JSON numbers or as strings of digits.
+// The numbers of a batch body's settings that play: whole numbers that fit
+// their 32-bit field, given as JSON numbers or as strings of digits.
 void CheckBatchNumbers(const TJSONObject &ABatch);
 
 // A batch name that a DELETE request can carry: "DELETE /Batch/", the name with
@@ -40,6 +44,12 @@ void CheckBatchNameDeletable(const std::string &AName, size_t AMaxHeaderBytes);
 // its set or batch, counted from 1) when an IETF message holds an element that
 // cannot be written as valid RFC 5424: the message would go out without it.
 void CheckStructuredData(const TBaseSysLogMessage &AMessage, size_t APosition);
+
+// Throws "Message N: FIELD ..." when a message cannot go on the wire as it
+// would be written (MessageHeaderFault: a header field that is not one word or,
+// for IETF, not printable US-ASCII, an IETF version, offset or time stamp the
+// header cannot carry, a text-only message without text).
+void CheckHeader(const TBaseSysLogMessage &AMessage, size_t APosition);
 
 // The destinations the engine serves: each receiver's configured host text and port.
 using TDestinationSet = std::set<std::pair<std::string, uint16_t>>;

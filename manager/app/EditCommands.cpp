@@ -135,9 +135,18 @@ int TEditCommands::FirstSelectedRow() const {
 
 // ---------------------------------------------------------------- bulk commands
 
+TSysLogMessageKind TEditCommands::SelectedHeaderKind() const {
+  const TSysLogMessageCollection &messages = FWindow.Grid->Messages();
+  for (int row : FWindow.Grid->SelectedRows())
+    if (messages[row].Kind() == TSysLogMessageKind::IETF)
+      return TSysLogMessageKind::IETF;
+  return TSysLogMessageKind::BSD;
+}
+
 void TEditCommands::btnSetHostsClick() {
   Run([this] {
     TfmSetHost dialog(nullptr, Language());
+    dialog.SetHeaderKind(SelectedHeaderKind());
     if (dialog.ShowModal() != QDialog::Accepted)
       return;
     // The generator is made (and a bad range refused) before any row changes.
@@ -170,10 +179,16 @@ template <typename TPicker, typename TChange> void TEditCommands::Pick(const TCh
 }
 
 void TEditCommands::btnSetProcessClick() {
-  Pick<TfmProcessSettings>([](const TfmProcessSettings &dialog, TBaseSysLogMessage &message) {
-    message.SetProcess(dialog.Process());
-    message.SetProcessID(dialog.ProcessID());
-    message.SetSendMessageOnly(false);
+  Run([this] {
+    TfmProcessSettings dialog(nullptr, Language());
+    dialog.SetHeaderKind(SelectedHeaderKind());
+    if (dialog.ShowModal() != QDialog::Accepted)
+      return;
+    ChangeSelected([&](TBaseSysLogMessage &message) {
+      message.SetProcess(dialog.Process());
+      message.SetProcessID(dialog.ProcessID());
+      message.SetSendMessageOnly(false);
+    });
   });
 }
 

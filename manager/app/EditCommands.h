@@ -103,6 +103,9 @@ private:
   // Shows a picker; after OK, change(picker, message) for every selected row.
   template <typename TPicker, typename TChange> void Pick(const TChange &change);
   int FirstSelectedRow() const;
+  // IETF when a selected message is one, else BSD: the header rule a bulk
+  // command's header field keeps.
+  TSysLogMessageKind SelectedHeaderKind() const;
 
   void AddBSDMessage(const TBSDSysLogMessage *message);
   void AddIETFMessage(const TIETFSysLogMessage *message);

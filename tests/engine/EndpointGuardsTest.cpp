@@ -167,7 +167,8 @@ TEST(EndpointGuards, PutConfigRefusesAnEndpointTheEngineCannotServe) {
       {R"({"port":70000})", "Invalid endpoint port 70000"},
       {R"({"port":0})", "Invalid endpoint port 0"},
       {R"({"port":7200.5})", "Invalid endpoint port 7200.5"},
-      {R"({"port":"7200"})", "Invalid endpoint port \"7200\""},
+      {R"({"port":"72x0"})", "Invalid endpoint port \"72x0\""},
+      {R"({"port":"70000"})", "Invalid endpoint port \"70000\""},
       {R"({"ip":"999.1.1.1"})", "Invalid endpoint address 999.1.1.1"},
       // Not an address of this host: nothing can listen there.
       {R"({"ip":"192.0.2.1"})", "Cannot listen on 192.0.2.1:" + port},
@@ -182,9 +183,10 @@ TEST(EndpointGuards, PutConfigRefusesAnEndpointTheEngineCannotServe) {
     EXPECT_EQ(ReadFileBytes(engine.ConfigFile), fileBefore);
     EXPECT_EQ(engine.Send("GET", "/Config").Body, liveBefore);
   }
-  // A port the engine can listen on is taken, and the endpoint moves there.
+  // A port the engine can listen on is taken, given as a number or as the text
+  // of one (the configuration reads either), and the endpoint moves there.
   const int next = FreeTcpPort();
-  EXPECT_EQ(engine.Send("PUT", "/Config", R"({"port":)" + std::to_string(next) + "}").Status, 200);
+  EXPECT_EQ(engine.Send("PUT", "/Config", R"({"port":")" + std::to_string(next) + "\"}").Status, 200);
   EXPECT_TRUE(WaitUntil([&] { return PortAccepts(next); }));
   EXPECT_EQ(httptest::Send(next, "GET", "/Config").Status, 200);
 }

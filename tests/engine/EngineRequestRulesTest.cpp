@@ -1,5 +1,6 @@
 // What the real QuendrelSvc takes and refuses: the receivers of a configuration,
-// the numbers of a batch, and a saved-batch index it cannot read at start.
+// the numbers of a batch, the names and header fields of messages, the kinds of
+// request fields, and a saved-batch index it cannot read at start.
 #include "tests/engine/EngineDocuments.h"
 #include "tests/support/EngineProcess.h"
 
@@ -83,9 +84,9 @@ TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesThe
        "Receiver lower: unknown transport \"tcp\""},
       {R"({"name":"file","host":"h","port":1,"transport":"TLSv1.2"})",
        "Receiver file: unknown transport \"TLSv1.2\""},
-      {R"({"name":"none","host":"h","port":1,"transport":null})", "Receiver none: unknown transport null"},
-      {R"({"name":"nodelim","host":"h","port":1,"tcpDelimiter":null})",
-       "Receiver nodelim: unknown delimiter null"},
+      {R"({"name":"number","host":"h","port":1,"transport":1})", "Receiver number: unknown transport 1"},
+      {R"({"name":"nodelim","host":"h","port":1,"tcpDelimiter":false})",
+       "Receiver nodelim: unknown delimiter false"},
       {R"({"name":"cr","host":"h","port":1,"tcpDelimiter":"\\r"})", "Receiver cr: unknown delimiter"},
       {R"({"name":"v6","host":"::1","port":1})", "Receiver v6: host ::1: a host holding ':'"},
       {R"({"name":"hp","host":"h:514","port":1})", "Receiver hp: host h:514: a host holding ':'"},
@@ -283,5 +284,188 @@ TEST_F(EngineWithOneReceiver, StructuredDataThatCannotGoOutWholeRefusesTheSetOrB
   const std::string received = sink.Bytes();
   EXPECT_EQ(received.find("first"), std::string::npos) << received;
   EXPECT_NE(received.find(R"(ID1 [ok a="1"] sd)"), std::string::npos) << received;
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+namespace {
+
+// AJson with the value of AKey replaced by AValue (a JSON token).
+std::string WithValue(std::string AJson, const std::string &AKey, const std::string &AValue) {
+  const std::string quoted = "\"" + AKey + "\":";
+  const size_t at = AJson.find(quoted);
+  if (at == std::string::npos)
+    return AJson.insert(1, quoted + AValue + ",");
+  const size_t from = at + quoted.size();
+  size_t to = from;
+  if (AJson[from] == '"')
+    to = AJson.find('"', from + 1) + 1;
+  else
+    to = AJson.find_first_of(",}", from);
+  return AJson.replace(from, to - from, AValue);
+}
+
+// An IETF message for the receiver on APort with a known wire text.
+std::string IetfMessage(int APort) {
+  return R"({"type":"IETF","facility":"LocalUseZero","severity":"Notice","version":1,"messageId":"ID1",)"
+         R"("timeStamp":"2024-03-05 10:11:12.000","offsetHour":0,"offsetMin":0,"host":"web01",)"
+         R"("process":"app","processId":42,"structuredData":"-","text":"ok","sendTo":[)" +
+         Dest(APort) + "]}";
+}
+
+} // namespace
+
+// A name outside the vocabulary and a header the wire cannot carry refuse the
+// whole set or batch, naming the message and the field; nothing is queued. What
+// the header rule takes goes out exactly, and a text-only message sends its text
+// as it stands.
+TEST_F(EngineWithOneReceiver, NamesAndHeadersTheWireCannotCarryRefuseTheSetOrBatch) {
+  const std::string bsd = BsdMessage("x", {sink.Port()});
+  const std::string ietf = IetfMessage(sink.Port());
+  const std::string text = WithValue(bsd, "type", R"("TXT")");
+  struct TCase {
+    std::string Message, Reason;
+  } refused[] = {
+      // Names read by name.
+      {WithValue(bsd, "facility", R"("LocalUse0")"),
+       R"(Message 2: facility "LocalUse0" is no facility name)"},
+      {WithValue(bsd, "severity", R"("Warn")"), R"(Message 2: severity "Warn" is no severity name)"},
+      {WithValue(ietf, "facility", R"("localUseZero")"), R"(Message 2: facility "localUseZero" is no)"},
+      {WithValue(ietf, "severity", R"("")"), R"(Message 2: severity "" is no severity name)"},
+      {WithValue(bsd, "type", R"("ietf")"), "Message 2: Invalid Message Type ietf"},
+      // Header fields that would not go out as one word, or not as US-ASCII.
+      {WithValue(bsd, "host", R"("my host")"), R"(Message 2: host "my host" holds a blank or a control)"},
+      {WithValue(bsd, "process", R"("my app")"), R"(Message 2: process "my app" holds a blank)"},
+      {WithValue(bsd, "host", R"("a\u0001b")"), R"(Message 2: host ")"},
+      {WithValue(bsd, "process", R"("a\u00a0b")"), R"(Message 2: process ")"},
+      {WithValue(ietf, "host", R"("my host")"), R"(Message 2: host "my host" holds a blank)"},
+      {WithValue(ietf, "process", R"("my\tapp")"), R"(Message 2: process ")"},
+      {WithValue(ietf, "processId", R"("1 2")"), R"(Message 2: processId "1 2" holds a blank)"},
+      {WithValue(ietf, "messageId", R"("ID 1")"), R"(Message 2: messageId "ID 1" holds a blank)"},
+      {WithValue(ietf, "host", R"("h\u00e9")"), "outside printable US-ASCII"},
+      {WithValue(ietf, "messageId", R"("\u007f")"), R"(Message 2: messageId ")"},
+      // Version, offset and time stamp.
+      {WithValue(ietf, "version", "0"), R"(Message 2: version "0" is not a number from 1 to 999)"},
+      {WithValue(ietf, "version", R"("")"), R"(Message 2: version "" is not a number)"},
+      {WithValue(ietf, "version", "1000"), R"(Message 2: version "1000" is not a number)"},
+      {WithValue(ietf, "version", R"("01")"), R"(Message 2: version "01" is not a number)"},
+      {WithValue(ietf, "offsetHour", "24"), "Message 2: offset +24:00 has an hour outside -23 to 23"},
+      {WithValue(ietf, "offsetHour", "-24"), "Message 2: offset -24:00 has an hour outside -23 to 23"},
+      {WithValue(WithValue(ietf, "timeStamp", R"("9999-12-31 23:00:00.000")"), "offsetHour", "14"),
+       "Message 2: timeStamp 10000-01-01T13:00:00.000+14:00 would be written past the year 9999"},
+      // A text-only message without text would be an empty frame.
+      {WithValue(text, "text", R"("")"), "Message 2: text is empty"},
+  };
+  for (const auto &c : refused) {
+    SCOPED_TRACE(c.Message);
+    auto set =
+        engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("first", {sink.Port()}), c.Message}));
+    EXPECT_EQ(set.Status, 500);
+    EXPECT_NE(set.Reason.find(c.Reason), std::string::npos) << set.Reason;
+    std::string batch = BatchJson("header", sink.Port(), 3600);
+    batch.insert(batch.size() - 2, "," + c.Message);
+    auto put = engine.Send("PUT", "/Batch", batch);
+    EXPECT_EQ(put.Status, 500);
+    EXPECT_NE(put.Reason.find(c.Reason), std::string::npos) << put.Reason;
+  }
+  EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
+  EXPECT_EQ(sink.Bytes(), "");
+
+  // At the edges of the rule, and every spelling the readers took before (a
+  // letter beyond ASCII goes out in the wire's code page, as every text does).
+  const std::string edge = WithValue(
+      WithValue(WithValue(WithValue(ietf, "timeStamp", R"("9999-12-31 00:00:00.000")"), "offsetHour", "23"),
+                "offsetMin", "59"),
+      "version", "999");
+  const std::vector<std::pair<std::string, std::string>> accepted = {
+      {edge, "<133>999 9999-12-31T23:59:00.000+23:59 web01 app 42 ID1 - ok"},
+      {WithValue(WithValue(ietf, "offsetHour", "-23"), "facility", R"("Kernel")"),
+       "<5>1 2024-03-04T11:11:12.000-23:00 web01 app 42 ID1 - ok"},
+      {WithValue(bsd, "host", R"("h\u00f4te")"), "<133>Mar  5 10:11:12 h\xF4te app[42]: x"},
+      {WithValue(WithValue(text, "text", R"("free  text\twith <html> and h\u00e9")"), "severity",
+                 R"("Debug")"),
+       "free  text\twith <html> and h\xE9"},
+      {WithValue(WithValue(bsd, "type", R"("")"), "severity", R"("Emergency")"),
+       "<128>Mar  5 10:11:12 web01 app[42]: x"},
+  };
+  std::string expected;
+  for (const auto &[message, wire] : accepted) {
+    auto reply = engine.Send("POST", "/MessageSet", MessageSet({message}));
+    EXPECT_EQ(reply.Status, 200) << message << ": " << reply.Reason;
+    expected += wire + "\n";
+  }
+  ASSERT_TRUE(sink.WaitForSize(expected.size()));
+  EXPECT_EQ(sink.Bytes(), expected);
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+// A request field of the wrong kind is refused with its name; what the readers
+// read in a defined way is taken: a port as a text of digits, a null transport or
+// delimiter as an absent one, any text as a batch's "framing" and "msgCount".
+TEST_F(EngineWithOneReceiver, RequestsNameTheFieldTheyRefuseAndTakeWhatReadsSoundly) {
+  const std::string lab = R"({"name":"lab","host":"127.0.0.1","port":)" + std::to_string(sink.Port()) +
+                          R"(,"transport":"TCP","tcpDelimiter":"\\LF"})";
+  auto config = [&](const std::string &APort, const std::string &AReceivers) {
+    return R"({"ip":"127.0.0.1","port":)" + APort + R"(,"logLevel":5,"receivers":)" + AReceivers + "}";
+  };
+  const std::string port = std::to_string(engine.Port);
+  const std::string file = ReadFileBytes(engine.ConfigFile);
+  const struct {
+    std::string Verb, Path, Body, Reason;
+  } refused[] = {
+      {"PUT", "/Config", config(port, "null"), R"("receivers" is not an array)"},
+      {"PUT", "/Config", config(port, R"({"name":"lab"})"), R"("receivers" is not an array)"},
+      {"PUT", "/Config",
+       config(port,
+              "[" + lab +
+                  R"(,{"name":"fw","host":"h","port":1,"forwardHeader":"X","forwardIpList":"1.1.1.1"}])"),
+       R"(Receiver fw: "forwardIpList" "1.1.1.1" is not an array)"},
+      {"PUT", "/Config", config(R"("80x")", "[" + lab + "]"), R"(Invalid endpoint port "80x")"},
+      {"POST", "/MessageSet", MessageSet({WithValue(BsdMessage("x", {}), "sendTo", R"({"host":"h"})")}),
+       R"(Message 1: "sendTo" is not an array of destination objects)"},
+      {"POST", "/MessageSet",
+       MessageSet({BsdMessage("x", {}), WithValue(BsdMessage("x", {}), "sendTo", "null")}),
+       R"(Message 2: "sendTo" is not an array of destination objects)"},
+      {"POST", "/MessageSet", MessageSet({WithValue(BsdMessage("x", {}), "sendTo", "[2]")}),
+       R"(Message 1: "sendTo" is not an array of destination objects)"},
+      {"PUT", "/Batch",
+       [&] {
+         std::string batch = BatchJson("sendto", sink.Port(), 3600);
+         return batch.insert(batch.size() - 2, "," + WithValue(BsdMessage("x", {}), "sendTo", R"("h")"));
+       }(),
+       R"(Message 2: "sendTo" is not an array of destination objects)"},
+  };
+  for (const auto &c : refused) {
+    auto reply = engine.Send(c.Verb, c.Path, c.Body);
+    EXPECT_EQ(reply.Status, 500) << c.Body;
+    EXPECT_NE(reply.Reason.find(c.Reason), std::string::npos) << reply.Reason;
+    EXPECT_EQ(reply.Reason.find("invalid cast"), std::string::npos) << reply.Reason;
+  }
+  EXPECT_EQ(ReadFileBytes(engine.ConfigFile), file);
+  EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
+  EXPECT_EQ(sink.Bytes(), "");
+
+  // The batch settings the engine does not play by take any text, as they read it.
+  std::string batch = BatchJson("texts", sink.Port(), 3600);
+  batch.replace(batch.find(R"("framing":0)"), 11, R"("framing":"1","msgCount":"x")");
+  auto put = engine.Send("PUT", "/Batch", batch);
+  EXPECT_EQ(put.Status, 200) << put.Reason;
+  const TJSONObject list = TJSONObject::ParseJSONObject(engine.Send("GET", "/Batch").Body);
+  ASSERT_EQ(list.GetArray("batches")->Count(), 1u);
+  const TJSONObject &shown = list.GetArray("batches")->Items(0).AsObject();
+  EXPECT_EQ(shown.GetValueText("framing"), "1");
+  EXPECT_EQ(shown.GetValueText("msgCount"), "1");
+
+  // The endpoint's port as a text; a null transport and delimiter read as absent ones.
+  auto reply = engine.Send(
+      "PUT", "/Config",
+      config("\"" + port + "\"", "[" + lab +
+                                     R"(,{"name":"plain","host":"127.0.0.1","port":5604,"transport":null,)"
+                                     R"("tcpDelimiter":null}])"));
+  ASSERT_EQ(reply.Status, 200) << reply.Reason;
+  const std::string after = ConfigAfterRestart(engine, 1);
+  EXPECT_EQ(TJSONObject::ParseJSONObject(after).GetValueText("port"), port);
+  EXPECT_EQ(ReceiversOf(after),
+            (std::vector<std::string>{"lab 127.0.0.1:" + std::to_string(sink.Port()) + " \\LF TCP",
+                                      "plain 127.0.0.1:5604  UDP"}));
   EXPECT_EQ(engine.Stop(), 0);
 }

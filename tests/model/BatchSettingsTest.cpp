@@ -130,8 +130,8 @@ TEST(BatchSettingsJson, CreatedAndStartTimeTexts) {
 
 TEST(BatchSettingsJson, MalformedCollectionsRaise) {
   TBatchSettings settings;
-  EXPECT_THROW(settings.SetAsJSONString(R"({"receivers":{}})"), EJSONInvalidCast);
-  EXPECT_THROW(settings.SetAsJSONString(R"({"receivers":[{"name":"a"},"b"]})"), EJSONInvalidCast);
+  EXPECT_THROW(settings.SetAsJSONString(R"({"receivers":{}})"), std::runtime_error);
+  EXPECT_THROW(settings.SetAsJSONString(R"({"receivers":[{"name":"a"},"b"]})"), std::runtime_error);
   EXPECT_EQ(settings.ReceiverCount(), 1);
   settings.SetBatchName("keep");
   EXPECT_ANY_THROW(settings.SetAsJSONString("[]"));
@@ -236,11 +236,13 @@ TEST(ReplayBatch, TypeMustBeExactlyIETF) {
   TReplayBatch batch;
   batch.AddMessage(std::make_unique<TBSDSysLogMessage>());
   batch.SetAsJSONString(
-      R"({"messages":[{"type":"ietf","text":"a"},{"text":"b"},{"type":"IETF","text":"c"}]})");
+      R"({"messages":[{"type":"BSD","text":"a"},{"text":"b"},{"type":"IETF","text":"c"}]})");
   ASSERT_EQ(batch.MessageCount(), 3);
   EXPECT_EQ(batch.GetMessage(0).Kind(), TSysLogMessageKind::BSD);
   EXPECT_EQ(batch.GetMessage(1).Kind(), TSysLogMessageKind::BSD);
   EXPECT_EQ(batch.GetMessage(2).Kind(), TSysLogMessageKind::IETF);
+  // A type spelled otherwise names no kind: it is refused, not read as BSD.
+  EXPECT_THROW(batch.SetAsJSONString(R"({"messages":[{"type":"ietf","text":"a"}]})"), ESyslogParseError);
   // Without "messages" the list is emptied all the same.
   batch.SetAsJSONString("{}");
   EXPECT_EQ(batch.MessageCount(), 0);

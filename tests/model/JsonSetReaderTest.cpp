@@ -238,7 +238,7 @@ TEST(JsonSetReader, MessagesStraightFromTheDocumentAreThoseOfTheTree) {
        R"("host":"10.0.0.99","process":"myapp","processId":1234,"text":"caf\u00E9","framing":"\\r\\n",)"
        R"("sendTo":[{"name":"r","host":"10.0.0.1","port":514}]})",
        ""},
-      {R"({"type":"IETF","facility":"Local4","severity":"Notice","version":"1","messageId":"ID47",)"
+      {R"({"type":"IETF","facility":"LocalUseFour","severity":"Notice","version":"1","messageId":"ID47",)"
        R"("timeStamp":"2003-10-11 22:14:15.003","offsetHour":5,"offsetMin":30,"host":"host1",)"
        R"("process":"app1","processId":"4711","structuredData":"[a@1 b=\"3\"]","text":"t","framing":"T",)"
        R"("sendTo":[{"host":"h","port":1},{"host":"h2","port":2}]})",
@@ -258,7 +258,7 @@ TEST(JsonSetReader, MessagesStraightFromTheDocumentAreThoseOfTheTree) {
       {R"({"type":"IETF","offsetHour":"-1","offsetMin":15})", ""},
       {R"({"type":"IETF","offsetHour":0,"offsetMin":"-30"})", ""},
       // true, false, null and containers stand for their value texts.
-      {R"({"type":true,"host":false,"process":null,"processId":true,"text":{},"framing":[1],)"
+      {R"({"type":"","host":false,"process":null,"processId":true,"text":{},"framing":[1],)"
        R"("sendTo":[{"name":null,"host":true,"port":false}]})",
        ""},
       {R"({"type":"IETF","version":null,"messageId":false,"offsetHour":true,"host":[],"structuredData":null})",
@@ -266,12 +266,15 @@ TEST(JsonSetReader, MessagesStraightFromTheDocumentAreThoseOfTheTree) {
       {R"({"type":["IETF"]})", ""},
       // Escaped keys and texts.
       {R"({"t\u0065xt":"a\u0000b","\u0074ype":"IETF","host":"\u00e9\t"})", ""},
-      // Refusals.
-      {R"({"host":"h","sendTo":{"host":"h"}})", "invalid cast"},
-      {R"({"sendTo":"10.0.0.1"})", "invalid cast"},
-      {R"({"sendTo":null})", "invalid cast"},
-      {R"({"sendTo":[{"host":"a"},2]})", "invalid cast"},
-      {R"({"type":"IETF","sendTo":[[]]})", "invalid cast"},
+      // Refusals: a name outside the vocabulary, a field of the wrong kind.
+      {R"({"type":true})", "Invalid Message Type true"},
+      {R"({"facility":"LocalUse0"})", R"(facility "LocalUse0" is no facility name)"},
+      {R"({"type":"IETF","severity":null})", R"(severity "" is no severity name)"},
+      {R"({"host":"h","sendTo":{"host":"h"}})", R"("sendTo" is not an array of destination objects)"},
+      {R"({"sendTo":"10.0.0.1"})", R"("sendTo" is not an array of destination objects)"},
+      {R"({"sendTo":null})", R"("sendTo" is not an array of destination objects)"},
+      {R"({"sendTo":[{"host":"a"},2]})", R"("sendTo" is not an array of destination objects)"},
+      {R"({"type":"IETF","sendTo":[[]]})", R"("sendTo" is not an array of destination objects)"},
       {R"({"type":"IETF","offsetHour":101})", "Invalid UTC offset: 101 hours 0 minutes"},
       {R"({"type":"IETF","offsetHour":"-99","offsetMin":100})", "Invalid UTC offset: -99 hours 100 minutes"},
       {R"("not an object")", "invalid cast"},

@@ -158,13 +158,14 @@ TEST_F(SysLogMessageJSONTest, IETFOffsetsThroughTheWireForm) {
 }
 
 TEST_F(SysLogMessageJSONTest, WireFormReadRules) {
-  // "type" decides the class: exactly "IETF", anything else (missing included) BSD.
+  // "type" decides the class: exactly "IETF"; "BSD", "TXT", the empty text or
+  // none at all give BSD.
   struct Case {
     const char *Json;
     TSysLogMessageKind Kind;
   } kinds[] = {
       {R"({"type":"IETF"})", TSysLogMessageKind::IETF},
-      {R"({"type":"ietf"})", TSysLogMessageKind::BSD},
+      {R"({"type":""})", TSysLogMessageKind::BSD},
       {R"({"type":"TXT"})", TSysLogMessageKind::BSD},
       {R"({})", TSysLogMessageKind::BSD},
       {R"({"Type":"IETF"})", TSysLogMessageKind::BSD},
@@ -174,8 +175,8 @@ TEST_F(SysLogMessageJSONTest, WireFormReadRules) {
     EXPECT_EQ(TBaseSysLogMessage::CreateFromJSONObject(TJSONObject::ParseJSONObject(c.Json))->Kind(), c.Kind)
         << c.Json;
 
-  auto bsd = TBSDSysLogMessage::GetFromJSONObject(TJSONObject::ParseJSONObject(
-      R"({"facility":"kernel","severity":"Bogus","processId":"12","host":7,"timeStamp":"not a time"})"));
+  auto bsd = TBSDSysLogMessage::GetFromJSONObject(
+      TJSONObject::ParseJSONObject(R"({"processId":"12","host":7,"timeStamp":"not a time"})"));
   EXPECT_EQ(bsd->Facility(), sfLocalUseSeven);
   EXPECT_EQ(bsd->Severity(), slDebug);
   EXPECT_EQ(bsd->ProcessID(), 12);
@@ -207,6 +208,66 @@ TEST_F(SysLogMessageJSONTest, WireFormReadRules) {
     EXPECT_STREQ(e.what(), "Invalid Message Type BSD");
   }
   EXPECT_EQ(ietf.Host(), "keep");
+}
+
+// Every reader of a name takes each name of the tables and refuses any other
+// text with the field and the text, where it once read LocalUseSeven or Debug.
+TEST_F(SysLogMessageJSONTest, NamesOutsideTheVocabularyAreRefusedByEveryReader) {
+  using TRead = void (*)(const std::string &);
+  const struct {
+    const char *Form;
+    TRead Read;
+  } readers[] = {
+      {"BSD wire", [](const std::string &j) { TBSDSysLogMessage().SetAsJSONString(j); }},
+      {"BSD file", [](const std::string &j) { TBSDSysLogMessage().SetAsJSONFileString(j); }},
+      {"IETF wire", [](const std::string &j) { TIETFSysLogMessage().SetAsJSONString(j); }},
+      {"IETF file", [](const std::string &j) { TIETFSysLogMessage().SetAsJSONFileString(j); }},
+      {"set element",
+       [](const std::string &j) {
+         TBaseSysLogMessage::CreateFromJSONObject(TJSONObject::ParseJSONObject(j));
+       }},
+      {"priority",
+       [](const std::string &j) { TPriority::GetFromJSONObject(TJSONObject::ParseJSONObject(j)); }},
+  };
+  const struct {
+    const char *Json, *Refusal;
+  } refused[] = {
+      {R"({"facility":"LocalUse0"})", R"(facility "LocalUse0" is no facility name)"},
+      {R"({"facility":"kernel"})", R"(facility "kernel" is no facility name)"},
+      {R"({"facility":" Kernel"})", R"(facility " Kernel" is no facility name)"},
+      {R"({"facility":null})", R"(facility "" is no facility name)"},
+      {R"({"facility":16})", R"(facility "16" is no facility name)"},
+      {R"({"facility":"Kernel","severity":"Warn"})", R"(severity "Warn" is no severity name)"},
+      {R"({"severity":"notice"})", R"(severity "notice" is no severity name)"},
+  };
+  for (const auto &reader : readers)
+    for (const auto &c : refused) {
+      SCOPED_TRACE(std::string(reader.Form) + " " + c.Json);
+      std::string json = c.Json;
+      if (std::string(reader.Form).rfind("IETF", 0) == 0)
+        json.insert(1, R"("type":"IETF",)");
+      try {
+        reader.Read(json);
+        ADD_FAILURE() << "read";
+      } catch (const ESyslogParseError &e) {
+        EXPECT_STREQ(e.what(), c.Refusal);
+      }
+    }
+  for (size_t f = 0; f < SyslogFacilityNames.size(); ++f)
+    for (size_t s = 0; s < SyslogSeverityNames.size(); ++s) {
+      const std::string json = R"({"facility":")" + std::string(SyslogFacilityNames[f]) +
+                               R"(","severity":")" + std::string(SyslogSeverityNames[s]) + R"("})";
+      const auto priority = TPriority::GetFromJSONObject(TJSONObject::ParseJSONObject(json));
+      EXPECT_EQ(priority->Facility(), static_cast<TSyslogFacility>(f)) << json;
+      EXPECT_EQ(priority->Severity(), static_cast<TSyslogSeverity>(s)) << json;
+    }
+  // A type that names no kind is refused the same way; BSD, TXT, IETF and the
+  // empty text read as before.
+  EXPECT_THROW(TBSDSysLogMessage().SetAsJSONString(R"({"type":"bsd"})"), ESyslogParseError);
+  EXPECT_THROW(TBSDSysLogMessage().SetAsJSONFileString(R"({"type":"Text"})"), ESyslogParseError);
+  for (const char *type : {"BSD", "TXT", ""})
+    EXPECT_NO_THROW(TBSDSysLogMessage().SetAsJSONString(R"({"type":")" + std::string(type) + R"("})"))
+        << type;
 }
 
 TEST_F(SysLogMessageJSONTest, ReadersTakeTheFirstOfTwoEqualKeysInAnyOrder) {
@@ -241,11 +302,11 @@ TEST_F(SysLogMessageJSONTest, WireFormFailures) {
   EXPECT_THROW(m.SetAsJSONString("[1]"), EJSONParseError);
   EXPECT_THROW(m.SetAsJSONString("{\"host\":"), EJSONParseError);
   EXPECT_EQ(m.Host(), "keep");
-  // A "sendTo" that is not an array, or an element that is not an object, is an
-  // invalid cast; what was read before stays.
-  EXPECT_THROW(m.SetAsJSONString(R"({"host":"h1","sendTo":{}})"), EJSONInvalidCast);
+  // A "sendTo" that is not an array, or an element that is not an object, is
+  // refused naming the field; what was read before stays.
+  EXPECT_THROW(m.SetAsJSONString(R"({"host":"h1","sendTo":{}})"), ESyslogParseError);
   EXPECT_EQ(m.Host(), "h1");
-  EXPECT_THROW(m.SetAsJSONString(R"({"sendTo":[{"name":"a"},"b"]})"), EJSONInvalidCast);
+  EXPECT_THROW(m.SetAsJSONString(R"({"sendTo":[{"name":"a"},"b"]})"), ESyslogParseError);
   ASSERT_EQ(m.SendToCount(), 1);
   EXPECT_EQ(m.GetSendTo(0).Name(), "a");
   // A missing "sendTo" empties the list.

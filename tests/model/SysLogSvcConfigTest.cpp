@@ -263,8 +263,18 @@ TEST_F(SvcConfigTest, JsonReaderResetsCredentialsAndAppendsReceivers) {
   EXPECT_ANY_THROW(unchanged.SetAsJSONString("[]"));
   EXPECT_ANY_THROW(unchanged.SetAsJSONString("{"));
   EXPECT_EQ(unchanged.Protocol(), "HTTPS");
-  EXPECT_THROW(unchanged.SetAsJSONString(R"({"receivers":{}})"), EJSONInvalidCast);
-  EXPECT_THROW(unchanged.SetAsJSONString(R"({"receivers":[{},2]})"), EJSONInvalidCast);
+  // A "receivers" that is not an array of objects is refused naming it.
+  for (const auto &[json, reason] :
+       {std::pair<const char *, const char *>{R"({"receivers":{}})", "\"receivers\" is not an array"},
+        {R"({"receivers":null})", "\"receivers\" is not an array"},
+        {R"({"receivers":[{},2]})", "Receiver 1 is not an object"}}) {
+    try {
+      unchanged.SetAsJSONString(json);
+      ADD_FAILURE() << json;
+    } catch (const std::runtime_error &e) {
+      EXPECT_STREQ(e.what(), reason);
+    }
+  }
   EXPECT_EQ(unchanged.Receivers().Count(), 1);
 }
 

@@ -32,8 +32,14 @@ TEST(SyslogGlobal, FacilityConversionsFallBackToLocalUseSeven) {
   EXPECT_EQ(FacilityToInt(sfLocalUseSix), 22);
   EXPECT_EQ(FacilityToInt(static_cast<TSyslogFacility>(99)), 23);
   EXPECT_EQ(FacilityToString(static_cast<TSyslogFacility>(99)), "LocalUseSeven");
-  for (const char *other : {"kernel", " Kernel", "Kernel ", "", "KERNEL"})
+  for (const char *other : {"kernel", " Kernel", "Kernel ", "", "KERNEL"}) {
     EXPECT_EQ(StringToFacility(other), sfLocalUseSeven) << other;
+    TSyslogFacility read = sfKernel;
+    EXPECT_FALSE(TryStringToFacility(other, read)) << other;
+  }
+  TSyslogFacility read = sfKernel;
+  EXPECT_TRUE(TryStringToFacility("LocalUseSeven", read));
+  EXPECT_EQ(read, sfLocalUseSeven);
 }
 
 TEST(SyslogGlobal, SeverityConversionsFallBackToDebug) {
@@ -54,6 +60,13 @@ TEST(SyslogGlobal, SeverityConversionsFallBackToDebug) {
   EXPECT_EQ(SeverityToString(static_cast<TSyslogSeverity>(42)), "Debug");
   EXPECT_EQ(StringToSeverity(""), slDebug);
   EXPECT_EQ(StringToSeverity("notice"), slDebug);
+  for (const char *other : {"", "notice", "Warn", "Debug "}) {
+    TSyslogSeverity read = slAlert;
+    EXPECT_FALSE(TryStringToSeverity(other, read)) << other;
+  }
+  TSyslogSeverity read = slAlert;
+  EXPECT_TRUE(TryStringToSeverity("Debug", read));
+  EXPECT_EQ(read, slDebug);
 }
 
 TEST(SyslogGlobal, DisplayTextsOfTransportAndDelimiter) {

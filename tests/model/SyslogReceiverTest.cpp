@@ -118,7 +118,12 @@ TEST(SyslogReceiverJson, BadTextLeavesReceiverUnchanged) {
   EXPECT_ANY_THROW(r.SetAsJSONString("[1,2]"));
   EXPECT_ANY_THROW(r.SetAsJSONString("{\"name\":"));
   EXPECT_EQ(r.Name(), "keep");
-  EXPECT_THROW(r.SetAsJSONString(R"({"forwardHeader":"H","forwardIpList":"1.1.1.1"})"), EJSONInvalidCast);
+  try {
+    r.SetAsJSONString(R"({"name":"fw","forwardHeader":"H","forwardIpList":"1.1.1.1"})");
+    ADD_FAILURE() << "a forwardIpList that is no array was read";
+  } catch (const std::runtime_error &e) {
+    EXPECT_STREQ(e.what(), "Receiver fw: \"forwardIpList\" is not an array");
+  }
   EXPECT_ANY_THROW(TSyslogReceiver::GetFromJSONString("nonsense"));
 }
 

@@ -1,4 +1,5 @@
 #include "manager/dialogs/generators/SetHost.h"
+#include "manager/dialogs/HeaderFieldCheck.h"
 #include "manager/dialogs/generators/IPAddressGenerator.h"
 
 #include "ui_SetHost.h"
@@ -175,6 +176,10 @@ bool TfmSetHost::ValidateAndApply() {
                   FForm->neEndD->value());
   FRandom = FForm->rbRandom->isChecked();
   FHostName = S(FForm->ebHost->text());
+  // The name goes out as typed, ahead of its id: the messages' editors refuse
+  // such a host, and so does this command, whose addresses always pass.
+  if (IsHostName() && !CheckHeaderField(*this, FHostName, FForm->pcHost->tabText(HostNamePage), FHeaderKind))
+    return false;
   if (IsHostName() && FForm->ckbAppendID->isChecked()) {
     const int32_t first = FForm->neStartFrom->value();
     const int32_t last = FForm->neEndAt->value();

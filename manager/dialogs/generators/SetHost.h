@@ -4,6 +4,7 @@
 // counts through a range (host-name page). The page showing at OK decides the
 // mode. The last accepted settings are remembered per user and shown next time.
 #include "manager/dialogs/BaseModalForm.h"
+#include "model/SysLogMessage.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,10 @@ public:
   static constexpr const char *SettingsSection = "SetHost";
   static constexpr int AddressPage = 0;
   static constexpr int HostNamePage = 1;
+
+  // The kind of message the hosts go into (IETF when they go into both): its
+  // header rule decides which host names OK refuses. BSD until set.
+  void SetHeaderKind(TSysLogMessageKind AKind) { FHeaderKind = AKind; }
 
   // The results, read after OK.
   const std::string &StartIP() const { return FStartIP; }
@@ -90,5 +95,6 @@ private:
   int32_t FIDRangeStart = 0;
   int32_t FIDRangeEnd = 0;
   bool FPadID = false;
+  TSysLogMessageKind FHeaderKind = TSysLogMessageKind::BSD;
   bool FShown = false;
 };

@@ -38,6 +38,7 @@ protected:
   void Localize() override;
   int EntryYear() const override;
   void TimeStampEnabled(bool enabled) override;
+  TSysLogMessageKind HeaderKind() const override { return TSysLogMessageKind::IETF; }
 
 private:
   // The selected line of the list; null after the error box when there is none.

@@ -2,6 +2,7 @@
 #include "foundation/AsciiText.h"
 #include "manager/services/QtText.h"
 
+#include "manager/dialogs/HeaderFieldCheck.h"
 #include "manager/dialogs/NumericEdit.h"
 #include "manager/dialogs/messages/MessageTextFields.h"
 #include "manager/dialogs/messages/TimeStampFields.h"
@@ -30,11 +31,6 @@ template <size_t N> void FillNames(QComboBox *list, const std::array<std::string
   for (std::string_view name : names)
     list->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
 }
-
-// A blank of any script, a line or paragraph separator, or a control character
-// (C0, DEL, C1) would split the field or hide in it; other characters, letters
-// beyond ASCII included, stay one word.
-bool BreaksWord(QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }
 
 void SelectCode(QComboBox *list, int code) {
   list->setCurrentIndex(code >= 0 && code < list->count() ? code : 0);
@@ -130,17 +126,7 @@ bool TfmMessageEditBase::CheckEntries(TDateTime &entered) {
 }
 
 bool TfmMessageEditBase::CheckOneWord(const QLineEdit *field, const QLabel *label) {
-  const QString text = Q(Trimmed(field));
-  if (std::none_of(text.cbegin(), text.cend(), BreaksWord))
-    return true;
-  QString name = label->text();
-  name.remove(QLatin1Char('&'));
-  ErrorText(FormatRow(RowOr(TMessageEditRow::NotOneWord,
-                            "The field \"%s\" cannot hold a blank or a control character: it goes on the "
-                            "wire as one word.")
-                          .c_str(),
-                      S(name)));
-  return false;
+  return CheckHeaderField(*this, Trimmed(field), label->text(), HeaderKind());
 }
 
 bool TfmMessageEditBase::TimeStampLeftAsShown() const {

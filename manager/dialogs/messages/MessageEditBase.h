@@ -7,6 +7,7 @@
 #include "manager/dialogs/BaseModalForm.h"
 
 #include "foundation/platform/DateTime.h"
+#include "model/SysLogMessage.h"
 
 #include <memory>
 #include <string>
@@ -49,7 +50,6 @@ enum class TMessageEditRow {
   InvalidDate = 330,
   StructuredData = 331,
   MessageID = 332,
-  NotOneWord = 450,
 };
 
 class TfmMessageEditBase : public TfmBaseModalForm {
@@ -90,10 +90,12 @@ protected:
   // The checks in their order; on success the entered time stamp, or
   // NotSetTimeStamp while Set Time is off.
   bool CheckEntries(TDateTime &entered);
-  // A header field goes on the wire as one word: false, after an error box
-  // naming the field by its label, when the trimmed text holds a blank or a
-  // control character.
+  // A header field goes on the wire as one word (and in an IETF message as
+  // printable US-ASCII): false, after an error box naming the field by its
+  // label, when the model's header rule refuses the trimmed text.
   bool CheckOneWord(const QLineEdit *field, const QLabel *label);
+  // The kind of message whose header rule the fields follow.
+  virtual TSysLogMessageKind HeaderKind() const { return TSysLogMessageKind::BSD; }
   // The year the date fields are read in.
   virtual int EntryYear() const = 0;
   // Writes severity, facility, process name, host, the text and the time stamp.

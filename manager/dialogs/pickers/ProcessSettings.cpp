@@ -4,6 +4,7 @@
 #include "ui_ProcessSettings.h"
 
 #include "foundation/Utilities.h"
+#include "manager/dialogs/HeaderFieldCheck.h"
 #include "manager/services/QtText.h"
 
 #include <QPushButton>
@@ -50,7 +51,11 @@ void TfmProcessSettings::SaveSettings() {
 
 bool TfmProcessSettings::ValidateAndApply() {
   FForm->neProcessID->interpretText();
-  FProcess = TrimBlanks(S(FForm->ebProcessName->text()));
+  const std::string process = TrimBlanks(S(FForm->ebProcessName->text()));
+  // The messages' editors refuse such a name: so does the bulk command.
+  if (!CheckHeaderField(*this, process, FForm->lbProcessName->text(), FHeaderKind))
+    return false;
+  FProcess = process;
   FProcessID = FForm->neProcessID->value();
   SaveSettings();
   return true;

@@ -3,6 +3,7 @@
 // last accepted entry is remembered per user and shown the next time; a
 // negative process id means "no process id".
 #include "manager/dialogs/BaseModalForm.h"
+#include "model/SysLogMessage.h"
 
 #include <memory>
 #include <string>
@@ -28,6 +29,10 @@ public:
   explicit TfmProcessSettings(QWidget *owner, int languageId);
   ~TfmProcessSettings() override;
 
+  // The kind of message the name goes into (IETF when it goes into both): its
+  // header rule decides what OK refuses. BSD until set.
+  void SetHeaderKind(TSysLogMessageKind AKind) { FHeaderKind = AKind; }
+
   const std::string &Process() const { return FProcess; }
   int32_t ProcessID() const { return FProcessID; }
 
@@ -45,5 +50,6 @@ private:
   std::unique_ptr<Ui::TfmProcessSettings> FForm;
   std::string FProcess;
   int32_t FProcessID = 0;
+  TSysLogMessageKind FHeaderKind = TSysLogMessageKind::BSD;
   bool FSettingsLoaded = false;
 };

@@ -217,11 +217,18 @@ TEST_F(EndPointResources, MessageSetIsQueuedWholeOneCopyPerDestination) {
   EXPECT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] Processing 2 message(s) in message set"));
   EXPECT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] Queued 3 message(s) for their destinations"));
 
-  std::string lower = R"({"messageSet":[{"type":"ietf","sendTo":[{"host":"h","port":1}]}]})";
-  EXPECT_EQ(Call("POST", "/messageset", lower).Status, 200);
+  // The resource name in any case; a type that names no kind is refused.
+  std::string bsd = R"({"messageSet":[{"type":"BSD","sendTo":[{"host":"h","port":1}]}]})";
+  EXPECT_EQ(Call("POST", "/messageset", bsd).Status, 200);
   got = Drain();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0]->Kind(), TSysLogMessageKind::BSD);
+  std::string lower = R"({"messageSet":[{"type":"ietf","sendTo":[{"host":"h","port":1}]}]})";
+  auto refused = Call("POST", "/messageset", lower);
+  EXPECT_EQ(refused.Status, 500);
+  EXPECT_NE(refused.StatusText.find("Message 1: Invalid Message Type ietf"), std::string::npos)
+      << refused.StatusText;
+  EXPECT_TRUE(Drain().empty());
 }
 
 TEST_F(EndPointResources, BodiesAreReadAsTextInTheSystemCodePage) {
@@ -570,10 +577,10 @@ TEST_F(EndPointResources, BatchNumbersMustBeWholeNumbersInTheirRange) {
   struct Case {
     std::string Key, Value;
   } bad[] = {
-      {"repeatInterval", R"("abc")"}, {"repeatInterval", "1e20"},     {"repeatInterval", "2147483648"},
-      {"repeatInterval", "1.5"},      {"repeatInterval", "true"},     {"repeatCount", "-2147483649"},
-      {"repeatUnit", "2.5"},          {"messageInterval", "1.5"},     {"messageInterval", "null"},
-      {"framing", R"("")"},           {"receiverSendPattern", "1e1"},
+      {"repeatInterval", R"("abc")"}, {"repeatInterval", "1e20"}, {"repeatInterval", "2147483648"},
+      {"repeatInterval", "1.5"},      {"repeatInterval", "true"}, {"repeatCount", "-2147483649"},
+      {"repeatUnit", "2.5"},          {"messageInterval", "1.5"}, {"messageInterval", "null"},
+      {"receiverSendPattern", "1e1"},
   };
   for (const auto &c : bad) {
     auto r = Call("PUT", "/Batch", batch(c.Key, c.Value));
@@ -581,8 +588,11 @@ TEST_F(EndPointResources, BatchNumbersMustBeWholeNumbersInTheirRange) {
     EXPECT_NE(r.StatusText.find("Invalid " + c.Key), std::string::npos) << r.StatusText;
     EXPECT_EQ(BatchList.Count(), 0u);
   }
-  Case good[] = {{"repeatInterval", "-1"}, {"repeatInterval", R"("60")"}, {"repeatCount", "2147483647"},
-                 {"repeatUnit", "0"},      {"repeatUnit", "5"},           {"messageInterval", "-1"}};
+  // "framing" takes any text, read as the settings define it.
+  Case good[] = {{"repeatInterval", "-1"},      {"repeatInterval", R"("60")"},
+                 {"repeatCount", "2147483647"}, {"repeatUnit", "0"},
+                 {"repeatUnit", "5"},           {"messageInterval", "-1"},
+                 {"framing", R"("")"},          {"framing", "1.5"}};
   for (const auto &c : good) {
     auto r = Call("PUT", "/Batch", batch(c.Key, c.Value));
     EXPECT_EQ(r.Status, 200) << c.Key << "=" << c.Value << ": " << r.StatusText;

@@ -9,6 +9,7 @@
 #include "GuiTest.h"
 #include "RunningService.h"
 #include "TestSupport.h"
+#include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/FormKeyStore.h"
 #include "manager/app/MessageGrid.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -187,6 +189,65 @@ TEST_F(EditCommandsTest, RefusedRangeOrCancelChangesNothing) {
     EXPECT_EQ(ShownHosts(), (std::vector<std::string>{"b", "a", "c", "d", "e"}));
     EXPECT_TRUE(Messages()[B].SendMessageOnly());
     EXPECT_FALSE(W->Unsaved());
+  }
+}
+
+// A bulk command that writes a header field refuses what the message editors
+// refuse, by the same rule: the box names the field, the dialog stays open with
+// the input, and no row changes. Letters beyond ASCII go into BSD messages only.
+TEST_F(EditCommandsTest, BulkCommandsRefuseWhatTheEditorsRefuseAndKeepTheInput) {
+  struct TCase {
+    const char *button;
+    std::initializer_list<int> shown; // the rows selected
+    const char *edit, *text;
+    int row; // the refusal's row, 0 when taken
+  } cases[] = {
+      {"btnSetProcess", {1}, "ebProcessName", "my app", 450},
+      {"btnSetProcess", {1, 2}, "ebProcessName", "tab\tbed", 450},
+      {"btnSetProcess", {3}, "ebProcessName", "h\u00e9", 460},
+      {"btnSetProcess", {1, 3}, "ebProcessName", "h\u00e9", 460},
+      {"btnSetHosts", {1}, "ebHost", "my host", 450},
+      {"btnSetHosts", {0, 1}, "ebHost", " lead", 450},
+      {"btnSetHosts", {4}, "ebHost", "h\u00f4te", 460},
+      {"btnSetProcess", {1, 2}, "ebProcessName", "h\u00e9", 0},
+      {"btnSetHosts", {0, 1}, "ebHost", "h\u00f4te", 0},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " <" + c.text + ">");
+    SetUp();
+    Answers->Asked.clear();
+    SelectShown(c.shown);
+    std::string field;
+    bool keptOpen = false;
+    Answers->ModalScripts.push_back([&](QDialog &dialog) {
+      const bool hosts = std::string(c.button) == "btnSetHosts";
+      if (hosts) {
+        auto *pages = Find<QTabWidget>(dialog, "pcHost");
+        pages->setCurrentIndex(1);
+        field = S(pages->tabText(1).remove(QLatin1Char('&')));
+      } else {
+        field = S(Find<QLabel>(dialog, "lbProcessName")->text().remove(QLatin1Char('&')));
+      }
+      auto *edit = Find<QLineEdit>(dialog, c.edit);
+      edit->setText(QString::fromUtf8(c.text));
+      Ok(dialog);
+      keptOpen = dialog.result() != QDialog::Accepted && S(edit->text()) == c.text;
+      if (keptOpen)
+        static_cast<TfmBaseModalForm &>(dialog).btnCancel()->click();
+    });
+    Click(c.button);
+    if (c.row) {
+      EXPECT_TRUE(keptOpen);
+      EXPECT_EQ(Errors(), std::vector<std::string>{FormatRow(RowText(1, c.row).c_str(), field)});
+      EXPECT_EQ(ShownHosts(), (std::vector<std::string>{"b", "a", "c", "d", "e"}));
+      for (int i = 0; i < Messages().Count(); ++i)
+        EXPECT_EQ(Messages()[i].Process(), "app");
+      EXPECT_FALSE(W->Unsaved());
+    } else {
+      EXPECT_FALSE(keptOpen);
+      EXPECT_TRUE(Errors().empty()) << Errors().front();
+      EXPECT_TRUE(W->Unsaved());
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The header fields of both message editors go on the wire as one word each: a
-// blank or a control character inside one is refused with the field's name, and
-// a text pasted into the one-line Text field stays on one line.
+// blank or a control character inside one is refused with the field's name, as
+// is a character outside printable US-ASCII in an IETF header field; a text
+// pasted into the one-line Text field stays on one line.
 #include "MessageDialogTest.h"
 
 #include "manager/dialogs/messages/IETFMessageEdit.h"
@@ -29,8 +30,8 @@ protected:
   static std::unique_ptr<TIETFSysLogMessage> Ietf() {
     return Parsed<TIETFSysLogMessage>("<165>1 2023-05-01T10:00:00.000Z host1 app 12 ID7 - text");
   }
-  std::string Refusal(int language, const std::string &field) {
-    return FormatRow(RowText(language, 450).c_str(), field);
+  std::string Refusal(int language, const std::string &field, int row = 450) {
+    return FormatRow(RowText(language, row).c_str(), field);
   }
 
   enum class TKind { BSD, IETF };
@@ -62,16 +63,16 @@ protected:
 
 struct TFieldText {
   const char *text;
-  bool refused;
+  int bsdRow, ietfRow; // the refusal's row, 0 when the text is taken
 };
 
 // Blanks and control characters of every kind split or hide in a field; other
-// characters, letters beyond ASCII included, stay one word. Blanks around the
-// text are trimmed.
+// characters stay one word, letters beyond ASCII included, which only an IETF
+// header cannot carry. Blanks around the text are trimmed.
 const TFieldText FieldTexts[] = {
-    {"my host", true},     {"my\thost", true},    {"a\x01z", true},         {"a\x7fz", true},
-    {"a\u00a0z", true},    {"a\u3000z", true},    {"a\u2028z", true},       {"a\u0085z", true},
-    {"line\nbreak", true}, {"  padded  ", false}, {"db_01.example", false}, {"hôte-ünïcode", false},
+    {"my host", 450, 450},     {"my\thost", 450, 450}, {"a\x01z", 450, 450},    {"a\x7fz", 450, 450},
+    {"a\u00a0z", 450, 450},    {"a\u3000z", 450, 450}, {"a\u2028z", 450, 450},  {"a\u0085z", 450, 450},
+    {"line\nbreak", 450, 450}, {"  padded  ", 0, 0},   {"db_01.example", 0, 0}, {"hôte-ünïcode", 0, 460},
 };
 
 struct TField {
@@ -108,9 +109,9 @@ TEST_F(HeaderFieldsTest, ABlankOrControlCharacterInAHeaderFieldIsRefusedWithItsN
         const TOpenEditor open = Open(editor.kind);
         Find<QLineEdit>(*open.dialog, field.name)->setText(QString::fromUtf8(c.text));
         const bool accepted = Ok(*open.dialog);
-        if (c.refused) {
+        if (const int row = editor.kind == TKind::BSD ? c.bsdRow : c.ietfRow) {
           EXPECT_FALSE(accepted);
-          EXPECT_EQ(Errors(), std::vector<std::string>{Refusal(1, field.label)});
+          EXPECT_EQ(Errors(), std::vector<std::string>{Refusal(1, field.label, row)});
           EXPECT_EQ(open.Edited().AsJSONString(), open.original->AsJSONString());
         } else {
           EXPECT_TRUE(accepted) << ::testing::PrintToString(Errors());
@@ -129,6 +130,10 @@ TEST_F(HeaderFieldsTest, TheRefusalNamesTheFieldInTheDialogsLanguage) {
     Find<QLineEdit>(dialog, "ebMsgID")->setText("two words");
     EXPECT_FALSE(Ok(dialog));
     EXPECT_EQ(Errors(), std::vector<std::string>{Refusal(language, RowText(language, 332))});
+    Answers->Asked.clear();
+    Find<QLineEdit>(dialog, "ebMsgID")->setText("ID\u00e9");
+    EXPECT_FALSE(Ok(dialog));
+    EXPECT_EQ(Errors(), std::vector<std::string>{Refusal(language, RowText(language, 332), 460)});
     Answers->Asked.clear();
   }
 }
