@@ -321,7 +321,7 @@ TJSONObject TIETFSysLogMessage::ToJSONObject() const {
       .AddPair("host", FHeader.Host())
       .AddPair("process", FHeader.Application());
   AddNumberOrString(object, "processId", FHeader.ProcessID());
-  object.AddPair("structuredData", FStructuredData.HeldData())
+  object.AddPair("structuredData", FStructuredData.EncodedData())
       .AddPair("text", FText)
       .AddPair("framing", FFraming);
   WriteSendTo(object);
@@ -339,7 +339,7 @@ TJSONObject TIETFSysLogMessage::ToJSONFileObject() const {
       .AddPair("host", FHeader.Host())
       .AddPair("process", FHeader.Application());
   AddNumberOrString(object, "processId", FHeader.ProcessID());
-  object.AddPair("structuredData", FStructuredData.HeldData()).AddPair("text", FText);
+  object.AddPair("structuredData", FStructuredData.EncodedData()).AddPair("text", FText);
   return object;
 }
 

@@ -212,7 +212,8 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
   uint16_t checkedPort = 0;
   bool checked = false;
   for (size_t i = 0; i < count; ++i) {
-    auto message = TBaseSysLogMessage::CreateFromSetElement(AReader, i, sendTo);
+    auto message =
+        ReadSetMessage(i + 1, [&] { return TBaseSysLogMessage::CreateFromSetElement(AReader, i, sendTo); });
     CheckStructuredData(*message, i + 1);
     const size_t destinations = sendTo.size();
     for (size_t d = 0; d < destinations; ++d) {
@@ -328,7 +329,7 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   batch.FromJSONObject(body);
   CheckBatchNameDeletable(batch.Settings().BatchName(), Limits().MaxHeaderBytes);
   for (size_t i = 0; i < reader.Count(); ++i) {
-    auto message = TBaseSysLogMessage::CreateFromSetElement(reader, i);
+    auto message = ReadSetMessage(i + 1, [&] { return TBaseSysLogMessage::CreateFromSetElement(reader, i); });
     CheckStructuredData(*message, i + 1);
     batch.AddMessage(std::move(message));
   }

@@ -4,6 +4,8 @@
 // serve, a batch's numbers must be whole numbers in their range, and every
 // destination must be a receiver the engine has. Each check throws
 // std::runtime_error with a reason naming the offending value.
+#include "model/StructuredDataReader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -40,6 +42,20 @@ void CheckBatchNameDeletable(const std::string &AName, size_t AMaxHeaderBytes);
 // its set or batch, counted from 1) when an IETF message holds an element that
 // cannot be written as valid RFC 5424: the message would go out without it.
 void CheckStructuredData(const TBaseSysLogMessage &AMessage, size_t APosition);
+
+// Throws "Message N: structured data element M (id): <reason>" for a message
+// whose structured-data text does not read.
+[[noreturn]] void RefuseStructuredData(const EStructuredDataError &AError, size_t APosition);
+
+// The message ARead reads as the APosition-th of its set or batch, refused
+// with that place when its structured data does not read.
+template <class F> auto ReadSetMessage(size_t APosition, F &&ARead) -> decltype(ARead()) {
+  try {
+    return ARead();
+  } catch (const EStructuredDataError &e) {
+    RefuseStructuredData(e, APosition);
+  }
+}
 
 // The destinations the engine serves: each receiver's configured host text and port.
 using TDestinationSet = std::set<std::pair<std::string, uint16_t>>;
