@@ -75,7 +75,7 @@ TStructuredDataRead ReadParam(std::string_view AText, size_t &APos, const TPlace
   };
   while (p < n && !APlace.EndsName(AText[p]))
     ++p;
-  if (p == n || AText[p] != '=')
+  if (p == n || AText[p] != '=' || p == start)
     return APlace.Fault(TKind::NotAPair, word());
   const std::string_view name = AText.substr(start, p - start);
   if (!TStructuredData::IsSDName(name))

@@ -336,12 +336,12 @@ void TIETFSysLogMessage::SetEncodedMessage(const std::string &AValue) {
   const std::string_view rest =
       sixthEnd == std::string_view::npos ? std::string_view() : text.substr(sixthEnd + 1);
 
+  FHeader.SetEncodedValue(header);
   // STRUCTURED-DATA, then a blank before the text or the end of the line.
   size_t end = 0;
   if (const TStructuredDataRead read = sdreader::ReadBeforeText(rest, FStructuredData, end); !read.IsRead())
     throw EStructuredDataError(read);
   FText = std::string(TrimView(rest.substr(std::min(end + 1, rest.size()))));
-  FHeader.SetEncodedValue(header);
 }
 
 std::string TIETFSysLogMessage::ToString() const {

@@ -241,7 +241,7 @@ TEST_F(SyslogPartsTest, StructuredDataElementIsReadWholeOrRefused) {
       {R"([id noequals])", TKind::NotAPair, "noequals", 0, {}},
       {R"([id a="1" ])", TKind::NotAPair, "", 0, {}},
       {R"([id  a="1"])", TKind::NotAPair, "", 0, {}},
-      {R"([id ="1"])", TKind::BadName, "", 0, {}},
+      {R"([id ="1"])", TKind::NotAPair, "=\"1\"", 0, {}},
       {R"([id a"="1"])", TKind::BadName, "a\"", 0, {}},
       {R"([id a="])", TKind::Unclosed, "a", 0, {}},
       {R"([id a="1"b="2"])", TKind::UnescapedQuote, "a", 0, {}},
