@@ -14,6 +14,7 @@
 #include "foundation/AsciiText.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/MarkupEscape.h"
 #include "foundation/platform/IpAddress.h"
 #include "foundation/platform/TextCodec.h"
 #include "model/BatchSettings.h"
@@ -292,8 +293,8 @@ void TEndPoint::GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEn
     if (textOnly)
       AResponse.SetText(std::move(text));
     else
-      AResponse.SetText("<html><head><title>LogFile</title></head><body><pre>" + HtmlEscape(text) +
-                        "</pre></body></html>");
+      AResponse.SetText("<html><head><title>LogFile</title></head><body><pre>" +
+                        EscapeMarkup(text, TMarkupPlace::Text, false) + "</pre></body></html>");
   } else if (upper == "HELP") {
     ServeGuide(AppDir(), AResponse);
   } else if (upper == "API") {
