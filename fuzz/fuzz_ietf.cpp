@@ -1,6 +1,7 @@
 // IETF wire texts and text records from outside: refused with an error or read,
 // never a crash; what a parsed message writes must read back.
 #include "foundation/platform/TextCodec.h"
+#include "model/StructuredDataReader.h"
 #include "model/SysLogMessage.h"
 
 #include <cstdint>
@@ -28,7 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (utf8 && (fromJSON.MessageContent() != message.MessageContent() ||
                fromJSON.StructuredData().EncodedData() != message.StructuredData().EncodedData()))
     abort();
-  TIETFSysLogMessage fromRecord(message.ToString());
+  // The record's escapes ("\0x3D" for '=', ...) leave a backslash as it is, so
+  // a text that holds one of them already reads back changed, or not at all.
+  try {
+    TIETFSysLogMessage fromRecord(message.ToString());
+    if (text.find("\\0x") == std::string::npos &&
+        fromRecord.StructuredData().EncodedData() != message.StructuredData().EncodedData())
+      abort();
+  } catch (const EStructuredDataError &) {
+    if (text.find("\\0x") == std::string::npos)
+      abort();
+  }
   auto copy = message.Clone();
   if (copy->EncodedMessage().size() == 0)
     abort();

@@ -1,6 +1,7 @@
 // Fuzz target: the XML readers of the record files (engine configuration,
 // message files) and the line readers of ".bsd" and ".ietf" files. The first
 // byte picks the reader; whatever reads must settle after one write and read back the same.
+#include "model/SysLogMessage.h"
 #include "model/SysLogMessageCollection.h"
 #include "model/SysLogSvcConfig.h"
 
@@ -34,9 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       messages.LoadFromXMLText(input);
       const std::string xml = messages.ToXmlText();
       TSysLogMessageCollection again;
-      again.LoadFromXMLText(xml);
+      try {
+        again.LoadFromXMLText(xml);
+      } catch (const std::exception &) {
+        abort(); // what the list wrote must read
+      }
       if (again.Count() != messages.Count())
         abort();
+      // Structured data comes back exactly, escapes and all.
+      for (int i = 0; i < messages.Count(); ++i)
+        if (messages[i].Kind() == TSysLogMessageKind::IETF &&
+            static_cast<const TIETFSysLogMessage &>(messages[i]).StructuredData().EncodedData() !=
+                static_cast<const TIETFSysLogMessage &>(again[i]).StructuredData().EncodedData())
+          abort();
       break;
     }
     case 2: {

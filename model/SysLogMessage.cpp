@@ -4,6 +4,7 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "model/RecordText.h"
+#include "model/StructuredDataReader.h"
 #include "model/SyslogText.h"
 
 #include <cstdlib>
@@ -306,12 +307,6 @@ void TIETFSysLogMessage::AppendEncodedMessage(std::string &AOut) const {
   AppendText(AOut, FStructuredData.EncodedData());
 }
 
-std::string TIETFSysLogMessage::HeldMessage() const {
-  std::string out;
-  AppendText(out, FStructuredData.HeldData());
-  return out;
-}
-
 void TIETFSysLogMessage::AppendText(std::string &AOut, const std::string &AStructuredData) const {
   FPriority.AppendTo(AOut, true);
   FHeader.AppendTo(AOut);
@@ -341,26 +336,12 @@ void TIETFSysLogMessage::SetEncodedMessage(const std::string &AValue) {
   const std::string_view rest =
       sixthEnd == std::string_view::npos ? std::string_view() : text.substr(sixthEnd + 1);
 
-  if (!rest.empty() && rest.front() == '-') {
-    FText = std::string(TrimView(rest.substr(1)));
-  } else {
-    // The structured data ends at the first ']' that closes an element and is
-    // followed by a blank or ends the line.
-    size_t end = std::string_view::npos;
-    bool inValue = false;
-    for (size_t pos = syslogtext::NextElementClose(rest, 0, inValue); pos != std::string_view::npos;
-         pos = syslogtext::NextElementClose(rest, pos + 1, inValue)) {
-      if (pos + 1 == rest.size() || rest[pos + 1] == ' ') {
-        end = pos;
-        break;
-      }
-    }
-    if (rest.empty() || rest.front() != '[' || end == std::string_view::npos)
-      throw ESyslogParseError(Format("Invalid structured data: %s", std::string(rest)));
-    FStructuredData.SetEncodedData(rest.substr(0, end + 1));
-    FText = std::string(TrimView(rest.substr(end + 1)));
-  }
   FHeader.SetEncodedValue(header);
+  // STRUCTURED-DATA, then a blank before the text or the end of the line.
+  size_t end = 0;
+  if (const TStructuredDataRead read = sdreader::ReadBeforeText(rest, FStructuredData, end); !read.IsRead())
+    throw EStructuredDataError(read);
+  FText = std::string(TrimView(rest.substr(std::min(end + 1, rest.size()))));
 }
 
 std::string TIETFSysLogMessage::ToString() const {
@@ -379,7 +360,7 @@ std::string TIETFSysLogMessage::ToString() const {
   out += "|Offset=" + std::to_string(totalMinutes / 60) + ":" + std::to_string(std::llabs(totalMinutes % 60));
   out += "|MessageID=" + FHeader.MessageID();
   out += "|Version=" + FHeader.Version();
-  out += "|SD=" + EscapeSyslogText(FStructuredData.HeldData());
+  out += "|SD=" + EscapeSyslogText(FStructuredData.EncodedData());
   return out;
 }
 

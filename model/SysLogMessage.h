@@ -232,9 +232,6 @@ public:
   // wire as RFC 5424 (TStructuredDataList::EncodedData).
   std::string EncodedMessage() const override;
   void AppendEncodedMessage(std::string &AOut) const override;
-  // The same text with every element the message holds (HeldData): the line
-  // of a ".ietf" file, which keeps what the message holds.
-  std::string HeldMessage() const;
   void SetEncodedMessage(const std::string &AValue) override;
   std::string ToString() const override;
 

@@ -7,6 +7,7 @@
 #include "foundation/platform/FileBytes.h"
 #include "foundation/platform/TextCodec.h"
 #include "model/RecordText.h"
+#include "model/StructuredDataReader.h"
 #include "model/XmlSupport.h"
 
 #include <algorithm>
@@ -172,20 +173,26 @@ std::unique_ptr<TBaseSysLogMessage> ReadIETFElement(pugi::xml_node ANode) {
   for (pugi::xml_node child : ANode.children()) {
     if (child.type() != pugi::node_element || std::string_view(child.name()) != "StructuredData")
       continue;
+    int number = 0;
     for (pugi::xml_node element : child.children()) {
       if (element.type() != pugi::node_element)
         continue;
+      ++number;
       auto data = std::make_unique<TStructuredData>();
+      TStructuredDataRead read;
       if (pugi::xml_attribute id = element.attribute("ID"))
-        data->SetID(id.value());
-      // A list that ends in a blank would end in a parameter without a name
-      // or value, which no element can send: the blank is left out.
-      if (pugi::xml_attribute list = element.attribute("List")) {
-        std::string_view text = list.value();
-        while (!text.empty() && text.back() == ' ')
-          text.remove_suffix(1);
-        data->SetNameValueList(text);
+        read = sdreader::ReadID(id.value(), *data);
+      else
+        read.Kind = TStructuredDataRead::TKind::NoID;
+      // Values are written with their escapes; a List written before they were
+      // holds none, and one that reads only without them is read so.
+      if (pugi::xml_attribute list = element.attribute("List"); list && read.IsRead()) {
+        read = sdreader::ReadList(list.value(), *data);
+        if (!read.IsRead() && sdreader::ReadList(list.value(), *data, false).IsRead())
+          read = {};
       }
+      if (!read.IsRead())
+        throw std::runtime_error(Format("SDElement %d: %s", number, read.Reason()));
       message->StructuredData().Add(std::move(data));
     }
     break;
@@ -545,11 +552,8 @@ void TSysLogMessageCollection::SaveToBSDFile(const std::string &AFileName) const
 }
 
 void TSysLogMessageCollection::SaveToIETFFile(const std::string &AFileName) const {
-  WriteFile(AFileName,
-            MessageLines(FCollection, [](const TBaseSysLogMessage &m) -> std::optional<std::string> {
-              if (m.Kind() != TSysLogMessageKind::IETF)
-                return std::nullopt;
-              return static_cast<const TIETFSysLogMessage &>(m).HeldMessage();
+  WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) {
+              return EncodedIf(m, TSysLogMessageKind::IETF);
             }));
 }
 

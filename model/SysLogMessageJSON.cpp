@@ -140,6 +140,37 @@ template <class TView> void CheckIETFType(const typename TView::TMember &AType) 
   });
 }
 
+// The members both forms of an IETF message hold and read alike.
+template <class TView> struct TIETFMembers {
+  typename TView::TMember Type, Facility, Severity, Version, MessageId, TimeStamp, Host, Process, ProcessId,
+      StructuredData, Text;
+};
+
+// The type check, priority, header fields, structured data and text of an IETF
+// message. Each form writes the time stamp in its own way: AUTCOf reads it
+// (nothing when the text is none, which leaves the stamp as it was); without
+// one the message takes the current time.
+template <class TView>
+void ReadIETFMembers(const TIETFMembers<TView> &AMembers,
+                     std::optional<TDateTime> (*AUTCOf)(std::string_view), TPriority &APriority,
+                     TIETFSyslogHeader &AHeader, TStructuredDataList &AStructuredData, std::string &AText) {
+  CheckIETFType<TView>(AMembers.Type);
+  ReadFacilitySeverity<TView>(AMembers.Facility, AMembers.Severity, APriority);
+  IfPresent<TView>(AMembers.Version, [&](std::string_view v) { AHeader.SetVersion(std::string(v)); });
+  IfPresent<TView>(AMembers.MessageId, [&](std::string_view v) { AHeader.SetMessageID(std::string(v)); });
+  if (AMembers.TimeStamp) {
+    if (auto utc = AUTCOf(TView::Text(AMembers.TimeStamp)))
+      AHeader.SetUTCTimeStamp(*utc);
+  } else {
+    AHeader.SetUTCTimeStamp(NowUTC());
+  }
+  IfPresent<TView>(AMembers.Host, [&](std::string_view v) { AHeader.SetHost(std::string(v)); });
+  IfPresent<TView>(AMembers.Process, [&](std::string_view v) { AHeader.SetApplication(std::string(v)); });
+  IfPresent<TView>(AMembers.ProcessId, [&](std::string_view v) { AHeader.SetProcessID(std::string(v)); });
+  IfPresent<TView>(AMembers.Text, [&](std::string_view v) { AText = v; });
+  IfPresent<TView>(AMembers.StructuredData, [&](std::string_view v) { AStructuredData.SetEncodedData(v); });
+}
+
 } // namespace
 
 // ---- TDestinationHost ----
@@ -361,7 +392,7 @@ TJSONObject TIETFSysLogMessage::ToJSONObject() const {
       .AddPair("host", FHeader.Host())
       .AddPair("process", FHeader.Application());
   AddNumberOrString(object, "processId", FHeader.ProcessID());
-  object.AddPair("structuredData", FStructuredData.HeldData())
+  object.AddPair("structuredData", FStructuredData.EncodedData())
       .AddPair("text", FText)
       .AddPair("framing", FFraming);
   WriteSendTo(object);
@@ -379,7 +410,7 @@ TJSONObject TIETFSysLogMessage::ToJSONFileObject() const {
       .AddPair("host", FHeader.Host())
       .AddPair("process", FHeader.Application());
   AddNumberOrString(object, "processId", FHeader.ProcessID());
-  object.AddPair("structuredData", FStructuredData.HeldData()).AddPair("text", FText);
+  object.AddPair("structuredData", FStructuredData.EncodedData()).AddPair("text", FText);
   return object;
 }
 
@@ -394,16 +425,9 @@ void TIETFSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestin
       "host", "process",  "processId", "structuredData", "text",      "framing",   "sendTo"};
   const auto [type, facility, severity, version, messageId, timeStamp, offsetHourValue, offsetMinValue, host,
               process, processId, structuredData, text, framing, sendTo] = FindMembers(AValue, keys);
-  CheckIETFType<TObject>(type);
-  ReadFacilitySeverity<TObject>(facility, severity, FPriority);
-  IfPresent<TObject>(version, [&](std::string_view v) { FHeader.SetVersion(std::string(v)); });
-  IfPresent<TObject>(messageId, [&](std::string_view v) { FHeader.SetMessageID(std::string(v)); });
-  if (timeStamp) {
-    if (auto utc = RecordStringToDateTime(TObject::Text(timeStamp)))
-      FHeader.SetUTCTimeStamp(*utc);
-  } else {
-    FHeader.SetUTCTimeStamp(NowUTC());
-  }
+  ReadIETFMembers<TObject>({type, facility, severity, version, messageId, timeStamp, host, process, processId,
+                            structuredData, text},
+                           RecordStringToDateTime, FPriority, FHeader, FStructuredData, FText);
   int32_t offsetHour = 0;
   int32_t offsetMin = 0;
   if (offsetHourValue)
@@ -424,15 +448,10 @@ void TIETFSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestin
       throw ESyslogParseError(Format("Invalid UTC offset: %d hours %d minutes", offsetHour, offsetMin));
     FHeader.SetUTCOffset(TTimeSpan::FromMinutes(total));
   }
-  IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
-  IfPresent<TObject>(process, [&](std::string_view v) { FHeader.SetApplication(std::string(v)); });
-  IfPresent<TObject>(processId, [&](std::string_view v) { FHeader.SetProcessID(std::string(v)); });
-  IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
   IfPresent<TObject>(framing, [&](std::string_view v) {
     CheckFraming(v);
     FFraming = v;
   });
-  IfPresent<TObject>(structuredData, [&](std::string_view v) { FStructuredData.SetEncodedData(v); });
   ReadDestinations<TObject>(sendTo, FSendTo, ADestinations);
 }
 
@@ -446,19 +465,7 @@ template <class TObject> void TIETFSysLogMessage::ReadFileForm(const TObject &AV
       "host", "process",  "processId", "structuredData", "text"};
   const auto [type, facility, severity, version, messageId, timeStamp, host, process, processId,
               structuredData, text] = FindMembers(AValue, keys);
-  CheckIETFType<TObject>(type);
-  ReadFacilitySeverity<TObject>(facility, severity, FPriority);
-  IfPresent<TObject>(version, [&](std::string_view v) { FHeader.SetVersion(std::string(v)); });
-  IfPresent<TObject>(messageId, [&](std::string_view v) { FHeader.SetMessageID(std::string(v)); });
-  if (timeStamp) {
-    if (auto utc = TryISOToUTC(TObject::Text(timeStamp)))
-      FHeader.SetUTCTimeStamp(*utc);
-  } else {
-    FHeader.SetUTCTimeStamp(NowUTC());
-  }
-  IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
-  IfPresent<TObject>(process, [&](std::string_view v) { FHeader.SetApplication(std::string(v)); });
-  IfPresent<TObject>(processId, [&](std::string_view v) { FHeader.SetProcessID(std::string(v)); });
-  IfPresent<TObject>(structuredData, [&](std::string_view v) { FStructuredData.SetEncodedData(v); });
-  IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
+  ReadIETFMembers<TObject>({type, facility, severity, version, messageId, timeStamp, host, process, processId,
+                            structuredData, text},
+                           TryISOToUTC, FPriority, FHeader, FStructuredData, FText);
 }

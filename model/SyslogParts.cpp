@@ -4,6 +4,7 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "model/RecordText.h"
+#include "model/StructuredDataReader.h"
 #include "model/SyslogText.h"
 
 #include <algorithm>
@@ -17,51 +18,6 @@ namespace {
 
 [[noreturn]] void ThrowListIndex(int AIndex) {
   throw EListError(Format("List index out of bounds (%d)", AIndex));
-}
-
-// The items of an SD-ELEMENT between its brackets, or of a parameter list,
-// handed to AVisit in order. Items are split at blanks as in the header: an item
-// that begins with a double quote is a quoted string (read by ReadQuotedItem,
-// handed on without its quotes). In any other item a parameter value in quotes
-// runs to its first double quote (with AEscapes, one not escaped by a
-// backslash), so a value may hold blanks.
-template <class F> void ForEachElementItem(std::string_view AText, bool AEscapes, F &&AVisit) {
-  size_t p = 0;
-  const size_t n = AText.size();
-  std::string quoted;
-  while (p < n) {
-    if (AText[p] == '"') {
-      quoted.clear();
-      p = syslogtext::ReadQuotedItem(AText, p, '"', quoted);
-      AVisit(std::string_view(quoted));
-    } else {
-      const size_t start = p;
-      bool seenEquals = false;
-      while (p < n && AText[p] != ' ') {
-        if (!seenEquals && AText[p] == '=') {
-          seenEquals = true;
-          if (p + 1 < n && AText[p + 1] == '"') {
-            p += 2;
-            while (p < n && AText[p] != '"') {
-              if (AEscapes && AText[p] == '\\' && p + 1 < n)
-                ++p;
-              ++p;
-            }
-            if (p < n)
-              ++p;
-            continue;
-          }
-        }
-        ++p;
-      }
-      AVisit(AText.substr(start, p - start));
-    }
-    if (p < n && AText[p] == ' ') {
-      if (p + 1 == n)
-        AVisit(std::string_view());
-      ++p;
-    }
-  }
 }
 
 } // namespace
@@ -535,84 +491,31 @@ std::string TStructuredData::EncodedValue() const {
 }
 
 void TStructuredData::SetEncodedValue(std::string_view AValue) {
-  Clear();
-  const std::string_view text = TrimView(AValue);
-  if (text.empty() || text.front() != '[' || text.back() != ']' || text.size() < 2)
-    return;
-  // The SD-ID is the first item: a quoted string, or the text up to the first
-  // blank. Only parameter values may hold blanks inside their quotes.
-  const std::string_view inner = text.substr(1, text.size() - 2);
-  std::string quotedId;
-  std::string_view id;
-  size_t idEnd;
-  if (!inner.empty() && inner.front() == '"') {
-    idEnd = syslogtext::ReadQuotedItem(inner, 0, '"', quotedId);
-    id = quotedId;
-  } else {
-    idEnd = std::min(inner.find(' '), inner.size());
-    id = inner.substr(0, idEnd);
-  }
-  // A quoted SD-ID may be followed by the next item without a blank between.
-  const std::string_view params =
-      inner.substr(idEnd < inner.size() && inner[idEnd] == ' ' ? idEnd + 1 : idEnd);
-  const size_t at = id.find('@');
-  if (at == std::string_view::npos) {
-    FName = std::string(TrimView(id));
-  } else {
-    FName = std::string(TrimView(id.substr(0, at)));
-    FEnterpriseNumber = recordtext::StrToIntDef(TrimView(id.substr(at + 1)), -1);
-  }
-  // The items are walked twice, counting and then reading, so that the lists are
-  // allocated once and no list of items is built for every element read.
-  size_t count = 0;
-  ForEachElementItem(params, true, [&](std::string_view) { ++count; });
-  FParamNames.reserve(count);
-  FParamValues.reserve(count);
-  ForEachElementItem(params, true, [&](std::string_view AItem) {
-    const size_t eq = AItem.find('=');
-    if (eq == std::string_view::npos)
-      return;
-    const std::string_view name = TrimView(AItem.substr(0, eq));
-    const std::string_view value = TrimView(AItem.substr(eq + 1));
-    if (value.empty() || value.front() != '"' || value.back() != '"')
-      return;
-    const std::string_view quoted =
-        value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string_view();
-    FParamNames.emplace_back(name);
-    FParamValues.push_back(UnescapeValue(quoted));
-  });
+  if (const TStructuredDataRead read = sdreader::ReadElement(AValue, *this); !read.IsRead())
+    throw EStructuredDataError(read);
 }
 
 std::string TStructuredData::NameValueList() const {
   std::string out;
   for (size_t i = 0; i < FParamNames.size(); ++i) {
-    out += ' ';
+    if (i > 0)
+      out += ' ';
     out += FParamNames[i];
     out += "=\"";
-    out += FParamValues[i];
+    out += EscapeValue(FParamValues[i]);
     out += '"';
   }
-  return std::string(TrimView(out));
+  return out;
 }
 
 void TStructuredData::SetNameValueList(std::string_view AValue) {
+  if (const TStructuredDataRead read = sdreader::ReadList(AValue, *this); !read.IsRead())
+    throw EStructuredDataError(read);
+}
+
+void TStructuredData::ClearParams() {
   FParamNames.clear();
   FParamValues.clear();
-  // Values are stored unescaped here, so a quoted value simply runs to the next
-  // double quote.
-  ForEachElementItem(AValue, false, [&](std::string_view AItem) {
-    const size_t eq = AItem.find('=');
-    std::string name;
-    std::string value;
-    if (eq != std::string_view::npos) {
-      name = std::string(AItem.substr(0, eq));
-      for (char c : AItem.substr(eq + 1))
-        if (c != '"')
-          value.push_back(c);
-    }
-    FParamNames.push_back(std::move(name));
-    FParamValues.push_back(std::move(value));
-  });
 }
 
 // ---- TStructuredDataList ----
@@ -660,44 +563,7 @@ std::string TStructuredDataList::EncodedData() const {
   return out.empty() ? std::string("-") : out;
 }
 
-std::string TStructuredDataList::HeldData() const {
-  if (FList.empty())
-    return "-";
-  std::string out;
-  for (const auto &element : FList) {
-    const std::string text = element->EncodedValue();
-    if (!element->IsValid()) {
-      TStructuredData back;
-      back.SetEncodedValue(text);
-      if (!(back == *element))
-        continue;
-    }
-    out += text;
-  }
-  return out.empty() ? std::string("-") : out;
-}
-
 void TStructuredDataList::SetEncodedData(std::string_view AValue) {
-  Clear();
-  std::string_view rest = TrimView(AValue);
-  if (rest.empty() || rest.front() != '[' || rest.back() != ']')
-    return;
-  for (;;) {
-    size_t cut = std::string_view::npos;
-    bool inValue = false;
-    for (size_t pos = syslogtext::NextElementClose(rest, 0, inValue); pos != std::string_view::npos;
-         pos = syslogtext::NextElementClose(rest, pos + 1, inValue)) {
-      if (pos + 1 < rest.size() && rest[pos + 1] == '[') {
-        cut = pos;
-        break;
-      }
-    }
-    const std::string_view element = cut == std::string_view::npos ? rest : rest.substr(0, cut + 1);
-    auto data = std::make_unique<TStructuredData>();
-    data->SetEncodedValue(element);
-    FList.push_back(std::move(data));
-    if (cut == std::string_view::npos)
-      break;
-    rest = rest.substr(cut + 1);
-  }
+  if (const TStructuredDataRead read = sdreader::Read(AValue, *this); !read.IsRead())
+    throw EStructuredDataError(read);
 }

@@ -251,14 +251,18 @@ public:
   // "name" or "name@number"; the setter leaves the parameters alone.
   std::string ID() const;
   void SetID(const std::string &AValue);
-  // '[id name="value" ...]' with the values escaped; the setter parses such a
-  // text and never raises (malformed parts are skipped).
+  // '[id name="value" ...]' with the values escaped; the setter reads such a
+  // text whole (StructuredDataReader.h) or raises EStructuredDataError,
+  // changing nothing.
   std::string EncodedValue() const;
   void SetEncodedValue(std::string_view AValue);
-  // 'name="value" name="value"' with the values as stored; the setter replaces
-  // the parameters only.
+  // 'name="value" name="value"' with the values escaped as in EncodedValue; the
+  // setter reads such a List (blanks around the parameters are separators) and
+  // replaces the parameters only, or raises EStructuredDataError.
   std::string NameValueList() const;
   void SetNameValueList(std::string_view AValue);
+  // Drops the parameters; the SD-ID stays.
+  void ClearParams();
 
   // PARAM-VALUE escapes: backslash, double quote and ']' get a backslash; the
   // reverse reads each backslash before one of those three as an escape, once.
@@ -297,6 +301,8 @@ public:
   explicit TStructuredDataList(const TStructuredDataList *AStructuredDataList);
   TStructuredDataList(const TStructuredDataList &AOther) : TStructuredDataList(&AOther) {}
   TStructuredDataList &operator=(const TStructuredDataList &AOther);
+  TStructuredDataList(TStructuredDataList &&) noexcept = default;
+  TStructuredDataList &operator=(TStructuredDataList &&) noexcept = default;
 
   int Count() const { return static_cast<int>(FList.size()); }
   // EListError for an index outside 0..Count-1; the element stays the list's.
@@ -309,17 +315,13 @@ public:
   void Clear() { FList.clear(); }
 
   // "-" when empty, else the elements' texts one after the other; an element
-  // that is not valid RFC 5424 structured data (IsValid) is left out, so what is
-  // written always reads back the same. The setter parses such a text ("-" or
-  // an empty text give an empty list), never raising.
+  // that is not valid RFC 5424 structured data (IsValid, only ever built field
+  // by field) is left out, so what is written always reads back the same. The
+  // setter reads such a text whole ("-" or an empty text give an empty list) or
+  // raises EStructuredDataError with the element and the reason, changing
+  // nothing (StructuredDataReader.h).
   std::string EncodedData() const;
   void SetEncodedData(std::string_view AValue);
-  // The same text with every element that reads back from it as it is, valid
-  // RFC 5424 or not: the records, JSON forms and files keep what the message
-  // holds, such as an element with an empty SD-ID or parameter name
-  // (StructuredDataFault says why that one cannot go on the wire). Only an
-  // element whose names hold a blank, '=', ']' or '"' has no text at all.
-  std::string HeldData() const;
 
 private:
   std::vector<std::unique_ptr<TStructuredData>> FList;

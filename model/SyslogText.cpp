@@ -128,34 +128,4 @@ void AppendPadded(std::string &AOut, int64_t AValue, int ADigits) {
   AOut.append(p, static_cast<size_t>(end - p));
 }
 
-namespace {
-// An odd number of backslashes stands right before APos.
-bool IsEscaped(std::string_view AText, size_t APos) {
-  size_t count = 0;
-  while (APos > 0 && AText[APos - 1] == '\\') {
-    ++count;
-    --APos;
-  }
-  return (count % 2) == 1;
-}
-} // namespace
-
-size_t NextElementClose(std::string_view AText, size_t APos, bool &AInValue) {
-  for (size_t i = APos; i < AText.size(); ++i) {
-    const char c = AText[i];
-    if (c == '"') {
-      if (!AInValue)
-        AInValue = true;
-      else if (!IsEscaped(AText, i))
-        AInValue = false;
-    } else if (c == ']') {
-      if (AInValue && IsEscaped(AText, i))
-        continue;
-      AInValue = false;
-      return i;
-    }
-  }
-  return std::string_view::npos;
-}
-
 } // namespace syslogtext

@@ -35,11 +35,4 @@ size_t ReadQuotedItem(std::string_view AText, size_t APos, char AQuote, std::str
 // zero-padded, with a leading '-' for a negative value.
 void AppendPadded(std::string &AOut, int64_t AValue, int ADigits);
 
-// The position of the next ']' at or after APos that closes an SD-ELEMENT of
-// a STRUCTURED-DATA text, npos when there is none. A backslash escapes a ']'
-// only inside a parameter value (between its double quotes), the one place
-// RFC 5424 has escapes; an SD-NAME may hold a backslash. AInValue carries from
-// call to call whether APos is inside a value.
-size_t NextElementClose(std::string_view AText, size_t APos, bool &AInValue);
-
 } // namespace syslogtext

@@ -1,6 +1,7 @@
 #include "model/XmlSupport.h"
 
 #include "foundation/Format.h"
+#include "foundation/MarkupEscape.h"
 
 #include <algorithm>
 #include <iterator>
@@ -17,40 +18,11 @@ namespace {
   throw std::runtime_error(Format("\"%s\" holds a NUL character, which an XML file cannot carry", AWhere));
 }
 
-std::string Escape(std::string_view AValue, bool AAttribute, const char *AWhere) {
+// The value as the document holds it: escaped, control characters included.
+std::string Escape(std::string_view AValue, TMarkupPlace APlace, const char *AWhere) {
   if (AValue.find('\0') != std::string_view::npos)
     RaiseNul(AWhere);
-  std::string out;
-  out.reserve(AValue.size() + 8);
-  for (char c : AValue) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '"':
-      if (AAttribute)
-        out += "&quot;";
-      else
-        out += c;
-      break;
-    default:
-      // A line feed inside element text reads back as itself; everywhere else
-      // white space and control characters would be normalised by a reader,
-      // so they go out as character references.
-      if (u < 0x20 && !(c == '\n' && !AAttribute))
-        out += "&#" + std::to_string(static_cast<int>(u)) + ";";
-      else
-        out += c;
-    }
-  }
-  return out;
+  return EscapeMarkup(AValue, APlace, true);
 }
 
 } // namespace
@@ -62,14 +34,14 @@ void AddDeclaration(pugi::xml_document &ADoc) {
 }
 
 void SetAttribute(pugi::xml_node ANode, const char *AName, std::string_view AValue) {
-  const std::string escaped = Escape(AValue, true, AName);
+  const std::string escaped = Escape(AValue, TMarkupPlace::Attribute, AName);
   ANode.append_attribute(AName).set_value(escaped.c_str());
 }
 
 void SetText(pugi::xml_node ANode, std::string_view AValue) {
   if (AValue.empty())
     return;
-  const std::string escaped = Escape(AValue, false, ANode.name());
+  const std::string escaped = Escape(AValue, TMarkupPlace::Text, ANode.name());
   ANode.append_child(pugi::node_pcdata).set_value(escaped.c_str());
 }
 

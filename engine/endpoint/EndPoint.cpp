@@ -14,6 +14,7 @@
 #include "foundation/AsciiText.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
+#include "foundation/MarkupEscape.h"
 #include "foundation/platform/IpAddress.h"
 #include "foundation/platform/TextCodec.h"
 #include "model/BatchSettings.h"
@@ -70,6 +71,8 @@ template <class F> auto ReadMessageAt(size_t APosition, F &&ARead) -> decltype(A
     return ARead();
   } catch (const EJSONInvalidCast &) {
     throw std::runtime_error(Format("Message %d is not a JSON object", static_cast<int>(APosition)));
+  } catch (const EStructuredDataError &e) {
+    RefuseStructuredData(e, APosition);
   } catch (const ESyslogParseError &e) {
     throw std::runtime_error(
         Format("Message %d: %s", static_cast<int>(APosition), EscapeForLog(std::string(e.what()))));
@@ -313,8 +316,8 @@ void TEndPoint::GetDoc(const std::string &AName, TEndPointRequest &ARequest, TEn
     if (textOnly)
       AResponse.SetText(std::move(text));
     else
-      AResponse.SetText("<html><head><title>LogFile</title></head><body><pre>" + HtmlEscape(text) +
-                        "</pre></body></html>");
+      AResponse.SetText("<html><head><title>LogFile</title></head><body><pre>" +
+                        EscapeMarkup(text, TMarkupPlace::Text, false) + "</pre></body></html>");
   } else if (upper == "HELP") {
     ServeGuide(AppDir(), AResponse);
   } else if (upper == "API") {

@@ -174,6 +174,11 @@ void CheckHeader(const TBaseSysLogMessage &AMessage, size_t APosition) {
     throw std::runtime_error(Format("Message %d: %s", static_cast<int>(APosition), EscapeForLog(fault)));
 }
 
+void RefuseStructuredData(const EStructuredDataError &AError, size_t APosition) {
+  throw std::runtime_error(Format("Message %d: structured data %s", static_cast<int>(APosition),
+                                  EscapeForLog(AError.Read().Reason())));
+}
+
 TDestinationSet DestinationsOf(const TSysLogSvcConfig &AConfig) {
   TDestinationSet known;
   for (int i = 0; i < AConfig.Receivers().Count(); ++i) {

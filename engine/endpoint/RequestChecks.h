@@ -4,6 +4,8 @@
 // serve, a batch's numbers must be whole numbers in their range, and every
 // destination must be a receiver the engine has. Each check throws
 // std::runtime_error with a reason naming the offending value.
+#include "model/StructuredDataReader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -50,6 +52,10 @@ void CheckStructuredData(const TBaseSysLogMessage &AMessage, size_t APosition);
 // for IETF, not printable US-ASCII, an IETF version, offset or time stamp the
 // header cannot carry, a text-only message without text).
 void CheckHeader(const TBaseSysLogMessage &AMessage, size_t APosition);
+
+// Throws "Message N: structured data element M (id): <reason>" for a message
+// whose structured-data text does not read.
+[[noreturn]] void RefuseStructuredData(const EStructuredDataError &AError, size_t APosition);
 
 // The destinations the engine serves: each receiver's configured host text and port.
 using TDestinationSet = std::set<std::pair<std::string, uint16_t>>;

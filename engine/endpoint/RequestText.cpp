@@ -18,27 +18,6 @@ std::string SafeReasonPhrase(std::string_view text) {
   return out;
 }
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    default:
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 static int HexValue(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';

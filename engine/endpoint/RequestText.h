@@ -19,9 +19,6 @@ constexpr size_t KReasonLimit = 512;
 // status line or add a header. A phrase past KReasonLimit is cut with a marker.
 std::string SafeReasonPhrase(std::string_view text);
 
-// &, < and > as entities, for text wrapped in an HTML page.
-std::string HtmlEscape(std::string_view text);
-
 // Percent-decoding of a path ("+" stays "+"); a malformed escape is kept as written.
 std::string PercentDecode(std::string_view text);
 

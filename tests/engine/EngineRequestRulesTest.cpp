@@ -248,8 +248,9 @@ TEST(EngineRequestRules, ASavedBatchIndexThatStopsTheStartSaysWhyInTheLog) {
   }
 }
 
-// A message whose structured data cannot go out as valid RFC 5424 refuses its
-// whole set or batch, naming the message and the element; nothing is queued.
+// A message whose structured data does not read whole as RFC 5424 refuses its
+// whole set or batch, naming the message, the element and the reason; nothing
+// is queued.
 TEST_F(EngineWithOneReceiver, StructuredDataThatCannotGoOutWholeRefusesTheSetOrBatch) {
   auto ietf = [&](const std::string &AData) {
     return R"({"type":"IETF","facility":"LocalUseZero","severity":"Notice","version":1,"host":"web01",)"
@@ -259,12 +260,21 @@ TEST_F(EngineWithOneReceiver, StructuredDataThatCannotGoOutWholeRefusesTheSetOrB
   struct TCase {
     std::string Data, Reason;
   } cases[] = {
-      {R"([ok a=\"1\"][@1 a=\"1\"])", "Message 2: structured data element 2 has an empty SD-ID"},
-      {R"([ok =\"1\"])", "Message 2: structured data element 1 (ok) has a parameter with an empty name"},
+      {R"([ok a=\"1\"][@1 a=\"1\"])",
+       "Message 2: structured data element 2 (@1): the SD-ID \"@1\" is neither"},
+      {R"([ok =\"1\"])",
+       "Message 2: structured data element 1 (ok): \"=\"1\"\" is no name=\"value\" parameter"},
       // An SD-NAME has at most 32 characters.
       {R"([ok a=\"1\"][)" + std::string(33, 'x') + R"( a=\"1\"])",
-       "Message 2: structured data element 2 has the SD-ID \"" + std::string(33, 'x') +
-           "\", which is no SD-NAME"},
+       "Message 2: structured data element 2 (" + std::string(33, 'x') + "): the SD-ID \"" +
+           std::string(33, 'x') + "\" is neither"},
+      // What the reader cannot take whole is refused, never cut to what it can.
+      {R"([a b=\"1\"] [c d=\"2\"])", "Message 2: structured data element 1 (a): it is followed by \" [c d="},
+      {R"([x a=1])", "Message 2: structured data element 1 (x): \"a=1\" is no name=\"value\" parameter"},
+      {R"([x@abc a=\"1\"])", "Message 2: structured data element 1 (x@abc): the SD-ID \"x@abc\" is neither"},
+      {"garbage", "Message 2: structured data element 1: the text \"garbage\" does not begin an element"},
+      {R"([x a=\"1\")", "Message 2: structured data element 1 (x): no ']' closes the element"},
+      {R"([x a=\"1\"]garbage)", "Message 2: structured data element 1 (x): it is followed by \"garbage\""},
   };
   for (const auto &c : cases) {
     auto set =

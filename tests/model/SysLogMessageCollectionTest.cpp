@@ -1,6 +1,8 @@
 // The message collection and its files: XML, BSD and IETF lines, JSON lines,
 // plain text, the text codecs and the choice by extension.
 #include "model/SysLogMessageCollection.h"
+#include "model/StructuredDataReader.h"
+#include "model/SysLogMessage.h"
 
 #include "foundation/AsciiText.h"
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -538,7 +541,7 @@ std::vector<std::string> Fields(const TBaseSysLogMessage &AMessage, bool AWithOf
     const auto &ietf = static_cast<const TIETFSysLogMessage &>(AMessage);
     fields.push_back(ietf.Header().Version());
     fields.push_back(ietf.Header().MessageID());
-    fields.push_back(ietf.StructuredData().HeldData());
+    fields.push_back(ietf.StructuredData().EncodedData());
     if (AWithOffset)
       fields.push_back(std::to_string(ietf.UTCOffset().TotalMinutes()));
   }
@@ -549,9 +552,9 @@ std::vector<std::string> Fields(const TBaseSysLogMessage &AMessage, bool AWithOf
 
 // Every message the editors make (texts over several lines, texts and lines
 // that begin with "<", blank texts, non-ASCII, with and without structured
-// data) saved to each file form reads back the same. The line forms keep the
-// messages of their kind; the ".bsd" line has no mark for a text-only message,
-// the JSON file form no offset, the XML file no double quote in a value.
+// data, values with every escape) saved to each file form reads back the same.
+// The line forms keep the messages of their kind; the ".bsd" line has no mark
+// for a text-only message, the JSON file form no offset.
 TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
   TSysLogMessageCollection messages;
   messages.Add(MakeBsd("10.0.0.1", "app", 42, "plain"));
@@ -569,6 +572,7 @@ TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
                         "e\"]",
                         "\xC3\xA9t\xC3\xA9\r\n\xE2\x9C\x93"));
   messages.Add(MakeIetf(R"([a@1 q="say \"hi\"" b="x\]y" s="c:\\dir" w="two words"][x\y b="2"])", "sd"));
+  messages.Add(MakeIetf(R"([x k="a\"b" m="q\" r" e="\"" n="end\\" o="\q" p=" lead" t="trail "])", "quotes"));
   messages.Add(MakeBsd("h", "app", 3, "only the text", true));
 
   auto expected = [&](bool AKeepBSD, bool AKeepIETF, bool ATextOnlyMark, bool AWithOffset) {
@@ -580,10 +584,6 @@ TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
       std::vector<std::string> fields = Fields(messages[i], AWithOffset);
       if (!ATextOnlyMark)
         fields[1] = "";
-      // The XML file's parameter list holds values as they are, between
-      // double quotes, and its reader drops every double quote in a value.
-      if (AKeepBSD && AKeepIETF && ATextOnlyMark && AWithOffset && ietf)
-        fields[11] = ReplaceAll(fields[11], "\\\"", "");
       list.push_back(fields);
     }
     return list;
@@ -621,48 +621,180 @@ TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
   EXPECT_EQ(fieldsOf(back, false), expected(true, true, true, false));
 }
 
-// Structured data the message holds stays in every form that carries it, an
-// element that cannot go on the wire included; only the wire text leaves that
-// one out (StructuredDataFault says why).
-TEST_F(CollectionTest, StructuredDataStaysInEveryFormThatCarriesIt) {
+namespace {
+
+// An IETF message with the structured data text ASD in each of its forms, as a
+// reader outside meets it.
+struct TSDForms {
+  std::string Wire, Record, JSONWire, JSONFile;
+};
+
+TSDForms FormsHolding(const std::string &ASD) {
+  const std::string header = "<165>1 2025-03-04T05:06:07.123Z web01 nginx 4711 ID47 ";
+  TIETFSysLogMessage plain;
+  plain.SetEncodedMessage(header + "- msg");
+  std::string record = plain.ToString();
+  EXPECT_TRUE(record.ends_with("|SD=-"));
+  record.resize(record.size() - 1);
+  record += EscapeSyslogText(ASD);
+  TJSONObject quoted;
+  const std::string member = quoted.AddPair("s", ASD).ToJSON();
+  const std::string value = member.substr(5, member.size() - 6); // {"s":VALUE}
+  auto holding = [&](std::string AJSON) {
+    EXPECT_NE(AJSON.find(R"("structuredData":"-")"), std::string::npos);
+    return ReplaceAll(AJSON, R"("structuredData":"-")", "\"structuredData\":" + value);
+  };
+  return {header + ASD + " msg", record, holding(plain.AsJSONString()), holding(plain.AsJSONFileString())};
+}
+
+} // namespace
+
+// Structured data through every reader: its own text, the wire text, a .ietf
+// line, the JSON wire and file forms and the text record. What they read, they
+// read alike, and every form (the XML file too) writes it back the same; what
+// they refuse, they refuse with the element's place, a .ietf file leaving the
+// line out and reporting it.
+TEST_F(CollectionTest, StructuredDataIsReadExactlyOrRefusedByEveryReader) {
   const struct {
-    const char *Held;
-    const char *Wire;
+    const char *Text;
+    const char *Written; // null when refused
+    const char *Where;   // the place a refusal names
+    bool OnTheWire;      // the wire text refuses it too
   } cases[] = {
-      {R"([a@1 x="1"])", R"([a@1 x="1"])"},
-      {R"([x\y b="2"][z\ c\="3"])", R"([x\y b="2"][z\ c\="3"])"},
-      {R"([ a="1"][ok])", "[ok]"},
-      {R"([a@1 ="1" b="2"])", "-"},
+      {R"([exampleSDID@32473 iut="3" eventSource="Application"])",
+       R"([exampleSDID@32473 iut="3" eventSource="Application"])", "", true},
+      {R"([a@1 q="say \"hi\"" b="x\]y" s="c:\\dir" o="\q"][x\y b="2"])",
+       R"([a@1 q="say \"hi\"" b="x\]y" s="c:\\dir" o="\\q"][x\y b="2"])", "", true},
+      {R"([ev a="one ] two" b="p\][q"][c])", R"([ev a="one \] two" b="p\][q"][c])", "", true},
+      {"-", "-", "", true},
+      // A blank between elements: on the wire the second is the text.
+      {R"([a b="1"] [c d="2"])", nullptr, "element 1 (a)", false},
+      {R"([x a=1])", nullptr, "element 1 (x)", true},
+      {R"([x@abc a="1"])", nullptr, "element 1 (x@abc)", true},
+      {"garbage", nullptr, "element 1:", true},
+      {R"([x a="1")", nullptr, "element 1 (x)", true},
+      {R"([x a="1"]garbage)", nullptr, "element 1 (x)", true},
+      {R"([a x="1"]["T\][q"])", nullptr, "element 2 (\"T\\)", true},
+      {R"(["\][])", nullptr, "element 1 (\"\\)", true},
+      {R"([ a="1"][ok])", nullptr, "element 1", true},
+      {R"([ok][])", nullptr, "element 2", true},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.Held);
-    auto message = MakeIetf(c.Held, "text");
-    auto &ietf = static_cast<TIETFSysLogMessage &>(*message);
-    ASSERT_EQ(ietf.StructuredData().HeldData(), c.Held);
-    EXPECT_EQ(ietf.StructuredData().EncodedData(), c.Wire);
-    EXPECT_EQ(StructuredDataFault(ietf.StructuredData()).empty(), std::string(c.Held) == c.Wire);
-    std::vector<std::string> held;
-    TIETFSysLogMessage fromWire;
-    fromWire.SetAsJSONString(ietf.AsJSONString());
-    held.push_back(fromWire.StructuredData().HeldData());
-    TIETFSysLogMessage fromFile;
-    fromFile.SetAsJSONFileString(ietf.AsJSONFileString());
-    held.push_back(fromFile.StructuredData().HeldData());
-    held.push_back(TIETFSysLogMessage(ietf.ToString()).StructuredData().HeldData());
+    SCOPED_TRACE(c.Text);
+    const TSDForms forms = FormsHolding(c.Text);
+    const std::string ietfFile = forms.Wire + "\r\n<165>1 2025-03-04T05:06:07.123Z h a 1 ID - next\r\n";
+    if (!c.Written) {
+      auto refusal = [&](const std::function<void()> &ARead) {
+        try {
+          ARead();
+        } catch (const EStructuredDataError &e) {
+          return std::string(e.what());
+        }
+        return std::string("read");
+      };
+      std::vector<std::string> reasons = {
+          refusal([&] { TStructuredDataList().SetEncodedData(c.Text); }),
+          refusal([&] { TIETFSysLogMessage().SetAsJSONString(forms.JSONWire); }),
+          refusal([&] { TIETFSysLogMessage().SetAsJSONFileString(forms.JSONFile); }),
+          refusal([&] { TIETFSysLogMessage{forms.Record}; })};
+      for (const std::string &reason : reasons)
+        EXPECT_TRUE(reason.starts_with("Invalid structured data: " + std::string(c.Where))) << reason;
+      TIETFSysLogMessage wire;
+      if (c.OnTheWire) {
+        EXPECT_TRUE(refusal([&] { wire.SetEncodedMessage(forms.Wire); }).find(c.Where) != std::string::npos);
+        TSysLogMessageCollection lines;
+        const std::vector<TSkippedLine> skipped = lines.LoadFromIETFText(ietfFile, false);
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped[0].Line, 1);
+        EXPECT_NE(skipped[0].Reason.find(c.Where), std::string::npos) << skipped[0].Reason;
+        ASSERT_EQ(lines.Count(), 1);
+        EXPECT_EQ(lines[0].MessageContent(), "next");
+      }
+      continue;
+    }
+    // Read alike by every reader...
+    TStructuredDataList own;
+    own.SetEncodedData(c.Text);
+    TIETFSysLogMessage wire, jsonWire, jsonFile;
+    wire.SetEncodedMessage(forms.Wire);
+    jsonWire.SetAsJSONString(forms.JSONWire);
+    jsonFile.SetAsJSONFileString(forms.JSONFile);
+    TIETFSysLogMessage record(forms.Record);
+    TSysLogMessageCollection lines;
+    EXPECT_TRUE(lines.LoadFromIETFText(ietfFile, false).empty());
+    ASSERT_EQ(lines.Count(), 2);
+    std::vector<std::string> read = {
+        own.EncodedData(),
+        wire.StructuredData().EncodedData(),
+        jsonWire.StructuredData().EncodedData(),
+        jsonFile.StructuredData().EncodedData(),
+        record.StructuredData().EncodedData(),
+        static_cast<const TIETFSysLogMessage &>(lines[0]).StructuredData().EncodedData()};
+    EXPECT_EQ(read, std::vector<std::string>(6, c.Written));
+    // ...and written back the same by every form.
+    std::vector<std::string> back;
+    TIETFSysLogMessage fromWire, fromJSON, fromFile;
+    fromWire.SetEncodedMessage(wire.EncodedMessage());
+    back.push_back(fromWire.StructuredData().EncodedData());
+    fromJSON.SetAsJSONString(wire.AsJSONString());
+    back.push_back(fromJSON.StructuredData().EncodedData());
+    fromFile.SetAsJSONFileString(wire.AsJSONFileString());
+    back.push_back(fromFile.StructuredData().EncodedData());
+    back.push_back(TIETFSysLogMessage(wire.ToString()).StructuredData().EncodedData());
     TSysLogMessageCollection list;
-    list.Add(std::move(message));
+    list.Add(wire.Clone());
     for (const char *name : {"sd.xml", "sd.ietf"}) {
       list.SaveToFile(Path(name));
-      TSysLogMessageCollection back;
-      back.LoadFromFile(Path(name), false);
-      ASSERT_EQ(back.Count(), 1);
-      held.push_back(static_cast<const TIETFSysLogMessage &>(back[0]).StructuredData().HeldData());
+      TSysLogMessageCollection saved;
+      EXPECT_TRUE(saved.LoadFromFile(Path(name), false).empty());
+      ASSERT_EQ(saved.Count(), 1);
+      back.push_back(static_cast<const TIETFSysLogMessage &>(saved[0]).StructuredData().EncodedData());
     }
-    EXPECT_EQ(held, std::vector<std::string>(5, c.Held));
+    EXPECT_EQ(back, std::vector<std::string>(6, c.Written));
   }
 }
 
-// A List that ends in a blank loses only the empty parameter the blank makes.
+// The XML file's SD-ID and List read whole or refuse the load, naming the
+// message and the element; a List written before values were escaped (a
+// backslash before its closing quote) reads as it was written.
+TEST_F(CollectionTest, XmlStructuredDataReadsWholeOrRefusesTheLoad) {
+  auto load = [](const std::string &AElements) {
+    TSysLogMessageCollection messages;
+    messages.LoadFromXMLText(R"(<Messages><Message MsgType="IETF" TimeStamp="2025-03-04T05:06:07.000Z">)"
+                             "<StructuredData>" +
+                             AElements + "</StructuredData></Message></Messages>");
+    return static_cast<const TIETFSysLogMessage &>(messages[0]).StructuredData().EncodedData();
+  };
+  EXPECT_EQ(load(R"(<SDElement ID="a" List="p=&quot;c:\dir\&quot; q=&quot;2&quot;"/>)"),
+            R"([a p="c:\\dir\\" q="2"])");
+  EXPECT_EQ(load(R"(<SDElement ID="a" List="  k=&quot;a\&quot;b&quot;  "/><SDElement ID="b@7" List=""/>)"),
+            R"([a k="a\"b"][b@7])");
+  const struct {
+    const char *Elements;
+    const char *Reason;
+  } refused[] = {
+      {R"(<SDElement ID="ok" List=""/><SDElement ID="x@abc" List=""/>)",
+       "message 1 (line 1): SDElement 2: the SD-ID \"x@abc\" is neither an SD-NAME nor an SD-NAME, '@' and "
+       "an "
+       "enterprise number"},
+      {R"(<SDElement List="a=&quot;1&quot;"/>)", "message 1 (line 1): SDElement 1: the SD-ID is empty"},
+      {R"(<SDElement ID="a" List="a=1"/>)",
+       "message 1 (line 1): SDElement 1: \"a=1\" is no name=\"value\" parameter"},
+      {R"(<SDElement ID="a" List="k=&quot;a&quot;b&quot;"/>)",
+       "message 1 (line 1): SDElement 1: the value of k ends at a double quote that is not escaped"},
+  };
+  for (const auto &c : refused) {
+    try {
+      load(c.Elements);
+      ADD_FAILURE() << c.Elements;
+    } catch (const EMessageFileError &e) {
+      EXPECT_EQ(std::string(e.what()), c.Reason);
+    }
+  }
+}
+
+// Blanks around the parameters of a List are separators, a List that ends in
+// one included.
 TEST_F(CollectionTest, XmlListEndingInABlankKeepsItsElement) {
   TSysLogMessageCollection messages;
   messages.LoadFromXMLText(R"(<Messages><Message MsgType="IETF" TimeStamp="2025-03-04T05:06:07.000Z">)"
@@ -670,6 +802,5 @@ TEST_F(CollectionTest, XmlListEndingInABlankKeepsItsElement) {
                            R"(</StructuredData></Message></Messages>)");
   ASSERT_EQ(messages.Count(), 1);
   const auto &list = static_cast<const TIETFSysLogMessage &>(messages[0]).StructuredData();
-  EXPECT_EQ(list.HeldData(), R"([a@1 x="1" y="2"])");
   EXPECT_EQ(list.EncodedData(), R"([a@1 x="1" y="2"])");
 }

@@ -285,7 +285,9 @@ TEST_F(SysLogMessageTest, IETFParseOfStructuredData) {
       {R"(<165>1 2003-10-11T22:14:15.003Z h a 1 ID [a x="p\] q"] text)", 1, R"([a x="p\] q"])", "text"},
       {R"(<165>1 2003-10-11T22:14:15.003Z h a 1 ID [a x="App Log"] text)", 1, R"([a x="App Log"])", "text"},
       {"<165>1 2003-10-11T22:14:15.003Z h a 1 ID -", 0, "-", ""},
-      {"<165>1 2003-10-11T22:14:15.003Z h a 1 ID -text", 0, "-", "text"},
+      // The structured data ends at the blank: what follows is the text.
+      {R"(<165>1 2003-10-11T22:14:15.003Z h a 1 ID [a x="1"] [b y="2"] text)", 1, R"([a x="1"])",
+       R"([b y="2"] text)"},
   };
   for (const auto &c : cases) {
     TIETFSysLogMessage m;
@@ -305,6 +307,7 @@ TEST_F(SysLogMessageTest, IETFParseFailures) {
       "<165>1 2003-10-11T22:14:15.003Z h a 1 ID",      // header only
       "<165>1 2003-10-11T22:14:15.003Z h a 1 ID text", // text without structured data
       "<165>1 2003-10-11T22:14:15.003Z h a 1 ID [a x=\"1\"]text",
+      "<165>1 2003-10-11T22:14:15.003Z h a 1 ID -text",    // no blank after the NILVALUE
       "<165>1 - h a 1 ID - text",                          // NILVALUE time stamp
       "<165>1 2003-10-11T22:14:15.003Z \"h a 1 ID - text", // quoted item swallows the rest
       "<165>",

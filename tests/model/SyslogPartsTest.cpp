@@ -1,4 +1,5 @@
 #include "model/SyslogParts.h"
+#include "model/StructuredDataReader.h"
 #include "model/SysLogMessage.h"
 
 #include "foundation/Exceptions.h"
@@ -174,58 +175,9 @@ TEST_F(SyslogPartsTest, StructuredDataValueEscapes) {
   EXPECT_EQ(back.GetParamValue(0), "a\"b]c\\");
 }
 
-TEST_F(SyslogPartsTest, StructuredDataElementParse) {
-  struct Param {
-    const char *Name;
-    const char *Value;
-  };
-  struct Case {
-    const char *Text;
-    const char *Name;
-    int Enterprise;
-    std::vector<Param> Params;
-  } cases[] = {
-      {R"([timeQuality tzKnown="1" isSynced="0"])", "timeQuality", -1, {{"tzKnown", "1"}, {"isSynced", "0"}}},
-      // Values with blanks stay one parameter.
-      {R"([ev@1 eventSource="App Log" n="1"])", "ev", 1, {{"eventSource", "App Log"}, {"n", "1"}}},
-      {R"([ev@1 a="x \" y" b="z"])", "ev", 1, {{"a", "x \" y"}, {"b", "z"}}},
-      {R"([ev@1 a="one ] two"])", "ev", 1, {{"a", "one ] two"}}},
-      // Malformed parts are skipped.
-      {R"([id@abc a=1 b="2 c d="" e="4"])", "id", -1, {{"b", "2 c d=\""}, {"e", "4"}}},
-      {R"([id noequals x=" y="q"])", "id", -1, {{"x", " y=\"q"}}},
-      {R"([id a="])", "id", -1, {{"a", ""}}},
-      // An unquoted SD-ID ends at the first blank.
-      {R"([a="b c" x="1"])", "a=\"b", -1, {{"x", "1"}}},
-      // An item that begins with a double quote is one quoted string, doubled
-      // quotes standing for one, as in the header.
-      {R"([id "a=""1""" b="2"])", "id", -1, {{"a", "1"}, {"b", "2"}}},
-      {R"(["my id" a="1"])", "my id", -1, {{"a", "1"}}},
-      {R"([" ex @32473 " a="1"])", "ex", 32473, {{"a", "1"}}},
-      {R"(["q"x="1"])", "q", -1, {{"x", "1"}}},
-      {R"([id "a=""x y""" "x=1 2" "no equals"])", "id", -1, {{"a", "x y"}}},
-      {R"([id "a=""\""""" "b=""v]"""])", "id", -1, {{"a", "\""}, {"b", "v]"}}},
-      // An unclosed quoted item runs to the end.
-      {R"([id a="1" "b=""2 c="3"])", "id", -1, {{"a", "1"}}},
-      {"[]", "", -1, {}},
-      {"no brackets", "", -1, {}},
-      {"[unclosed", "", -1, {}},
-      {"", "", -1, {}},
-  };
-  for (const auto &c : cases) {
-    TStructuredData sd;
-    sd.AddDataPair("old", "old");
-    sd.SetEncodedValue(c.Text);
-    EXPECT_EQ(sd.Name(), c.Name) << c.Text;
-    EXPECT_EQ(sd.EnterpriseNumber(), c.Enterprise) << c.Text;
-    ASSERT_EQ(sd.Count(), static_cast<int>(c.Params.size())) << c.Text;
-    for (size_t i = 0; i < c.Params.size(); ++i) {
-      EXPECT_EQ(sd.GetParamName(static_cast<int>(i)), c.Params[i].Name) << c.Text;
-      EXPECT_EQ(sd.GetParamValue(static_cast<int>(i)), c.Params[i].Value) << c.Text;
-    }
-  }
-}
-
-TEST_F(SyslogPartsTest, StructuredDataIDAndNameValueList) {
+// The SD-ID setter of code that builds an element splits at '@' and checks
+// nothing (Fault says what cannot go out).
+TEST_F(SyslogPartsTest, StructuredDataIDSetter) {
   TStructuredData sd;
   sd.AddDataPair("keep", "me");
   sd.SetID("name@notanumber");
@@ -238,246 +190,172 @@ TEST_F(SyslogPartsTest, StructuredDataIDAndNameValueList) {
   EXPECT_EQ(sd.Name(), " spaced ");
   EXPECT_EQ(sd.EnterpriseNumber(), 42);
   EXPECT_EQ(sd.ID(), " spaced @42");
-
-  sd.SetNameValueList(R"(a="1" b="2")");
-  ASSERT_EQ(sd.Count(), 2);
-  EXPECT_EQ(sd.GetParamName(1), "b");
-  EXPECT_EQ(sd.GetParamValue(1), "2");
-  EXPECT_EQ(sd.NameValueList(), R"(a="1" b="2")");
-  sd.SetNameValueList(R"(a="1" b="2" )");
-  ASSERT_EQ(sd.Count(), 3);
-  EXPECT_EQ(sd.GetParamName(2), "");
-  EXPECT_EQ(sd.GetParamValue(2), "");
-  sd.SetNameValueList(R"(src="App Log" x="q\r")");
-  ASSERT_EQ(sd.Count(), 2);
-  EXPECT_EQ(sd.GetParamValue(0), "App Log");
-  EXPECT_EQ(sd.GetParamValue(1), "q\\r");
-  EXPECT_EQ(sd.Name(), " spaced ");
-
-  // Items that begin with a double quote are quoted strings here too.
-  struct Param {
-    const char *Name;
-    const char *Value;
-  };
-  const struct {
-    const char *Text;
-    std::vector<Param> Params;
-  } quoted[] = {
-      {R"("a b")", {{"", ""}}},
-      {R"("x=1 2")", {{"x", "1 2"}}},
-      {R"("x=""1""" y="2")", {{"x", "1"}, {"y", "2"}}},
-      {R"(a="1" "b=2 3" "c)", {{"a", "1"}, {"b", "2 3"}, {"", ""}}},
-      {R"("k=v"w=x)", {{"k", "v"}, {"w", "x"}}},
-  };
-  for (const auto &c : quoted) {
-    sd.SetNameValueList(c.Text);
-    ASSERT_EQ(sd.Count(), static_cast<int>(c.Params.size())) << c.Text;
-    for (size_t i = 0; i < c.Params.size(); ++i) {
-      EXPECT_EQ(sd.GetParamName(static_cast<int>(i)), c.Params[i].Name) << c.Text;
-      EXPECT_EQ(sd.GetParamValue(static_cast<int>(i)), c.Params[i].Value) << c.Text;
-    }
-  }
 }
 
-// The element and parameter-list parses against the header's rule for
-// splitting, written out here on its own: split at every blank (consecutive
-// blanks give empty items, a trailing blank one more), an item that begins with
-// a double quote running to the next single double quote with doubled quotes
-// standing for one. The texts are generated so that every unquoted item keeps
-// its quoted value closed before the next blank, where reading a quoted value
-// up to its closing quote changes nothing.
-std::vector<std::string> HeaderRuleItems(const std::string &AText) {
-  std::vector<std::string> items;
-  size_t p = 0;
-  while (p < AText.size()) {
-    std::string item;
-    if (AText[p] == '"') {
-      for (++p; p < AText.size(); ++p) {
-        if (AText[p] == '"') {
-          if (p + 1 < AText.size() && AText[p + 1] == '"') {
-            item += '"';
-            ++p;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item += AText[p];
-      }
-    } else {
-      while (p < AText.size() && AText[p] != ' ')
-        item += AText[p++];
-    }
-    items.push_back(item);
-    if (p < AText.size() && AText[p] == ' ') {
-      if (++p == AText.size())
-        items.emplace_back();
-    }
-  }
-  return items;
-}
-
-std::string Trimmed(const std::string &AText) {
-  size_t b = 0, e = AText.size();
-  while (b < e && static_cast<unsigned char>(AText[b]) <= ' ')
-    ++b;
-  while (e > b && static_cast<unsigned char>(AText[e - 1]) <= ' ')
-    --e;
-  return AText.substr(b, e - b);
-}
-
-std::string Unescaped(std::string AText) {
-  std::string out;
-  for (const auto &[from, to] :
-       {std::pair<std::string, std::string>{"\\]", "]"}, {"\\\"", "\""}, {"\\\\", "\\"}}) {
-    out.clear();
-    for (size_t p = 0; p < AText.size();) {
-      if (AText.compare(p, from.size(), from) == 0) {
-        out += to;
-        p += from.size();
-      } else {
-        out += AText[p++];
-      }
-    }
-    AText = out;
-  }
-  return AText;
-}
-
-std::string Quoted(const std::string &AText) {
-  std::string out = "\"";
-  for (char c : AText) {
-    out += c;
-    if (c == '"')
-      out += '"';
-  }
-  return out + "\"";
-}
-
-class TTextMaker {
-public:
-  std::string Token(const char *AAlphabet, size_t AMin, size_t AMax) {
-    std::string out(Pick(AMin, AMax), ' ');
-    const size_t n = std::char_traits<char>::length(AAlphabet);
-    for (char &c : out)
-      c = AAlphabet[Pick(0, n - 1)];
-    return out;
-  }
-  size_t Pick(size_t ALow, size_t AHigh) {
-    return std::uniform_int_distribution<size_t>(ALow, AHigh)(FRandom);
-  }
-
-private:
-  std::mt19937 FRandom{20261217};
+// One element, a parameter List and an SD-ID: each read whole, or refused
+// with what is at fault and nothing changed.
+using TKind = TStructuredDataRead::TKind;
+struct Param {
+  std::string Name;
+  std::string Value;
+  bool operator==(const Param &) const = default;
 };
 
-TEST_F(SyslogPartsTest, StructuredDataParsesFollowTheHeaderRuleForQuotedItems) {
-  const char *const nameChars = "abcXYZ09._-";
-  const char *const valueChars = "ab9=\"\\]@["; // no blank
-  const char *const anyChars = "ab9=\"\\]@ ";   // blanks too
-  TTextMaker make;
-  for (int round = 0; round < 3000; ++round) {
-    // An SD-ELEMENT: an SD-ID, then items of every kind.
-    std::vector<std::string> items;
-    switch (make.Pick(0, 3)) {
-    case 0:
-      items.push_back(make.Token(nameChars, 1, 8));
-      break;
-    case 1:
-      items.push_back(make.Token(nameChars, 1, 8) + "@" + make.Token("0123456789", 1, 6));
-      break;
-    case 2:
-      items.push_back(make.Token(nameChars, 1, 4) + "@" + make.Token("12x", 1, 3));
-      break;
-    default:
-      items.push_back(Quoted(make.Token("ab @=\"", 1, 8) + "@" + make.Token("0123456789", 1, 3)));
-      break;
-    }
-    const size_t count = make.Pick(0, 5);
-    for (size_t i = 0; i < count; ++i) {
-      const std::string name = make.Token(nameChars, 0, 5);
-      switch (make.Pick(0, 6)) {
-      case 0:
-      case 1:
-        items.push_back(name + "=\"" + TStructuredData::EscapeValue(make.Token(valueChars, 0, 6)) + "\"");
-        break;
-      case 2:
-        items.push_back(
-            Quoted(name + "=\"" + TStructuredData::EscapeValue(make.Token(anyChars, 0, 8)) + "\""));
-        break;
-      case 3:
-        items.push_back(Quoted(make.Token(anyChars, 0, 8)) + make.Token(nameChars, 0, 3));
-        break;
-      case 4:
-        items.push_back(make.Token(nameChars, 0, 4) + "=" + make.Token("ab9", 0, 3));
-        break;
-      case 5:
-        items.push_back(make.Token(nameChars, 0, 4));
-        break;
-      default:
-        items.push_back(name + "=\"" + make.Token("ab ", 0, 3) + "\"");
-        if (items.back().find(' ') != std::string::npos)
-          items.back() = Quoted(items.back());
-        break;
-      }
-    }
-    std::string inner;
-    for (size_t i = 0; i < items.size(); ++i)
-      inner += (i ? " " : "") + items[i];
-    const std::string text = "[" + inner + "]";
+std::vector<Param> ParamsOf(const TStructuredData &AElement) {
+  std::vector<Param> params;
+  for (int i = 0; i < AElement.Count(); ++i)
+    params.push_back({AElement.GetParamName(i), AElement.GetParamValue(i)});
+  return params;
+}
 
-    std::vector<std::string> split = HeaderRuleItems(inner);
-    std::string expectName;
-    int expectNumber = -1;
-    const std::string id = split.empty() ? std::string() : split[0];
-    const size_t at = id.find('@');
-    expectName = Trimmed(id.substr(0, at));
-    if (at != std::string::npos) {
-      const std::string number = Trimmed(id.substr(at + 1));
-      if (!number.empty() && number.size() < 9 && number.find_first_not_of("0123456789") == std::string::npos)
-        expectNumber = std::stoi(number);
-    }
-    std::vector<std::pair<std::string, std::string>> expectParams;
-    for (size_t i = 1; i < split.size(); ++i) {
-      const size_t eq = split[i].find('=');
-      if (eq == std::string::npos)
-        continue;
-      const std::string value = Trimmed(split[i].substr(eq + 1));
-      if (value.empty() || value.front() != '"' || value.back() != '"')
-        continue;
-      expectParams.emplace_back(Trimmed(split[i].substr(0, eq)),
-                                Unescaped(value.size() >= 2 ? value.substr(1, value.size() - 2) : ""));
-    }
+TEST_F(SyslogPartsTest, StructuredDataElementIsReadWholeOrRefused) {
+  const struct {
+    const char *Text;
+    TKind Kind;
+    const char *Subject; // the ID when read
+    int Enterprise;
+    std::vector<Param> Params;
+  } cases[] = {
+      {R"([timeQuality tzKnown="1" isSynced="0"])",
+       TKind::Read,
+       "timeQuality",
+       -1,
+       {{"tzKnown", "1"}, {"isSynced", "0"}}},
+      {R"([ev@1 eventSource="App Log" n="1"])",
+       TKind::Read,
+       "ev",
+       1,
+       {{"eventSource", "App Log"}, {"n", "1"}}},
+      {R"([ev@32473 a="x \" y" b="z"])", TKind::Read, "ev", 32473, {{"a", "x \" y"}, {"b", "z"}}},
+      // A ']' between the quotes belongs to the value; other backslashes stay.
+      {R"([ev a="one ] two" b="p\][q"])", TKind::Read, "ev", -1, {{"a", "one ] two"}, {"b", "p][q"}}},
+      {R"([x\y a="c:\dir\\" b="\q"])", TKind::Read, "x\\y", -1, {{"a", "c:\\dir\\"}, {"b", "\\q"}}},
+      {"[x]", TKind::Read, "x", -1, {}},
+      {R"([id@abc a="1"])", TKind::BadID, "id@abc", 0, {}},
+      {R"([id@032 a="1"])", TKind::BadID, "id@032", 0, {}},
+      {R"([id@1@2])", TKind::BadID, "id@1@2", 0, {}},
+      {R"(["my id" a="1"])", TKind::BadID, "\"my", 0, {}},
+      {R"([a="b c" x="1"])", TKind::BadID, "a=\"b", 0, {}},
+      {"[abcdefghijklmnopqrstuvwxyz0123456]", TKind::BadID, "abcdefghijklmnopqrstuvwxyz0123456", 0, {}},
+      {R"([id a=1])", TKind::NotAPair, "a=1", 0, {}},
+      {R"([id noequals])", TKind::NotAPair, "noequals", 0, {}},
+      {R"([id a="1" ])", TKind::NotAPair, "", 0, {}},
+      {R"([id  a="1"])", TKind::NotAPair, "", 0, {}},
+      {R"([id ="1"])", TKind::NotAPair, "=\"1\"", 0, {}},
+      {R"([id a"="1"])", TKind::BadName, "a\"", 0, {}},
+      {R"([id a="])", TKind::Unclosed, "a", 0, {}},
+      {R"([id a="1"b="2"])", TKind::UnescapedQuote, "a", 0, {}},
+      {"[]", TKind::NoID, "", 0, {}},
+      {"[ a=\"1\"]", TKind::NoID, "", 0, {}},
+      {"[unclosed", TKind::NotClosed, "", 0, {}},
+      {R"([id a="1")", TKind::NotClosed, "", 0, {}},
+      {"no brackets", TKind::NoOpen, "no brackets", 0, {}},
+      {"", TKind::NoOpen, "", 0, {}},
+      {" [x]", TKind::NoOpen, " [x]", 0, {}},
+      {"[a][b]", TKind::TextAfter, "[b]", 0, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Text);
     TStructuredData sd;
-    sd.SetEncodedValue(text);
-    ASSERT_EQ(sd.Name(), expectName) << text;
-    ASSERT_EQ(sd.EnterpriseNumber(), expectNumber) << text;
-    ASSERT_EQ(sd.Count(), static_cast<int>(expectParams.size())) << text;
-    for (size_t i = 0; i < expectParams.size(); ++i) {
-      ASSERT_EQ(sd.GetParamName(static_cast<int>(i)), expectParams[i].first) << text;
-      ASSERT_EQ(sd.GetParamValue(static_cast<int>(i)), expectParams[i].second) << text;
+    sd.SetName("old");
+    sd.AddDataPair("old", "old");
+    const TStructuredDataRead read = sdreader::ReadElement(c.Text, sd);
+    EXPECT_EQ(read.Kind, c.Kind) << read.Reason();
+    if (c.Kind == TKind::Read) {
+      EXPECT_EQ(sd.Name(), c.Subject);
+      EXPECT_EQ(sd.EnterpriseNumber(), c.Enterprise);
+      EXPECT_EQ(ParamsOf(sd), c.Params);
+      TStructuredData back;
+      back.SetEncodedValue(sd.EncodedValue());
+      EXPECT_EQ(back, sd);
+      continue;
     }
+    EXPECT_EQ(read.Subject, c.Subject);
+    EXPECT_EQ(read.Element, 1);
+    EXPECT_EQ(sd.Name(), "old");
+    EXPECT_EQ(ParamsOf(sd), (std::vector<Param>{{"old", "old"}}));
+    EXPECT_THROW(sd.SetEncodedValue(c.Text), EStructuredDataError);
+    EXPECT_EQ(sd.Name(), "old");
+  }
+}
 
-    // The same items as a parameter list: values as stored, without escapes.
-    std::string list;
-    for (size_t i = 1; i < items.size(); ++i)
-      list += (i > 1 ? " " : "") + items[i];
-    if (make.Pick(0, 4) == 0)
-      list += " ";
-    split = HeaderRuleItems(list);
-    sd.SetNameValueList(list);
-    ASSERT_EQ(sd.Count(), static_cast<int>(split.size())) << list;
-    for (size_t i = 0; i < split.size(); ++i) {
-      const size_t eq = split[i].find('=');
-      std::string value;
-      if (eq != std::string::npos)
-        for (char c : split[i].substr(eq + 1))
-          if (c != '"')
-            value += c;
-      ASSERT_EQ(sd.GetParamName(static_cast<int>(i)), eq == std::string::npos ? "" : split[i].substr(0, eq))
-          << list;
-      ASSERT_EQ(sd.GetParamValue(static_cast<int>(i)), value) << list;
+// The List keeps values with their escapes; blanks around the parameters are
+// separators. A List written before values were escaped reads without them.
+TEST_F(SyslogPartsTest, StructuredDataListIsReadWholeOrRefused) {
+  const struct {
+    const char *Text;
+    bool Escapes;
+    TKind Kind;
+    std::vector<Param> Params; // the subject at fault when refused
+  } cases[] = {
+      {R"(a="1" b="2")", true, TKind::Read, {{"a", "1"}, {"b", "2"}}},
+      {"  a=\"1\"   b=\"2\"  ", true, TKind::Read, {{"a", "1"}, {"b", "2"}}},
+      {"", true, TKind::Read, {}},
+      {R"(src="App Log" x="q\r")", true, TKind::Read, {{"src", "App Log"}, {"x", "q\\r"}}},
+      {R"(k="a\"b" m="q\" r" n="x\]y" o="c:\\")",
+       true,
+       TKind::Read,
+       {{"k", "a\"b"}, {"m", "q\" r"}, {"n", "x]y"}, {"o", "c:\\"}}},
+      {R"(o="c:\" p="1")", false, TKind::Read, {{"o", "c:\\"}, {"p", "1"}}},
+      {R"(o="c:\" p="1")", true, TKind::UnescapedQuote, {{"o", ""}}},
+      {R"(a="1" "b=2 3")", true, TKind::BadName, {{"\"b", ""}}},
+      {"a=1", true, TKind::NotAPair, {{"a=1", ""}}},
+      {R"(k="a"b")", true, TKind::UnescapedQuote, {{"k", ""}}},
+      {R"(k="a)", true, TKind::Unclosed, {{"k", ""}}},
+      {R"(k]="a")", true, TKind::BadName, {{"k]", ""}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Text);
+    TStructuredData sd;
+    sd.SetName("id");
+    sd.AddDataPair("old", "old");
+    const TStructuredDataRead read = sdreader::ReadList(c.Text, sd, c.Escapes);
+    EXPECT_EQ(read.Kind, c.Kind) << read.Reason();
+    EXPECT_EQ(read.Element, 0);
+    if (c.Kind != TKind::Read) {
+      EXPECT_EQ(read.Subject, c.Params[0].Name);
+      EXPECT_EQ(ParamsOf(sd), (std::vector<Param>{{"old", "old"}}));
+      continue;
     }
+    EXPECT_EQ(ParamsOf(sd), c.Params);
+    // What the List is written as reads back to the same parameters.
+    TStructuredData back;
+    back.SetNameValueList(sd.NameValueList());
+    EXPECT_EQ(ParamsOf(back), c.Params) << sd.NameValueList();
+  }
+  EXPECT_TRUE(sdreader::IsSDID("exampleSDID@32473"));
+  EXPECT_FALSE(sdreader::IsSDID("@32473"));
+  EXPECT_FALSE(sdreader::IsSDID("a@2147483648"));
+}
+
+// A refusal names the element by its place and says why.
+TEST_F(SyslogPartsTest, StructuredDataRefusalsSayWhereAndWhy) {
+  const struct {
+    const char *Text;
+    const char *Reason;
+  } cases[] = {
+      {R"([a b="1"] [c d="2"])", R"(element 1 (a): it is followed by " [c d="2"]", which is no element)"},
+      {R"([x a=1])", R"(element 1 (x): "a=1" is no name="value" parameter)"},
+      {R"([ok][x@abc a="1"])", "element 2 (x@abc): the SD-ID \"x@abc\" is neither an SD-NAME nor an SD-NAME, "
+                               "'@' and an enterprise number"},
+      {"garbage", R"(element 1: the text "garbage" does not begin an element with '[')"},
+      {R"([x a="1")", "element 1 (x): no ']' closes the element"},
+      {R"([x a="1"]garbage)", R"(element 1 (x): it is followed by "garbage", which is no element)"},
+      {R"([x a="1" b="2)", "element 1 (x): the value of b has no closing double quote"},
+      {"-x", R"(the text "x" follows the structured data)"},
+  };
+  for (const auto &c : cases) {
+    TStructuredDataList list;
+    list.SetEncodedData(R"([keep])");
+    const TStructuredDataRead read = sdreader::Read(c.Text, list);
+    EXPECT_EQ(read.Reason(), c.Reason) << c.Text;
+    try {
+      list.SetEncodedData(c.Text);
+      ADD_FAILURE() << c.Text;
+    } catch (const EStructuredDataError &e) {
+      EXPECT_EQ(std::string(e.what()), "Invalid structured data: " + std::string(c.Reason));
+    }
+    EXPECT_EQ(list.EncodedData(), "[keep]") << c.Text;
   }
 }
 
@@ -491,10 +369,10 @@ TEST_F(SyslogPartsTest, StructuredDataList) {
       {"-", {}},
       {"", {}},
       {R"([a x="1"][b@2 y="2"])", {R"([a x="1"])", R"([b@2 y="2"])"}},
-      {R"( [a x="1"] )", {R"([a x="1"])"}},
       // An escaped ']' followed by '[' inside a value does not split.
       {R"([a x="p\][q"][b])", {R"([a x="p\][q"])", "[b]"}},
-      {R"([a x="1"][garbage][])", {R"([a x="1"])", "[garbage]", "[]"}},
+      // A backslash is part of an SD-NAME: escapes are only inside values.
+      {R"([a\ x="1"][x\][y\ a\="1"])", {R"([a\ x="1"])", R"([x\])", R"([y\ a\="1"])"}},
   };
   for (const auto &c : cases) {
     list.SetEncodedData(c.Text);
@@ -550,57 +428,6 @@ bool IsRfc5424StructuredData(std::string_view AText) {
       return false;
   }
   return true;
-}
-
-// Whatever structured data is read, what is written is valid RFC 5424 and reads
-// back to the same elements; an element that cannot be written validly is left
-// out rather than written in a form a receiver would misread.
-TEST_F(SyslogPartsTest, StructuredDataIsWrittenOnlyValidAndReadsBackTheSame) {
-  struct Case {
-    const char *Text;
-    const char *Written;
-  } cases[] = {
-      {R"(["2 y])", "-"}, // a quoted SD-ID with a blank
-      {R"([a x="p°\][q"]["2 yba=][timeQualuity])", R"([a x="p°\][q"][timeQualuity])"},
-      {R"([a x="1"][b@2 y="2"])", R"([a x="1"][b@2 y="2"])"},
-      {R"([a x="say \"hi\" now" y="c:\\dir" z="p\] q"])", R"([a x="say \"hi\" now" y="c:\\dir" z="p\] q"])"},
-      {R"([a x="v w"])", R"([a x="v w"])"},
-      {R"([a@x y="1"])", R"([a y="1"])"}, // not an enterprise number
-      {R"([a b="1" ="2"])", "-"},         // a parameter without a name
-      {R"([abcdefghijklmnopqrstuvwxyz012345 x="1"][abcdefghijklmnopqrstuvwxyz0123456])",
-       R"([abcdefghijklmnopqrstuvwxyz012345 x="1"])"}, // 32 characters at most
-      {R"([a\ x="1"][b])", R"([a\ x="1"][b])"},        // a backslash is part of an SD-NAME
-      {R"([x\y b="2"])", R"([x\y b="2"])"},
-      {R"([x\][y\ a\="1"] )", R"([x\][y\ a\="1"])"}, // escapes only inside a value
-      {"[]", "-"},
-      {R"([a x="1"][bad id][c])", R"([a x="1"][bad][c])"},
-      {"[a\x01z x=\"1\"][b]", "[b]"},
-      {R"(["a" x="1"])", R"([a x="1"])"},
-      {R"(["a b" x="1"][c@32473 d="e"])", R"([c@32473 d="e"])"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.Text);
-    TStructuredDataList list;
-    list.SetEncodedData(c.Text);
-    const std::string written = list.EncodedData();
-    EXPECT_EQ(written, c.Written);
-    EXPECT_TRUE(IsRfc5424StructuredData(written)) << written;
-    TStructuredDataList again;
-    again.SetEncodedData(written);
-    EXPECT_EQ(again.EncodedData(), written);
-    // The same on the wire of a message, and through its JSON form.
-    TIETFSysLogMessage message;
-    message.StructuredData().SetEncodedData(c.Text);
-    message.SetMessageContent("text");
-    const std::string wire = message.EncodedMessage();
-    TIETFSysLogMessage back;
-    back.SetEncodedMessage(wire);
-    EXPECT_EQ(back.StructuredData().EncodedData(), written) << wire;
-    EXPECT_EQ(back.MessageContent(), "text");
-    TIETFSysLogMessage fromJSON;
-    fromJSON.SetAsJSONString(message.AsJSONString());
-    EXPECT_EQ(fromJSON.StructuredData().EncodedData(), written);
-  }
 }
 
 // Elements built field by field (an editor, a message file) are checked the same

@@ -34,7 +34,7 @@ TfmStructuredDataEdit::TfmStructuredDataEdit(QWidget *owner, int languageId, con
   UseLanguage(languageId);
   if (element) {
     FForm->ebID->setText(Q(element->ID()));
-    FForm->ebNameValueList->setText(Q(PairsText(*element)));
+    FForm->ebNameValueList->setText(Q(element->NameValueList()));
     FOpenedID = FForm->ebID->text();
     FOpenedPairs = FForm->ebNameValueList->text();
   }

@@ -1,9 +1,11 @@
 #include "manager/dialogs/messages/TextTranslator.h"
 #include "foundation/AsciiText.h"
 #include "manager/services/QtText.h"
+#include "model/StructuredDataReader.h"
 
 #include "ui_TextTranslator.h"
 
+#include "foundation/Format.h"
 #include "foundation/Utilities.h"
 
 #include <QPushButton>
@@ -53,6 +55,12 @@ bool TfmTextTranslator::ValidateAndApply() {
   try {
     TranslateText(S(FForm->ebMsg->text()), FTextOnly, FMessage);
     return true;
+  } catch (const EStructuredDataError &e) {
+    ErrorText(FormatRow(RowOr(TTextTranslatorRow::UnreadableStructuredData,
+                              "Invalid message: its structured data does not read (%s).")
+                            .c_str(),
+                        e.Read().Reason()));
+    return false;
   } catch (const std::exception &) {
     ErrorBox(TTextTranslatorRow::InvalidMessage, "Invalid message!");
     return false;

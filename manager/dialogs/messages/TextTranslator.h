@@ -22,6 +22,7 @@ enum class TTextTranslatorRow {
   Box = 270,
   Caption = 308,
   InvalidMessage = 309,
+  UnreadableStructuredData = 510,
 };
 
 // The message one line makes, as described above (the line trimmed first).

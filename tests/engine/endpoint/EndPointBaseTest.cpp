@@ -530,7 +530,6 @@ TEST(RequestText, SafeFormsAndPathRules) {
   EXPECT_EQ(SafeReasonPhrase(std::string(1 << 20, 'x')),
             std::string(KReasonLimit, 'x') + "... [1048576 bytes]");
   EXPECT_EQ(EscapeForLog("u\r\n\\x"), "u\\x0D\\x0A\\\\x");
-  EXPECT_EQ(HtmlEscape("<a & b>"), "&lt;a &amp; b&gt;");
   EXPECT_EQ(PercentDecode("%2e%2E/%5C%zz%4"), "../\\%zz%4");
   EXPECT_EQ(SplitSegments(""), std::vector<std::string>{});
   EXPECT_EQ(SplitSegments("a//b"), (std::vector<std::string>{"a", "", "b"}));

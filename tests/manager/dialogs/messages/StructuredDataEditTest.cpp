@@ -156,13 +156,14 @@ TEST_F(StructuredDataEditTest, RefusalsComeInTheDialogsLanguage) {
 
 TEST_F(StructuredDataEditTest, OpensOnAnElementAndGivesItBackWhenLeftAlone) {
   // Left alone, an element is given back as it came, even one the editor
-  // would refuse as typed.
-  for (const char *text : {R"([exampleSDID@32473 iut="3" eventSource="Application"])",
-                           R"([a@1 quote="say \"hi\"" bracket="x\]y" slash="c:\\dir" blank="two words"])",
-                           R"([bad@x n]="1"])"}) {
-    SCOPED_TRACE(text);
-    TStructuredData element;
-    element.SetEncodedValue(text);
+  // would refuse as typed (built field by field: no reader takes it).
+  std::vector<TStructuredData> elements(3);
+  elements[0].SetEncodedValue(R"([exampleSDID@32473 iut="3" eventSource="Application"])");
+  elements[1].SetEncodedValue(R"([a@1 quote="say \"hi\"" bracket="x\]y" slash="c:\\dir" blank="two words"])");
+  elements[2].SetID("bad@x");
+  elements[2].AddDataPair("n]", "1");
+  for (const TStructuredData &element : elements) {
+    SCOPED_TRACE(element.EncodedValue());
     TfmStructuredDataEdit dialog(nullptr, 1, &element);
     EXPECT_EQ(S(Find<QLineEdit>(dialog, "ebID")->text()), element.ID());
     dialog.btnOK()->click();
@@ -174,7 +175,7 @@ TEST_F(StructuredDataEditTest, OpensOnAnElementAndGivesItBackWhenLeftAlone) {
   element.SetEncodedValue(R"([a@1 quote="say \"hi\"" bracket="x\]y" slash="c:\\dir" blank="two words"])");
   TfmStructuredDataEdit dialog(nullptr, 1, &element);
   auto *pairs = Find<QLineEdit>(dialog, "ebNameValueList");
-  EXPECT_EQ(S(pairs->text()), R"(quote="say \"hi\"" bracket="x]y" slash="c:\\dir" blank="two words")");
+  EXPECT_EQ(S(pairs->text()), R"(quote="say \"hi\"" bracket="x\]y" slash="c:\\dir" blank="two words")");
   pairs->setText(pairs->text() + R"( new="1")");
   dialog.btnOK()->click();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);

@@ -101,6 +101,13 @@ TEST_F(TextTranslatorTest, LinesThatDoNotReadSayInvalidMessage) {
       {4, "not syslog", nullptr},
       {5, "not syslog", nullptr},
       {0, "not syslog", "Invalid message!"},
+      // Structured data that does not read says where and why.
+      {1, "<13>1 2003-10-11T22:14:15.003Z h a - - [x a=1] t",
+       "Invalid message: its structured data does not read (element 1 (x): \"a=1\" is no name=\"value\" "
+       "parameter)."},
+      {2, "<13>1 2003-10-11T22:14:15.003Z h a - - [x a=\"1\"]garbage t",
+       "Ungültige Nachricht: ihre strukturierten Daten sind nicht lesbar (element 1 (x): it is followed by "
+       "\"garbage t\", which is no element)."},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);
