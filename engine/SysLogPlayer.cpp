@@ -177,16 +177,6 @@ bool TSysLogPlayer::StartUp() {
     FEndPoint = std::make_unique<TEndPoint>(settings, &FCommands, FMessageSink, *FReplayBatchList,
                                             FCronThread.get(), FServiceConfig);
     FEndPoint->SetLimits(TEndPointLimits::FromEnvironment());
-    if (!FBodyGate)
-      FBodyGate = std::make_shared<TBodyGate>(FBudget->ByteLimit());
-    FEndPoint->SetBodyAdmission(
-        [gate = FBodyGate](uint64_t ABytes, std::chrono::steady_clock::duration AWait,
-                           const std::function<bool()> &AGiveUp) -> std::shared_ptr<void> {
-          auto turn = gate->TryEnter(ABytes, AWait, AGiveUp);
-          if (!turn)
-            return nullptr;
-          return std::make_shared<TBodyGate::TTurn>(std::move(*turn));
-        });
     started = FEndPoint->Start();
   } catch (const std::exception &e) {
     LogFatal("Exception starting REST Endpoint: %s", std::string(e.what()));
