@@ -5,8 +5,10 @@
 #include "engine/batches/ReplayBatchList.h"
 #include "engine/core/QueueSink.h"
 #include "engine/endpoint/EndPoint.h"
+#include "engine/endpoint/RequestChecks.h"
 #include "engine/transport/SysLogSender.h"
 #include "engine/transport/SysLogSenders.h"
+#include "foundation/ClientText.h"
 #include "foundation/CryptoAPI.h"
 #include "foundation/FileLogger.h"
 #include "foundation/Format.h"
@@ -86,6 +88,10 @@ TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
   try {
     FCronThread = std::make_unique<TCronThread>(cronIndex);
   } catch (const std::exception &e) {
+    // The start fails: its reason is logged at every log level, as a
+    // configuration's is.
+    if (!TFileLogger::LevelEnabled(LOG_FATAL))
+      TFileLogger::SetFileLogLevel(LOG_FATAL);
     LogFatal("Error loading cron index file %s: %s", cronIndex, std::string(e.what()));
     throw;
   }
@@ -171,16 +177,6 @@ bool TSysLogPlayer::StartUp() {
     FEndPoint = std::make_unique<TEndPoint>(settings, &FCommands, FMessageSink, *FReplayBatchList,
                                             FCronThread.get(), FServiceConfig);
     FEndPoint->SetLimits(TEndPointLimits::FromEnvironment());
-    if (!FBodyGate)
-      FBodyGate = std::make_shared<TBodyGate>(FBudget->ByteLimit());
-    FEndPoint->SetBodyAdmission(
-        [gate = FBodyGate](uint64_t ABytes, std::chrono::steady_clock::duration AWait,
-                           const std::function<bool()> &AGiveUp) -> std::shared_ptr<void> {
-          auto turn = gate->TryEnter(ABytes, AWait, AGiveUp);
-          if (!turn)
-            return nullptr;
-          return std::make_shared<TBodyGate::TTurn>(std::move(*turn));
-        });
     started = FEndPoint->Start();
   } catch (const std::exception &e) {
     LogFatal("Exception starting REST Endpoint: %s", std::string(e.what()));
@@ -208,8 +204,19 @@ void TSysLogPlayer::InitSenders() {
       snapshot = std::make_unique<TSysLogSvcConfig>(*FServiceConfig.Get());
   }
   if (snapshot) {
+    // Each receiver the engine cannot use as the file has it is named, with why,
+    // so the operator learns it before the configuration editor refuses to save.
+    std::vector<bool> repeats(static_cast<size_t>(snapshot->Receivers().Count()), false);
+    for (const auto &fault : endpoint::ConfigReceiverFaults(*snapshot)) {
+      const TSyslogReceiver &r = snapshot->Receivers()[fault.Index];
+      LogError("Receiver[%d] %s cannot be used: %s", fault.Index, EscapeForLog(r.Name()), fault.Reasons);
+      repeats[static_cast<size_t>(fault.Index)] = fault.Repeat;
+    }
     for (int i = 0; i < snapshot->Receivers().Count(); ++i) {
       const TSyslogReceiver &r = snapshot->Receivers()[i];
+      // The distributor would refuse it: the line above says why.
+      if (repeats[static_cast<size_t>(i)])
+        continue;
       TSyslogSenderOptions options;
       options.ApplyTimeoutSettings();
       options.NoDelimOnLast = r.NoDelimOnLast();

@@ -5,7 +5,6 @@
 // and the removal of finished batches arrive as commands on its queue and run on
 // the service thread; start-up, shut-down and reconfiguration are serialised by
 // one player lock.
-#include "engine/core/BodyGate.h"
 #include "engine/core/EngineCommands.h"
 #include "engine/core/MessageQueue.h"
 #include "engine/core/QueueBudget.h"
@@ -63,9 +62,6 @@ private:
   TSysLogMessageQueue FMessageQueue;
   // How many messages the engine may hold; the sink takes, the senders give back.
   std::shared_ptr<TQueueBudget> FBudget;
-  // Request bodies are let in against it before the endpoint reads them: the
-  // bodies read at once hold no more than the cap on message text.
-  std::shared_ptr<TBodyGate> FBodyGate;
   // The one way producers (the endpoint and every batch player) reach the queue.
   std::shared_ptr<TMessageSink> FMessageSink;
   std::unique_ptr<TReplayBatchList> FReplayBatchList;

@@ -2,7 +2,13 @@
 // Base class of every worker thread. One object owns at most one thread, started
 // by ThreadStart and stopped cooperatively by ThreadStop: the body waits on
 // ShouldFinishEvent() (together with its own work events) and returns when it is
-// set. A thread object runs once; a new run needs a new object.
+// set.
+//
+// Single-use: a thread object runs once. After a stop Started() stays true and
+// the should-finish event stays set, so ThreadStart on a stopped object returns
+// false and starts nothing (no hook, no thread); a new run needs a new object.
+// Owners of threads that run again make new ones (the player makes a new
+// distributor, with new senders, at every start-up).
 //
 // No exception leaves a thread body: one that escapes Execute is logged at error
 // level and the finished event is still set. Destroying the object stops the

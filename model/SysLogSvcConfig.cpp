@@ -1,5 +1,7 @@
 #include "model/SysLogSvcConfig.h"
 
+#include "foundation/AsciiText.h"
+#include "foundation/ClientText.h"
 #include "foundation/CryptoAPI.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -94,8 +96,25 @@ void BuildDocument(const TSysLogSvcConfig &AConfig, pugi::xml_document &ADoc) {
   }
 }
 
-std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode) {
+bool IsListeningPort(std::string_view AText);
+
+// Reads a receiver element the reading rules' way; AProblem gets what the rules
+// could only read as something else: a port that is not a whole number from 1
+// to 65535 (kept as 514, 0 or its low 16 bits), a transport or delimiter that
+// none of their spellings names (read as UDP, or as none).
+std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string &AProblem) {
   auto r = std::make_unique<TSyslogReceiver>();
+  auto problem = [&](const std::string &AReason) { AProblem += (AProblem.empty() ? "" : "; ") + AReason; };
+  if (pugi::xml_attribute a = ANode.attribute("Port"); a && !IsListeningPort(a.value()))
+    problem(Format("invalid port \"%s\"", EscapeForLog(a.value())));
+  if (pugi::xml_attribute a = ANode.attribute("Transport");
+      a && !EqualsIgnoreCaseAscii(TransportToXml(TransportFromXml(a.value())), a.value()))
+    problem(Format("unknown transport \"%s\"", EscapeForLog(a.value())));
+  if (pugi::xml_attribute a = ANode.attribute("TCPDelimiter"); a && !IsBlank(a.value())) {
+    TSyslogDelimiter known = sdlNone;
+    if (!TryStringToDelimiter(TrimBlanks(a.value()), known))
+      problem(Format("unknown delimiter \"%s\"", EscapeForLog(a.value())));
+  }
   if (pugi::xml_attribute a = ANode.attribute("Name"))
     r->SetName(a.value());
   if (pugi::xml_attribute a = ANode.attribute("Host"))
@@ -144,8 +163,11 @@ bool IsListeningPort(std::string_view AText) {
   return n >= 1 && n <= 65535;
 }
 
-// Returns what makes the endpoint settings unusable, empty when nothing does.
-std::string ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &ADoc) {
+// Returns what makes the endpoint settings unusable, empty when nothing does;
+// AReceiverProblems gets one entry per receiver (ReceiverProblems).
+std::string ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &ADoc,
+                          std::vector<std::string> &AReceiverProblems) {
+  AReceiverProblems.assign(static_cast<size_t>(AConfig.Receivers().Count()), std::string());
   const pugi::xml_node root = xmlsupport::DocumentElement(ADoc);
   const pugi::xml_node svc = FirstChildElement(root, "Quendrel");
   if (!svc)
@@ -188,8 +210,11 @@ std::string ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &A
   if (!senders)
     return problem;
   for (pugi::xml_node child : senders.children())
-    if (child.type() == pugi::node_element)
-      AConfig.AddReceiver(ReadReceiver(child));
+    if (child.type() == pugi::node_element) {
+      std::string receiverProblem;
+      AConfig.AddReceiver(ReadReceiver(child, receiverProblem));
+      AReceiverProblems.push_back(std::move(receiverProblem));
+    }
   return problem;
 }
 
@@ -232,7 +257,7 @@ void TSysLogSvcConfig::Save() const {
 void TSysLogSvcConfig::LoadFromStream(std::istream &AStream) {
   pugi::xml_document doc;
   xmlsupport::Load(doc, AStream);
-  FEndpointProblem = ApplyDocument(*this, doc);
+  FEndpointProblem = ApplyDocument(*this, doc, FReceiverProblems);
 }
 
 void TSysLogSvcConfig::SaveToStream(std::ostream &AStream) const {
@@ -250,7 +275,7 @@ std::string TSysLogSvcConfig::ToXMLString() const {
 void TSysLogSvcConfig::FromXMLString(const std::string &AText) {
   pugi::xml_document doc;
   xmlsupport::Load(doc, AText);
-  FEndpointProblem = ApplyDocument(*this, doc);
+  FEndpointProblem = ApplyDocument(*this, doc, FReceiverProblems);
 }
 
 TJSONObject TSysLogSvcConfig::ToJSONObject() const {

@@ -11,6 +11,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TSysLogSvcConfig {
 public:
@@ -65,6 +66,12 @@ public:
   // 65535), empty when nothing; the settings themselves follow the reading
   // rules all the same. An engine cannot listen with such settings.
   const std::string &EndpointProblem() const { return FEndpointProblem; }
+  // What the last file or XML text read left unusable in each receiver, in the
+  // order of Receivers() ("" for a receiver without any, and for one not read
+  // from that text): a port, transport or delimiter the reading rules could
+  // only take as something else, the reasons joined with "; ". The receivers
+  // themselves follow the reading rules all the same.
+  const std::vector<std::string> &ReceiverProblems() const { return FReceiverProblems; }
 
   TJSONObject ToJSONObject() const;
   void FromJSONObject(const TJSONObject &AValue);
@@ -91,4 +98,5 @@ private:
   uint32_t FOutboundQueueCountThreshold = 0;
   uint32_t FOutboundQueueSecondsThreshold = 0;
   std::string FEndpointProblem;
+  std::vector<std::string> FReceiverProblems;
 };

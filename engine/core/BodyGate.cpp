@@ -11,15 +11,6 @@ TBodyGate::TTurn::~TTurn() {
     FGate->Leave(FBytes);
 }
 
-TBodyGate::TTurn TBodyGate::Enter(uint64_t ABytes) {
-  if (ABytes < KSmallBody)
-    return TTurn();
-  std::unique_lock<std::mutex> lock(FLock);
-  FLeft.wait(lock, [&] { return Fits(ABytes); });
-  FInside += ABytes;
-  return TTurn(this, ABytes);
-}
-
 std::optional<TBodyGate::TTurn> TBodyGate::TryEnter(uint64_t ABytes,
                                                     std::chrono::steady_clock::duration AWait,
                                                     const std::function<bool()> &AGiveUp) {

@@ -1,12 +1,13 @@
 #pragma once
-// Lets the endpoint turn large request bodies into messages only a few at a
-// time: the bodies being read hold at most ALimit bytes together, and one body
-// is always let through however large it is. A burst of large sets posted at
-// once then waits its turn instead of having every body parsed at the same
-// moment, which takes several times their size in memory before the queue cap
-// can refuse any of them. Small bodies pass without waiting. The endpoint lets
-// bodies in here before it reads them too, so that the bodies read at once
-// hold no more than the limit either.
+// Lets the endpoint read large request bodies and turn them into messages only
+// a few at a time: the bodies inside hold at most ALimit bytes together, and one
+// body is always let through however large it is. A burst of large sets posted
+// at once then waits its turn instead of having every body read and parsed at
+// the same moment, which takes several times their size in memory before the
+// queue cap can refuse any of them. Small bodies pass without waiting. The
+// endpoint owns the one gate: a body enters before any of it is read and
+// leaves once its handler is done; a body that finds no room within its wait
+// (or before a stop) is refused instead.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -38,8 +39,6 @@ public:
     uint64_t FBytes = 0;
   };
 
-  // Waits until a body of ABytes fits beside those inside, then lets it in.
-  TTurn Enter(uint64_t ABytes);
   // Waits at most AWait for a body of ABytes to fit, looking at AGiveUp now and
   // then (a stop need not wait out AWait); none when it did not fit in time.
   std::optional<TTurn> TryEnter(uint64_t ABytes, std::chrono::steady_clock::duration AWait,

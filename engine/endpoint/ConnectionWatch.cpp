@@ -9,6 +9,16 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// How long a connection still sending its header or body holds its thread
+// before it gives way to a client waiting for one: a header or body that comes
+// at the pace of the network is rarely read for that long while every thread is
+// taken.
+constexpr auto KGiveWayHeld = std::chrono::seconds(1);
+
+} // namespace
+
 void TConnectionWatch::Add(std::shared_ptr<TConnection> AConnection) {
   std::lock_guard<std::mutex> g(FMutex);
   FConnections.push_back(std::move(AConnection));
@@ -33,7 +43,7 @@ void TConnectionWatch::TakenUp(TConnection &AConnection, const std::string &ARem
   const auto now = Clock::now();
   std::lock_guard<std::mutex> g(FMutex);
   AConnection.Remote = ARemote;
-  AConnection.Timer.BeginHeader(now);
+  AConnection.Timer.BeginFirstHeader(AConnection.Accepted, now);
 }
 
 void TConnectionWatch::StartIO(TConnection &AConnection) {
@@ -142,7 +152,7 @@ void TConnectionWatch::ReclaimIdle() {
 }
 
 void TConnectionWatch::GiveWay(size_t ACount, Clock::time_point ANow) {
-  std::vector<std::string> cut;
+  std::vector<std::pair<std::string, bool>> cut; // remote, header
   {
     std::lock_guard<std::mutex> g(FMutex);
     std::vector<std::pair<Clock::time_point, TConnection *>> slow;
@@ -156,7 +166,7 @@ void TConnectionWatch::GiveWay(size_t ACount, Clock::time_point ANow) {
         continue;
       }
       Clock::time_point since;
-      if (c->Fd >= 0 && c->Timer.SlowBody(ANow, since))
+      if (c->Fd >= 0 && c->Timer.GivesWay(ANow, KGiveWayHeld, since))
         slow.emplace_back(since, c.get());
     }
     const size_t n = std::min(ACount, slow.size());
@@ -166,13 +176,13 @@ void TConnectionWatch::GiveWay(size_t ACount, Clock::time_point ANow) {
       TConnection &c = *slow[i].second;
       ::shutdown(c.Fd, SHUT_RDWR);
       c.GaveWay = true;
+      cut.emplace_back(c.Remote, c.Timer.ReadingHeader());
       c.Timer.Pause();
-      cut.push_back(c.Remote);
     }
   }
-  for (const auto &remote : cut)
-    LogWarn("[EndPoint] Connection from %s cut: its slow body gave way to a client waiting for a thread",
-            remote);
+  for (const auto &[remote, header] : cut)
+    LogWarn("[EndPoint] Connection from %s cut: its slow %s gave way to a client waiting for a thread",
+            remote, std::string(header ? "header" : "body"));
 }
 
 void TConnectionWatch::BeginStop(Clock::time_point ACutAt) {

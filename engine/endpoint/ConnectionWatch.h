@@ -28,10 +28,12 @@ struct TConnection {
   // connection afterwards.
   bool Busy = false;
   TRequestClock Timer;
+  // When it was accepted: its first header is timed from then.
+  std::chrono::steady_clock::time_point Accepted = std::chrono::steady_clock::now();
   std::string Remote;
   // Cut by the stop: cut once, logged once.
   bool StopCut = false;
-  // Its slow body was cut to free its thread for a waiting client.
+  // Its slow header or body was cut to free its thread for a waiting client.
   bool GaveWay = false;
   // Set by its thread once the socket is closed; the listener then forgets it.
   std::atomic<bool> Done{false};
@@ -52,7 +54,7 @@ public:
   void Release(TConnection &AConnection);
 
   // A thread has taken the connection up: the handshake and the first header
-  // are timed from now (time spent waiting for a thread is not the client's).
+  // are timed from the accept (RequestDeadlines.h).
   void TakenUp(TConnection &AConnection, const std::string &ARemote);
   // A read or write is about to block.
   void StartIO(TConnection &AConnection);
@@ -82,10 +84,11 @@ public:
   // between two requests give theirs up (one with bytes already on its way
   // keeps it).
   void ReclaimIdle();
-  // Clients have waited for a thread a while: up to ACount slow bodies (read for
-  // longer than their grace), the oldest first, are cut and logged so that
-  // their threads serve the waiting clients. Bodies cut so before whose threads
-  // are not free yet count against ACount.
+  // Clients have waited for a thread a while: up to ACount connections still
+  // sending their header or body that have held their thread for a second, the
+  // oldest header or body first, are cut and logged so that their threads serve
+  // the waiting clients. Connections cut so before whose threads are not free
+  // yet count against ACount.
   void GiveWay(size_t ACount, Clock::time_point ANow);
 
   // No request is read from now on; the connections still open at ACutAt are cut.

@@ -90,7 +90,18 @@ TEndPoint::TEndPoint(const TEndPointSettings &ASettings, TEngineCommandQueue *AC
                      TCronThread *ACronThread, TServiceConfigHolder &AConfig)
     : TEndPointBase(ASettings, TJSONSetReader::KReadPadding), FControlWindow(AControl),
       FSink(std::move(ASink)), FBatchList(ABatchList), FCronThread(ACronThread), FConfig(AConfig),
-      FBodyGate(FSink ? FSink->ByteCapacity() : UINT64_MAX) {}
+      FBodyGate(FSink ? FSink->ByteCapacity() : UINT64_MAX) {
+  // Every body is let in here before it is read, waiting for room at most the
+  // time the server gives and no longer than a stop; its turn is held until
+  // its handler is done.
+  SetBodyAdmission([this](uint64_t ABytes, std::chrono::steady_clock::duration AWait,
+                          const std::function<bool()> &AGiveUp) -> std::shared_ptr<void> {
+    auto turn = FBodyGate.TryEnter(ABytes, AWait, AGiveUp);
+    if (!turn)
+      return nullptr;
+    return std::make_shared<TBodyGate::TTurn>(std::move(*turn));
+  });
+}
 
 TEndPointSettings TEndPoint::SettingsFrom(const TSysLogSvcConfig &AConfig, const std::string &AAppDir) {
   TEndPointSettings settings;
@@ -410,9 +421,10 @@ void TEndPoint::HandlePost(TEndPointRequest &ARequest, TEndPointResponse &ARespo
       LogDebug("Got PostStream on Request");
       try {
         std::string reason;
+        // The body's room in the gate was taken before it was read, and is
+        // held until this handler is done: the set's copies are queued or
+        // refused and its parse is gone.
         const std::string &text = BodyText(ARequest);
-        // Held until the set's copies are queued or refused and its parse is gone.
-        const TBodyGate::TTurn turn = FBodyGate.Enter(text.size());
         TJSONSetReader reader;
         const bool read = reader.Read(text, "messageSet", &reason, TJSONSetReader::RoomAfter(text));
         if (!read || !reader.Root().IsObject()) {

@@ -44,6 +44,8 @@ public:
   // groups them by receiver). Throws, queueing nothing, when any element is bad.
   // AReader has read the posted document with "messageSet" as its array.
   void ProcessMessageSet(TJSONSetReader &AReader);
+  // The bytes of the bodies let in and not yet done with.
+  uint64_t BodyRoomHeld() const { return FBodyGate.Inside(); }
 
 protected:
   void HandleGet(TEndPointRequest &ARequest, TEndPointResponse &AResponse) override;
@@ -68,6 +70,7 @@ private:
   TReplayBatchList &FBatchList;
   TCronThread *FCronThread;
   TServiceConfigHolder &FConfig;
-  // Large message sets are read a few at a time, within the cap on message text.
+  // The one gate of request bodies: large bodies are read and turned into
+  // messages a few at a time, within the cap on message text.
   TBodyGate FBodyGate;
 };

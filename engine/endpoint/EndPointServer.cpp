@@ -45,8 +45,8 @@ using Clock = std::chrono::steady_clock;
 // that many the 503 comes at once, which bounds the descriptors held.
 constexpr int KWaitingPerServed = 3;
 
-// A client that has waited this long for a thread makes the oldest slow body
-// give way.
+// A client that has waited this long for a thread makes the oldest connection
+// still sending its header or body give way (ConnectionWatch.h).
 constexpr auto KGiveWayAfter = std::chrono::seconds(1);
 
 TRequestTimes TimesOf(const TEndPointLimits &ALimits) {

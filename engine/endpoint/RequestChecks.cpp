@@ -50,6 +50,24 @@ bool IsKnownJsonDelimiter(const std::string &AText) {
   return DelimiterToJson(read) == AText || (read == sdlNewLine && AText == DelimiterToXml(sdlNewLine));
 }
 
+// Why the engine cannot address a receiver's host, empty when it can: every
+// message names the receiver as "host:port", and a host it could not address
+// that way would take the configuration and then fail every send.
+std::string HostFault(const std::string &AHost) {
+  if (IsBlank(AHost))
+    return "no host";
+  if (const TReceiverHostFault fault = ReceiverHostFault(AHost); fault != TReceiverHostFault::None)
+    return Format("host %s: %s", EscapeForLog(AHost), std::string(ReceiverHostFaultText(fault)));
+  return {};
+}
+
+// Messages reach a receiver by its host text exactly as written (a message for
+// "LocalHost" does not reach "localhost"), so only that text and the port make
+// two receivers one.
+std::string RepeatFault(const std::string &AHost, int64_t APort) {
+  return Format("another receiver has host %s and port %d", EscapeForLog(AHost), static_cast<int>(APort));
+}
+
 } // namespace
 
 void CheckConfigReceivers(const TJSONObject &AConfig) {
@@ -75,13 +93,8 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
     if (!portNumber)
       throw std::runtime_error(Format("Receiver %s: invalid port %s", name, Shown(*port)));
     const std::string host = r.GetValueText("host").value_or(std::string());
-    if (IsBlank(host))
-      throw std::runtime_error(Format("Receiver %s: no host", name));
-    // Every message names the receiver as "host:port": a host the engine could
-    // not address that way would take the configuration and then fail every send.
-    if (const TReceiverHostFault fault = ReceiverHostFault(host); fault != TReceiverHostFault::None)
-      throw std::runtime_error(Format("Receiver %s: host %s: %s", name, EscapeForLog(host),
-                                      std::string(ReceiverHostFaultText(fault))));
+    if (const std::string fault = HostFault(host); !fault.empty())
+      throw std::runtime_error(Format("Receiver %s: %s", name, fault));
     // A transport or delimiter is known when it is one of the receiver JSON's
     // own spellings: read and written again, it comes back as it was sent. Any
     // other text would be read as something else (UDP, CR LF) without a word.
@@ -101,13 +114,34 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
         ips && r.GetValue("forwardHeader") && !ips->IsArray())
       throw std::runtime_error(
           Format("Receiver %s: \"forwardIpList\" %s is not an array", name, Shown(*ips)));
-    // Messages reach a receiver by its host text exactly as written (a message
-    // for "LocalHost" does not reach "localhost"), so only that text and the
-    // port make two receivers one.
     if (!seen.emplace(host, *portNumber).second)
-      throw std::runtime_error(Format("Receiver %s: another receiver has host %s and port %d", name,
-                                      EscapeForLog(host), static_cast<int>(*portNumber)));
+      throw std::runtime_error(Format("Receiver %s: %s", name, RepeatFault(host, *portNumber)));
   }
+}
+
+std::vector<TReceiverFault> ConfigReceiverFaults(const TSysLogSvcConfig &AConfig) {
+  std::vector<TReceiverFault> faults;
+  std::set<std::pair<std::string, int64_t>> seen;
+  const std::vector<std::string> &read = AConfig.ReceiverProblems();
+  for (int i = 0; i < AConfig.Receivers().Count(); ++i) {
+    const TSyslogReceiver &r = AConfig.Receivers()[i];
+    TReceiverFault fault{i, {}, false};
+    auto add = [&](const std::string &AReason) {
+      if (!AReason.empty())
+        fault.Reasons += (fault.Reasons.empty() ? "" : "; ") + AReason;
+    };
+    if (static_cast<size_t>(i) < read.size())
+      add(read[static_cast<size_t>(i)]);
+    add(HostFault(r.Host()));
+    // As the distributor keys its senders: the port as read.
+    if (!seen.emplace(r.Host(), r.Port()).second) {
+      fault.Repeat = true;
+      add(RepeatFault(r.Host(), r.Port()));
+    }
+    if (!fault.Reasons.empty())
+      faults.push_back(std::move(fault));
+  }
+  return faults;
 }
 
 void CheckConfigEndpoint(const TJSONObject &AConfig) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 class TBaseSysLogMessage;
 class TJSONObject;
@@ -26,6 +27,17 @@ namespace endpoint {
 // and no two receivers with one host text and port (compared exactly, as
 // messages are routed).
 void CheckConfigReceivers(const TJSONObject &AConfig);
+
+// What keeps a receiver of a configuration read from its file from being served,
+// with the reasons CheckConfigReceivers gives for a configuration body: the
+// file's own (TSysLogSvcConfig::ReceiverProblems), a host the engine cannot
+// address, a host text and port an earlier receiver has (Repeat).
+struct TReceiverFault {
+  int Index = 0;
+  std::string Reasons; // joined with "; "
+  bool Repeat = false;
+};
+std::vector<TReceiverFault> ConfigReceiverFaults(const TSysLogSvcConfig &AConfig);
 
 // The endpoint's port of a configuration body, when it has one: a whole number
 // from 1 to 65535, as a JSON number or as a string of digits ("23001"), both of

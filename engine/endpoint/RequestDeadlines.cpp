@@ -1,9 +1,25 @@
 #include "engine/endpoint/RequestDeadlines.h"
 
+#include <algorithm>
+
+namespace {
+
+// The least time a connection taken up near its header deadline has left.
+constexpr std::chrono::steady_clock::duration KTakenUpLeast = std::chrono::seconds(2);
+
+} // namespace
+
 void TRequestClock::BeginHeader(Clock::time_point ANow) {
   FPhase = TPhase::Header;
   FPhaseFrom = ANow;
+  FHeldFrom = ANow;
   FIOFrom = ANow;
+}
+
+void TRequestClock::BeginFirstHeader(Clock::time_point AAccepted, Clock::time_point ANow) {
+  BeginHeader(ANow);
+  const Clock::duration left = std::min(FTimes.Header, KTakenUpLeast);
+  FPhaseFrom = std::min(ANow, std::max(AAccepted, ANow - (FTimes.Header - left)));
 }
 
 void TRequestClock::WaitForRequest(Clock::time_point ANow) {
@@ -14,6 +30,7 @@ void TRequestClock::WaitForRequest(Clock::time_point ANow) {
 void TRequestClock::BeginBody(Clock::time_point ANow, uint64_t ALength) {
   FPhase = TPhase::Body;
   FPhaseFrom = ANow;
+  FHeldFrom = ANow;
   FIOFrom = ANow;
   FBodyBytes = 0;
   Clock::duration allowed = FTimes.BodyCeiling;
@@ -28,8 +45,8 @@ void TRequestClock::BeginBody(Clock::time_point ANow, uint64_t ALength) {
   FBodyDeadline = ANow + allowed;
 }
 
-bool TRequestClock::SlowBody(Clock::time_point ANow, Clock::time_point &ASince) const {
-  if (FPhase != TPhase::Body || ANow - FPhaseFrom < FTimes.Header)
+bool TRequestClock::GivesWay(Clock::time_point ANow, Clock::duration AHeld, Clock::time_point &ASince) const {
+  if ((FPhase != TPhase::Header && FPhase != TPhase::Body) || ANow - FHeldFrom < AHeld)
     return false;
   ASince = FPhaseFrom;
   return true;

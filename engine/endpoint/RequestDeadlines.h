@@ -30,9 +30,13 @@ public:
 
   explicit TRequestClock(const TRequestTimes &ATimes = {}) : FTimes(ATimes) {}
 
-  // The handshake and the first request's header begin (the connection was
-  // taken up), or a request's first bytes have arrived.
+  // A request's first bytes have arrived: its header begins.
   void BeginHeader(Clock::time_point ANow);
+  // A thread has taken up a connection accepted at AAccepted: the handshake and
+  // the first header are timed from the accept, so that a client dripping its
+  // header gains nothing by having waited for a thread; one taken up near that
+  // deadline still has a moment (two seconds at most) to be read.
+  void BeginFirstHeader(Clock::time_point AAccepted, Clock::time_point ANow);
   // A kept-alive connection waits for its next request: only the idle time-out
   // runs until the request's first bytes arrive.
   void WaitForRequest(Clock::time_point ANow);
@@ -52,9 +56,12 @@ public:
 
   TCut Expired(Clock::time_point ANow) const;
   bool WaitingForRequest() const { return FPhase == TPhase::WaitingForRequest; }
-  // A body is being read, and has been for longer than its grace: a slow one,
-  // which gives way when clients wait for a thread. ASince: when it began.
-  bool SlowBody(Clock::time_point ANow, Clock::time_point &ASince) const;
+  bool ReadingHeader() const { return FPhase == TPhase::Header; }
+  // A header or a body is still being read and has held its thread for AHeld or
+  // longer: one that gives way when clients wait for a thread. ASince: when the
+  // header (from the accept, for the first) or the body began, which orders
+  // them oldest first.
+  bool GivesWay(Clock::time_point ANow, Clock::duration AHeld, Clock::time_point &ASince) const;
 
 private:
   enum class TPhase { Paused, Header, WaitingForRequest, Body, Answer };
@@ -62,6 +69,8 @@ private:
   TPhase FPhase = TPhase::Paused;
   Clock::time_point FIOFrom{};
   Clock::time_point FPhaseFrom{};
+  // When the header or body began on the thread that reads it.
+  Clock::time_point FHeldFrom{};
   uint64_t FBodyBytes = 0;
   Clock::time_point FBodyDeadline{};
 };

@@ -34,23 +34,28 @@ bool TSysLogSenders::AddSender(std::unique_ptr<TSysLogSender> ASender) {
     return false;
   const std::string key = SenderKey(ASender->DestinationHost(), ASender->DestinationPort());
   ASender->SetBudget(FBudget);
-  bool startNow = false;
+  std::string why;
+  bool duplicate = false;
   {
     std::unique_lock guard(FMulitReadWriteLock);
-    auto found = FSenderDict.find(key);
-    if (found == FSenderDict.end()) {
+    if (FRun == TRun::Stopped) {
+      why = "the distributor has stopped";
+    } else if (ASender->Started()) {
+      why = "the sender has run before";
+    } else if (FSenderDict.count(key)) {
+      duplicate = true;
+      why = "a sender for " + key + " already exists";
+    } else {
       TSysLogSender *sender = ASender.get();
       FSenderDict.emplace(key, std::move(ASender));
-      startNow = FSendersStarted;
-      if (startNow)
+      if (FRun == TRun::Running)
         sender->ThreadStart(false, INFINITE_WAIT);
       return true;
     }
   }
-  LogError("[SysLogSenders] Duplicate sender %s (%s) not added: a sender for %s already exists", key,
-           ASender->SenderName(), key);
+  LogError("[SysLogSenders] %s %s (%s) not added: %s", std::string(duplicate ? "Duplicate sender" : "Sender"),
+           key, ASender->SenderName(), why);
   ASender.reset();
-  (void)startNow;
   return false;
 }
 
@@ -58,7 +63,7 @@ void TSysLogSenders::Clear() {
   std::unordered_map<std::string, std::unique_ptr<TSysLogSender>> senders;
   {
     std::unique_lock guard(FMulitReadWriteLock);
-    if (FSendersStarted)
+    if (FRun == TRun::Running)
       return;
     senders.swap(FSenderDict);
     FSenderDict.rehash(0);
@@ -74,7 +79,7 @@ bool TSysLogSenders::BeforeThreadStart(bool AWaitTillStarted) {
     std::unique_lock guard(FMulitReadWriteLock);
     for (auto &entry : FSenderDict)
       entry.second->ThreadStart(false, INFINITE_WAIT);
-    FSendersStarted = true;
+    FRun = TRun::Running;
   }
   // Outside the table's lock: a distribution takes the drain lock first.
   FQueue.SetDrain(this);
@@ -91,7 +96,9 @@ bool TSysLogSenders::BeforeThreadStop(bool AWaitTillFinished) {
     LogDebug("Shutting Down Sender %s", entry.first);
     entry.second->ThreadStop(AWaitTillFinished, INFINITE_WAIT);
   }
-  FSendersStarted = false;
+  // A stop of a distributor that never started leaves it new.
+  if (FRun == TRun::Running)
+    FRun = TRun::Stopped;
   return result;
 }
 

@@ -6,6 +6,11 @@
 // this on its own thread, which saves a thread switch per hand-over; the thread
 // of its own distributes what arrives while one is under way. Starting and
 // stopping it starts and stops every sender.
+//
+// Single-use, as every thread object (TCustomThread) and so every sender: the
+// distributor runs once, with the senders of its table, which run once with it.
+// After its stop it starts neither itself nor any sender again, and takes no
+// new sender; a new run needs a new distributor with new senders.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,11 +35,13 @@ public:
   static std::string SenderKey(const std::string &AHost, uint16_t APort);
 
   // Registers the sender under its key; the distributor owns it from now on.
-  // A second sender for a key already present is logged at error level and
-  // released (false). A sender added after the start is started at once.
+  // A second sender for a key already present, a sender that has run before
+  // and any sender once the distributor has stopped are logged at error level
+  // and released (false): none of them would ever run. A sender added after
+  // the start is started at once.
   bool AddSender(std::unique_ptr<TSysLogSender> ASender);
   // Stops (waiting for each) and releases every sender; does nothing while the
-  // senders are started.
+  // distributor runs.
   void Clear();
 
   // Hands one message to the sender registered under ASenderName (a key).
@@ -59,7 +66,9 @@ protected:
   bool BeforeThreadStop(bool AWaitTillFinished) override;
 
 private:
-  bool FSendersStarted = false;
+  // New, then running from its start to its stop, then stopped for good.
+  enum class TRun { New, Running, Stopped };
+  TRun FRun = TRun::New; // guarded by FMulitReadWriteLock
   TSysLogMessageQueue &FQueue;
   std::unordered_map<std::string, std::unique_ptr<TSysLogSender>> FSenderDict;
   TvlqSlimReadWriteLock FMulitReadWriteLock;

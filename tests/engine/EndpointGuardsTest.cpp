@@ -393,6 +393,50 @@ TEST(EndpointGuards, SlowClientsTwiceTheThreadsKeepNoOneOut) {
   }
 }
 
+// At the default settings (128 connections, a 10 s header time), twice as many
+// clients dripping their header as there are threads, or a slow body on every
+// thread, each connecting again at once when cut: the operator's requests are
+// served within seconds, not after a header time, because the oldest header or
+// body gives way to it and a header is timed from the accept.
+TEST(EndpointGuards, TheOperatorIsServedWithinSecondsBesideSlowClientsAtTheDefaults) {
+  struct Case {
+    const char *Name;
+    int Count;
+    std::string Start, Piece;
+    std::chrono::milliseconds Pace;
+    std::string Cut;
+  } cases[] = {
+      {"header drippers", 256, "GET /Config HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Drip: ", "a",
+       std::chrono::seconds(1), "cut: its slow header gave way to a client waiting for a thread"},
+      {"slow bodies", 128,
+       "POST /MessageSet HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50000000\r\n\r\n{",
+       std::string(512, ' '), std::chrono::milliseconds(250),
+       "cut: its slow body gave way to a client waiting for a thread"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEngine engine;
+    auto config = engine.NewConfig();
+    ASSERT_TRUE(engine.StartWith(config));
+    const auto started = Clock::now();
+    TSlowClients slow(engine.Port, c.Count, c.Start, c.Piece, c.Pace);
+    // Every slow client has sent a piece after its start.
+    ASSERT_TRUE(WaitUntil([&] { return slow.Rounds.load() >= 2; }));
+    // Requests in a row until past the first header time, when the slow
+    // clients that got a thread first would be cut and those that waited
+    // would take their threads.
+    for (int i = 0; i < 30 && Clock::now() - started < std::chrono::seconds(12); ++i) {
+      const auto before = Clock::now();
+      const auto reply = engine.Send("GET", "/Config");
+      const auto took = Clock::now() - before;
+      EXPECT_EQ(reply.Status, 200) << i;
+      // A client gives way after a second; a busy machine may take a few more.
+      EXPECT_LT(took, std::chrono::seconds(6)) << i;
+    }
+    EXPECT_TRUE(engine.LogHas(c.Cut));
+  }
+}
+
 TEST(EndpointGuards, ABodyNotWholeWithinItsDeadlineIsCut) {
   TEngine engine;
   auto config = engine.NewConfig();

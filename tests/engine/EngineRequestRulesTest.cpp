@@ -169,6 +169,65 @@ TEST(EngineRequestRules, TheConfigurationAnEngineShowsIsOneItTakesBack) {
   auto reply = engine.Send("PUT", "/Config", shown.Body);
   EXPECT_EQ(reply.Status, 200) << reply.Reason;
   EXPECT_EQ(ConfigAfterRestart(engine, 1), shown.Body);
+  EXPECT_LT(TEngine::Find(engine.LogLines(), "cannot be used"), 0);
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+// An engine starts from a file whose receivers it cannot all use, reading them
+// as it always has, and names each one it cannot use with the reason the
+// configuration editor's PUT would give (a port as the file writes it); the
+// receivers it can use are served.
+TEST(EngineRequestRules, TheStartNamesEveryReceiverItCannotUse) {
+  TEngine engine;
+  TUdpSink udp;
+  auto config = engine.NewConfig();
+  config.AddReceiver(Receiver("good", udp.Port(), sltUDP));
+  engine.WriteConfig(config);
+  std::string xml = ReadFileBytes(engine.ConfigFile);
+  const size_t end = xml.find("</SysLogSenders>");
+  ASSERT_NE(end, std::string::npos) << xml;
+  const std::string good = std::to_string(udp.Port());
+  struct Case {
+    const char *Name;
+    std::string Attributes, Reason;
+  } cases[] = {
+      {"wide", R"(Host="127.0.0.1" Port="99999")", R"(invalid port "99999")"},
+      {"zero", R"(Host="127.0.0.1" Port="0" Transport="bogus")",
+       R"(invalid port "0"; unknown transport "bogus")"},
+      {"six", R"(Host="::1" Port="514")",
+       "host ::1: a host holding ':' cannot be written as host:port (use a host name or an IPv4 address)"},
+      {"empty", R"(Host="" Port="514")", "no host"},
+      {"octet", R"(Host="256.1.1.1" Port="514")",
+       "host 256.1.1.1: an IPv4 address has numbers from 0 to 255"},
+      {"again", R"(Host="127.0.0.1" Port=")" + good + R"(")",
+       "another receiver has host 127.0.0.1 and port " + good},
+  };
+  std::string added;
+  for (const auto &c : cases)
+    added += "<SysLogSender Name=\"" + std::string(c.Name) + "\" " + c.Attributes + "/>";
+  xml.insert(end, added);
+  WriteFileBytes(engine.ConfigFile, xml);
+  engine.Start();
+  ASSERT_TRUE(engine.WaitListening());
+  EXPECT_EQ(engine.Send("GET", "/Config").Status, 200);
+  // The senders start after the endpoint.
+  ASSERT_TRUE(engine.LogHas("SysLog player started"));
+  const auto lines = engine.LogLines();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string line = "ERROR - Receiver[" + std::to_string(i + 1) + "] " + cases[i].Name +
+                             " cannot be used: " + cases[i].Reason;
+    int count = 0;
+    for (const auto &l : lines)
+      if (l.find("ERROR - ") != std::string::npos && l.find(cases[i].Name) != std::string::npos)
+        ++count;
+    EXPECT_GE(TEngine::Find(lines, line), 0) << line;
+    EXPECT_EQ(count, 1) << cases[i].Name;
+  }
+  EXPECT_LT(TEngine::Find(lines, "Receiver[0] good cannot be used"), 0);
+  // The receiver it can use is served.
+  const auto sent = engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("hello", {udp.Port()})}));
+  EXPECT_EQ(sent.Status, 200) << sent.Reason;
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return udp.Count() >= 1; }));
   EXPECT_EQ(engine.Stop(), 0);
 }
 
@@ -219,7 +278,7 @@ TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
 }
 
 // A saved-batch index the engine cannot read ends the start with a FATAL line
-// naming the file, the batch and the reason.
+// naming the file, the batch and the reason, at every log level ("0" too).
 TEST(EngineRequestRules, ASavedBatchIndexThatStopsTheStartSaysWhyInTheLog) {
   struct TCase {
     std::string Index, Reason;
@@ -229,22 +288,27 @@ TEST(EngineRequestRules, ASavedBatchIndexThatStopsTheStartSaysWhyInTheLog) {
       {"<?xml version=\"1.0\"?>\n<CronJobs>\n  <CronJob Name=\"Weekly\"\n</CronJobs>",
        "XML parse error at line 4, column "},
   };
-  for (const auto &c : cases) {
-    TEngine engine;
-    auto config = engine.NewConfig();
-    engine.WriteConfig(config);
-    const std::string index = EngineDataFolder((engine.Dir / "data").string()) + "/Cron/CronIndex.xml";
-    fs::create_directories(fs::path(index).parent_path());
-    WriteFileBytes(index, c.Index);
-    engine.Start();
-    EXPECT_NE(engine.WaitExit(), 0);
-    EXPECT_FALSE(PortAccepts(engine.Port));
-    const auto lines = engine.LogLines();
-    const int cron = TEngine::Find(lines, "Initialise Cron Thread");
-    ASSERT_GE(cron, 0);
-    const int fatal =
-        TEngine::Find(lines, " FATAL - Error loading cron index file " + index + ": " + c.Reason, cron);
-    EXPECT_GT(fatal, cron) << (lines.empty() ? std::string() : lines.back());
+  for (const int level : {5, 0}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE("log level " + std::to_string(level) + ": " + c.Reason);
+      TEngine engine;
+      auto config = engine.NewConfig();
+      config.SetLogLevel(level);
+      engine.WriteConfig(config);
+      const std::string index = EngineDataFolder((engine.Dir / "data").string()) + "/Cron/CronIndex.xml";
+      fs::create_directories(fs::path(index).parent_path());
+      WriteFileBytes(index, c.Index);
+      engine.Start();
+      EXPECT_NE(engine.WaitExit(), 0);
+      EXPECT_FALSE(PortAccepts(engine.Port));
+      const auto lines = engine.LogLines();
+      // The debug line before it is there at the highest level only.
+      const int cron = level == 5 ? TEngine::Find(lines, "Initialise Cron Thread") : 0;
+      ASSERT_GE(cron, 0);
+      const int fatal =
+          TEngine::Find(lines, " FATAL - Error loading cron index file " + index + ": " + c.Reason, cron);
+      EXPECT_GE(fatal, level == 5 ? cron + 1 : 0) << (lines.empty() ? std::string() : lines.back());
+    }
   }
 }
 

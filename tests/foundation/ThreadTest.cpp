@@ -190,10 +190,14 @@ TEST(CustomThreadTest, StopWhileWaitingEndsTheBodyAndClosesTheThread) {
   EXPECT_TRUE(t.Terminated());
   EXPECT_TRUE(t.FinishedEvent().IsSet());
   EXPECT_EQ(t.Stops.load(), 1);
-  // Closed: a further stop only runs the hook; the object never runs again.
+  // Closed: a further stop only runs the hook; the object never runs again
+  // (single-use): it stays started and asked to finish, and a start runs no
+  // hook and no body.
   EXPECT_TRUE(t.ThreadStop(true, INFINITE_WAIT));
   EXPECT_EQ(t.Stops.load(), 1);
   EXPECT_FALSE(t.ThreadStart(false, INFINITE_WAIT));
+  EXPECT_TRUE(t.Started());
+  EXPECT_TRUE(t.ShouldFinishEvent().IsSet());
   EXPECT_EQ(t.Runs.load(), 1);
   EXPECT_EQ(t.Starts.load(), 1);
 }

@@ -197,21 +197,26 @@ struct TAttrCase {
   TSyslogDelimiter Delimiter;
   bool Flag;
   uint16_t Port;
+  // What ReceiverProblems names: a port, transport or delimiter read as
+  // something else than the file says.
+  const char *Problem;
 };
 
 TEST_F(SvcConfigTest, ReceiverAttributeRules) {
   using T = TSysLogTransport;
   using D = TSyslogDelimiter;
   const TAttrCase cases[] = {
-      {R"(Transport="tlsv1.2" StripTab="t")", T::sltTLSv1_2, D::sdlNewLine, true, 514},
-      {R"(Transport="TLS1.2" StripTab="1")", T::sltUDP, D::sdlNewLine, true, 514},
-      {R"(Transport="TLSv1.0" StripTab="True")", T::sltTLSv1, D::sdlNewLine, true, 514},
-      {R"(Transport="tcp" TCPDelimiter=" \r\n " StripTab="yes")", T::sltTCP, D::sdlNewLine, false, 514},
-      {R"(TCPDelimiter="x" StripTab="")", T::sltUDP, D::sdlNone, false, 514},
-      {R"(TCPDelimiter="" Port="x")", T::sltUDP, D::sdlNone, false, 514},
-      {R"(TCPDelimiter="\0" Port="70000")", T::sltUDP, D::sdlNull, false, 4464},
-      {R"(TCPDelimiter="\r")", T::sltUDP, D::sdlCarriageReturn, false, 514},
-      {R"(TCPDelimiter="\n")", T::sltUDP, D::sdlLineFeed, false, 514},
+      {R"(Transport="tlsv1.2" StripTab="t")", T::sltTLSv1_2, D::sdlNewLine, true, 514, ""},
+      {R"(Transport="TLS1.2" StripTab="1")", T::sltUDP, D::sdlNewLine, true, 514,
+       R"(unknown transport "TLS1.2")"},
+      {R"(Transport="TLSv1.0" StripTab="True")", T::sltTLSv1, D::sdlNewLine, true, 514, ""},
+      {R"(Transport="tcp" TCPDelimiter=" \r\n " StripTab="yes")", T::sltTCP, D::sdlNewLine, false, 514, ""},
+      {R"(TCPDelimiter="x" StripTab="")", T::sltUDP, D::sdlNone, false, 514, R"(unknown delimiter "x")"},
+      {R"(TCPDelimiter="" Port="x")", T::sltUDP, D::sdlNone, false, 514, R"(invalid port "x")"},
+      {R"(TCPDelimiter="\0" Port="70000")", T::sltUDP, D::sdlNull, false, 4464, R"(invalid port "70000")"},
+      {R"(TCPDelimiter="\r" Port="0" Transport="bogus")", T::sltUDP, D::sdlCarriageReturn, false, 0,
+       R"(invalid port "0"; unknown transport "bogus")"},
+      {R"(TCPDelimiter="\n" Port="65535" Transport="UDP")", T::sltUDP, D::sdlLineFeed, false, 65535, ""},
   };
   for (const TAttrCase &c : cases) {
     SCOPED_TRACE(c.Attributes);
@@ -224,6 +229,7 @@ TEST_F(SvcConfigTest, ReceiverAttributeRules) {
     EXPECT_EQ(r.TCPDelimiter(), c.Delimiter);
     EXPECT_EQ(r.StripTab(), c.Flag);
     EXPECT_EQ(r.Port(), c.Port);
+    EXPECT_EQ(config.ReceiverProblems(), std::vector<std::string>{c.Problem});
   }
 }
 

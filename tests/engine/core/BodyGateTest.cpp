@@ -13,12 +13,15 @@
 // however large; small ones never wait.
 TEST(BodyGate, LargeBodiesTakeTurnsWithinTheLimit) {
   constexpr uint64_t mb = 1 << 20;
+  constexpr auto wait = std::chrono::minutes(1);
   TBodyGate gate(10 * mb);
-  std::optional<TBodyGate::TTurn> first(gate.Enter(6 * mb));
+  std::optional<TBodyGate::TTurn> first = gate.TryEnter(6 * mb, wait);
+  ASSERT_TRUE(first.has_value());
   EXPECT_EQ(gate.Inside(), 6 * mb);
   {
-    const TBodyGate::TTurn small = gate.Enter(TBodyGate::KSmallBody - 1);
-    const TBodyGate::TTurn fits = gate.Enter(4 * mb);
+    const auto small = gate.TryEnter(TBodyGate::KSmallBody - 1, wait);
+    const auto fits = gate.TryEnter(4 * mb, wait);
+    EXPECT_TRUE(small && fits);
     EXPECT_EQ(gate.Inside(), 10 * mb);
   }
   EXPECT_EQ(gate.Inside(), 6 * mb);
@@ -26,8 +29,8 @@ TEST(BodyGate, LargeBodiesTakeTurnsWithinTheLimit) {
   // A body that does not fit beside the first waits for it to leave.
   std::atomic<bool> entered{false};
   std::thread waiting([&] {
-    const TBodyGate::TTurn turn = gate.Enter(5 * mb);
-    entered = true;
+    const auto turn = gate.TryEnter(5 * mb, wait);
+    entered = turn.has_value();
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(entered.load());
@@ -38,7 +41,8 @@ TEST(BodyGate, LargeBodiesTakeTurnsWithinTheLimit) {
 
   // Alone, a body above the limit still goes in.
   {
-    const TBodyGate::TTurn huge = gate.Enter(50 * mb);
+    const auto huge = gate.TryEnter(50 * mb, wait);
+    EXPECT_TRUE(huge.has_value());
     EXPECT_EQ(gate.Inside(), 50 * mb);
   }
   EXPECT_EQ(gate.Inside(), 0u);
@@ -49,7 +53,8 @@ TEST(BodyGate, LargeBodiesTakeTurnsWithinTheLimit) {
 TEST(BodyGate, ATryWaitsForRoomOnlySoLong) {
   constexpr uint64_t mb = 1 << 20;
   TBodyGate gate(10 * mb);
-  std::optional<TBodyGate::TTurn> first(gate.Enter(8 * mb));
+  std::optional<TBodyGate::TTurn> first = gate.TryEnter(8 * mb, std::chrono::seconds(0));
+  ASSERT_TRUE(first.has_value());
   EXPECT_FALSE(gate.TryEnter(4 * mb, std::chrono::milliseconds(50)).has_value());
   EXPECT_TRUE(gate.TryEnter(TBodyGate::KSmallBody - 1, std::chrono::milliseconds(0)).has_value());
   EXPECT_FALSE(gate.TryEnter(4 * mb, std::chrono::hours(1), [] { return true; }).has_value());

@@ -17,7 +17,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -434,6 +436,55 @@ TEST_F(EndPointResources, ReconfigurationClosesTheListenerButAnswersTheRequest) 
     EXPECT_THROW(httptest::Connect(port, 2), std::runtime_error) << verb;
     ep->Stop();
   }
+}
+
+namespace {
+
+// A sink with room for 3 MiB of message text that holds a handler in Reserve
+// until it is opened, so that a test sees what the handler holds meanwhile.
+class THoldingSink : public TMessageSink {
+public:
+  void Enqueue(TSysLogMessagePtr) override {}
+  void EnqueueBatch(TSysLogMessageList &AMessages) override { AMessages.clear(); }
+  uint64_t ByteCapacity() const override { return 3 << 20; }
+  bool Reserve(uint64_t, uint64_t, std::string &) override {
+    Entered = true;
+    return WaitUntil([&] { return Open.load(); }, std::chrono::seconds(60));
+  }
+  std::atomic<bool> Entered{false};
+  std::atomic<bool> Open{false};
+};
+
+} // namespace
+
+// A body takes its room in the endpoint's one gate before it is read and holds
+// it while its handler runs: a second body that does not fit beside it is
+// refused with 503 once its wait is over, and the room goes back once the
+// handler is done.
+TEST_F(EndPointResources, ABodyHoldsItsRoomWhileItsHandlerRunsAndGivesItBackAfter) {
+  const int port = FreeTcpPort();
+  auto sink = std::make_shared<THoldingSink>();
+  auto ep = std::make_unique<TEndPoint>(Settings(port, "HTTP"), &Commands, sink, BatchList, nullptr, Holder);
+  TEndPointLimits limits;
+  limits.HeaderTimeoutSeconds = 1; // the wait for room
+  ep->SetLimits(limits);
+  ASSERT_TRUE(ep->Start());
+  // A set of 2 MiB: one message and blanks, beyond the bodies that pass at once.
+  std::string set = std::string(R"({"messageSet":[)") + KIetfOneDest + "]}";
+  set.append((2u << 20) - set.size(), ' ');
+  httptest::TReply first;
+  std::thread posting([&] { first = httptest::Send(port, "POST", "/MessageSet", set); });
+  ASSERT_TRUE(WaitUntil([&] { return sink->Entered.load(); }));
+  EXPECT_EQ(ep->BodyRoomHeld(), set.size());
+  const auto second = httptest::Send(port, "POST", "/MessageSet", set);
+  EXPECT_EQ(second.Status, 503);
+  EXPECT_EQ(second.Reason, "[EndPoint] No room for the request body now; try again later");
+  EXPECT_EQ(ep->BodyRoomHeld(), set.size());
+  sink->Open = true;
+  posting.join();
+  EXPECT_EQ(first.Status, 200) << first.Reason;
+  EXPECT_TRUE(WaitUntil([&] { return ep->BodyRoomHeld() == 0; }));
+  ep->Stop();
 }
 
 TEST_F(EndPointResources, ResourcesTheEndpointDoesNotHaveAreNotFound) {

@@ -88,17 +88,39 @@ TEST(RequestClock, HeaderBodyAndIdleDeadlines) {
         << c.Length << " long, " << c.Bytes << " bytes at " << c.At.count() << " s";
   }
 
-  // A body still read after its grace is a slow one, which gives way to
-  // clients waiting for a thread.
-  TRequestClock slow = MakeClock();
+  // A connection's first header is timed from its accept, not from when a
+  // thread takes it up; one taken up near that deadline still has two seconds.
+  struct FirstHeader {
+    std::chrono::seconds TakenUp, Deadline;
+  } firsts[] = {{3s, 10s}, {8s, 10s}, {9s, 11s}, {30s, 32s}};
+  for (const auto &f : firsts) {
+    TRequestClock first = MakeClock();
+    first.BeginFirstHeader(T0, T0 + f.TakenUp);
+    first.StartIO(T0 + f.Deadline - 1s);
+    EXPECT_EQ(first.Expired(T0 + f.Deadline - 100ms), TCut::None) << f.TakenUp.count();
+    EXPECT_EQ(first.Expired(T0 + f.Deadline), TCut::Header) << f.TakenUp.count();
+  }
+
+  // A header or body still read once it has held its thread a while gives way
+  // to clients waiting for a thread, the oldest first: a first header counts
+  // from the accept, a body from its beginning.
   TRequestClock::Clock::time_point since;
-  EXPECT_FALSE(slow.SlowBody(T0 + 20s, since));
+  TRequestClock slow = MakeClock();
+  EXPECT_FALSE(slow.GivesWay(T0 + 20s, 1s, since));
   slow.BeginBody(T0 + 1s, 1 << 20);
-  EXPECT_FALSE(slow.SlowBody(T0 + 10s, since));
-  EXPECT_TRUE(slow.SlowBody(T0 + 11s, since));
+  EXPECT_FALSE(slow.GivesWay(T0 + 1500ms, 1s, since));
+  EXPECT_TRUE(slow.GivesWay(T0 + 2s, 1s, since));
   EXPECT_EQ(since, T0 + 1s);
   slow.Pause();
-  EXPECT_FALSE(slow.SlowBody(T0 + 20s, since));
+  EXPECT_FALSE(slow.GivesWay(T0 + 20s, 1s, since));
+  TRequestClock dripper = MakeClock();
+  dripper.BeginFirstHeader(T0, T0 + 3s);
+  EXPECT_TRUE(dripper.ReadingHeader());
+  EXPECT_FALSE(dripper.GivesWay(T0 + 3500ms, 1s, since));
+  EXPECT_TRUE(dripper.GivesWay(T0 + 4s, 1s, since));
+  EXPECT_EQ(since, T0);
+  dripper.WaitForRequest(T0 + 5s);
+  EXPECT_FALSE(dripper.GivesWay(T0 + 20s, 1s, since));
 }
 
 TEST(OriginCheck, LoopbackHostNames) {

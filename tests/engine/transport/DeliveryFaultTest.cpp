@@ -142,7 +142,9 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
   EXPECT_EQ(receiver.Duplicates(), 0u);
   EXPECT_LE(received + counted, accepted) << "a message was both received and counted as not sent";
   EXPECT_GE(received + counted + receiver.LostAtKill(), accepted) << "messages lost without a count";
-  EXPECT_LT(stopMs, std::chrono::seconds(c.Fault == TFault::StopWithSlowReceiver ? 8 : 20));
+  // A stop with a slow receiver takes its grace (1 s) and the settling of the
+  // cut; the bound leaves room for a loaded machine.
+  EXPECT_LT(stopMs, std::chrono::seconds(c.Fault == TFault::StopWithSlowReceiver ? 3 : 20));
 }
 
 INSTANTIATE_TEST_SUITE_P(

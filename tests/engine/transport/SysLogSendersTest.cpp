@@ -102,6 +102,42 @@ TEST_F(Distributor, ClearOnlyAfterStopAndQueueOutlivesIt) {
   EXPECT_EQ(sink.Datagrams()[0], "later");
 }
 
+// A distributor and its senders run once: after its stop it starts neither
+// itself nor a sender again and takes no sender; a sender that has run is
+// taken by no distributor. A new run is a new distributor with new senders.
+TEST_F(Distributor, ADistributorAndItsSendersRunOnce) {
+  TUdpSink sink;
+  TSysLogSenders distributor(FQueue);
+  ASSERT_TRUE(distributor.AddSender(UdpSender("127.0.0.1", sink.Port())));
+  TSysLogSender *sender = distributor.FindSender(TSysLogSenders::SenderKey("127.0.0.1", sink.Port()));
+  ASSERT_TRUE(distributor.ThreadStart());
+  EXPECT_TRUE(sender->Started());
+  EXPECT_TRUE(distributor.ThreadStop(true, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return sender->FinishedEvent().IsSet(); }));
+
+  EXPECT_FALSE(distributor.ThreadStart());
+  EXPECT_TRUE(sender->ShouldFinishEvent().IsSet());
+  EXPECT_FALSE(distributor.AddSender(UdpSender("127.0.0.2", sink.Port(), "late")));
+  EXPECT_TRUE(Log().WaitFor("[SysLogSenders] Sender 127.0.0.2:" + std::to_string(sink.Port()) +
+                            " (late) not added: the distributor has stopped"));
+  EXPECT_EQ(distributor.SenderCount(), 1u);
+  // Nothing queued now reaches the stopped sender.
+  FQueue.Enqueue(Msg("after", "", "127.0.0.1", sink.Port()));
+  FQueue.Event().Set();
+  EXPECT_EQ(FQueue.Count(), 1u);
+
+  auto used = UdpSender("127.0.0.1", sink.Port(), "used");
+  ASSERT_TRUE(used->ThreadStart());
+  EXPECT_TRUE(used->ThreadStop(true, 10000));
+  TSysLogSenders next(FQueue);
+  EXPECT_FALSE(next.AddSender(std::move(used)));
+  EXPECT_TRUE(Log().WaitFor("(used) not added: the sender has run before"));
+  ASSERT_TRUE(next.AddSender(UdpSender("127.0.0.1", sink.Port())));
+  ASSERT_TRUE(next.ThreadStart());
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 1; }));
+  EXPECT_EQ(sink.Datagrams()[0], "after");
+}
+
 TEST_F(Distributor, SendMessageByKey) {
   TUdpSink sink;
   TSysLogSenders distributor(FQueue);
