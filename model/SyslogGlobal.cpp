@@ -53,6 +53,17 @@ constexpr std::array<TEscape, 6> RecordEscapes = {{{"=", "\\0x3D"},
                                                    {"\n", "\\0x0A"},
                                                    {"\r", "\\0x0D"}}};
 
+// The enumerator whose name in ANames (indexed by value) is AText exactly.
+template <class TNames, class TEnum>
+bool TryNameToEnum(const TNames &ANames, std::string_view AText, TEnum &AValue) {
+  for (size_t i = 0; i < ANames.size(); ++i)
+    if (EqualsShortText(ANames[i], AText)) {
+      AValue = static_cast<TEnum>(i);
+      return true;
+    }
+  return false;
+}
+
 } // namespace
 
 TSyslogFacility IntToFacility(uint16_t ACode) {
@@ -69,12 +80,7 @@ std::string FacilityToString(TSyslogFacility AFacility) {
 }
 
 bool TryStringToFacility(std::string_view AText, TSyslogFacility &AFacility) {
-  for (size_t i = 0; i < SyslogFacilityNames.size(); ++i)
-    if (EqualsShortText(SyslogFacilityNames[i], AText)) {
-      AFacility = static_cast<TSyslogFacility>(i);
-      return true;
-    }
-  return false;
+  return TryNameToEnum(SyslogFacilityNames, AText, AFacility);
 }
 
 TSyslogFacility StringToFacility(std::string_view AText) {
@@ -100,12 +106,7 @@ std::string SeverityToString(TSyslogSeverity ASeverity) {
 }
 
 bool TryStringToSeverity(std::string_view AText, TSyslogSeverity &ASeverity) {
-  for (size_t i = 0; i < SyslogSeverityNames.size(); ++i)
-    if (EqualsShortText(SyslogSeverityNames[i], AText)) {
-      ASeverity = static_cast<TSyslogSeverity>(i);
-      return true;
-    }
-  return false;
+  return TryNameToEnum(SyslogSeverityNames, AText, ASeverity);
 }
 
 TSyslogSeverity StringToSeverity(std::string_view AText) {
