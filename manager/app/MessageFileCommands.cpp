@@ -152,6 +152,11 @@ void TMessageFileCommands::SetLanguageID(std::function<int()> ALanguageID) {
   FLanguageID = std::move(ALanguageID);
 }
 
+int TMessageFileCommands::LanguageID() const {
+  const int id = FLanguageID ? FLanguageID() : 1;
+  return TStringTable::IsLanguage(id) ? id : 1;
+}
+
 // ---- reading ---------------------------------------------------------------
 
 void TMessageFileCommands::ReadJSONMessageFile(const std::string &AFileName,

@@ -6,7 +6,8 @@
 // leaves the grid and its unsaved-changes mark as they were. ".json"
 // files are read by their form: an exported message-set document
 // ({"messageSet":[...]}, wire-form messages) or the list's own ".json" file
-// (one file-form message object per line).
+// (one file-form message object per line). Saving writes what the file's form
+// holds (TSysLogMessageCollection::FitIn) and says in a box what it left out.
 #include "model/SysLogMessageCollection.h"
 
 #include <QObject>
@@ -96,7 +97,7 @@ private:
   // remembers nothing. Nothing when the chooser was cancelled; a file that
   // cannot be written raises, and the save folder stays as it was.
   std::optional<TSavedMessages> Save(const TSysLogMessageCollection &AMessages, bool AWholeList);
-  int LanguageID() const { return FLanguageID ? FLanguageID() : 1; }
+  int LanguageID() const;
 
   QWidget *FWindow;
   TMessageGrid &FGrid;
