@@ -476,6 +476,7 @@ TSavedMessages TSysLogMessageCollection::SaveToXmlFile(const std::string &AFileN
   WriteFile(AFileName, ToXmlText());
   TSavedMessages saved;
   saved.Counts[static_cast<size_t>(TFileFit::Held)] = Count();
+  saved.Records = Count();
   return saved;
 }
 
@@ -607,7 +608,11 @@ TSavedMessages WriteLines(const std::string &AFileName, const TCollection &AColl
     ++saved.Counts[static_cast<size_t>(fit)];
     if (!IsWritten(fit))
       continue;
-    text += ALine(*message);
+    const std::string line = ALine(*message);
+    // A text file reads each line as a record; the other line forms read a
+    // message's continuation lines back into it.
+    saved.Records += AForm == TFileForm::Text ? static_cast<int>(SplitLines(line + "\r\n").size()) : 1;
+    text += line;
     text += "\r\n";
   }
   WriteFile(AFileName, EncodeTextFile(text));

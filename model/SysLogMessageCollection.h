@@ -68,9 +68,12 @@ constexpr bool IsWritten(TFileFit AFit) {
 // What a writer did with a list: how many messages fared each way.
 struct TSavedMessages {
   std::array<int, FileFitCount> Counts{};
+  // The records the file holds, as its reader reads them back: one per message
+  // written, a text file one per line.
+  int Records = 0;
 
   int Of(TFileFit AFit) const { return Counts[static_cast<size_t>(AFit)]; }
-  // The records the file holds, one per message written.
+  // The messages written.
   int Written() const;
   int LeftOut() const;
   // True when the file reads back as the whole list.

@@ -275,7 +275,7 @@ void TMessageFileCommands::AppendFromFile() {
 std::string TMessageFileCommands::SavedText(int ALanguageID, const std::string &AFileName,
                                             const TSavedMessages &ASaved) {
   auto row = [ALanguageID](int ARow) { return TStringTable::Row(ALanguageID, ARow); };
-  std::string text = FormatRow(row(SavedRecordsRow).c_str(), ASaved.Written(), AFileName);
+  std::string text = FormatRow(row(SavedRecordsRow).c_str(), ASaved.Records, AFileName);
   const std::optional<TSysLogMessageKind> kind = TSysLogMessageCollection::KindSavedTo(AFileName);
   const std::string kindName =
       kind ? std::string(MessageTypeToString(*kind == TSysLogMessageKind::IETF ? smtIETF : smtBSD)) : "";

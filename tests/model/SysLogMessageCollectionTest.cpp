@@ -631,6 +631,7 @@ TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
     const std::string ext = name + 3;
     EXPECT_EQ(fieldsOf(back, true), expected(name, ext == ".xml", true));
     EXPECT_EQ(saved.Written(), back.Count());
+    EXPECT_EQ(saved.Records, back.Count());
   }
   // The list reads a ".json" file as text; each line is a message's file form.
   messages.SaveToFile(Path("out.json"));
@@ -697,6 +698,7 @@ TEST_F(CollectionTest, EachFormHoldsWhatReadsBackAndCountsTheRest) {
     TSysLogMessageCollection back;
     EXPECT_TRUE(back.LoadFromFile(Path(name), true).empty());
     EXPECT_EQ(back.Count(), std::string_view(name) == "out.txt" ? txtRecords : saved.Written());
+    EXPECT_EQ(saved.Records, back.Count());
   }
   EXPECT_EQ(list.SaveToFile(Path("out.xml")).Of(Held), list.Count());
   EXPECT_TRUE(list.SaveToFile(Path("out.json")).HoldsAll());

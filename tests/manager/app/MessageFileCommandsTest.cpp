@@ -507,14 +507,14 @@ TEST_F(FileCommandsTest, SaveToFileSaysWhatItLeftOutAndKeepsTheListUnsaved) {
     std::string Name;
     int Language;
     std::vector<std::pair<int, std::vector<int>>> Rows; // row and its numbers, after the first
-    int Written;
-    int Records; // what the file reads back as
+    int Records;                                        // what the file reads back as, and the box says
   };
   using Row = TMessageFileCommands::TSavedRow;
   const TCase cases[] = {
-      {"list.bsd", 1, {{Row::OtherKindRow, {2}}, {Row::TextOnlyRow, {1}}}, 6, 6},
-      {"list.ietf", 1, {{Row::OtherKindRow, {7}}, {Row::LineStartRow, {1}}}, 1, 1},
-      {"list.txt", 2, {{Row::OtherKindRow, {2}}, {Row::TextAloneRow, {5}}, {Row::SplitRow, {1}}}, 7, 8},
+      {"list.bsd", 1, {{Row::OtherKindRow, {2}}, {Row::TextOnlyRow, {1}}}, 6},
+      {"list.ietf", 1, {{Row::OtherKindRow, {7}}, {Row::LineStartRow, {1}}}, 1},
+      // Seven messages written, one of them over two lines.
+      {"list.txt", 2, {{Row::OtherKindRow, {2}}, {Row::TextAloneRow, {5}}, {Row::SplitRow, {1}}}, 8},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -524,7 +524,7 @@ TEST_F(FileCommandsTest, SaveToFileSaysWhatItLeftOutAndKeepsTheListUnsaved) {
     FMarks.clear();
     Answers->FileAnswers.push_back(Path(c.Name));
     EXPECT_FALSE(FCommands.SaveToFile());
-    std::string box = FormatRow(RowText(c.Language, Row::SavedRecordsRow).c_str(), c.Written, Path(c.Name));
+    std::string box = FormatRow(RowText(c.Language, Row::SavedRecordsRow).c_str(), c.Records, Path(c.Name));
     for (const auto &[row, numbers] : c.Rows) {
       const std::string text = RowText(c.Language, row);
       box += "\n" + (row == Row::OtherKindRow
