@@ -212,7 +212,7 @@ void TMessageFileCommands::Run(const std::function<void()> &ACommand) {
   } catch (const std::exception &e) {
     TAnswerService::Current().ShowError(FWindow, e.what());
   } catch (...) {
-    TAnswerService::Current().ShowError(FWindow, "Unknown error");
+    TAnswerService::Current().ShowError(FWindow, TStringTable::Row(LanguageID(), UnknownFailureRow));
   }
 }
 

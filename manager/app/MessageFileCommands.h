@@ -70,6 +70,8 @@ public:
     SplitRow = 485,
     StaysUnsavedRow = 486,
   };
+  // The string-table row of the box for a failure that says nothing of itself.
+  static constexpr int UnknownFailureRow = 490;
   // The box after a save into AFileName: the records written, then how many
   // messages were left out or changed and why, in the language's words.
   static std::string SavedText(int ALanguageID, const std::string &AFileName, const TSavedMessages &ASaved);
