@@ -91,6 +91,69 @@ std::string ExtensionOf(const std::string &AFileName) {
   return LowerAscii(std::string_view(AFileName).substr(dot));
 }
 
+// The forms of message file, chosen by extension (lower-cased) alone.
+enum class TFileForm { JSON, XML, IETF, BSD, Text };
+
+TFileForm FormOf(const std::string &AFileName) {
+  const std::string ext = ExtensionOf(AFileName);
+  if (ext == ".json")
+    return TFileForm::JSON;
+  if (ext == ".xml")
+    return TFileForm::XML;
+  if (ext == ".ietf")
+    return TFileForm::IETF;
+  if (ext == ".bsd")
+    return TFileForm::BSD;
+  return TFileForm::Text;
+}
+
+// A line of a ".bsd" or ".ietf" file begins a message when it begins with "<",
+// one or more digits and ">"; whether the message then reads is the parser's
+// word.
+bool BeginsMessageLine(std::string_view ALine) {
+  if (ALine.size() < 3 || ALine.front() != '<')
+    return false;
+  size_t pos = 1;
+  while (pos < ALine.size() && ALine[pos] >= '0' && ALine[pos] <= '9')
+    ++pos;
+  return pos > 1 && pos < ALine.size() && ALine[pos] == '>';
+}
+
+// True when a line after the first of AText would begin a message of its own.
+bool HoldsMessageStart(const std::string &AText) {
+  const std::vector<std::string> lines = SplitLines(AText);
+  return std::any_of(lines.begin() + (lines.empty() ? 0 : 1), lines.end(),
+                     [](const std::string &ALine) { return BeginsMessageLine(ALine); });
+}
+
+bool HoldsLineBreak(std::string_view AText) { return AText.find_first_of("\r\n") != std::string_view::npos; }
+
+TFileFit FitInForm(TFileForm AForm, const TBaseSysLogMessage &AMessage) {
+  const bool ietf = AMessage.Kind() == TSysLogMessageKind::IETF;
+  switch (AForm) {
+  case TFileForm::JSON:
+  case TFileForm::XML:
+    return TFileFit::Held;
+  case TFileForm::IETF:
+    if (!ietf)
+      return TFileFit::OtherKind;
+    return HoldsMessageStart(AMessage.EncodedMessage()) ? TFileFit::LineStart : TFileFit::Held;
+  case TFileForm::BSD:
+    if (ietf)
+      return TFileFit::OtherKind;
+    if (AMessage.SendMessageOnly())
+      return TFileFit::TextOnly;
+    return HoldsMessageStart(AMessage.EncodedMessage()) ? TFileFit::LineStart : TFileFit::Held;
+  case TFileForm::Text:
+    break;
+  }
+  if (ietf)
+    return TFileFit::OtherKind;
+  if (HoldsLineBreak(AMessage.MessageContent()))
+    return TFileFit::Split;
+  return AMessage.SendMessageOnly() ? TFileFit::Held : TFileFit::TextAlone;
+}
+
 // The attributes both kinds of message element begin with, in their order.
 void WriteHeadAttributes(const TBaseSysLogMessage &AMessage, TSyslogMessageType AType, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
@@ -291,39 +354,69 @@ void TSysLogMessageCollection::Append(TSysLogMessageCollection &&ASource) {
 
 std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromFile(const std::string &AFileName,
                                                                  bool APreserveNewLines) {
-  const std::string ext = ExtensionOf(AFileName);
-  if (ext == ".json")
-    LoadFromTxtFile(AFileName); // there is no JSON reader: the lines are text
-  else if (ext == ".xml")
-    LoadFromXMLFile(AFileName);
-  else if (ext == ".ietf")
-    return LoadFromIETFFile(AFileName, APreserveNewLines);
-  else if (ext == ".bsd")
-    return LoadFromBSDFile(AFileName, APreserveNewLines);
-  else
+  switch (FormOf(AFileName)) {
+  case TFileForm::JSON: // there is no JSON reader: the lines are text
+  case TFileForm::Text:
     LoadFromTxtFile(AFileName);
+    break;
+  case TFileForm::XML:
+    LoadFromXMLFile(AFileName);
+    break;
+  case TFileForm::IETF:
+    return LoadFromIETFFile(AFileName, APreserveNewLines);
+  case TFileForm::BSD:
+    return LoadFromBSDFile(AFileName, APreserveNewLines);
+  }
   return {};
 }
 
-void TSysLogMessageCollection::SaveToFile(const std::string &AFileName) const {
-  const std::string ext = ExtensionOf(AFileName);
-  if (ext == ".json")
-    SaveToJSONFile(AFileName);
-  else if (ext == ".xml")
-    SaveToXmlFile(AFileName);
-  else if (ext == ".ietf")
-    SaveToIETFFile(AFileName);
-  else if (ext == ".bsd")
-    SaveToBSDFile(AFileName);
-  else
-    SaveToTxtFile(AFileName);
+TSavedMessages TSysLogMessageCollection::SaveToFile(const std::string &AFileName) const {
+  switch (FormOf(AFileName)) {
+  case TFileForm::JSON:
+    return SaveToJSONFile(AFileName);
+  case TFileForm::XML:
+    return SaveToXmlFile(AFileName);
+  case TFileForm::IETF:
+    return SaveToIETFFile(AFileName);
+  case TFileForm::BSD:
+    return SaveToBSDFile(AFileName);
+  case TFileForm::Text:
+    break;
+  }
+  return SaveToTxtFile(AFileName);
 }
 
 std::optional<TSysLogMessageKind> TSysLogMessageCollection::KindSavedTo(const std::string &AFileName) {
-  const std::string ext = ExtensionOf(AFileName);
-  if (ext == ".json" || ext == ".xml")
+  switch (FormOf(AFileName)) {
+  case TFileForm::JSON:
+  case TFileForm::XML:
     return std::nullopt;
-  return ext == ".ietf" ? TSysLogMessageKind::IETF : TSysLogMessageKind::BSD;
+  case TFileForm::IETF:
+    return TSysLogMessageKind::IETF;
+  case TFileForm::BSD:
+  case TFileForm::Text:
+    break;
+  }
+  return TSysLogMessageKind::BSD;
+}
+
+TFileFit TSysLogMessageCollection::FitIn(const std::string &AFileName, const TBaseSysLogMessage &AMessage) {
+  return FitInForm(FormOf(AFileName), AMessage);
+}
+
+int TSavedMessages::Written() const {
+  int written = 0;
+  for (int i = 0; i < FileFitCount; ++i)
+    if (IsWritten(static_cast<TFileFit>(i)))
+      written += Counts[static_cast<size_t>(i)];
+  return written;
+}
+
+int TSavedMessages::LeftOut() const {
+  int all = 0;
+  for (const int count : Counts)
+    all += count;
+  return all - Written();
 }
 
 // ---- XML -----------------------------------------------------------------
@@ -384,59 +477,27 @@ void TSysLogMessageCollection::LoadFromXMLFile(const std::string &AFileName) {
   LoadFromXMLText(ReadWholeFile(AFileName));
 }
 
-void TSysLogMessageCollection::SaveToXmlFile(const std::string &AFileName) const {
+TSavedMessages TSysLogMessageCollection::SaveToXmlFile(const std::string &AFileName) const {
   WriteFile(AFileName, ToXmlText());
+  TSavedMessages saved;
+  saved.Counts[static_cast<size_t>(TFileFit::Held)] = Count();
+  saved.Records = Count();
+  return saved;
 }
 
 // ---- line files ------------------------------------------------------------
 
 namespace {
 
-// "<PRI>" with a PRI of 0 to 191 at the start of ALine: the position after
-// it, or npos.
-size_t AfterPriority(std::string_view ALine) {
-  if (ALine.empty() || ALine.front() != '<')
-    return std::string_view::npos;
-  const size_t close = ALine.find('>');
-  if (close < 2 || close > 4)
-    return std::string_view::npos;
-  int value = 0;
-  for (const char c : ALine.substr(1, close - 1)) {
-    if (c < '0' || c > '9')
-      return std::string_view::npos;
-    value = value * 10 + (c - '0');
-  }
-  return value <= SyslogPRIMax ? close + 1 : std::string_view::npos;
-}
-
-// A BSD message begins "<PRI>Mmm " (a month the parser knows).
-bool BeginsBSDMessage(std::string_view ALine) {
-  const size_t p = AfterPriority(ALine);
-  if (p == std::string_view::npos || ALine.size() < p + 4 || ALine[p + 3] != ' ')
-    return false;
-  const std::string_view month = ALine.substr(p, 3);
-  return std::find(SyslogMonthNames.begin() + 1, SyslogMonthNames.end(), month) != SyslogMonthNames.end();
-}
-
-// An IETF message begins "<PRI>VERSION " (one to three digits, the first not 0).
-bool BeginsIETFMessage(std::string_view ALine) {
-  const size_t p = AfterPriority(ALine);
-  if (p == std::string_view::npos || p >= ALine.size() || ALine[p] < '1' || ALine[p] > '9')
-    return false;
-  size_t end = p + 1;
-  while (end < ALine.size() && end < p + 3 && ALine[end] >= '0' && ALine[end] <= '9')
-    ++end;
-  return end < ALine.size() && ALine[end] == ' ';
-}
-
 template <class TMessage>
 std::vector<TSkippedLine> ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection,
                                         std::string_view ABytes, bool APreserveNewLines,
-                                        TSyslogMessageType AKind, bool (*ABeginsMessage)(std::string_view)) {
+                                        TSyslogMessageType AKind) {
   const std::vector<std::string> lines = SplitLines(DecodeTextFile(ABytes));
   std::vector<TSkippedLine> skipped;
   std::string pending;
-  size_t pendingLine = 0; // where the pending text began
+  size_t pendingLine = 0;  // where the pending text began
+  size_t pendingLines = 0; // how many lines it spans
   auto parsePending = [&]() {
     if (IsBlank(pending))
       return; // blank lines before the first message
@@ -446,7 +507,8 @@ std::vector<TSkippedLine> ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogM
     } catch (const std::exception &e) {
       skipped.push_back({static_cast<int>(pendingLine) + 1,
                          Format("The text is no %s syslog message: %s",
-                                std::string(MessageTypeToString(AKind)), ReasonText(e.what()))});
+                                std::string(MessageTypeToString(AKind)), ReasonText(e.what())),
+                         static_cast<int>(pendingLines)});
       return;
     }
     ACollection.push_back(std::move(message));
@@ -454,16 +516,20 @@ std::vector<TSkippedLine> ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogM
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string &line = lines[i];
     try {
-      if (ABeginsMessage(line)) {
+      if (BeginsMessageLine(line)) {
         if (!pending.empty())
           parsePending();
         pending = line;
         pendingLine = i;
+        pendingLines = 1;
       } else {
-        if (pending.empty())
+        if (pending.empty()) {
           pendingLine = i;
+          pendingLines = 0;
+        }
         pending += APreserveNewLines ? "\r\n" : " ";
         pending += line;
+        ++pendingLines;
       }
     } catch (const std::exception &e) {
       LogInfo("Exception on %d. %s", static_cast<int>(i), std::string(e.what()));
@@ -476,15 +542,26 @@ std::vector<TSkippedLine> ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogM
 
 } // namespace
 
+int SkippedLineCount(const std::vector<TSkippedLine> &ASkipped) {
+  int lines = 0;
+  for (const TSkippedLine &skipped : ASkipped)
+    lines += skipped.Lines;
+  return lines;
+}
+
 std::string SkippedLinesText(const std::vector<TSkippedLine> &ASkipped, std::string_view ABreak) {
   if (ASkipped.empty())
     return {};
   constexpr size_t Shown = 5;
-  std::string text = ASkipped.size() == 1
-                         ? std::string("1 line of the file was left out")
-                         : Format("%d lines of the file were left out", static_cast<int>(ASkipped.size()));
-  for (size_t i = 0; i < ASkipped.size() && i < Shown; ++i)
-    text.append(ABreak).append(Format("line %d: %s", ASkipped[i].Line, ASkipped[i].Reason));
+  const int lines = SkippedLineCount(ASkipped);
+  std::string text = lines == 1 ? std::string("1 line of the file was left out")
+                                : Format("%d lines of the file were left out", lines);
+  for (size_t i = 0; i < ASkipped.size() && i < Shown; ++i) {
+    const TSkippedLine &skipped = ASkipped[i];
+    text.append(ABreak).append(skipped.Lines > 1 ? Format("lines %d-%d: %s", skipped.Line,
+                                                          skipped.Line + skipped.Lines - 1, skipped.Reason)
+                                                 : Format("line %d: %s", skipped.Line, skipped.Reason));
+  }
   if (ASkipped.size() > Shown)
     text.append(ABreak).append(Format("... and %d more", static_cast<int>(ASkipped.size() - Shown)));
   return text;
@@ -492,13 +569,12 @@ std::string SkippedLinesText(const std::vector<TSkippedLine> &ASkipped, std::str
 
 std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromBSDText(std::string_view ABytes,
                                                                     bool APreserveNewLines) {
-  return ReadWireLines<TBSDSysLogMessage>(FCollection, ABytes, APreserveNewLines, smtBSD, BeginsBSDMessage);
+  return ReadWireLines<TBSDSysLogMessage>(FCollection, ABytes, APreserveNewLines, smtBSD);
 }
 
 std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromIETFText(std::string_view ABytes,
                                                                      bool APreserveNewLines) {
-  return ReadWireLines<TIETFSysLogMessage>(FCollection, ABytes, APreserveNewLines, smtIETF,
-                                           BeginsIETFMessage);
+  return ReadWireLines<TIETFSysLogMessage>(FCollection, ABytes, APreserveNewLines, smtIETF);
 }
 
 void TSysLogMessageCollection::LoadFromTxtText(std::string_view ABytes) {
@@ -525,49 +601,46 @@ void TSysLogMessageCollection::LoadFromTxtFile(const std::string &AFileName) {
 }
 
 namespace {
-// One line per message that APick gives a text for, CR LF after each.
-template <class TCollection, class TPick>
-std::string MessageLines(const TCollection &ACollection, TPick APick) {
+// One line per message that the form writes (FitInForm), ALine's text for it,
+// CR LF after each; the counts say how every message fared.
+template <class TCollection, class TLine>
+TSavedMessages WriteLines(const std::string &AFileName, const TCollection &ACollection, TFileForm AForm,
+                          TLine ALine) {
+  TSavedMessages saved;
   std::string text;
   for (const auto &message : ACollection) {
-    if (auto line = APick(*message)) {
-      text += *line;
-      text += "\r\n";
-    }
+    const TFileFit fit = FitInForm(AForm, *message);
+    ++saved.Counts[static_cast<size_t>(fit)];
+    if (!IsWritten(fit))
+      continue;
+    const std::string line = ALine(*message);
+    // A text file reads each line as a record; the other line forms read a
+    // message's continuation lines back into it.
+    saved.Records += AForm == TFileForm::Text ? static_cast<int>(SplitLines(line + "\r\n").size()) : 1;
+    text += line;
+    text += "\r\n";
   }
-  return EncodeTextFile(text);
-}
-
-std::optional<std::string> EncodedIf(const TBaseSysLogMessage &AMessage, TSysLogMessageKind AKind) {
-  if (AMessage.Kind() != AKind)
-    return std::nullopt;
-  return AMessage.EncodedMessage();
+  WriteFile(AFileName, EncodeTextFile(text));
+  return saved;
 }
 } // namespace
 
-void TSysLogMessageCollection::SaveToBSDFile(const std::string &AFileName) const {
-  WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) {
-              return EncodedIf(m, TSysLogMessageKind::BSD);
-            }));
+TSavedMessages TSysLogMessageCollection::SaveToBSDFile(const std::string &AFileName) const {
+  return WriteLines(AFileName, FCollection, TFileForm::BSD,
+                    [](const TBaseSysLogMessage &m) { return m.EncodedMessage(); });
 }
 
-void TSysLogMessageCollection::SaveToIETFFile(const std::string &AFileName) const {
-  WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) {
-              return EncodedIf(m, TSysLogMessageKind::IETF);
-            }));
+TSavedMessages TSysLogMessageCollection::SaveToIETFFile(const std::string &AFileName) const {
+  return WriteLines(AFileName, FCollection, TFileForm::IETF,
+                    [](const TBaseSysLogMessage &m) { return m.EncodedMessage(); });
 }
 
-void TSysLogMessageCollection::SaveToJSONFile(const std::string &AFileName) const {
-  WriteFile(AFileName, MessageLines(FCollection, [](const TBaseSysLogMessage &m) {
-              return std::optional<std::string>(m.AsJSONFileString());
-            }));
+TSavedMessages TSysLogMessageCollection::SaveToJSONFile(const std::string &AFileName) const {
+  return WriteLines(AFileName, FCollection, TFileForm::JSON,
+                    [](const TBaseSysLogMessage &m) { return m.AsJSONFileString(); });
 }
 
-void TSysLogMessageCollection::SaveToTxtFile(const std::string &AFileName) const {
-  WriteFile(AFileName,
-            MessageLines(FCollection, [](const TBaseSysLogMessage &m) -> std::optional<std::string> {
-              if (m.Kind() != TSysLogMessageKind::BSD)
-                return std::nullopt;
-              return m.MessageContent();
-            }));
+TSavedMessages TSysLogMessageCollection::SaveToTxtFile(const std::string &AFileName) const {
+  return WriteLines(AFileName, FCollection, TFileForm::Text,
+                    [](const TBaseSysLogMessage &m) { return m.MessageContent(); });
 }

@@ -6,6 +6,7 @@
 // read as plain text) and plain text for anything else.
 #include "model/SysLogMessage.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,19 +28,57 @@ private:
   std::string FReason;
 };
 
-// A line of a ".bsd" or ".ietf" file that the reader left out: its 1-based
-// number (where the text that did not read began) and why.
+// A text of a ".bsd" or ".ietf" file that the reader left out: the 1-based
+// number of the line it began on, how many lines it spans (that line and its
+// continuation lines) and why it did not read.
 struct TSkippedLine {
   int Line = 0;
   std::string Reason;
+  int Lines = 1;
 
   bool operator==(const TSkippedLine &) const = default;
 };
 
+// How many lines of the file the texts left out span together.
+int SkippedLineCount(const std::vector<TSkippedLine> &ASkipped);
+
 // The lines left out of a file, worded once for the operator: how many, and
-// the first few with their reasons, each after ABreak (a line break for a box,
-// "; " for a log line). Empty when none were.
+// the first few texts with their line numbers and reasons, each after ABreak (a
+// line break for a box, "; " for a log line). Empty when none were.
 std::string SkippedLinesText(const std::vector<TSkippedLine> &ASkipped, std::string_view ABreak = "\n");
+
+// How a message fares in a message file, whose form its extension chooses as
+// SaveToFile does. ".xml" and ".json" hold every message; a line form holds
+// only what reads back as the same message.
+enum class TFileFit {
+  Held,      // written; reads back as it is
+  TextAlone, // a text file: written as its text alone, without its header
+  Split,     // a text file: its text holds line breaks, each line reads back as a message
+  OtherKind, // left out: the file holds only the other kind of message
+  TextOnly,  // left out: a ".bsd" file holds no text-only message
+  LineStart, // left out: a line of its text would read back as the start of a message
+};
+constexpr int FileFitCount = 6;
+
+// Whether a message of this fit is written to the file at all.
+constexpr bool IsWritten(TFileFit AFit) {
+  return AFit == TFileFit::Held || AFit == TFileFit::TextAlone || AFit == TFileFit::Split;
+}
+
+// What a writer did with a list: how many messages fared each way.
+struct TSavedMessages {
+  std::array<int, FileFitCount> Counts{};
+  // The records the file holds, as its reader reads them back: one per message
+  // written, a text file one per line.
+  int Records = 0;
+
+  int Of(TFileFit AFit) const { return Counts[static_cast<size_t>(AFit)]; }
+  // The messages written.
+  int Written() const;
+  int LeftOut() const;
+  // True when the file reads back as the whole list.
+  bool HoldsAll() const { return Written() == Of(TFileFit::Held) && LeftOut() == 0; }
+};
 
 class TSysLogMessageCollection {
 public:
@@ -71,10 +110,11 @@ public:
   // opened, and an XML document or element that does not read, raise
   // (EMessageFileError where the place is known) and append nothing. The line
   // readers (".bsd", ".ietf") append every message that reads and return the
-  // lines they left out; the others return none. A line begins a message when
-  // it begins as a message of the file's kind does (a PRI, then a month for
-  // BSD or a version for IETF); any other line continues the pending text.
-  // Blank lines before the first message hold none.
+  // lines they left out; the others return none. A line that begins with "<",
+  // one or more digits and ">" begins a message; any other line (such as
+  // "<html>") continues the pending text. A text that does not read as a
+  // message of the file's kind is left out with every line it spans. Blank
+  // lines before the first message hold none.
   std::vector<TSkippedLine> LoadFromFile(const std::string &AFileName, bool APreserveNewLines);
   void LoadFromXMLFile(const std::string &AFileName);
   std::vector<TSkippedLine> LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines);
@@ -82,16 +122,19 @@ public:
   void LoadFromTxtFile(const std::string &AFileName);
 
   // Every writer creates or replaces the whole file; the line formats are
-  // UTF-8 without BOM with every line ending in CR LF.
-  void SaveToFile(const std::string &AFileName) const;
-  void SaveToJSONFile(const std::string &AFileName) const;
-  void SaveToXmlFile(const std::string &AFileName) const;
-  void SaveToBSDFile(const std::string &AFileName) const;
-  void SaveToIETFFile(const std::string &AFileName) const;
-  void SaveToTxtFile(const std::string &AFileName) const;
-  // The one kind of message SaveToFile writes to a file of this name (".bsd" and
-  // the text files BSD, ".ietf" IETF), or nothing where it writes every message
-  // (".json", ".xml").
+  // UTF-8 without BOM with every line ending in CR LF. Each writes the messages
+  // FitIn writes to its form and says how every message fared.
+  TSavedMessages SaveToFile(const std::string &AFileName) const;
+  TSavedMessages SaveToJSONFile(const std::string &AFileName) const;
+  TSavedMessages SaveToXmlFile(const std::string &AFileName) const;
+  TSavedMessages SaveToBSDFile(const std::string &AFileName) const;
+  TSavedMessages SaveToIETFFile(const std::string &AFileName) const;
+  TSavedMessages SaveToTxtFile(const std::string &AFileName) const;
+  // The one rule of what each form holds: how AMessage fares in a file of this
+  // name (".bsd" and the text files hold BSD messages, ".ietf" IETF messages).
+  static TFileFit FitIn(const std::string &AFileName, const TBaseSysLogMessage &AMessage);
+  // The kind of message a line form holds (the text files BSD), or nothing for
+  // ".json" and ".xml", which hold both.
   static std::optional<TSysLogMessageKind> KindSavedTo(const std::string &AFileName);
 
   // The same formats in memory. The readers take the file's bytes (any BOM

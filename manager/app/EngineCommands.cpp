@@ -99,6 +99,20 @@ std::string TEngineCommands::Row(TEngineCommandsRow n) const {
   return TStringTable::Row(LanguageID(), static_cast<int>(n));
 }
 
+std::string TEngineCommands::HostFaultText(TReceiverHostFault fault) const {
+  switch (fault) {
+  case TReceiverHostFault::None:
+    break;
+  case TReceiverHostFault::Empty:
+    return Row(TEngineCommandsRow::HostFaultEmpty);
+  case TReceiverHostFault::Colon:
+    return Row(TEngineCommandsRow::HostFaultColon);
+  case TReceiverHostFault::Ipv4Octet:
+    return Row(TEngineCommandsRow::HostFaultIpv4Octet);
+  }
+  return {};
+}
+
 void TEngineCommands::ShowError(const std::string &text) const {
   TAnswerService::Current().ShowError(FWindow.Window, text);
 }
@@ -306,13 +320,11 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
       if (fault != TReceiverHostFault::None) {
         destinations.pop_back();
         LogWarn("Receiver %s left out: %s", text, ReceiverHostFaultText(fault));
-        leftOut += Format("\r\n%s: %s", text, ReceiverHostFaultText(fault));
+        leftOut += Format("\r\n%s: %s", text, HostFaultText(fault));
       }
     }
     if (!leftOut.empty())
-      ShowError(TStringTable::RowOr(LanguageID(), static_cast<int>(TEngineCommandsRow::ReceiversLeftOut),
-                                    "These receivers were left out, the engine cannot send to their host:") +
-                leftOut);
+      ShowError(Row(TEngineCommandsRow::ReceiversLeftOut) + leftOut);
     if (destinations.empty() && !texts.empty())
       return;
     const TJSONObject document = MessageSet(messages, destinations);

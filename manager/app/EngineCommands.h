@@ -34,6 +34,10 @@ enum class TEngineCommandsRow {
   SelectedReceivers = 272,
   ReceiversLeftOut = 453,
   UnknownDestination = 455,
+  // The reasons of ReceiverHostFaultText, in the operator's language.
+  HostFaultEmpty = 487,
+  HostFaultColon = 488,
+  HostFaultIpv4Octet = 489,
 };
 
 class TEngineCommands : public QObject {
@@ -93,6 +97,8 @@ private:
   void LogConfiguration(const TSysLogSvcConfig &config) const;
   int LanguageID() const;
   std::string Row(TEngineCommandsRow n) const;
+  // Why the engine cannot send to a receiver's host, in the window's language.
+  std::string HostFaultText(TReceiverHostFault fault) const;
   void ShowError(const std::string &text) const;
   // The way the commands make their requests, over the window in its language.
   TEndpointCall Call() const;

@@ -152,6 +152,11 @@ void TMessageFileCommands::SetLanguageID(std::function<int()> ALanguageID) {
   FLanguageID = std::move(ALanguageID);
 }
 
+int TMessageFileCommands::LanguageID() const {
+  const int id = FLanguageID ? FLanguageID() : 1;
+  return TStringTable::IsLanguage(id) ? id : 1;
+}
+
 // ---- reading ---------------------------------------------------------------
 
 void TMessageFileCommands::ReadJSONMessageFile(const std::string &AFileName,
@@ -207,7 +212,7 @@ void TMessageFileCommands::Run(const std::function<void()> &ACommand) {
   } catch (const std::exception &e) {
     TAnswerService::Current().ShowError(FWindow, e.what());
   } catch (...) {
-    TAnswerService::Current().ShowError(FWindow, "Unknown error");
+    TAnswerService::Current().ShowError(FWindow, TStringTable::Row(LanguageID(), UnknownFailureRow));
   }
 }
 
@@ -267,55 +272,77 @@ void TMessageFileCommands::AppendFromFile() {
   });
 }
 
-bool TMessageFileCommands::SaveToFile() {
-  bool saved = false;
-  Run([this, &saved] {
-    const std::optional<std::string> file = Choose(FWindow, false, StoredFolder(LastSaveFileDir));
-    if (!file)
-      return;
-    StoreFolderOf(LastSaveFileDir, *file);
+std::string TMessageFileCommands::SavedText(int ALanguageID, const std::string &AFileName,
+                                            const TSavedMessages &ASaved) {
+  auto row = [ALanguageID](int ARow) { return TStringTable::Row(ALanguageID, ARow); };
+  std::string text = FormatRow(row(SavedRecordsRow).c_str(), ASaved.Records, AFileName);
+  const std::optional<TSysLogMessageKind> kind = TSysLogMessageCollection::KindSavedTo(AFileName);
+  const std::string kindName =
+      kind ? std::string(MessageTypeToString(*kind == TSysLogMessageKind::IETF ? smtIETF : smtBSD)) : "";
+  const struct {
+    TFileFit Fit;
+    int Row;
+  } reasons[] = {
+      {TFileFit::OtherKind, OtherKindRow}, {TFileFit::TextOnly, TextOnlyRow},
+      {TFileFit::LineStart, LineStartRow}, {TFileFit::TextAlone, TextAloneRow},
+      {TFileFit::Split, SplitRow},
+  };
+  for (const auto &reason : reasons) {
+    const int count = ASaved.Of(reason.Fit);
+    if (count == 0)
+      continue;
+    text += '\n';
+    text += reason.Fit == TFileFit::OtherKind ? FormatRow(row(reason.Row).c_str(), count, kindName)
+                                              : FormatRow(row(reason.Row).c_str(), count);
+  }
+  return text;
+}
+
+std::optional<TSavedMessages> TMessageFileCommands::Save(const TSysLogMessageCollection &AMessages,
+                                                         bool AWholeList) {
+  const std::optional<std::string> file = Choose(FWindow, false, StoredFolder(LastSaveFileDir));
+  if (!file)
+    return std::nullopt;
+  TSavedMessages saved;
+  {
     TWaitCursor hourglass;
-    FGrid.Messages().SaveToFile(*file);
-    LogDebug("Saved %d messages", FGrid.Messages().Count());
-    FSetUnsaved(false);
-    saved = true;
-  });
+    saved = AMessages.SaveToFile(*file);
+  }
+  // Only a folder that took a file is remembered.
+  if (AWholeList)
+    StoreFolderOf(LastSaveFileDir, *file);
+  LogDebug("Saved %d messages", saved.Written());
+  if (!saved.HoldsAll())
+    LogWarn("File %s: %d messages left out, %d written as the file's form holds them", *file, saved.LeftOut(),
+            saved.Written() - saved.Of(TFileFit::Held));
+  if (!AWholeList || !saved.HoldsAll()) {
+    std::string text = SavedText(LanguageID(), *file, saved);
+    if (AWholeList)
+      text += "\n" + TStringTable::Row(LanguageID(), StaysUnsavedRow);
+    TAnswerService::Current().ShowInformation(FWindow, text);
+  }
   return saved;
+}
+
+bool TMessageFileCommands::SaveToFile() {
+  bool holdsAll = false;
+  Run([this, &holdsAll] {
+    const std::optional<TSavedMessages> saved = Save(FGrid.Messages(), true);
+    if (!saved)
+      return;
+    holdsAll = saved->HoldsAll();
+    // Only a file that holds the whole list makes it saved.
+    if (holdsAll)
+      FSetUnsaved(false);
+  });
+  return holdsAll;
 }
 
 void TMessageFileCommands::SaveSelectedToFile() {
   Run([this] {
-    const std::optional<std::string> file = Choose(FWindow, false, StoredFolder(LastSaveFileDir));
-    if (!file)
-      return;
-    const std::vector<int> rows = FGrid.SelectedRows();
-    // A line file holds one kind of message: the others are left out, and the
-    // operator hears how many.
-    const std::optional<TSysLogMessageKind> kind = TSysLogMessageCollection::KindSavedTo(*file);
-    int written = 0;
-    {
-      TWaitCursor hourglass;
-      TSysLogMessageCollection selected;
-      for (int row : rows) {
-        const TBaseSysLogMessage &message = FGrid.Messages().GetMessage(row);
-        if (!kind || message.Kind() == *kind)
-          ++written;
-        selected.Add(message.Clone());
-      }
-      selected.SaveToFile(*file);
-    }
-    const int leftOut = static_cast<int>(rows.size()) - written;
-    if (leftOut == 0) {
-      TAnswerService::Current().ShowInformation(FWindow,
-                                                Format("Saved %d records to file %s", written, *file));
-      return;
-    }
-    const std::string row = TStringTable::RowOr(
-        FLanguageID ? FLanguageID() : 1, SavedLeftOutRow,
-        "Saved %d records to file %s. %d records were left out: the file holds only %s messages.");
-    TAnswerService::Current().ShowInformation(
-        FWindow,
-        FormatRow(row.c_str(), written, *file, leftOut,
-                  std::string(MessageTypeToString(*kind == TSysLogMessageKind::IETF ? smtIETF : smtBSD))));
+    TSysLogMessageCollection selected;
+    for (int row : FGrid.SelectedRows())
+      selected.Add(FGrid.Messages().GetMessage(row).Clone());
+    Save(selected, false);
   });
 }

@@ -6,12 +6,14 @@
 // leaves the grid and its unsaved-changes mark as they were. ".json"
 // files are read by their form: an exported message-set document
 // ({"messageSet":[...]}, wire-form messages) or the list's own ".json" file
-// (one file-form message object per line).
+// (one file-form message object per line). Saving writes what the file's form
+// holds (TSysLogMessageCollection::FitIn) and says in a box what it left out.
 #include "model/SysLogMessageCollection.h"
 
 #include <QObject>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,14 +58,32 @@ public:
   // The window's language for the boxes' texts (English without it).
   void SetLanguageID(std::function<int()> ALanguageID);
 
-  // The string-table row of Save Selected's box when messages were left out.
-  static constexpr int SavedLeftOutRow = 454;
+  // The string-table rows of the boxes after a save: the records written, and
+  // one row for each way a message can fare in a file that does not hold it as
+  // it is (TFileFit).
+  enum TSavedRow {
+    SavedRecordsRow = 480,
+    OtherKindRow = 481,
+    TextOnlyRow = 482,
+    LineStartRow = 483,
+    TextAloneRow = 484,
+    SplitRow = 485,
+    StaysUnsavedRow = 486,
+  };
+  // The string-table row of the box for a failure that says nothing of itself.
+  static constexpr int UnknownFailureRow = 490;
+  // The box after a save into AFileName: the records written, then how many
+  // messages were left out or changed and why, in the language's words.
+  static std::string SavedText(int ALanguageID, const std::string &AFileName, const TSavedMessages &ASaved);
 
 public slots:
   void LoadFromFile();
   void AppendFromFile();
-  // True when the list was written; false when the chooser was cancelled or the
-  // file could not be written (the error box has said why).
+  // True when the file holds the whole list, which is then no longer unsaved.
+  // False when the chooser was cancelled, the file could not be written (an
+  // error box says why) or the file's form does not hold every message as it
+  // is (a box says how many were left out or changed, and the list stays
+  // unsaved).
   bool SaveToFile();
   void SaveSelectedToFile();
 
@@ -72,6 +92,14 @@ private:
   void Run(const std::function<void()> &ACommand);
   // Lines a line file left out: said once in an error box and in the log.
   void TellSkipped(const std::string &AFileName, const std::vector<TSkippedLine> &ASkipped);
+  // Writes AMessages to a chosen file and says in a box how many records it
+  // wrote and what it left out or changed. For the whole list (Save To File)
+  // the box comes only when the file does not hold all of it, and the folder
+  // is remembered once the file is written; Save Selected always tells and
+  // remembers nothing. Nothing when the chooser was cancelled; a file that
+  // cannot be written raises, and the save folder stays as it was.
+  std::optional<TSavedMessages> Save(const TSysLogMessageCollection &AMessages, bool AWholeList);
+  int LanguageID() const;
 
   QWidget *FWindow;
   TMessageGrid &FGrid;

@@ -298,25 +298,29 @@ TEST_F(CollectionTest, LeadingContinuationsAreJoinedAndParsed) {
 // A line file loads every message that reads and names the lines it left out;
 // a line that begins with "<" but not as a message of the file's kind does
 // continues the pending text like any other line.
+// A line that begins with "<", digits and ">" begins a message: when it does
+// not read, it is left out with its continuation lines and every one of them
+// is counted. Any other line continues the text before it.
 TEST_F(CollectionTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
   const std::string bsd = "<14>Feb  5 17:32:18 h p: ";
   const std::string ietf = "<13>1 2003-10-11T22:14:15.003Z h a - - - ";
+  using TSpan = std::pair<int, int>; // first line, lines spanned
   const struct {
     bool isIETF;
     std::string text;
     std::vector<std::string> texts;
-    std::vector<int> lines;
-    std::string reasonHolds; // in the first line's reason
+    std::vector<TSpan> left;
+    std::string reasonHolds; // in the first text's reason
   } cases[] = {
       {false,
        "# comment\n" + bsd + "one\n" + bsd + "two\n",
        {"one", "two"},
-       {1},
+       {{1, 1}},
        "The text is no BSD syslog message: Invlaid Priority"},
       {false,
        bsd + "one\n<14>Feb 30 17:32:18 h p: bad\n" + bsd + "two\n",
        {"one", "two"},
-       {2},
+       {{2, 1}},
        "The text is no BSD syslog message: "},
       {false,
        bsd + "fine\ncontinued\n<no syslog\n" + bsd + "kept\n",
@@ -325,21 +329,38 @@ TEST_F(CollectionTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
        ""},
       {false,
        bsd + "html\n<html><b>x</b></html>\n<99999>no PRI\n<13>no month\n<13>Fbr 5\n",
-       {"html\r\n<html><b>x</b></html>\r\n<99999>no PRI\r\n<13>no month\r\n<13>Fbr 5"},
-       {},
+       {"html\r\n<html><b>x</b></html>"},
+       {{3, 1}, {4, 1}, {5, 1}},
+       "The text is no BSD syslog message: "},
+      {false,
+       bsd + "one\n<13>feb  5 17:32:18 h p: x\n<300>Feb  5 17:32:18 h p: y\nmore of y\n" + bsd + "two\n",
+       {"one", "two"},
+       {{2, 1}, {3, 2}},
+       "The text is no BSD syslog message: "},
+      {false, "just some text\nsaved with the wrong extension\n", {}, {{1, 2}}, ""},
+      {false,
+       "<13>Feb  5\n" + bsd + "a\n<13>Jan 99 00:00:00 h p: b\n" + bsd + "c\n",
+       {"a", "c"},
+       {{1, 1}, {3, 1}},
        ""},
-      {false, "just some text\nsaved with the wrong extension\n", {}, {1}, ""},
-      {false, "<13>Feb  5\n" + bsd + "a\n<13>Jan 99 00:00:00 h p: b\n" + bsd + "c\n", {"a", "c"}, {1, 3}, ""},
       {true,
        "# comment\n" + ietf + "one\n<13>1 bad\n" + ietf + "two\n<13>2 x\n",
        {"one", "two"},
-       {1, 3, 5},
+       {{1, 1}, {3, 1}, {5, 1}},
        "The text is no IETF syslog message: "},
       {true,
        ietf + "one\n<p>para</p>\n<13>x 2003\n<13>0 x\n" + ietf + "two\n",
-       {"one\r\n<p>para</p>\r\n<13>x 2003\r\n<13>0 x", "two"},
-       {},
-       ""},
+       {"one\r\n<p>para</p>", "two"},
+       {{3, 1}, {4, 1}},
+       "The text is no IETF syslog message: "},
+      {true,
+       ietf +
+           "one\n<999>1 2003-10-11T22:14:15.003Z h a - - - x\n"
+           "<13>1 2003-10-11T25:14:15.003Z h a - - - y\ncontinued\n\nand more\n" +
+           ietf + "two\n",
+       {"one", "two"},
+       {{2, 1}, {3, 4}},
+       "The text is no IETF syslog message: "},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -347,10 +368,14 @@ TEST_F(CollectionTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
     const std::vector<TSkippedLine> skipped =
         c.isIETF ? messages.LoadFromIETFText(c.text, true) : messages.LoadFromBSDText(c.text, true);
     EXPECT_EQ(Texts(messages), c.texts);
-    std::vector<int> lines;
-    for (const auto &line : skipped)
-      lines.push_back(line.Line);
-    EXPECT_EQ(lines, c.lines);
+    std::vector<TSpan> left;
+    int lines = 0;
+    for (const auto &line : skipped) {
+      left.emplace_back(line.Line, line.Lines);
+      lines += line.Lines;
+    }
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(SkippedLineCount(skipped), lines);
     if (!skipped.empty()) {
       EXPECT_NE(skipped[0].Reason.find(c.reasonHolds), std::string::npos) << skipped[0].Reason;
     }
@@ -366,6 +391,9 @@ TEST_F(CollectionTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
 TEST_F(CollectionTest, SkippedLinesAreWordedOnceWithTheFirstFew) {
   EXPECT_EQ(SkippedLinesText({}), "");
   EXPECT_EQ(SkippedLinesText({{3, "bad"}}), "1 line of the file was left out\nline 3: bad");
+  // A text left out with its continuation lines counts every line.
+  EXPECT_EQ(SkippedLinesText({{2, "bad", 3}, {7, "worse"}}, "; "),
+            "4 lines of the file were left out; lines 2-4: bad; line 7: worse");
   std::vector<TSkippedLine> many;
   for (int i = 1; i <= 7; ++i)
     many.push_back({i * 2, "reason " + std::to_string(i)});
@@ -553,8 +581,8 @@ std::vector<std::string> Fields(const TBaseSysLogMessage &AMessage, bool AWithOf
 // Every message the editors make (texts over several lines, texts and lines
 // that begin with "<", blank texts, non-ASCII, with and without structured
 // data, values with every escape) saved to each file form reads back the same.
-// The line forms keep the messages of their kind; the ".bsd" line has no mark
-// for a text-only message, the JSON file form no offset.
+// The line forms keep the messages they hold (FitIn) and leave the others out;
+// the JSON file form has no offset.
 TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
   TSysLogMessageCollection messages;
   messages.Add(MakeBsd("10.0.0.1", "app", 42, "plain"));
@@ -575,11 +603,10 @@ TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
   messages.Add(MakeIetf(R"([x k="a\"b" m="q\" r" e="\"" n="end\\" o="\q" p=" lead" t="trail "])", "quotes"));
   messages.Add(MakeBsd("h", "app", 3, "only the text", true));
 
-  auto expected = [&](bool AKeepBSD, bool AKeepIETF, bool ATextOnlyMark, bool AWithOffset) {
+  auto expected = [&](const std::string &AName, bool ATextOnlyMark, bool AWithOffset) {
     std::vector<std::vector<std::string>> list;
     for (int i = 0; i < messages.Count(); ++i) {
-      const bool ietf = messages[i].Kind() == TSysLogMessageKind::IETF;
-      if (ietf ? !AKeepIETF : !AKeepBSD)
+      if (TSysLogMessageCollection::FitIn(AName, messages[i]) != TFileFit::Held)
         continue;
       std::vector<std::string> fields = Fields(messages[i], AWithOffset);
       if (!ATextOnlyMark)
@@ -597,11 +624,13 @@ TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
 
   for (const char *name : {"out.xml", "out.bsd", "out.ietf"}) {
     SCOPED_TRACE(name);
-    messages.SaveToFile(Path(name));
+    const TSavedMessages saved = messages.SaveToFile(Path(name));
     TSysLogMessageCollection back;
     EXPECT_TRUE(back.LoadFromFile(Path(name), true).empty());
     const std::string ext = name + 3;
-    EXPECT_EQ(fieldsOf(back, true), expected(ext != ".ietf", ext != ".bsd", ext == ".xml", true));
+    EXPECT_EQ(fieldsOf(back, true), expected(name, ext == ".xml", true));
+    EXPECT_EQ(saved.Written(), back.Count());
+    EXPECT_EQ(saved.Records, back.Count());
   }
   // The list reads a ".json" file as text; each line is a message's file form.
   messages.SaveToFile(Path("out.json"));
@@ -618,7 +647,60 @@ TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
     m->SetAsJSONFileString(line);
     back.Add(std::move(m));
   }
-  EXPECT_EQ(fieldsOf(back, false), expected(true, true, true, false));
+  EXPECT_EQ(fieldsOf(back, false), expected("out.json", true, false));
+}
+
+// A line form never gets a message written as something else: a text-only
+// message in ".bsd", a message of the other kind and a text holding a line
+// that would read back as a message start are left out and counted. A text
+// file keeps a BSD message's text alone and reads a text with line breaks back
+// as several messages; the counts say so.
+TEST_F(CollectionTest, EachFormHoldsWhatReadsBackAndCountsTheRest) {
+  using enum TFileFit;
+  TSysLogMessageCollection list;
+  const struct {
+    std::unique_ptr<TBaseSysLogMessage> Message;
+    TFileFit Bsd, Ietf, Txt;
+    int TxtRecords; // what the text file reads back for it
+  } cases[] = {
+      {MakeBsd("h", "app", 1, "plain"), Held, OtherKind, TextAlone, 1},
+      {MakeBsd("h", "app", 1, "only the text", true), TextOnly, OtherKind, Held, 1},
+      {MakeBsd("h", "app", 1, "one\r\n<html>\r\ntwo"), Held, OtherKind, Split, 3},
+      {MakeBsd("h", "app", 1, "one\r\n<13>two"), LineStart, OtherKind, Split, 2},
+      {MakeBsd("", "", 0, "a\rb", true), TextOnly, OtherKind, Split, 2},
+      {MakeIetf("-", "event"), OtherKind, Held, OtherKind, 0},
+      {MakeIetf("-", "one\n<165>1 two"), OtherKind, LineStart, OtherKind, 0},
+      {MakeIetf("-", "one\n<p>two</p>"), OtherKind, Held, OtherKind, 0},
+  };
+  TSavedMessages bsd, ietf, txt;
+  int txtRecords = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Message->MessageContent());
+    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.BSD", *c.Message), c.Bsd);
+    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.ietf", *c.Message), c.Ietf);
+    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.txt", *c.Message), c.Txt);
+    EXPECT_EQ(TSysLogMessageCollection::FitIn("noext", *c.Message), c.Txt);
+    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.xml", *c.Message), Held);
+    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.json", *c.Message), Held);
+    ++bsd.Counts[static_cast<size_t>(c.Bsd)];
+    ++ietf.Counts[static_cast<size_t>(c.Ietf)];
+    ++txt.Counts[static_cast<size_t>(c.Txt)];
+    txtRecords += c.TxtRecords;
+    list.Add(c.Message->Clone());
+  }
+  for (const auto &[name, counts] : {std::pair{"out.bsd", bsd}, {"out.ietf", ietf}, {"out.txt", txt}}) {
+    SCOPED_TRACE(name);
+    const TSavedMessages saved = list.SaveToFile(Path(name));
+    EXPECT_EQ(saved.Counts, counts.Counts);
+    EXPECT_FALSE(saved.HoldsAll());
+    EXPECT_EQ(saved.Written() + saved.LeftOut(), list.Count());
+    TSysLogMessageCollection back;
+    EXPECT_TRUE(back.LoadFromFile(Path(name), true).empty());
+    EXPECT_EQ(back.Count(), std::string_view(name) == "out.txt" ? txtRecords : saved.Written());
+    EXPECT_EQ(saved.Records, back.Count());
+  }
+  EXPECT_EQ(list.SaveToFile(Path("out.xml")).Of(Held), list.Count());
+  EXPECT_TRUE(list.SaveToFile(Path("out.json")).HoldsAll());
 }
 
 namespace {

@@ -56,6 +56,7 @@ protected:
   QMenu SendTo{"Send To"}, Export{"Export"};
   std::vector<std::unique_ptr<TBaseSysLogMessage>> Messages;
   std::unique_ptr<TEngineCommands> Commands;
+  int Language = 1;
 
   void SetUp() override {
     TQuestroConfig settings;
@@ -65,7 +66,7 @@ protected:
     window.Window = &Window;
     window.SendTo = &SendTo;
     window.Export = &Export;
-    window.LanguageID = [] { return 1; };
+    window.LanguageID = [this] { return Language; };
     window.SelectedMessages = [this] {
       std::vector<const TBaseSysLogMessage *> out;
       for (auto &m : Messages)
@@ -160,6 +161,23 @@ TEST_F(EngineCommandsTest, AReceiverTheEngineCannotAddressIsLeftOutAndTheOthersG
   EXPECT_EQ(Posts(), 1u);
   EXPECT_FALSE(std::filesystem::exists(Dir.path() / "set.json"));
   EXPECT_TRUE(Answers->Texts(TKind::SaveFile).empty());
+
+  // In German the box is German throughout, the reasons included; in English
+  // they read as the engine words them.
+  Language = 2;
+  Answers->Asked.clear();
+  Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  using Row = TEngineCommandsRow;
+  auto row = [](int ALanguage, Row ARow) { return RowText(ALanguage, static_cast<int>(ARow)); };
+  EXPECT_EQ(Answers->Texts(TKind::Error),
+            std::vector<std::string>{row(2, Row::ReceiversLeftOut) +
+                                     "\r\n::1:514: " + row(2, Row::HostFaultColon) +
+                                     "\r\n10.0.0.300:514: " + row(2, Row::HostFaultIpv4Octet)});
+  EXPECT_EQ(Answers->Texts(TKind::Error)[0].find(ReceiverHostFaultText(TReceiverHostFault::Colon)),
+            std::string::npos);
+  EXPECT_EQ(row(1, Row::HostFaultEmpty), ReceiverHostFaultText(TReceiverHostFault::Empty));
+  EXPECT_EQ(row(1, Row::HostFaultColon), ReceiverHostFaultText(TReceiverHostFault::Colon));
+  EXPECT_EQ(row(1, Row::HostFaultIpv4Octet), ReceiverHostFaultText(TReceiverHostFault::Ipv4Octet));
 }
 
 TEST_F(EngineCommandsTest, DestinationsAreAHostAndThePortAfterTheLastColon) {

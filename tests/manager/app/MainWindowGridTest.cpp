@@ -90,10 +90,12 @@ TEST_F(MainWindowGridTest, RibbonAndMenuCommandsWorkOnTheWindowsList) {
   const std::string selected = (FDir / "selected.bsd").string();
   Answers->FileAnswers.push_back(selected);
   Find<QAction>(window, "ppmiSaveToFile")->trigger();
-  // The set holds one IETF message, which a .bsd file cannot.
+  // The set holds one IETF and one text-only message, which a .bsd file cannot.
   EXPECT_EQ(Answers->Texts(TKind::Information),
-            (std::vector<std::string>{"Saved 2 records to file " + selected +
-                                      ". 1 records were left out: the file holds only BSD messages."}));
+            (std::vector<std::string>{
+                "Saved 1 records to file " + selected +
+                "\n1 messages were left out: the file holds only BSD messages."
+                "\n1 text-only messages were left out: a .bsd file holds no text-only message."}));
 
   Answers->FileAnswers.push_back(saved);
   Find<QToolButton>(window, "btnLoadFromFile")->click();

@@ -1,7 +1,7 @@
 // Unsaved changes in the main window's list are never dropped without asking:
 // closing the window and Load From File ask Save / Discard / Cancel, Save runs
-// Save To File and counts only when the file is written, and a stop by a
-// signal closes without asking.
+// Save To File and counts only when the file holds the whole list, and a stop
+// by a signal closes without asking.
 #include "manager/app/MainWindow.h"
 
 #include "GuiTest.h"
@@ -31,12 +31,16 @@ struct TCase {
   std::optional<std::string> SaveAs;
   bool ListMayGo; // the window closes, or the load goes ahead
   bool SaveFails;
+  int LeftOut = 0; // messages the file's form cannot hold, which a box counts
 };
 
 const TCase Cases[] = {
     {"save", Save, "saved.xml", true, false},
     {"save cancelled", Save, std::nullopt, false, false},
     {"save failed", Save, "no-such-folder/saved.xml", false, true},
+    // A BSD file holds neither the IETF nor the text-only message: the list
+    // stays, unsaved, for a save in another form.
+    {"save leaves messages out", Save, "saved.bsd", false, false, 2},
     {"discard", Discard, std::nullopt, true, false},
     {"cancel", Cancel, std::nullopt, false, false},
 };
@@ -72,6 +76,24 @@ protected:
       Answers->FileAnswers.push_back(c.SaveAs ? std::optional(Path(*c.SaveAs)) : std::nullopt);
   }
 
+  // A save that left messages out says how many in a box, and only then.
+  void ExpectLeftOutBox(const TCase &c) {
+    const std::vector<std::string> boxes = Answers->Texts(TKind::Information);
+    if (c.LeftOut == 0) {
+      EXPECT_TRUE(boxes.empty());
+      return;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    const int written = 3 - c.LeftOut;
+    EXPECT_TRUE(
+        boxes[0].starts_with("Saved " + std::to_string(written) + " records to file " + Path(*c.SaveAs)))
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("The list stays marked unsaved"), std::string::npos) << boxes[0];
+    TSysLogMessageCollection file;
+    file.LoadFromFile(Path(*c.SaveAs), false);
+    EXPECT_EQ(file.Count(), written);
+  }
+
   std::string Path(const std::string &name) const { return (FDir.path() / name).string(); }
 
   TScopedRunningService FRunningService;
@@ -92,6 +114,7 @@ TEST_F(MainWindowUnsavedTest, ClosingWithUnsavedChangesAsks) {
     EXPECT_EQ(Answers->Asked.front().Buttons, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
     EXPECT_EQ(Answers->Texts(TKind::SaveFile).size(), c.Answer == Save ? 1u : 0u);
     EXPECT_EQ(Errors().size(), c.SaveFails ? 1u : 0u);
+    ExpectLeftOutBox(c);
     const bool saved = c.Answer == Save && c.ListMayGo;
     EXPECT_EQ(window.Unsaved(), !saved);
     EXPECT_EQ(window.Messages().Count(), 3);
@@ -101,6 +124,7 @@ TEST_F(MainWindowUnsavedTest, ClosingWithUnsavedChangesAsks) {
       EXPECT_EQ(written.Count(), 3);
     }
     std::filesystem::remove(Path("saved.xml"));
+    std::filesystem::remove(Path("saved.bsd"));
   }
 }
 
@@ -119,6 +143,7 @@ TEST_F(MainWindowUnsavedTest, LoadingOverUnsavedChangesAsksFirst) {
     // The file to load is chosen only once the list may go.
     EXPECT_EQ(Answers->Texts(TKind::OpenFile).size(), c.ListMayGo ? 1u : 0u);
     EXPECT_EQ(Errors().size(), c.SaveFails ? 1u : 0u);
+    ExpectLeftOutBox(c);
     if (c.ListMayGo) {
       ASSERT_EQ(window.Messages().Count(), 1);
       EXPECT_EQ(window.Messages()[0].MessageContent(), "one line");
@@ -130,6 +155,7 @@ TEST_F(MainWindowUnsavedTest, LoadingOverUnsavedChangesAsksFirst) {
     EXPECT_EQ(window.Unsaved(), !c.ListMayGo);
     window.SetUnsaved(false);
     std::filesystem::remove(Path("saved.xml"));
+    std::filesystem::remove(Path("saved.bsd"));
   }
 }
 

@@ -134,7 +134,7 @@ TEST_F(FileCommandsTest, EveryFileFormLoadsBackWhatItCarries) {
       {"all.xml", false, {bsd, ietf, text}},
       // One file-form object per line: no category, IETF time in UTC.
       {"all.json", false, {withoutCategory(bsd), ietfInUtc, withoutCategory(text)}},
-      // Wire texts of one kind; the text-only message goes out as a BSD message.
+      // Wire texts of one kind; a text-only message is no BSD message.
       {"all.bsd", true, {withoutCategory(bsd)}},
       {"all.ietf", true, {withoutCategory(ietf)}},
       // The texts of BSD messages, each read back as a text-only message.
@@ -156,15 +156,7 @@ TEST_F(FileCommandsTest, EveryFileFormLoadsBackWhatItCarries) {
       EXPECT_EQ(questions[0], "Preserve newline characters?");
     }
     Answers->ConfirmAnswers.clear();
-    std::vector<TRow> rows = Rows();
-    if (c.Name == "all.bsd") {
-      // The text-only message's wire text takes the time it was written.
-      ASSERT_EQ(rows.size(), 2u);
-      EXPECT_EQ(rows[1][TModel::colMsgType], "BSD");
-      EXPECT_EQ(rows[1][TModel::colMessage], "just text");
-      rows.pop_back();
-    }
-    EXPECT_EQ(rows, c.Expected);
+    EXPECT_EQ(Rows(), c.Expected);
   }
 }
 
@@ -245,7 +237,7 @@ TEST_F(FileCommandsTest, FailedLoadKeepsTheGridAndTheMarkAndSaysWhy) {
       {FixtureDir + "/NotMessages.json", "", "",
        "The file holds neither a message set nor one message per line"},
       {Path("text.bsd"), "just some text\r\nthat is no syslog\r\n", "",
-       "1 line of the file was left out; line 1: The text is no BSD syslog message: Invlaid Priority"},
+       "2 lines of the file were left out; lines 1-2: The text is no BSD syslog message: Invlaid Priority"},
       {Path("missing.xml"), "", "", "Cannot open"},
       {Path("missing.json"), "", "", "Cannot open"},
       {Path("missing.txt"), "", "", "Cannot open"},
@@ -291,7 +283,9 @@ TEST_F(FileCommandsTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
                                    "<38>Mar  4 05:06:08 10.0.0.10 sshd[42]: second\r\n");
   const std::string ietf = Path("mixed.ietf");
   testsupport::WriteFileBytes(ietf, "<165>1 2025-03-04T05:06:07.123Z web01 nginx 4711 ID47 - fine\r\n"
-                                    "<165>1 garbage\r\n");
+                                    "<165>1 garbage\r\n"
+                                    "<999>1 2025-03-04T05:06:07.123Z web01 nginx 4711 ID47 - no PRI\r\n"
+                                    "<html>its second line</html>\r\n");
   const struct {
     std::string File;
     std::vector<std::string> Texts;
@@ -302,7 +296,9 @@ TEST_F(FileCommandsTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
        "File " + bsd +
            ": 2 lines of the file were left out\nline 1: The text is no BSD syslog message: Invlaid "
            "Priority"},
-      {ietf, {"fine"}, "File " + ietf + ": 1 line of the file was left out\nline 2: The text is no IETF"},
+      // A line that begins with a PRI begins a message; one that does not read
+      // is left out with its continuation lines, each counted.
+      {ietf, {"fine"}, "File " + ietf + ": 3 lines of the file were left out\nline 2: The text is no IETF"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.File);
@@ -336,6 +332,10 @@ TEST_F(FileCommandsTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.back().find("\nline 3: The text is no BSD syslog message: "), std::string::npos)
       << errors.back();
+  Answers->ConfirmAnswers.push_back(false);
+  Load(ietf);
+  EXPECT_NE(Errors().back().find("\nlines 3-4: The text is no IETF syslog message: "), std::string::npos)
+      << Errors().back();
 }
 
 TEST_F(FileCommandsTest, NewLineQuestionFollowsTheExtensionInAnyCase) {
@@ -380,13 +380,21 @@ TEST_F(FileCommandsTest, AppendAddsAfterTheListAndMarksItUnsaved) {
 
 TEST_F(FileCommandsTest, SaveClearsTheMarkOnlyWhenTheFileIsWritten) {
   Fill();
+  // A failed write leaves the save folder as it was.
+  const std::string before = FDir.path().string();
+  TUtilities::SetFormKey("Main", "LastSaveFileDir", before);
   Save(Path("no-such-folder/out.xml"));
   ASSERT_EQ(Answers->Texts(TKind::Error).size(), 1u);
   EXPECT_NE(Answers->Texts(TKind::Error)[0].find("no-such-folder/out.xml"), std::string::npos);
   EXPECT_TRUE(FMarks.empty());
+  EXPECT_EQ(TUtilities::GetFormKey("Main", "LastSaveFileDir"), before);
 
+  std::filesystem::create_directory(FDir.path() / "taken");
+  Save((FDir.path() / "taken" / "out.xml").string());
+  EXPECT_EQ(TUtilities::GetFormKey("Main", "LastSaveFileDir"), (FDir.path() / "taken").string());
   Save(Path("out.xml"));
-  EXPECT_EQ(FMarks, (std::vector<bool>{false}));
+  EXPECT_EQ(FMarks, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(Answers->Texts(TKind::Information).empty());
   EXPECT_TRUE(TLogCapture::Instance().WaitFor("Saved 3 messages"));
   TSysLogMessageCollection written;
   written.LoadFromFile(Path("out.xml"), false);
@@ -397,7 +405,7 @@ TEST_F(FileCommandsTest, SaveClearsTheMarkOnlyWhenTheFileIsWritten) {
   FCommands.LoadFromFile();
   FCommands.AppendFromFile();
   FCommands.SaveSelectedToFile();
-  EXPECT_EQ(FMarks, (std::vector<bool>{false}));
+  EXPECT_EQ(FMarks, (std::vector<bool>{false, false}));
   EXPECT_EQ(FMessages.Count(), 3);
   EXPECT_EQ(Answers->Texts(TKind::Error).size(), 1u);
 }
@@ -433,47 +441,117 @@ TEST_F(FileCommandsTest, SaveSelectedWritesTheSelectedRowsInDisplayOrder) {
   EXPECT_EQ(TUtilities::GetFormKey("Main", "LastSaveFileDir"), "");
 }
 
+// The records a file holds, counted by reading it back: a line file's records
+// as the list reads them (a text file one per line).
+int RecordsIn(const std::string &AFile) {
+  TSysLogMessageCollection back;
+  if (AFile.ends_with(".json"))
+    TMessageFileCommands::ReadJSONMessageFile(AFile, back);
+  else
+    back.LoadFromFile(AFile, true);
+  return back.Count();
+}
+
 TEST_F(FileCommandsTest, SaveSelectedSaysHowManyWereWrittenAndHowManyLeftOut) {
-  // A BSD message, an IETF message and a text-only message (kept as BSD).
+  // A BSD message, an IETF message and a text-only message.
   Fill();
   FView->selectAll();
   struct TCase {
     std::string Name;
-    int Written;
-    const char *Kind; // the one kind the file holds; none for every kind
+    std::string Box; // after "Saved %d records to file %s"
+    int Records;     // what the file reads back as
   };
   const TCase cases[] = {
-      {"selected.bsd", 2, "BSD"}, {"selected.ietf", 1, "IETF"}, {"selected.txt", 2, "BSD"},
-      {"selected.log", 2, "BSD"}, {"selected.xml", 3, nullptr}, {"selected.json", 3, nullptr},
+      {"selected.bsd",
+       "1|\n1 messages were left out: the file holds only BSD messages."
+       "\n1 text-only messages were left out: a .bsd file holds no text-only message.",
+       1},
+      {"selected.ietf", "1|\n2 messages were left out: the file holds only IETF messages.", 1},
+      {"selected.txt",
+       "2|\n1 messages were left out: the file holds only BSD messages."
+       "\n1 BSD messages were written as their text alone: a text file holds no header.",
+       2},
+      {"selected.log",
+       "2|\n1 messages were left out: the file holds only BSD messages."
+       "\n1 BSD messages were written as their text alone: a text file holds no header.",
+       2},
+      {"selected.xml", "3|", 3},
+      {"selected.json", "3|", 3},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
     Answers->Asked.clear();
     Answers->FileAnswers.push_back(Path(c.Name));
     FCommands.SaveSelectedToFile();
-    const std::string expected =
-        c.Kind ? FormatRow(RowText(1, TMessageFileCommands::SavedLeftOutRow).c_str(), c.Written, Path(c.Name),
-                           3 - c.Written, c.Kind)
-               : "Saved " + std::to_string(c.Written) + " records to file " + Path(c.Name);
-    EXPECT_EQ(Answers->Texts(TKind::Information), std::vector<std::string>{expected});
+    const size_t bar = c.Box.find('|');
+    EXPECT_EQ(Answers->Texts(TKind::Information),
+              std::vector<std::string>{"Saved " + c.Box.substr(0, bar) + " records to file " + Path(c.Name) +
+                                       c.Box.substr(bar + 1)});
     // The file holds as many as the box says.
-    const std::string bytes = testsupport::ReadFileBytes(Path(c.Name));
-    if (c.Name.ends_with(".xml")) {
-      TSysLogMessageCollection written;
-      written.LoadFromFile(Path(c.Name), false);
-      EXPECT_EQ(written.Count(), c.Written);
-    } else {
-      size_t lines = 0;
-      for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
-        ++lines;
-      EXPECT_EQ(lines, static_cast<size_t>(c.Written)) << bytes;
-    }
+    EXPECT_EQ(RecordsIn(Path(c.Name)), c.Records);
   }
-  // In the dialog's words.
-  EXPECT_EQ(
-      FormatRow(RowText(1, TMessageFileCommands::SavedLeftOutRow).c_str(), 1, Path("x.ietf"), 2, "IETF"),
-      "Saved 1 records to file " + Path("x.ietf") +
-          ". 2 records were left out: the file holds only IETF messages.");
+  // Neither the mark nor the save folder changes.
+  EXPECT_TRUE(FMarks.empty());
+  EXPECT_EQ(TUtilities::GetFormKey("Main", "LastSaveFileDir"), "");
+}
+
+// Save To File of a list (6 BSD, 1 text-only, 2 IETF messages, one BSD text
+// over two lines) into each line form: the box counts what the file holds and
+// why the rest is not there, and the list stays unsaved.
+TEST_F(FileCommandsTest, SaveToFileSaysWhatItLeftOutAndKeepsTheListUnsaved) {
+  TSysLogMessageCollection list;
+  for (int i = 1; i <= 5; ++i)
+    list.Add(Bsd("<38>Mar  4 05:06:07 10.0.0.10 sshd[42]: bsd " + std::to_string(i), "Auth"));
+  auto twoLines = Bsd("<38>Mar  4 05:06:07 10.0.0.10 sshd[42]: x", "Auth");
+  twoLines->SetMessageContent("first\r\nsecond");
+  list.Add(std::move(twoLines));
+  list.Add(TextOnly("just text"));
+  list.Add(Ietf("<165>1 2025-03-04T05:06:07.123+01:00 web01 nginx 4711 ID47 - one", "Web"));
+  list.Add(Ietf("<165>1 2025-03-04T05:06:07.123+01:00 web01 nginx 4711 ID47 - a\r\n<13>b", "Web"));
+  struct TCase {
+    std::string Name;
+    int Language;
+    std::vector<std::pair<int, std::vector<int>>> Rows; // row and its numbers, after the first
+    int Records;                                        // what the file reads back as, and the box says
+  };
+  using Row = TMessageFileCommands::TSavedRow;
+  const TCase cases[] = {
+      {"list.bsd", 1, {{Row::OtherKindRow, {2}}, {Row::TextOnlyRow, {1}}}, 6},
+      {"list.ietf", 1, {{Row::OtherKindRow, {7}}, {Row::LineStartRow, {1}}}, 1},
+      // Seven messages written, one of them over two lines.
+      {"list.txt", 2, {{Row::OtherKindRow, {2}}, {Row::TextAloneRow, {5}}, {Row::SplitRow, {1}}}, 8},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    FCommands.SetLanguageID([&c] { return c.Language; });
+    FGrid.Model().ReplaceMessages(TSysLogMessageCollection(list));
+    Answers->Asked.clear();
+    FMarks.clear();
+    Answers->FileAnswers.push_back(Path(c.Name));
+    EXPECT_FALSE(FCommands.SaveToFile());
+    std::string box = FormatRow(RowText(c.Language, Row::SavedRecordsRow).c_str(), c.Records, Path(c.Name));
+    for (const auto &[row, numbers] : c.Rows) {
+      const std::string text = RowText(c.Language, row);
+      box += "\n" + (row == Row::OtherKindRow
+                         ? FormatRow(text.c_str(), numbers[0], c.Name.ends_with(".ietf") ? "IETF" : "BSD")
+                         : FormatRow(text.c_str(), numbers[0]));
+    }
+    box += "\n" + RowText(c.Language, Row::StaysUnsavedRow);
+    EXPECT_EQ(Answers->Texts(TKind::Information), std::vector<std::string>{box});
+    EXPECT_TRUE(Answers->Texts(TKind::Error).empty());
+    EXPECT_TRUE(FMarks.empty());
+    EXPECT_EQ(RecordsIn(Path(c.Name)), c.Records);
+  }
+  FCommands.SetLanguageID(nullptr);
+  // In the chosen language only: the German box has no English sentence.
+  EXPECT_EQ(Answers->Texts(TKind::Information)[0].find("Saved"), std::string::npos);
+  // A form that holds every message saves the list without a box.
+  Answers->Asked.clear();
+  Answers->FileAnswers.push_back(Path("list.xml"));
+  EXPECT_TRUE(FCommands.SaveToFile());
+  EXPECT_TRUE(Answers->Texts(TKind::Information).empty());
+  EXPECT_EQ(FMarks, std::vector<bool>{false});
+  EXPECT_EQ(RecordsIn(Path("list.xml")), list.Count());
 }
 
 TEST_F(FileCommandsTest, AnEmptyOrBlankXmlFileIsNoDocumentAndKeepsTheList) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <regex>
 #include <set>
 
@@ -41,6 +43,34 @@ TEST(StringTable, EveryEnglishRowIsTranslatedWithTheSameSpecifiers) {
   for (const auto &[id, text] : rows) {
     EXPECT_TRUE(english.count(id % 10000)) << id;
     EXPECT_TRUE(TStringTable::IsLanguage(id / 10000)) << id;
+  }
+}
+
+// The boxes' texts (rows from 400 on) call the engine by one word in each
+// language, the word the others use.
+TEST(StringTable, TheBoxesCallTheEngineByOneWordPerLanguage) {
+  const struct {
+    int Language;
+    const char *Word;
+    const char *Other;
+  } words[] = {{1, "engine", "service"},
+               {2, "Engine", "Dienst"},
+               {3, "moteur", "service"},
+               {4, "motore", "servizio"},
+               {5, "engine", "service"}};
+  for (const auto &w : words) {
+    int uses = 0;
+    for (const auto &[id, text] : TStringTable::Rows()) {
+      if (id / 10000 != w.Language || id % 10000 < 400)
+        continue;
+      std::string lower = text;
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
+      std::string other = w.Other;
+      EXPECT_EQ(lower.find(other), std::string::npos) << id << ": " << text;
+      uses += text.find(w.Word) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GE(uses, 5) << w.Word;
   }
 }
 
