@@ -1,5 +1,7 @@
 #include "model/SysLogMessageCollection.h"
 
+#include "model/MessageHeaderRules.h"
+
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -502,13 +504,20 @@ std::vector<TSkippedLine> ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogM
     if (IsBlank(pending))
       return; // blank lines before the first message
     auto message = std::make_unique<TMessage>();
+    // A line that reads but whose header could not go on the wire as read (an
+    // IETF version 0, an offset hour past 23) is left out as well.
+    std::string fault;
     try {
       message->SetEncodedMessage(pending);
+      fault = MessageHeaderFault(*message);
     } catch (const std::exception &e) {
-      skipped.push_back({static_cast<int>(pendingLine) + 1,
-                         Format("The text is no %s syslog message: %s",
-                                std::string(MessageTypeToString(AKind)), ReasonText(e.what())),
-                         static_cast<int>(pendingLines)});
+      fault = ReasonText(e.what());
+    }
+    if (!fault.empty()) {
+      skipped.push_back(
+          {static_cast<int>(pendingLine) + 1,
+           Format("The text is no %s syslog message: %s", std::string(MessageTypeToString(AKind)), fault),
+           static_cast<int>(pendingLines)});
       return;
     }
     ACollection.push_back(std::move(message));

@@ -361,6 +361,11 @@ TEST_F(CollectionTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
        {"one", "two"},
        {{2, 1}, {3, 4}},
        "The text is no IETF syslog message: "},
+      {true,
+       ietf + "one\n<13>0 2003-10-11T22:14:15.003Z h a - - - zero\ncontinued\n" + ietf + "two\n",
+       {"one", "two"},
+       {{2, 2}},
+       "The text is no IETF syslog message: version \"0\" is not a number from 1 to 999"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
