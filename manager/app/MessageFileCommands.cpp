@@ -46,8 +46,8 @@ std::string LowerExtension(const std::string &AFileName) {
   return LowerAscii(std::filesystem::path(AFileName).extension().string());
 }
 
-// The file's text: a byte-order mark decides the encoding, else UTF-8 or the
-// Windows code page.
+// The file's text: a byte-order mark decides the encoding, else UTF-8 or
+// Windows-1252.
 std::string ReadText(const std::string &AFileName) {
   std::error_code ec;
   if (std::filesystem::is_directory(AFileName, ec))

@@ -141,15 +141,15 @@ std::string TQtAnswerService::QtFilter(const std::string &filter) {
 // ---- recording ----
 
 void TRecordingAnswerService::ShowError(QWidget *, const std::string &text) {
-  Asked.push_back({TKind::Error, text, {}});
+  Asked.push_back({TKind::Error, text, {}, {}});
 }
 
 void TRecordingAnswerService::ShowInformation(QWidget *, const std::string &text) {
-  Asked.push_back({TKind::Information, text, {}});
+  Asked.push_back({TKind::Information, text, {}, {}});
 }
 
 bool TRecordingAnswerService::Confirm(QWidget *, const std::string &text) {
-  Asked.push_back({TKind::Confirmation, text, {}});
+  Asked.push_back({TKind::Confirmation, text, {}, {}});
   if (ConfirmAnswers.empty())
     return false;
   bool answer = ConfirmAnswers.front();
@@ -168,7 +168,7 @@ int TRecordingAnswerService::Ask(QWidget *, const std::string &text,
 }
 
 std::optional<std::string> TRecordingAnswerService::ChooseOpenFile(QWidget *, const TFileChoice &choice) {
-  Asked.push_back({TKind::OpenFile, choice.Title, choice});
+  Asked.push_back({TKind::OpenFile, choice.Title, choice, {}});
   if (FileAnswers.empty())
     return std::nullopt;
   auto answer = FileAnswers.front();
@@ -177,7 +177,7 @@ std::optional<std::string> TRecordingAnswerService::ChooseOpenFile(QWidget *, co
 }
 
 std::optional<std::string> TRecordingAnswerService::ChooseSaveFile(QWidget *, const TFileChoice &choice) {
-  Asked.push_back({TKind::SaveFile, choice.Title, choice});
+  Asked.push_back({TKind::SaveFile, choice.Title, choice, {}});
   if (FileAnswers.empty())
     return std::nullopt;
   auto answer = FileAnswers.front();
@@ -186,7 +186,7 @@ std::optional<std::string> TRecordingAnswerService::ChooseSaveFile(QWidget *, co
 }
 
 int TRecordingAnswerService::RunModal(QDialog &dialog) {
-  Asked.push_back({TKind::Modal, S(dialog.objectName()), {}});
+  Asked.push_back({TKind::Modal, S(dialog.objectName()), {}, {}});
   if (ModalScripts.empty())
     return QDialog::Rejected;
   auto script = std::move(ModalScripts.front());

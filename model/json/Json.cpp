@@ -397,7 +397,7 @@ TJSONNumber::TJSONNumber(double AValue) : TJSONValue(TJSONValueKind::Number) {
   FText.assign(buf, res.ptr);
   // JSON has no NaN or infinity; such a value is written as 0.
   if (!IsNumberText(FText))
-    FText = "0";
+    FText.assign(1, '0');
 }
 
 TJSONNumber TJSONNumber::FromText(std::string AText) {

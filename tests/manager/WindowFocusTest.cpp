@@ -41,8 +41,9 @@ TEST_P(WindowFocusTest, ADialogOpensWithTheFocusInItsFirstInputField) {
   EXPECT_NE(focus, dialog->btnOK());
   // A one-line field that only shows a value (the settings path) is not where
   // typing goes (a viewer's read-only text is all there is to its window).
-  if (auto *edit = qobject_cast<QLineEdit *>(focus))
+  if (auto *edit = qobject_cast<QLineEdit *>(focus)) {
     EXPECT_FALSE(edit->isReadOnly()) << edit->objectName().toStdString();
+  }
   dialog->close();
 }
 

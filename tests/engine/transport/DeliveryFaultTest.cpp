@@ -112,8 +112,9 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
   case TFault::StopWhileConnecting:
     ASSERT_TRUE(log.WaitFor("Connecting to SysLog Receiver using")) << log.Dump();
     // A TLS receiver that never answers holds the handshake once it has accepted.
-    if (c.Tls)
+    if (c.Tls) {
       ASSERT_TRUE(WaitUntil([&] { return receiver.Connections() > 0; }, longWait));
+    }
     break;
   case TFault::StopWithStalledReceiver:
     ASSERT_TRUE(WaitUntil([&] { return receiver.Stalled(); }, longWait));
