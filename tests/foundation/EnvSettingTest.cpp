@@ -41,7 +41,7 @@ TEST(EnvSetting, PositiveNumbersUpToTheMostAreTakenAnythingElseIsLogged) {
     EXPECT_EQ(PositiveEnvNumber(KName, 10000, "widgets"), c.Expected);
     const std::string line =
         "Ignoring " + std::string(KName) + "=" + c.Text.value_or("") + ": not a positive number of widgets";
-    EXPECT_EQ(TLogCapture::Instance().Has(line), c.Logged) << TLogCapture::Instance().Dump();
+    EXPECT_EQ(TLogCapture::Instance().HasLineEndingWith(line), c.Logged) << TLogCapture::Instance().Dump();
   }
 }
 

@@ -81,7 +81,7 @@ std::vector<std::string> TLogCapture::Matching(const std::string &AText) {
   return matching;
 }
 
-size_t TLogCapture::CountContaining(const std::string &AText) {
+size_t TLogCapture::CountLinesContaining(const std::string &AText) {
   const auto lines = Lines();
   return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string &line) {
     return line.find(AText) != std::string::npos;
@@ -89,10 +89,10 @@ size_t TLogCapture::CountContaining(const std::string &AText) {
 }
 
 bool TLogCapture::WaitFor(const std::string &AText, std::chrono::milliseconds ADeadline) {
-  return testsupport::WaitUntil([&] { return CountContaining(AText) > 0; }, ADeadline);
+  return testsupport::WaitUntil([&] { return CountLinesContaining(AText) > 0; }, ADeadline);
 }
 
-size_t TLogCapture::Count(const std::string &AText) {
+size_t TLogCapture::CountLinesEndingWith(const std::string &AText) {
   const auto lines = Lines();
   return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
                                            [&](const std::string &line) { return EndsWith(line, AText); }));

@@ -39,14 +39,14 @@ public:
 
   // Lines holding AText anywhere.
   std::vector<std::string> Matching(const std::string &AText);
-  size_t CountContaining(const std::string &AText);
-  bool Contains(const std::string &AText) { return CountContaining(AText) > 0; }
+  size_t CountLinesContaining(const std::string &AText);
+  bool HasLineContaining(const std::string &AText) { return CountLinesContaining(AText) > 0; }
   // True when a line holding AText shows up within the deadline.
   bool WaitFor(const std::string &AText, std::chrono::milliseconds ADeadline = std::chrono::seconds(10));
 
   // Lines that end with AText (the text after the level tag).
-  size_t Count(const std::string &AText);
-  bool Has(const std::string &AText) { return Count(AText) > 0; }
+  size_t CountLinesEndingWith(const std::string &AText);
+  bool HasLineEndingWith(const std::string &AText) { return CountLinesEndingWith(AText) > 0; }
   // Index of the first line ending with AText at or after AFrom, or -1.
   int IndexOf(const std::string &AText, int AFrom = 0);
 

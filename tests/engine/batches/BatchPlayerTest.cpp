@@ -91,7 +91,7 @@ TEST_F(BatchPlayerTest, AllPatternSendsEveryMessageToEveryReceiver) {
   for (const auto &item : items)
     ++perCycle[{item.BatchIndex, item.Text + "@" + item.Host}];
   EXPECT_EQ(perCycle.size(), 60u) << "each message to each receiver once per cycle";
-  EXPECT_TRUE(FLog.Has("Batch All. Sent 30 of 30 messages."));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Batch All. Sent 30 of 30 messages."));
 }
 
 TEST_F(BatchPlayerTest, OneTimeBatchPlaysOnceAndAsksToBeRemoved) {
@@ -100,7 +100,7 @@ TEST_F(BatchPlayerTest, OneTimeBatchPlaysOnceAndAsksToBeRemoved) {
   const auto items = Play(batch, 4242);
   EXPECT_EQ(items.size(), 2u);
   EXPECT_TRUE(FClock->Waits().empty()) << "nothing to wait for";
-  EXPECT_EQ(FLog.Count("Batch Once sent. Not set to repeat."), 1u);
+  EXPECT_EQ(FLog.CountLinesEndingWith("Batch Once sent. Not set to repeat."), 1u);
   const auto commands = Commands();
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].Command, WM_REMOVEBATCH);
@@ -118,7 +118,7 @@ TEST_F(BatchPlayerTest, RepeatCountEndsTheBatchAfterItsCycles) {
   EXPECT_EQ(items[2].At, 10000);
   EXPECT_EQ(items[4].At, 20000);
   for (int cycle = 1; cycle <= 3; ++cycle)
-    EXPECT_TRUE(FLog.Has(Format("Batch Thrice sent %d of 3 time(s).", cycle)));
+    EXPECT_TRUE(FLog.HasLineEndingWith(Format("Batch Thrice sent %d of 3 time(s).", cycle)));
   const int ending = FLog.IndexOf("Ending batch job Thrice after 3 batches sent.");
   EXPECT_GT(ending, FLog.IndexOf("Batch Thrice sent 3 of 3 time(s)."));
   const auto commands = Commands();
@@ -140,8 +140,8 @@ TEST_F(BatchPlayerTest, MessageIntervalSpacesMessagesAndCyclesKeepTheirStartToSt
     EXPECT_EQ(items[i].Text, text[i]) << i;
     EXPECT_EQ(items[i].BatchIndex, -1) << "sent one at a time";
   }
-  EXPECT_EQ(FLog.Count("Batch Paced. Sent 3 of 3 messages."), 2u);
-  EXPECT_EQ(FLog.Count("Message Wait Time = 2000 msec"), 4u);
+  EXPECT_EQ(FLog.CountLinesEndingWith("Batch Paced. Sent 3 of 3 messages."), 2u);
+  EXPECT_EQ(FLog.CountLinesEndingWith("Message Wait Time = 2000 msec"), 4u);
 }
 
 TEST_F(BatchPlayerTest, StartTimeRunsOnTheSchedulePoints) {
@@ -160,10 +160,10 @@ TEST_F(BatchPlayerTest, StartTimeRunsOnTheSchedulePoints) {
   const int64_t at[] = {30 * minute, 31 * minute, 90 * minute, 91 * minute, 150 * minute, 151 * minute};
   for (size_t i = 0; i < items.size(); ++i)
     EXPECT_EQ(items[i].At, at[i]) << i;
-  EXPECT_TRUE(FLog.Has("Will send next Batch at 2024-06-01 12:30:00"));
-  EXPECT_TRUE(FLog.Has("Will send next Batch at 2024-06-01 13:30:00"));
-  EXPECT_TRUE(FLog.Has("  BatchStartTime = 2024-06-01 10:30:00"));
-  EXPECT_TRUE(FLog.Has("  BatchRepeatInterval = 1 hours"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Will send next Batch at 2024-06-01 12:30:00"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Will send next Batch at 2024-06-01 13:30:00"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("  BatchStartTime = 2024-06-01 10:30:00"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("  BatchRepeatInterval = 1 hours"));
 }
 
 TEST_F(BatchPlayerTest, DailyBatchKeepsItsWallClockTimeAcrossSummerTime) {
@@ -182,8 +182,8 @@ TEST_F(BatchPlayerTest, DailyBatchKeepsItsWallClockTimeAcrossSummerTime) {
   player.Play(stop);
   const int64_t hour = 3600 * 1000;
   EXPECT_EQ(FClock->Waits(), (std::vector<int64_t>{20 * hour, 24 * hour}));
-  EXPECT_TRUE(FLog.Has("Will send next Batch at 2024-03-31 09:00:00"));
-  EXPECT_TRUE(FLog.Has("Will send next Batch at 2024-04-01 09:00:00"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Will send next Batch at 2024-03-31 09:00:00"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Will send next Batch at 2024-04-01 09:00:00"));
 }
 
 TEST_F(BatchPlayerTest, LongIntervalsAreSixtyFourBitMilliseconds) {
@@ -258,7 +258,7 @@ TEST_F(BatchPlayerTest, OneTimeBatchWithoutMessagesEndsQuietly) {
   batch.Settings().SetMessageInterval(1);
   const auto items = Play(batch, 3);
   EXPECT_TRUE(items.empty());
-  EXPECT_TRUE(FLog.Has("Batch Nothing sent. Not set to repeat."));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Batch Nothing sent. Not set to repeat."));
   EXPECT_EQ(Commands().size(), 1u);
 }
 
@@ -302,7 +302,7 @@ TEST_F(BatchPlayerTest, StopDuringAWaitEndsThePlayerAtOnce) {
   ASSERT_TRUE(WaitFor([&] { return sink->Count() >= 2; }));
   EXPECT_TRUE(player->ThreadStop(true, INFINITE_WAIT));
   EXPECT_EQ(sink->Count(), 2u);
-  EXPECT_TRUE(FLog.Has("Batch thread for Waiting shutting down"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Batch thread for Waiting shutting down"));
   EXPECT_TRUE(Commands().empty());
 }
 
@@ -375,7 +375,7 @@ TEST_F(BatchPlayerTest, ScheduledCycleIsPlayedOnceWhenTheWallClockLagsTheWait) {
   const auto items = sink->Items();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[1].At - items[0].At, hour + 1) << "the 12:10 point is not played a second time";
-  EXPECT_EQ(FLog.Count("Will send next Batch at 2024-06-01 12:10:00"), 1u);
+  EXPECT_EQ(FLog.CountLinesEndingWith("Will send next Batch at 2024-06-01 12:10:00"), 1u);
 }
 
 TEST_F(BatchPlayerTest, HourlyBatchInTheRepeatedHourWaitsTheRealTimeToItsNextPoint) {
@@ -396,7 +396,8 @@ TEST_F(BatchPlayerTest, HourlyBatchInTheRepeatedHourWaitsTheRealTimeToItsNextPoi
   const int64_t minute = 60 * 1000;
   EXPECT_EQ(FClock->Waits(), (std::vector<int64_t>{110 * minute, 60 * minute, 60 * minute}));
   for (const char *point : {"03:30:00", "04:30:00", "05:30:00"})
-    EXPECT_EQ(FLog.Count(std::string("Will send next Batch at 2024-10-27 ") + point), 1u) << point;
+    EXPECT_EQ(FLog.CountLinesEndingWith(std::string("Will send next Batch at 2024-10-27 ") + point), 1u)
+        << point;
 }
 
 TEST_F(BatchPlayerTest, RandomIntervalsAreDrawnBelowTheirSettingAndCountFromTheCycleStart) {
@@ -433,8 +434,8 @@ TEST_F(BatchPlayerTest, RandomIntervalsAreDrawnBelowTheirSettingAndCountFromTheC
   EXPECT_EQ(FClock->Waits(), expected);
   EXPECT_GT(messagePauses.size(), 10u) << "pauses vary";
   EXPECT_GT(cyclePauses.size(), 10u) << "pauses vary";
-  EXPECT_TRUE(FLog.Has("  RandomizeBatchInterval = True"));
-  EXPECT_TRUE(FLog.Has("  RandomizeMessageSendInterval = True"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("  RandomizeBatchInterval = True"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("  RandomizeMessageSendInterval = True"));
 }
 
 TEST_F(BatchPlayerTest, StartUpLinesNameTheUnitCountIntervalAndPattern) {
@@ -504,7 +505,7 @@ TEST_F(BatchPlayerTest, StartUpLinesNameTheUnitCountIntervalAndPattern) {
       at = next;
     }
     for (const auto &line : c.Absent)
-      EXPECT_FALSE(FLog.Has(line)) << line;
+      EXPECT_FALSE(FLog.HasLineEndingWith(line)) << line;
   }
 }
 
@@ -523,9 +524,9 @@ TEST_F(BatchPlayerTest, BackToBackCyclesPlayWithoutWaitsAndQueueInGroups) {
     ASSERT_EQ(items[i].Host, ReceiverHost(0)) << "each cycle starts at the first receiver";
   }
   EXPECT_EQ(perCall, (std::map<int, size_t>{{0, 4096}, {1, 4096}, {2, 1808}}));
-  EXPECT_TRUE(FLog.Has("Batch Flood sent 1 of 10000 time(s)."));
-  EXPECT_TRUE(FLog.Has("Batch Flood sent 10000 of 10000 time(s)."));
-  EXPECT_TRUE(FLog.Has("Ending batch job Flood after 10000 batches sent."));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Batch Flood sent 1 of 10000 time(s)."));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Batch Flood sent 10000 of 10000 time(s)."));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Ending batch job Flood after 10000 batches sent."));
   const auto commands = Commands();
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].Param, 9);
@@ -612,9 +613,9 @@ TEST_F(BatchPlayerTest, FullQueueHoldsBackToBackCyclesAndDropsScheduledOnes) {
     EXPECT_EQ(sink->Count(), c.Arrived);
     EXPECT_EQ(clock.Waits().size(), c.Waits);
     if (*c.Warning)
-      EXPECT_TRUE(FLog.Has(c.Warning));
+      EXPECT_TRUE(FLog.HasLineEndingWith(c.Warning));
     else
-      EXPECT_FALSE(FLog.Contains("not queued"));
+      EXPECT_FALSE(FLog.HasLineContaining("not queued"));
     EXPECT_EQ(Commands().size(), 1u) << "the batch ends either way";
   }
 }
@@ -635,6 +636,6 @@ TEST_F(BatchPlayerTest, StopEndsABatchThatNeverWaits) {
     return taken >= 10000;
   }));
   EXPECT_TRUE(player->ThreadStop(true, INFINITE_WAIT));
-  EXPECT_TRUE(FLog.Has("Batch thread for Endless shutting down"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Batch thread for Endless shutting down"));
   EXPECT_TRUE(Commands().empty());
 }

@@ -207,7 +207,7 @@ TEST(CronThreadTest, FolderThatCannotBeCreatedIsLoggedAndTheThreadIsMadeAnyway) 
   const std::string folder = (dir / "Cron").string();
   TCronThread thread(folder + "/CronIndex.xml");
   EXPECT_EQ(thread.List().Count(), 0u);
-  EXPECT_TRUE(log.Contains("Unable to create Cron Job Folder " + folder + ". ")) << folder;
+  EXPECT_TRUE(log.HasLineContaining("Unable to create Cron Job Folder " + folder + ". ")) << folder;
 }
 
 TEST(CronThreadTest, DefaultIndexLivesUnderTheDataFolder) {

@@ -34,7 +34,7 @@ TEST_F(ReplayBatchListTest, AddingARunningNameStopsAndReplacesItOthersKeepRunnin
   const int64_t second = list.Add(Player("Nightly", 3600, 9));
   EXPECT_NE(first, second);
   // The replaced player has stopped before Add returned.
-  EXPECT_EQ(FLog.Count("Batch thread for Nightly shutting down"), 1u);
+  EXPECT_EQ(FLog.CountLinesEndingWith("Batch thread for Nightly shutting down"), 1u);
   const auto settings = list.GetAllBatchSettings();
   ASSERT_EQ(settings->Count(), 2);
   EXPECT_EQ(settings->GetSettings(0).BatchName(), "nightly");
@@ -43,17 +43,17 @@ TEST_F(ReplayBatchListTest, AddingARunningNameStopsAndReplacesItOthersKeepRunnin
   EXPECT_EQ(settings->GetSettings(1).MsgCount(), 1);
   list.ClearAll();
   EXPECT_EQ(list.Count(), 0u);
-  EXPECT_EQ(FLog.Count("Batch thread for Nightly shutting down"), 2u);
-  EXPECT_EQ(FLog.Count("Batch thread for nightly shutting down"), 1u);
+  EXPECT_EQ(FLog.CountLinesEndingWith("Batch thread for Nightly shutting down"), 2u);
+  EXPECT_EQ(FLog.CountLinesEndingWith("Batch thread for nightly shutting down"), 1u);
 }
 
 TEST_F(ReplayBatchListTest, RemoveByNameIsExactAndReportsUnknownNames) {
   TReplayBatchList list;
   list.Add(Player("Nightly"));
   EXPECT_FALSE(list.RemoveIfExists("nightly"));
-  EXPECT_TRUE(FLog.Has("Batch nightly not found"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Batch nightly not found"));
   EXPECT_TRUE(list.RemoveIfExists("Nightly"));
-  EXPECT_TRUE(FLog.Has("Batch thread for Nightly shutting down"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Batch thread for Nightly shutting down"));
   EXPECT_EQ(list.Count(), 0u);
   EXPECT_EQ(list.GetAllBatchSettings()->Count(), 0);
 }
@@ -69,12 +69,12 @@ TEST_F(ReplayBatchListTest, FinishedBatchIsRemovedByItsOwnTagOnly) {
   EXPECT_EQ(command.Command, WM_REMOVEBATCH);
   EXPECT_EQ(command.Param, once);
   EXPECT_TRUE(list.Remove(command.Param));
-  EXPECT_TRUE(FLog.Has("Found batch Once by Tag. Removing"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Found batch Once by Tag. Removing"));
   ASSERT_EQ(list.Count(), 1u);
   EXPECT_EQ(list.GetAllBatchSettings()->GetSettings(0).BatchName(), "Waiting");
   // The same command arriving again (or after a clear) finds nothing.
   EXPECT_FALSE(list.Remove(command.Param));
-  EXPECT_TRUE(FLog.Has("Batch player not found by Tag"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Batch player not found by Tag"));
   EXPECT_EQ(list.Count(), 1u);
 }
 
@@ -84,6 +84,6 @@ TEST_F(ReplayBatchListTest, DestroyingTheListStopsItsPlayers) {
     list.Add(Player("A"));
     list.Add(Player("B"));
   }
-  EXPECT_TRUE(FLog.Has("Batch thread for A shutting down"));
-  EXPECT_TRUE(FLog.Has("Batch thread for B shutting down"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Batch thread for A shutting down"));
+  EXPECT_TRUE(FLog.HasLineEndingWith("Batch thread for B shutting down"));
 }

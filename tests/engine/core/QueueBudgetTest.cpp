@@ -135,7 +135,8 @@ TEST(QueueBudget, ARefusedCapSettingKeepsTheDefaultAndIsLogged) {
       EXPECT_EQ(cap.Read(), cap.Default) << cap.Name << "=" << value;
       const std::string line =
           "Ignoring " + std::string(cap.Name) + "=" + value + ": not a positive number of " + cap.Unit;
-      EXPECT_EQ(TLogCapture::Instance().Count(line), 1u) << line << "\n" << TLogCapture::Instance().Dump();
+      EXPECT_EQ(TLogCapture::Instance().CountLinesEndingWith(line), 1u) << line << "\n"
+                                                                        << TLogCapture::Instance().Dump();
     }
     testsupport::ScopedEnv good(cap.Name, std::string("1234"));
     EXPECT_EQ(cap.Read(), 1234u);

@@ -176,7 +176,7 @@ TEST_F(EndPointBaseHttp, VerbsDispatchAndAnswer) {
   EXPECT_TRUE(TLogCapture::Instance().WaitFor("Got PATCH Command [/thing]"));
   EXPECT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] Got new PATCH command /thing from 127.0.0.1"));
   EXPECT_TRUE(TLogCapture::Instance().WaitFor("[EndPoint] Got GET command /a b from 127.0.0.1"));
-  EXPECT_EQ(TLogCapture::Instance().CountContaining("[EndPoint] Got PATCH command"), 0u);
+  EXPECT_EQ(TLogCapture::Instance().CountLinesContaining("[EndPoint] Got PATCH command"), 0u);
 }
 
 TEST_F(EndPointBaseHttp, TextBodiesCarryTheDefaultTypeAndBodiesArrive) {
@@ -351,15 +351,17 @@ TEST(EndPointLimits, EnvironmentOverridesOnlyWithUsableNumbers) {
     EXPECT_EQ(l.MaxConnections, 128) << c.Value;
     const std::string value = c.Value;
     auto &log = TLogCapture::Instance();
-    EXPECT_EQ(log.Has("Ignoring QUENDREL_HTTP_IDLE_SECONDS=" + value + ": not a positive number of seconds"),
+    EXPECT_EQ(log.HasLineEndingWith("Ignoring QUENDREL_HTTP_IDLE_SECONDS=" + value +
+                                    ": not a positive number of seconds"),
               c.IdleLogged)
         << log.Dump();
-    EXPECT_EQ(log.Has("Ignoring QUENDREL_HTTP_MAX_BODY_BYTES=" + value + ": not a positive number of bytes"),
+    EXPECT_EQ(log.HasLineEndingWith("Ignoring QUENDREL_HTTP_MAX_BODY_BYTES=" + value +
+                                    ": not a positive number of bytes"),
               c.BodyLogged)
         << log.Dump();
     // Unset and empty say nothing.
-    EXPECT_EQ(log.CountContaining("Ignoring QUENDREL_HTTP_MAX_HEADER_BYTES"), 0u) << log.Dump();
-    EXPECT_EQ(log.CountContaining("Ignoring QUENDREL_HTTP_MAX_CONNECTIONS"), 0u) << log.Dump();
+    EXPECT_EQ(log.CountLinesContaining("Ignoring QUENDREL_HTTP_MAX_HEADER_BYTES"), 0u) << log.Dump();
+    EXPECT_EQ(log.CountLinesContaining("Ignoring QUENDREL_HTTP_MAX_CONNECTIONS"), 0u) << log.Dump();
   }
 }
 
@@ -386,7 +388,8 @@ TEST(EndPointLimits, EveryRefusedSettingIsLoggedWithItsUnit) {
                            "Ignoring QUENDREL_HTTP_BODY_SECONDS=-30: not a positive number of seconds",
                            "Ignoring QUENDREL_HTTP_MAX_CONNECTIONS=4294967296: not a positive number of "
                            "connections"})
-    EXPECT_EQ(TLogCapture::Instance().Count(line), 1u) << line << "\n" << TLogCapture::Instance().Dump();
+    EXPECT_EQ(TLogCapture::Instance().CountLinesEndingWith(line), 1u) << line << "\n"
+                                                                      << TLogCapture::Instance().Dump();
 }
 
 TEST(EndPointBaseCerts, ResolveCertPathLooksBesideTheProgramThenInCertsThenAsGiven) {
@@ -457,7 +460,7 @@ TEST_F(EndPointBaseHttps, CredentialsAreRequiredAndChecked) {
   EXPECT_EQ(ok.Status, 200);
   EXPECT_EQ(ok.Body, "GET /x body= hasBody=0");
   // No line ever shows the password.
-  EXPECT_EQ(TLogCapture::Instance().CountContaining("s3cret"), 0u);
+  EXPECT_EQ(TLogCapture::Instance().CountLinesContaining("s3cret"), 0u);
 }
 
 TEST_F(EndPointBaseHttps, OnlyTls12IsSpoken) {

@@ -276,7 +276,8 @@ TEST_P(RsyslogStall, PastTheSendTimeOutNothingIsCutAndEveryLossIsCountedOnce) {
   // (A machine so loaded that rsyslog falls behind past the time-out ends the
   // flush earlier; the figures must balance all the same.)
   ASSERT_TRUE(testsupport::WaitUntil(
-      [&] { return FPeer->Received().size() >= 2000 || log.Contains(flushEnd); }, std::chrono::seconds(30)));
+      [&] { return FPeer->Received().size() >= 2000 || log.HasLineContaining(flushEnd); },
+      std::chrono::seconds(30)));
   ::kill(FPeer->Pid(), SIGSTOP);
   const bool ended = log.WaitFor(flushEnd, std::chrono::seconds(60));
   ::kill(FPeer->Pid(), SIGCONT);

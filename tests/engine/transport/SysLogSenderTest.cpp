@@ -405,11 +405,11 @@ TEST_F(Sender, OversizedDatagramFailsAlone) {
     ASSERT_EQ(datagrams[i], "message " + std::to_string(i));
   const std::string port = std::to_string(sink.Port());
   EXPECT_TRUE(Log().WaitFor("Error sending message to host 127.0.0.1: Message too long")) << Log().Dump();
-  EXPECT_EQ(Log().CountContaining("[Senders] 1 of 1001 message(s) of a flush for udp (127.0.0.1:" + port +
-                                  ") not sent"),
+  EXPECT_EQ(Log().CountLinesContaining(
+                "[Senders] 1 of 1001 message(s) of a flush for udp (127.0.0.1:" + port + ") not sent"),
             1u)
       << Log().Dump();
-  EXPECT_EQ(Log().CountContaining("message(s) of a flush for udp"), 1u);
+  EXPECT_EQ(Log().CountLinesContaining("message(s) of a flush for udp"), 1u);
   EXPECT_TRUE(Log().WaitFor("[Senders] Sent 1000 of 1001 messages to host 127.0.0.1")) << Log().Dump();
 }
 
@@ -497,7 +497,7 @@ TEST_F(Sender, StopLetsAFlushThatStillMovesComplete) {
   ASSERT_TRUE(WaitUntil([&] { return sink.ClosedCount() == 1; }));
   EXPECT_TRUE(sink.All() == NumberedBytes(0, total, 1000)) << sink.TotalBytes() << " bytes arrived";
   EXPECT_TRUE(Log().WaitFor("[Senders] Sent 20000 of 20000 messages")) << Log().Dump();
-  EXPECT_EQ(Log().CountContaining("Error sending message"), 0u);
+  EXPECT_EQ(Log().CountLinesContaining("Error sending message"), 0u);
 }
 
 // A stop never leaves a frame cut in the middle on the receiver's stream, and
