@@ -419,7 +419,7 @@ TSocketResult TRawBlockingSocket::Settle(bool afterFailure) {
   if (FType != SOCK_STREAM || FSocket < 0)
     return {};
   TSocketResult lost = FDelivery.Settle(FSocket, FWritten, afterFailure);
-  if (lost.Count > 0 || FCutFrame) {
+  if (lost.Count > 0 || FCutFrame || FDelivery.Frozen()) {
     ResetOnClose(FSocket);
     DisconnectSocket();
   }

@@ -37,6 +37,7 @@ void TDeliveryLedger::Reset() {
   FEntries.clear();
   FLargestWindow = 0;
   FSendBuffer = 0;
+  FFrozen = false;
 }
 
 size_t TDeliveryLedger::Drop() {
@@ -209,6 +210,7 @@ void TDeliveryLedger::Freeze(int fd, uint64_t written) {
   // second, it sends at most what it already had under way.
   const unsigned int crawl = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_MAX_PACING_RATE, &crawl, sizeof crawl);
+  FFrozen = true;
   const int64_t until = SteadyMilliseconds() + FreezeMs;
   int step = FirstRoomStepMs;
   for (;;) {

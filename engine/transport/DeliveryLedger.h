@@ -57,6 +57,10 @@ public:
   // Count: the frames still not acknowledged, which it forgets, with the
   // reason in Error; the caller then resets the connection.
   TSocketResult Settle(int fd, uint64_t written, bool afterFailure);
+  // The connection was paced down before a cut (see Freeze): whatever Settle
+  // counted, it ends with a reset, since a closing handshake would wait behind
+  // the crawl and leave the receiver's end open.
+  bool Frozen() const { return FFrozen; }
 
 private:
   // The bytes that may be written to fd now without going past either the
@@ -84,6 +88,7 @@ private:
   // socket's send buffer when Room last looked.
   uint64_t FLargestWindow = 0;
   uint64_t FSendBuffer = 0;
+  bool FFrozen = false;
   int64_t FProgressAt = 0;
   uint64_t FProgressAcked = 0;
   TSocketTimeouts FTimeouts;

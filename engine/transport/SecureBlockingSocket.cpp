@@ -369,7 +369,7 @@ TSocketResult TSecureBlockingSocket::Settle(bool afterFailure) {
     if (lost.Count > 0)
       lost.Error = ErrorText(ENOTCONN);
   }
-  if (lost.Count > 0 || FCutFrame)
+  if (lost.Count > 0 || FCutFrame || FDelivery.Frozen())
     Abort();
   return lost;
 }

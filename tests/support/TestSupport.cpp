@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -189,6 +191,30 @@ int RunCommand(const std::string &commandLine) {
   if (rc == -1)
     return -1;
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128;
+}
+
+std::string RunOnPrivateLoopback(const std::string &AQdisc, const std::function<void()> &AScenario) {
+  std::string failure;
+  // A namespace unshared by one thread holds for it and for what it starts
+  // (the ip and tc commands, the receiver and sender threads), not for the
+  // other threads of the process.
+  std::thread runner([&] {
+    if (::unshare(CLONE_NEWNET) != 0) {
+      failure = std::string("no network namespace of its own (unshare: ") + std::strerror(errno) + ")";
+      return;
+    }
+    if (RunCommand("ip link set dev lo mtu 1500 up 2>/dev/null") != 0) {
+      failure = "the private loopback does not come up (ip link)";
+      return;
+    }
+    if (RunCommand("tc qdisc add dev lo root " + AQdisc + " 2>/dev/null") != 0) {
+      failure = "the private loopback takes no \"" + AQdisc + "\" (tc qdisc)";
+      return;
+    }
+    AScenario();
+  });
+  runner.join();
+  return failure;
 }
 
 bool MakeTestCertificates(const std::filesystem::path &dir, const std::string &prefix) {

@@ -109,6 +109,14 @@ int StartProgram(const std::string &APath, std::vector<std::string> AEnv, const 
 // returns its exit status.
 int RunCommand(const std::string &commandLine);
 
+// Runs AScenario on a thread of its own inside a network namespace of its own,
+// whose loopback (127.0.0.1, MTU 1500) is the scenario's alone and goes through
+// the queueing discipline AQdisc ("tbf rate 8mbit burst 16kb latency 100ms"):
+// a slow link on which bytes are under way for a while. The rest of the process
+// keeps the normal loopback. Returns an empty text once the scenario ran, else
+// why it could not run (it needs root, ip and tc).
+std::string RunOnPrivateLoopback(const std::string &AQdisc, const std::function<void()> &AScenario);
+
 // Makes a test CA and a server certificate for CN=localhost
 // (subjectAltName DNS:localhost, IP:127.0.0.1) in dir with openssl:
 // ca.pem, ca.key, server.pem, server.key. Returns false when openssl fails.

@@ -1,6 +1,7 @@
 // A sender facing a receiver that fails: killed and started again, stalled past
 // the send time-out, stopped while the connection is being made, stopped while
-// the receiver does not read or reads steadily but slowly. Whatever happens, no frame reaches the receiver
+// the receiver does not read or reads steadily but slowly, stopped while bytes
+// are under way on a slow link. Whatever happens, no frame reaches the receiver
 // cut, and every message is either received or counted as not sent, never both:
 // only what the receiver's kernel acknowledged and the receiver never read may
 // go missing without a count.
@@ -25,7 +26,8 @@ enum class TFault {
   StallPastSendTimeout,
   StopWhileConnecting,
   StopWithStalledReceiver,
-  StopWithSlowReceiver
+  StopWithSlowReceiver,
+  StopOverSlowLink
 };
 
 struct TFaultCase {
@@ -38,15 +40,32 @@ constexpr size_t Padding = 100;
 constexpr int Total = 100000;
 constexpr int Later = 500;
 
+// A private loopback of about 1 MB/s: however fast the receiver reads, bytes
+// are under way (sent, not yet acknowledged) at any moment, and what is under
+// way when the sender cuts the connection still arrives after the cut. What
+// the receiver's window lets through (some 100 KB) drains in about 100 ms.
+const std::string SlowLink = "tbf rate 8mbit burst 16kb limit 1mb";
+
 class DeliveryFault : public ::testing::TestWithParam<TFaultCase> {
 protected:
   void SetUp() override { TLogCapture::Instance().Clear(); }
+  void Run(const TFaultCase &c);
 };
 
 } // namespace
 
 TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
   const TFaultCase &c = GetParam();
+  if (c.Fault != TFault::StopOverSlowLink) {
+    Run(c);
+    return;
+  }
+  const std::string refused = testsupport::RunOnPrivateLoopback(SlowLink, [&] { Run(c); });
+  if (!refused.empty())
+    GTEST_SKIP() << refused;
+}
+
+void DeliveryFault::Run(const TFaultCase &c) {
   testsupport::TempDir certs;
   std::optional<testsupport::ScopedEnv> ca;
   TNumberedReceiver::TOptions receiverOptions;
@@ -82,6 +101,11 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
     receiverOptions.ReadChunk = 32768;
     receiverOptions.ReadPause = std::chrono::milliseconds(20);
     receiverOptions.Padding = 1000;
+    options.Timeouts.SendMs = 120000;
+    break;
+  case TFault::StopOverSlowLink:
+    // The link, not the receiver, sets the pace: the window stays open.
+    receiverOptions.ReceiveBuffer = 1 << 16;
     options.Timeouts.SendMs = 120000;
     break;
   }
@@ -120,6 +144,7 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
     ASSERT_TRUE(WaitUntil([&] { return receiver.Stalled(); }, longWait));
     break;
   case TFault::StopWithSlowReceiver:
+  case TFault::StopOverSlowLink:
     ASSERT_TRUE(WaitUntil([&] { return receiver.Received() >= Total / 20; }, longWait));
     break;
   }
@@ -143,9 +168,10 @@ TEST_P(DeliveryFault, NoCutFrameAndEveryLossCountedOnce) {
   EXPECT_EQ(receiver.Duplicates(), 0u);
   EXPECT_LE(received + counted, accepted) << "a message was both received and counted as not sent";
   EXPECT_GE(received + counted + receiver.LostAtKill(), accepted) << "messages lost without a count";
-  // A stop with a slow receiver takes its grace (1 s) and the settling of the
-  // cut; the bound leaves room for a loaded machine.
-  EXPECT_LT(stopMs, std::chrono::seconds(c.Fault == TFault::StopWithSlowReceiver ? 3 : 20));
+  // A stop in mid-send takes its grace (1 s) and the settling of the cut; the
+  // bound leaves room for a loaded machine.
+  const bool steadySend = c.Fault == TFault::StopWithSlowReceiver || c.Fault == TFault::StopOverSlowLink;
+  EXPECT_LT(stopMs, std::chrono::seconds(steadySend ? 3 : 20));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,5 +185,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TFaultCase{"TcpStopWithStalledReceiver", false, TFault::StopWithStalledReceiver},
                       TFaultCase{"TlsStopWithStalledReceiver", true, TFault::StopWithStalledReceiver},
                       TFaultCase{"TcpStopWithSlowReceiver", false, TFault::StopWithSlowReceiver},
-                      TFaultCase{"TlsStopWithSlowReceiver", true, TFault::StopWithSlowReceiver}),
+                      TFaultCase{"TlsStopWithSlowReceiver", true, TFault::StopWithSlowReceiver},
+                      TFaultCase{"TlsStopOverSlowLink", true, TFault::StopOverSlowLink}),
     [](const auto &info) { return std::string(info.param.Name); });
