@@ -8,7 +8,7 @@ QUENDREL_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   rsyslog rsyslog-openssl curl netcat-openbsd groff-base ghostscript chromium
-  tzdata python3
+  tzdata python3 iproute2
 )
 
 quendrel_install_deps() {
