@@ -4,6 +4,7 @@
 #include "manager/app/MainWindow.h"
 
 #include "manager/app/MessageConversion.h"
+#include "manager/app/MessageFileCommands.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/dialogs/generators/HostnameGenerator.h"
 #include "manager/dialogs/generators/IPAddressGenerator.h"
@@ -105,7 +106,8 @@ void TEditCommands::Run(const std::function<void()> &command) {
   } catch (const std::exception &e) {
     TAnswerService::Current().ShowError(FWindow.Window, e.what());
   } catch (...) {
-    TAnswerService::Current().ShowError(FWindow.Window, "The command failed for an unknown reason.");
+    TAnswerService::Current().ShowError(
+        FWindow.Window, TStringTable::Row(Language(), TMessageFileCommands::UnknownFailureRow));
   }
 }
 

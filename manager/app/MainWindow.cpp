@@ -390,7 +390,8 @@ void TfmMain::RunCommand(const std::function<void()> &command) {
   } catch (const std::exception &e) {
     TAnswerService::Current().ShowError(this, e.what());
   } catch (...) {
-    TAnswerService::Current().ShowError(this, "The command failed for an unknown reason.");
+    TAnswerService::Current().ShowError(
+        this, TStringTable::Row(LanguageID(), TMessageFileCommands::UnknownFailureRow));
   }
 }
 
