@@ -4,6 +4,14 @@
 // (configuration, message sets, batches, documents) handle it, and the answer is
 // translated back into an HTTP response. Whatever arrives must be answered
 // without a crash, a leak or undefined behaviour.
+//
+// One input takes the same paths on every run: a batch it starts plays on a
+// clock of the harness's own, which stands still and ends the play at its first
+// wait, and the input waits for the play to end before the next one begins (a
+// player's thread would otherwise play on into whichever input runs next); the
+// engine's pseudo-random numbers start from one seed at every input.
+#include "engine/batches/BatchClock.h"
+#include "engine/batches/EngineRandom.h"
 #include "engine/batches/ReplayBatchList.h"
 #include "engine/core/EngineCommands.h"
 #include "engine/core/QueueSink.h"
@@ -17,23 +25,49 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <sched.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace http = boost::beast::http;
 
 namespace {
 
+// The steady count and the time of day stand still; a wait ends the play at
+// once, as a stop would, so a play runs up to its first pause and no further.
+class TStillBatchClock : public TBatchClock {
+public:
+  int64_t SteadyMilliseconds() override { return 0; }
+  TDateTime UtcNow() override { return NowUTC(); }
+  TBatchWaitResult WaitUntil(int64_t, TEvent &AStop) override {
+    AStop.Set();
+    return TBatchWaitResult::Stopped;
+  }
+};
+
+// Waits until every play has ended, leaving no trace in the coverage: a wait
+// that counted its turns, or took a sleeping path one time and not another,
+// would count differently on every run. (A play that never ends is caught by
+// the fuzzer's time limit.)
+__attribute__((no_sanitize("coverage"))) void WaitForPlays(const std::vector<TEvent *> &AEnds) {
+  for (TEvent *end : AEnds)
+    while (!end->IsSet())
+      sched_yield();
+}
+
 struct TWorld {
+  TStillBatchClock Clock;
   TServiceConfigHolder Config;
   TEngineCommandQueue Commands;
   TSysLogMessageQueue Queue;
   std::shared_ptr<TQueueBudget> Budget = std::make_shared<TQueueBudget>(100000);
   std::shared_ptr<TMessageSink> Sink = std::make_shared<TSignalledQueueSink>(Queue, Budget);
-  TReplayBatchList Batches;
+  TReplayBatchList Batches{Clock};
   std::unique_ptr<TEndPoint> EndPoint;
   std::string Folder;
 
@@ -63,9 +97,11 @@ struct TWorld {
 
   // What a request left behind goes, so inputs stay independent.
   void Clean() {
+    // Every play ends by itself on the still clock; what it queued goes with the rest.
+    WaitForPlays(Batches.PlayEndEvents());
+    Batches.ClearAll();
     const auto drained = Queue.GetAll();
     Budget->Give(drained.size(), TQueueBudget::BytesOfAll(drained));
-    Batches.ClearAll();
     TEngineCommand command;
     while (Commands.Take(command, 0)) {
     }
@@ -82,6 +118,7 @@ TWorld &World() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   TWorld &world = World();
+  TEngineRandom::Seed(1);
   http::request_parser<endpoint::TRequestBody> parser;
   parser.eager(true);
   parser.header_limit(64 * 1024);

@@ -9,7 +9,7 @@
 #include "foundation/Log.h"
 #include "model/BatchSettings.h"
 
-TReplayBatchList::TReplayBatchList() { TEngineRandom::SeedFromClock(); }
+TReplayBatchList::TReplayBatchList(TBatchClock &AClock) : FClock(AClock) { TEngineRandom::SeedFromClock(); }
 
 TReplayBatchList::~TReplayBatchList() { ClearAll(); }
 
@@ -101,6 +101,14 @@ void TReplayBatchList::ClearAll() {
     StopAndRelease(std::move(player), name);
   }
   FBatches.clear();
+}
+
+std::vector<TEvent *> TReplayBatchList::PlayEndEvents() {
+  std::vector<TEvent *> result;
+  std::lock_guard<TLockableObject> guard(*this);
+  for (auto &player : FBatches)
+    result.push_back(&player->FinishedEvent());
+  return result;
 }
 
 std::unique_ptr<TBatchSettingsList> TReplayBatchList::GetAllBatchSettings() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/batches/BatchClock.h"
 #include "engine/batches/BatchPlayer.h"
 #include "engine/core/LockableObject.h"
 
@@ -14,8 +15,9 @@ class TBatchSettingsList;
 
 class TReplayBatchList : public TLockableObject {
 public:
-  // Seeds the engine's pseudo-random generator from the clock.
-  TReplayBatchList();
+  // Seeds the engine's pseudo-random generator from the clock. AClock is the
+  // clock the players made for this list run on (see Clock).
+  explicit TReplayBatchList(TBatchClock &AClock = TSystemBatchClock::Instance());
   // Stops and releases every player still held.
   ~TReplayBatchList() override;
 
@@ -31,13 +33,20 @@ public:
   // found by Tag" in the log, when none has it.
   bool Remove(int64_t ATag);
   void ClearAll();
+  // The events set when the players' threads end, in list order; the list
+  // keeps them. A harness whose clock ends every play at its first wait waits
+  // on them so that a play takes place whole before it stops the players.
+  std::vector<TEvent *> PlayEndEvents();
   // Copies of the running players' settings, in list order, owned by the caller.
   std::unique_ptr<TBatchSettingsList> GetAllBatchSettings();
   size_t Count();
+  // The clock players made for this list run on.
+  TBatchClock &Clock() { return FClock; }
 
 private:
   static void StopAndRelease(std::unique_ptr<TBatchPlayer> APlayer, const std::string &AName);
 
+  TBatchClock &FClock;
   std::vector<std::unique_ptr<TBatchPlayer>> FBatches;
   // Tags come from a counter, so no two players ever share one and removing a
   // finished batch can never hit another.

@@ -390,7 +390,7 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
     return;
   }
   try {
-    FBatchList.Add(std::make_unique<TBatchPlayer>(batch, FSink, FControlWindow));
+    FBatchList.Add(std::make_unique<TBatchPlayer>(batch, FSink, FControlWindow, FBatchList.Clock()));
   } catch (const std::system_error &e) {
     // Out of descriptors or threads: refused now, with the reason, rather than
     // a batch that stands in the list and never plays.
