@@ -4,7 +4,6 @@
 #include "manager/app/MainWindow.h"
 
 #include "manager/app/MessageConversion.h"
-#include "manager/app/MessageFileCommands.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/dialogs/generators/HostnameGenerator.h"
 #include "manager/dialogs/generators/IPAddressGenerator.h"
@@ -101,14 +100,7 @@ void TEditCommands::Run(const std::function<void()> &command) {
   // No command starts while a request waits for its answer.
   if (TEndpointCall::Waiting())
     return;
-  try {
-    command();
-  } catch (const std::exception &e) {
-    TAnswerService::Current().ShowError(FWindow.Window, e.what());
-  } catch (...) {
-    TAnswerService::Current().ShowError(
-        FWindow.Window, TStringTable::Row(Language(), TMessageFileCommands::UnknownFailureRow));
-  }
+  RunShowingFailure(FWindow.Window, Language(), command);
 }
 
 int TEditCommands::Language() const { return FWindow.LanguageID ? FWindow.LanguageID() : 1; }
@@ -174,6 +166,9 @@ void TEditCommands::btnSetHostsClick() {
 template <typename TPicker, typename TChange> void TEditCommands::Pick(const TChange &change) {
   Run([this, &change] {
     TPicker dialog(nullptr, Language());
+    // A picker that writes a header field checks it by the selected messages' rule.
+    if constexpr (requires { dialog.SetHeaderKind(TSysLogMessageKind::BSD); })
+      dialog.SetHeaderKind(SelectedHeaderKind());
     if (dialog.ShowModal() != QDialog::Accepted)
       return;
     ChangeSelected([&](TBaseSysLogMessage &message) { change(dialog, message); });
@@ -181,16 +176,10 @@ template <typename TPicker, typename TChange> void TEditCommands::Pick(const TCh
 }
 
 void TEditCommands::btnSetProcessClick() {
-  Run([this] {
-    TfmProcessSettings dialog(nullptr, Language());
-    dialog.SetHeaderKind(SelectedHeaderKind());
-    if (dialog.ShowModal() != QDialog::Accepted)
-      return;
-    ChangeSelected([&](TBaseSysLogMessage &message) {
-      message.SetProcess(dialog.Process());
-      message.SetProcessID(dialog.ProcessID());
-      message.SetSendMessageOnly(false);
-    });
+  Pick<TfmProcessSettings>([](const TfmProcessSettings &dialog, TBaseSysLogMessage &message) {
+    message.SetProcess(dialog.Process());
+    message.SetProcessID(dialog.ProcessID());
+    message.SetSendMessageOnly(false);
   });
 }
 

@@ -385,14 +385,7 @@ void TfmMain::RunCommand(const std::function<void()> &command) {
   // No command starts while a request waits for its answer.
   if (TEndpointCall::Waiting())
     return;
-  try {
-    command();
-  } catch (const std::exception &e) {
-    TAnswerService::Current().ShowError(this, e.what());
-  } catch (...) {
-    TAnswerService::Current().ShowError(
-        this, TStringTable::Row(LanguageID(), TMessageFileCommands::UnknownFailureRow));
-  }
+  RunShowingFailure(this, LanguageID(), command);
 }
 
 void TfmMain::ConnectCommand(QAbstractButton *button, std::function<void()> command) {

@@ -5,6 +5,7 @@
 #include "manager/app/MainWindow.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/MyConfig.h"
+#include "manager/services/StringTable.h"
 
 #include <QSocketNotifier>
 #include <QThreadPool>
@@ -60,7 +61,9 @@ bool TManagerApplication::notify(QObject *receiver, QEvent *event) {
     LogError(e.what());
     TAnswerService::Current().ShowError(activeWindow(), e.what());
   } catch (...) {
-    TAnswerService::Current().ShowError(activeWindow(), "The command failed for an unknown reason.");
+    TAnswerService::Current().ShowError(
+        activeWindow(),
+        TStringTable::RowOr(1, UnknownFailureRow, "The command failed for an unknown reason."));
   }
   return false;
 }

@@ -207,13 +207,7 @@ TSysLogMessageCollection TMessageFileCommands::ReadMessageFile(const std::string
 // ---- commands ------------------------------------------------------------------
 
 void TMessageFileCommands::Run(const std::function<void()> &ACommand) {
-  try {
-    ACommand();
-  } catch (const std::exception &e) {
-    TAnswerService::Current().ShowError(FWindow, e.what());
-  } catch (...) {
-    TAnswerService::Current().ShowError(FWindow, TStringTable::Row(LanguageID(), UnknownFailureRow));
-  }
+  RunShowingFailure(FWindow, LanguageID(), ACommand);
 }
 
 void TMessageFileCommands::TellSkipped(const std::string &AFileName,

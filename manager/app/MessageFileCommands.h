@@ -70,11 +70,6 @@ public:
     SplitRow = 485,
     StaysUnsavedRow = 486,
   };
-  // The string-table row of the box for a failure that says nothing of itself.
-  static constexpr int UnknownFailureRow = 490;
-  // The box after a save into AFileName: the records written, then how many
-  // messages were left out or changed and why, in the language's words.
-  static std::string SavedText(int ALanguageID, const std::string &AFileName, const TSavedMessages &ASaved);
 
 public slots:
   void LoadFromFile();
@@ -88,6 +83,9 @@ public slots:
   void SaveSelectedToFile();
 
 private:
+  // The box after a save into AFileName: the records written, then how many
+  // messages were left out or changed and why, in the language's words.
+  static std::string SavedText(int ALanguageID, const std::string &AFileName, const TSavedMessages &ASaved);
   // Runs one command; a failure shows its text in an error box.
   void Run(const std::function<void()> &ACommand);
   // Lines a line file left out: said once in an error box and in the log.

@@ -1,9 +1,11 @@
 #include "manager/dialogs/BaseModalForm.h"
+#include "foundation/Format.h"
 #include "manager/services/QtText.h"
 
 #include "manager/services/AnswerService.h"
 #include "manager/services/EndPointCall.h"
 #include "manager/services/StringTable.h"
+#include "model/MessageHeaderRules.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -337,6 +339,30 @@ void TfmBaseModalForm::SetCaption(QObject *control, int n, TEmptyRow how, const 
 void TfmBaseModalForm::ErrorBox(int n, const std::string &literal) { ErrorText(RowOr(n, literal)); }
 
 void TfmBaseModalForm::ErrorText(const std::string &text) { TAnswerService::Current().ShowError(this, text); }
+
+namespace {
+// String-table rows of the header-field refusals.
+enum class THeaderFieldRow {
+  NotOneWord = 450,
+  NotPrintableAscii = 460,
+};
+} // namespace
+
+bool TfmBaseModalForm::CheckHeaderField(const std::string &AText, QString AField, TSysLogMessageKind AKind) {
+  const THeaderTextFault fault = HeaderTextFault(AText, AKind);
+  if (fault == THeaderTextFault::None)
+    return true;
+  AField.remove(QLatin1Char('&'));
+  const std::string row =
+      fault == THeaderTextFault::NotOneWord
+          ? RowOr(THeaderFieldRow::NotOneWord,
+                  "The field \"%s\" cannot hold a blank or a control character: it "
+                  "goes on the wire as one word.")
+          : RowOr(THeaderFieldRow::NotPrintableAscii, "The field \"%s\" can hold only printable US-ASCII "
+                                                      "characters: an IETF header carries no others.");
+  ErrorText(FormatRow(row.c_str(), S(AField)));
+  return false;
+}
 
 void TfmBaseModalForm::InformationText(const std::string &text) {
   TAnswerService::Current().ShowInformation(this, text);

@@ -17,6 +17,8 @@
 //   - its constructor calls UseLanguage(id) after SetUpForm and before it fills
 //     its controls: for an id 1..5 that stores the language and runs the
 //     dialog's Localize(); otherwise every control keeps its English text.
+#include "model/SysLogMessage.h"
+
 #include <QDialog>
 #include <QGroupBox>
 #include <QPointer>
@@ -108,6 +110,12 @@ protected:
   void ErrorBox(TRow n, const std::string &literal) { ErrorBox(static_cast<int>(n), literal); }
 
   void ErrorText(const std::string &text);
+  // False, after an error box naming the field AField (a caption; its '&' is
+  // dropped), when AText cannot go on the wire as one header field of a message
+  // of AKind (model/MessageHeaderRules.h). The message editors and the bulk
+  // commands that write a host, process, app name, proc id or message id refuse
+  // through it; a text bound for messages of both kinds is checked as IETF.
+  bool CheckHeaderField(const std::string &AText, QString AField, TSysLogMessageKind AKind);
   void InformationText(const std::string &text);
   bool ConfirmText(const std::string &text);
 

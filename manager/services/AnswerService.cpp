@@ -1,5 +1,6 @@
 #include "manager/services/AnswerService.h"
 #include "manager/services/QtText.h"
+#include "manager/services/StringTable.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -43,6 +44,17 @@ void Prepare(QFileDialog &dialog, const TFileChoice &choice) {
 }
 
 } // namespace
+
+void RunShowingFailure(QWidget *AParent, int ALanguageID, const std::function<void()> &ACommand) {
+  try {
+    ACommand();
+  } catch (const std::exception &e) {
+    TAnswerService::Current().ShowError(AParent, e.what());
+  } catch (...) {
+    const int language = TStringTable::IsLanguage(ALanguageID) ? ALanguageID : 1;
+    TAnswerService::Current().ShowError(AParent, TStringTable::Row(language, UnknownFailureRow));
+  }
+}
 
 TAnswerService &TAnswerService::Current() {
   auto &service = Installed();

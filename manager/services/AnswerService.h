@@ -47,6 +47,13 @@ public:
   static std::unique_ptr<TAnswerService> Replace(std::unique_ptr<TAnswerService> service);
 };
 
+// Runs ACommand; a failure ends in an error box over AParent: the exception's
+// text, or the row for a failure that says nothing of itself in the language
+// ALanguageID (outside 1..5: English).
+void RunShowingFailure(QWidget *AParent, int ALanguageID, const std::function<void()> &ACommand);
+// The row of that box.
+constexpr int UnknownFailureRow = 490;
+
 // The real thing: QMessageBox and QFileDialog, QDialog::exec().
 class TQtAnswerService : public TAnswerService {
 public:

@@ -1,5 +1,4 @@
 #include "manager/dialogs/generators/SetHost.h"
-#include "manager/dialogs/HeaderFieldCheck.h"
 #include "manager/dialogs/generators/IPAddressGenerator.h"
 
 #include "ui_SetHost.h"
@@ -178,7 +177,7 @@ bool TfmSetHost::ValidateAndApply() {
   FHostName = S(FForm->ebHost->text());
   // The name goes out as typed, ahead of its id: the messages' editors refuse
   // such a host, and so does this command, whose addresses always pass.
-  if (IsHostName() && !CheckHeaderField(*this, FHostName, FForm->pcHost->tabText(HostNamePage), FHeaderKind))
+  if (IsHostName() && !CheckHeaderField(FHostName, FForm->pcHost->tabText(HostNamePage), FHeaderKind))
     return false;
   if (IsHostName() && FForm->ckbAppendID->isChecked()) {
     const int32_t first = FForm->neStartFrom->value();

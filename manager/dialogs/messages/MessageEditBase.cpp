@@ -2,7 +2,6 @@
 #include "foundation/AsciiText.h"
 #include "manager/services/QtText.h"
 
-#include "manager/dialogs/HeaderFieldCheck.h"
 #include "manager/dialogs/NumericEdit.h"
 #include "manager/dialogs/messages/MessageTextFields.h"
 #include "manager/dialogs/messages/TimeStampFields.h"
@@ -126,7 +125,7 @@ bool TfmMessageEditBase::CheckEntries(TDateTime &entered) {
 }
 
 bool TfmMessageEditBase::CheckOneWord(const QLineEdit *field, const QLabel *label) {
-  return CheckHeaderField(*this, Trimmed(field), label->text(), HeaderKind());
+  return CheckHeaderField(Trimmed(field), label->text(), HeaderKind());
 }
 
 bool TfmMessageEditBase::TimeStampLeftAsShown() const {

@@ -1,11 +1,6 @@
 #include "manager/dialogs/messages/StructuredDataText.h"
 #include "foundation/AsciiText.h"
 
-#include "foundation/Utilities.h"
-
-#include <cstdint>
-#include <limits>
-
 TStructuredDataCheck ElementFromTexts(const std::string &id, const std::string &pairs,
                                       TStructuredData &element) {
   using TKind = TStructuredDataCheck::TKind;

@@ -4,7 +4,6 @@
 #include "ui_ProcessSettings.h"
 
 #include "foundation/Utilities.h"
-#include "manager/dialogs/HeaderFieldCheck.h"
 #include "manager/services/QtText.h"
 
 #include <QPushButton>
@@ -53,7 +52,7 @@ bool TfmProcessSettings::ValidateAndApply() {
   FForm->neProcessID->interpretText();
   const std::string process = TrimBlanks(S(FForm->ebProcessName->text()));
   // The messages' editors refuse such a name: so does the bulk command.
-  if (!CheckHeaderField(*this, process, FForm->lbProcessName->text(), FHeaderKind))
+  if (!CheckHeaderField(process, FForm->lbProcessName->text(), FHeaderKind))
     return false;
   FProcess = process;
   FProcessID = FForm->neProcessID->value();
