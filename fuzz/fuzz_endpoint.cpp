@@ -18,7 +18,6 @@
 #include "engine/core/ServiceConfig.h"
 #include "engine/endpoint/EndPoint.h"
 #include "engine/endpoint/HttpTranslation.h"
-#include "foundation/FileLogger.h"
 #include "model/SysLogSvcConfig.h"
 
 #include <boost/asio/buffer.hpp>
@@ -76,7 +75,6 @@ struct TWorld {
     Folder = mkdtemp(pattern);
     std::filesystem::create_directories(Folder + "/api");
     setenv("QUENDREL_KEY_FILE", (Folder + "/no-key").c_str(), 1);
-    TFileLogger::SetFileLogLevel(LOG_FATAL, [](const std::string &) {});
     Config.ConfigFileName = Folder + "/SvcConfig.xml";
     Reset();
     TEndPointSettings settings;

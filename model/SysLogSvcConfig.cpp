@@ -105,26 +105,27 @@ bool IsListeningPort(std::string_view AText);
 std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string &AProblem) {
   auto r = std::make_unique<TSyslogReceiver>();
   auto problem = [&](const std::string &AReason) { AProblem += (AProblem.empty() ? "" : "; ") + AReason; };
-  if (pugi::xml_attribute a = ANode.attribute("Port"); a && !IsListeningPort(a.value()))
-    problem(Format("invalid port \"%s\"", EscapeForLog(a.value())));
-  if (pugi::xml_attribute a = ANode.attribute("Transport");
-      a && !EqualsIgnoreCaseAscii(TransportToXml(TransportFromXml(a.value())), a.value()))
-    problem(Format("unknown transport \"%s\"", EscapeForLog(a.value())));
-  if (pugi::xml_attribute a = ANode.attribute("TCPDelimiter"); a && !IsBlank(a.value())) {
-    TSyslogDelimiter known = sdlNone;
-    if (!TryStringToDelimiter(TrimBlanks(a.value()), known))
-      problem(Format("unknown delimiter \"%s\"", EscapeForLog(a.value())));
-  }
   if (pugi::xml_attribute a = ANode.attribute("Name"))
     r->SetName(a.value());
   if (pugi::xml_attribute a = ANode.attribute("Host"))
     r->SetHost(a.value());
-  if (pugi::xml_attribute a = ANode.attribute("Port"))
+  if (pugi::xml_attribute a = ANode.attribute("Port")) {
+    if (!IsListeningPort(a.value()))
+      problem(Format("invalid port \"%s\"", EscapeForLog(a.value())));
     r->SetPort(static_cast<uint16_t>(StrToIntDef(a.value(), 514)));
-  if (pugi::xml_attribute a = ANode.attribute("Transport"))
-    r->SetTransport(TransportFromXml(a.value()));
-  if (pugi::xml_attribute a = ANode.attribute("TCPDelimiter"))
+  }
+  if (pugi::xml_attribute a = ANode.attribute("Transport")) {
+    const TSysLogTransport transport = TransportFromXml(a.value());
+    if (!EqualsIgnoreCaseAscii(TransportToXml(transport), a.value()))
+      problem(Format("unknown transport \"%s\"", EscapeForLog(a.value())));
+    r->SetTransport(transport);
+  }
+  if (pugi::xml_attribute a = ANode.attribute("TCPDelimiter")) {
+    TSyslogDelimiter known = sdlNone;
+    if (!IsBlank(a.value()) && !TryStringToDelimiter(TrimBlanks(a.value()), known))
+      problem(Format("unknown delimiter \"%s\"", EscapeForLog(a.value())));
     r->SetTCPDelimiter(DelimiterFromXml(a.value()));
+  }
   if (pugi::xml_attribute a = ANode.attribute("NoDelimOnLast"))
     r->SetNoDelimOnLast(ReadXmlFlag(a.value()));
   if (pugi::xml_attribute a = ANode.attribute("SaveToFile"))

@@ -26,7 +26,6 @@ public:
   TSocketResult Settle(bool afterFailure) override;
 
   // The TLS version spoken, as OpenSSL numbers it (TLS1_VERSION ..).
-  int TlsVersion() const { return FTlsVersion; }
 
 private:
   // The bytes of records written on the connection so far, the handshake's included.
