@@ -81,8 +81,8 @@ bool TfmStructuredDataEdit::ValidateAndApply() {
       ElementFromTexts(S(FForm->ebID->text()), S(FForm->ebNameValueList->text()), entered);
   // Each refusal names what is at fault; the English texts stand when the row
   // is empty (a dialog without a language).
-  auto refuse = [this, &check](TStructuredDataEditRow row, const char *literal) {
-    ErrorText(FormatRow(RowOr(row, literal).c_str(), check.Subject));
+  auto refuse = [this, &check](const TStructuredDataFaultText &AText) {
+    ErrorText(FormatRow(RowOr(AText.Row, AText.English).c_str(), check.Subject));
     return false;
   };
   using TKind = TStructuredDataCheck::TKind;
@@ -94,21 +94,15 @@ bool TfmStructuredDataEdit::ValidateAndApply() {
     ErrorBox(TStructuredDataEditRow::NoPairs, "You must enter at least one name-value pair.");
     return false;
   case TKind::BadID:
-    return refuse(TStructuredDataEditRow::BadID,
-                  "The ID %s is not valid: an SD-ID has 1 to 32 printable ASCII characters other than blank, "
-                  "=, ], \\ and \", and a custom ID ends in @ and an enterprise number.");
+    return refuse(BadIDText);
   case TKind::BadName:
-    return refuse(TStructuredDataEditRow::BadName,
-                  "The parameter name %s is not valid: a name has 1 to 32 "
-                  "printable ASCII characters other than blank, =, ], \\ and \".");
+    return refuse(BadNameText);
   case TKind::NotAPair:
-    return refuse(TStructuredDataEditRow::NotAPair, "%s is not a name-value pair: write name=\"value\".");
+    return refuse(NotAPairText);
   case TKind::UnescapedQuote:
-    return refuse(TStructuredDataEditRow::UnescapedQuote,
-                  "The value of %s holds a double quote that is not escaped: write \\\" for a double quote "
-                  "inside a value.");
+    return refuse(UnescapedQuoteText);
   case TKind::Unclosed:
-    return refuse(TStructuredDataEditRow::Unclosed, "The value of %s has no closing double quote.");
+    return refuse(UnclosedText);
   case TKind::Valid:
     break;
   }

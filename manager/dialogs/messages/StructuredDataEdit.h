@@ -33,6 +33,29 @@ enum class TStructuredDataEditRow {
   Unclosed = 388,
 };
 
+// A fault of an ID or its parameters as the editor words it (the row's %s is
+// the ID, name or pair at fault), with the English text for an empty row; the
+// raw-text translator words the same faults the same way.
+struct TStructuredDataFaultText {
+  TStructuredDataEditRow Row;
+  const char *English;
+};
+inline constexpr TStructuredDataFaultText BadIDText{
+    TStructuredDataEditRow::BadID,
+    "The ID %s is not valid: an SD-ID has 1 to 32 printable ASCII characters other than blank, =, ], \\ and "
+    "\", and a custom ID ends in @ and an enterprise number."};
+inline constexpr TStructuredDataFaultText BadNameText{TStructuredDataEditRow::BadName,
+                                                      "The parameter name %s is not valid: a name has 1 to "
+                                                      "32 printable ASCII characters other than blank, =, ], "
+                                                      "\\ and \"."};
+inline constexpr TStructuredDataFaultText NotAPairText{TStructuredDataEditRow::NotAPair,
+                                                       "%s is not a name-value pair: write name=\"value\"."};
+inline constexpr TStructuredDataFaultText UnescapedQuoteText{
+    TStructuredDataEditRow::UnescapedQuote, "The value of %s holds a double quote that is not escaped: write "
+                                            "\\\" for a double quote inside a value."};
+inline constexpr TStructuredDataFaultText UnclosedText{TStructuredDataEditRow::Unclosed,
+                                                       "The value of %s has no closing double quote."};
+
 class TfmStructuredDataEdit : public TfmBaseModalForm {
   Q_OBJECT
 

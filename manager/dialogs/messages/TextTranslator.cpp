@@ -1,5 +1,6 @@
 #include "manager/dialogs/messages/TextTranslator.h"
 #include "foundation/AsciiText.h"
+#include "manager/dialogs/messages/StructuredDataEdit.h"
 #include "manager/services/QtText.h"
 #include "model/StructuredDataReader.h"
 
@@ -9,6 +10,7 @@
 #include "foundation/Utilities.h"
 
 #include <QPushButton>
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -51,15 +53,48 @@ void TfmTextTranslator::Localize() {
   SetCaption(btnCancel(), TTextTranslatorRow::Cancel, how);
 }
 
+std::string TfmTextTranslator::StructuredDataReason(const TStructuredDataRead &ARead) const {
+  using TKind = TStructuredDataRead::TKind;
+  // The structured-data editor words the faults of an ID and its parameters.
+  auto editorText = [&](const TStructuredDataFaultText &AText) {
+    return FormatRow(RowOr(AText.Row, AText.English).c_str(), ARead.Subject);
+  };
+  switch (ARead.Kind) {
+  case TKind::Read:
+    break;
+  case TKind::NoOpen:
+    return RowOr(TTextTranslatorRow::NoOpen, "It does not begin with [.");
+  case TKind::NoID:
+    return RowOr(TTextTranslatorRow::NoID, "It has no SD-ID.");
+  case TKind::BadID:
+    return editorText(BadIDText);
+  case TKind::NotAPair:
+    return editorText(NotAPairText);
+  case TKind::BadName:
+    return editorText(BadNameText);
+  case TKind::UnescapedQuote:
+    return editorText(UnescapedQuoteText);
+  case TKind::Unclosed:
+    return editorText(UnclosedText);
+  case TKind::NotClosed:
+    return RowOr(TTextTranslatorRow::NotClosed, "No ] closes it.");
+  case TKind::TextAfter:
+    return FormatRow(
+        RowOr(TTextTranslatorRow::TextAfter, "It is followed by \"%s\", which is no element.").c_str(),
+        ARead.Subject);
+  }
+  return {};
+}
+
 bool TfmTextTranslator::ValidateAndApply() {
   try {
     TranslateText(S(FForm->ebMsg->text()), FTextOnly, FMessage);
     return true;
   } catch (const EStructuredDataError &e) {
     ErrorText(FormatRow(RowOr(TTextTranslatorRow::UnreadableStructuredData,
-                              "Invalid message: its structured data does not read (%s).")
+                              "Invalid message: element %d of its structured data does not read. %s")
                             .c_str(),
-                        e.Read().Reason()));
+                        std::max(e.Read().Element, 1), StructuredDataReason(e.Read())));
     return false;
   } catch (const std::exception &) {
     ErrorBox(TTextTranslatorRow::InvalidMessage, "Invalid message!");

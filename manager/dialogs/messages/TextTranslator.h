@@ -23,7 +23,13 @@ enum class TTextTranslatorRow {
   Caption = 308,
   InvalidMessage = 309,
   UnreadableStructuredData = 510,
+  NoOpen = 511,
+  NoID = 512,
+  NotClosed = 513,
+  TextAfter = 514,
 };
+
+struct TStructuredDataRead;
 
 // The message one line makes, as described above (the line trimmed first).
 // Raises what the parser raises for a line that does not read; message then
@@ -45,6 +51,8 @@ protected:
   void Localize() override;
 
 private:
+  // Why the structured data does not read, in the dialog's language.
+  std::string StructuredDataReason(const TStructuredDataRead &ARead) const;
   std::unique_ptr<Ui::TfmTextTranslator> FForm;
   std::unique_ptr<TBaseSysLogMessage> FMessage;
   bool FTextOnly;

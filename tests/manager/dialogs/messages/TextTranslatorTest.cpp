@@ -103,11 +103,11 @@ TEST_F(TextTranslatorTest, LinesThatDoNotReadSayInvalidMessage) {
       {0, "not syslog", "Invalid message!"},
       // Structured data that does not read says where and why.
       {1, "<13>1 2003-10-11T22:14:15.003Z h a - - [x a=1] t",
-       "Invalid message: its structured data does not read (element 1 (x): \"a=1\" is no name=\"value\" "
-       "parameter)."},
+       "Invalid message: element 1 of its structured data does not read. a=1 is not a name-value pair: write "
+       "name=\"value\"."},
       {2, "<13>1 2003-10-11T22:14:15.003Z h a - - [x a=\"1\"]garbage t",
-       "Ungültige Nachricht: ihre strukturierten Daten sind nicht lesbar (element 1 (x): it is followed by "
-       "\"garbage t\", which is no element)."},
+       "Ungültige Nachricht: Element 1 ihrer strukturierten Daten ist nicht lesbar. Ihm folgt \"garbage t\", "
+       "das kein Element ist."},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);
