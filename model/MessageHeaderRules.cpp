@@ -60,6 +60,12 @@ bool IsVersion(std::string_view AText) {
   return true;
 }
 
+std::string NotOnWireFault(std::string_view AKey, const std::string &AText) {
+  return Format("%s \"%s\" holds a character above U+00FF, which the wire's one byte per character cannot "
+                "carry",
+                std::string(AKey), AText);
+}
+
 std::string FieldFault(std::string_view AKey, const std::string &AText, TSysLogMessageKind AKind) {
   switch (HeaderTextFault(AText, AKind)) {
   case THeaderTextFault::NotOneWord:
@@ -69,9 +75,23 @@ std::string FieldFault(std::string_view AKey, const std::string &AText, TSysLogM
   case THeaderTextFault::NotPrintableAscii:
     return Format("%s \"%s\" holds a character outside printable US-ASCII, which an IETF header cannot carry",
                   std::string(AKey), AText);
+  case THeaderTextFault::NotOnWire:
+    return NotOnWireFault(AKey, AText);
   case THeaderTextFault::None:
     break;
   }
+  return {};
+}
+
+// The fields beyond the header that go on the wire: structured data and text.
+std::string BodyFault(const TBaseSysLogMessage &AMessage) {
+  if (AMessage.Kind() == TSysLogMessageKind::IETF && !AMessage.SendMessageOnly()) {
+    const std::string data = static_cast<const TIETFSysLogMessage &>(AMessage).StructuredData().EncodedData();
+    if (!WireCarries(data))
+      return NotOnWireFault("structuredData", data);
+  }
+  if (!WireCarries(AMessage.MessageContent()))
+    return NotOnWireFault("text", AMessage.MessageContent());
   return {};
 }
 
@@ -115,8 +135,24 @@ THeaderTextFault HeaderTextFault(std::string_view AText, TSysLogMessageKind AKin
     for (size_t i = pos; i < pos + length; ++i)
       ascii = ascii && IsPrintableAscii(static_cast<unsigned char>(AText[i]));
   }
-  return AKind == TSysLogMessageKind::IETF && !ascii ? THeaderTextFault::NotPrintableAscii
-                                                     : THeaderTextFault::None;
+  if (AKind == TSysLogMessageKind::IETF)
+    return ascii ? THeaderTextFault::None : THeaderTextFault::NotPrintableAscii;
+  return WireCarries(AText) ? THeaderTextFault::None : THeaderTextFault::NotOnWire;
+}
+
+bool WireCarries(std::string_view AText) {
+  // U+0080..U+00FF are the two-byte sequences led by C2 and C3; any other byte
+  // from 0x80 up starts a larger character or is no UTF-8.
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const auto c = static_cast<unsigned char>(AText[i]);
+    if (c < 0x80)
+      continue;
+    if ((c != 0xC2 && c != 0xC3) || i + 1 == AText.size() ||
+        (static_cast<unsigned char>(AText[i + 1]) & 0xC0) != 0x80)
+      return false;
+    ++i;
+  }
+  return true;
 }
 
 std::string MessageHeaderFault(const TBaseSysLogMessage &AMessage) {
@@ -124,12 +160,15 @@ std::string MessageHeaderFault(const TBaseSysLogMessage &AMessage) {
     return AMessage.MessageContent().empty()
                ? std::string(
                      "text is empty: a text-only message is its text, and an empty frame is no message")
-               : std::string();
-  if (AMessage.Kind() == TSysLogMessageKind::IETF)
-    return IETFFault(static_cast<const TIETFSysLogMessage &>(AMessage));
+               : BodyFault(AMessage);
+  if (AMessage.Kind() == TSysLogMessageKind::IETF) {
+    if (std::string fault = IETFFault(static_cast<const TIETFSysLogMessage &>(AMessage)); !fault.empty())
+      return fault;
+    return BodyFault(AMessage);
+  }
   for (const auto &[key, text] : {std::pair<std::string_view, std::string>{"host", AMessage.Host()},
                                   std::pair<std::string_view, std::string>{"process", AMessage.Process()}})
     if (std::string fault = FieldFault(key, text, TSysLogMessageKind::BSD); !fault.empty())
       return fault;
-  return {};
+  return BodyFault(AMessage);
 }

@@ -30,8 +30,12 @@ TEST(MessageHeaderRules, AFieldIsOneWordAndInIETFPrintableAscii) {
       {"a\u2028b", THeaderTextFault::NotOneWord, THeaderTextFault::NotOneWord},
       {"a\u3000b", THeaderTextFault::NotOneWord, THeaderTextFault::NotOneWord},
       {"h\u00e9", THeaderTextFault::None, THeaderTextFault::NotPrintableAscii},
-      {"\xE9t\xE9", THeaderTextFault::None, THeaderTextFault::NotPrintableAscii},
-      {"\xE2\x80", THeaderTextFault::None, THeaderTextFault::NotPrintableAscii},
+      {"h\u00ff", THeaderTextFault::None, THeaderTextFault::NotPrintableAscii},
+      {"\xE9t\xE9", THeaderTextFault::NotOnWire, THeaderTextFault::NotPrintableAscii},
+      {"\xE2\x80", THeaderTextFault::NotOnWire, THeaderTextFault::NotPrintableAscii},
+      {"h\u0100", THeaderTextFault::NotOnWire, THeaderTextFault::NotPrintableAscii},
+      {"\u03a9", THeaderTextFault::NotOnWire, THeaderTextFault::NotPrintableAscii},
+      {"\U0001F600", THeaderTextFault::NotOnWire, THeaderTextFault::NotPrintableAscii},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(HeaderTextFault(c.Text, BSD), c.Bsd) << c.Text;
@@ -71,6 +75,13 @@ TEST(MessageHeaderRules, AMessageNamesTheFieldItCannotCarry) {
       {[](TIETFSysLogMessage &m) { m.Header().SetMessageID("ID\t1"); },
        "messageId \"ID\t1\" holds a blank or a control character: a header field goes on the wire as one "
        "word"},
+      {[](TIETFSysLogMessage &m) { m.SetMessageContent("caf\u00e9 \u00ff"); }, ""},
+      {[](TIETFSysLogMessage &m) { m.SetMessageContent("\u20ac"); },
+       "text \"\u20ac\" holds a character above U+00FF, which the wire's one byte per character cannot "
+       "carry"},
+      {[](TIETFSysLogMessage &m) { m.StructuredData().SetEncodedData("[x a=\"\u03a9\"]"); },
+       "structuredData \"[x a=\"\u03a9\"]\" holds a character above U+00FF, which the wire's one byte per "
+       "character cannot carry"},
       {[](TIETFSysLogMessage &m) { m.SetUTCOffset(TTimeSpan::FromMinutes(24 * 60)); },
        "offset +24:00 has an hour outside -23 to 23"},
       {[](TIETFSysLogMessage &m) {
@@ -94,10 +105,17 @@ TEST(MessageHeaderRules, AMessageNamesTheFieldItCannotCarry) {
   EXPECT_EQ(
       MessageHeaderFault(bsd),
       "process \"my app\" holds a blank or a control character: a header field goes on the wire as one word");
-  // A text-only message is its text: any bytes go, but not none.
+  bsd.SetProcess("app");
+  bsd.SetMessageContent("bsd \u03a9 \u20ac \u65e5\u672c");
+  EXPECT_EQ(MessageHeaderFault(bsd),
+            "text \"bsd \u03a9 \u20ac \u65e5\u672c\" holds a character above U+00FF, "
+            "which the wire's one byte per character cannot carry");
+  // A text-only message is its text: any bytes the wire carries go, but not none.
   bsd.SetSendMessageOnly(true);
-  bsd.SetMessageContent("any \t bytes \xE9");
+  bsd.SetMessageContent("any \t bytes \u00e9\u00ff");
   EXPECT_EQ(MessageHeaderFault(bsd), "");
+  bsd.SetMessageContent("a byte that is no UTF-8 \xE9");
+  EXPECT_NE(MessageHeaderFault(bsd), "");
   bsd.SetMessageContent("");
   EXPECT_EQ(MessageHeaderFault(bsd),
             "text is empty: a text-only message is its text, and an empty frame is no message");
