@@ -1,9 +1,78 @@
 #include "model/RecordText.h"
 
 #include "foundation/AsciiText.h"
+#include "foundation/Format.h"
 #include "foundation/Utilities.h"
 
+#include <limits>
+
 namespace recordtext {
+
+EFieldValueError::EFieldValueError(std::string_view AField, std::string_view AValue,
+                                   std::string_view AExpected)
+    : ESyslogParseError(
+          Format("%s \"%s\" is not %s", std::string(AField), std::string(AValue), std::string(AExpected))),
+      FField(AField), FValue(AValue) {}
+
+int64_t ReadWholeNumber(std::string_view AField, std::string_view AText, int64_t AMin, int64_t AMax) {
+  int64_t value = 0;
+  if (!TUtilities::TryStrToInt64(AText, value) || value < AMin || value > AMax)
+    throw EFieldValueError(AField, AText,
+                           Format("a whole number from %lld to %lld", static_cast<long long>(AMin),
+                                  static_cast<long long>(AMax)));
+  return value;
+}
+
+int32_t ReadInt32(std::string_view AField, std::string_view AText) {
+  return static_cast<int32_t>(ReadWholeNumber(AField, AText, std::numeric_limits<int32_t>::min(),
+                                              std::numeric_limits<int32_t>::max()));
+}
+
+uint16_t ReadPort(std::string_view AField, std::string_view AText) {
+  return static_cast<uint16_t>(ReadWholeNumber(AField, AText, 1, 65535));
+}
+
+bool ReadFlag(std::string_view AField, std::string_view AText) {
+  for (const char *yes : {"T", "TRUE", "1"})
+    if (EqualsIgnoreCaseAscii(AText, yes))
+      return true;
+  for (const char *no : {"F", "FALSE", "0"})
+    if (EqualsIgnoreCaseAscii(AText, no))
+      return false;
+  throw EFieldValueError(AField, AText, "a flag (T, True, 1, F, False or 0)");
+}
+
+TDateTime ReadRecordDateTime(std::string_view AField, std::string_view AText) {
+  // "YYYY-MM-DD hh:nn:ss" and an optional ".z" to ".zzz".
+  static constexpr std::string_view pattern = "dddd-dd-dd dd:dd:dd";
+  bool ok = AText.size() >= pattern.size() && AText.size() != pattern.size() + 1 &&
+            AText.size() <= pattern.size() + 4;
+  int values[7] = {0, 0, 0, 0, 0, 0, 0};
+  int field = 0;
+  for (size_t i = 0; ok && i < pattern.size(); ++i) {
+    const char c = AText[i];
+    if (pattern[i] == 'd') {
+      ok = c >= '0' && c <= '9';
+      values[field] = values[field] * 10 + (c - '0');
+    } else {
+      ok = c == pattern[i] || (i == 10 && c == 'T');
+      ++field;
+    }
+  }
+  if (ok && AText.size() > pattern.size()) {
+    ok = AText[pattern.size()] == '.';
+    int scale = 100;
+    for (size_t i = pattern.size() + 1; ok && i < AText.size(); ++i, scale /= 10) {
+      ok = AText[i] >= '0' && AText[i] <= '9';
+      values[6] += (AText[i] - '0') * scale;
+    }
+  }
+  TDateTime result = 0;
+  if (!ok ||
+      !TryEncodeDateTime(values[0], values[1], values[2], values[3], values[4], values[5], values[6], result))
+    throw EFieldValueError(AField, AText, "a date and time \"YYYY-MM-DD hh:nn:ss.zzz\"");
+  return result;
+}
 
 std::optional<int32_t> ParseInt32(std::string_view AText) {
   int32_t value = 0;

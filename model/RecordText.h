@@ -1,9 +1,11 @@
 #pragma once
 // Small text rules shared by the record readers and writers (receivers, engine
-// configuration, batches, message files, saved settings): integers with a
-// default, the flag spellings each format reads and the "True"/"False" the
-// records and log lines write.
+// configuration, batches, message files, saved settings): the exact readers of
+// a field's value, integers with a default, the flag spellings each format
+// reads and the "True"/"False" the records and log lines write.
 #include "foundation/AsciiText.h"
+#include "foundation/platform/DateTime.h"
+#include "model/SyslogParts.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +13,42 @@
 #include <string_view>
 
 namespace recordtext {
+
+// A field's value that does not read as what the field holds. The text names
+// the field and the value as given: `processId "abc" is not a whole number from
+// -2147483648 to 2147483647`. It is an ESyslogParseError, so whoever reports a
+// message that does not read reports this too, with the message's place.
+class EFieldValueError : public ESyslogParseError {
+public:
+  EFieldValueError(std::string_view AField, std::string_view AValue, std::string_view AExpected);
+  const std::string &Field() const { return FField; }
+  const std::string &Value() const { return FValue; }
+
+private:
+  std::string FField;
+  std::string FValue;
+};
+
+// The exact readers. Each takes a field's text as its form holds it (a JSON
+// number's token, a string's value, an XML attribute) and gives its value, or
+// raises EFieldValueError: a value that cannot be read is never replaced by a
+// default or cut to fit, since the message or setting would then carry another
+// value than the one written.
+//
+// Decimal digits with an optional sign, no blanks, from AMin to AMax ("1.5",
+// "1e20", "abc" and "" are refused).
+int64_t ReadWholeNumber(std::string_view AField, std::string_view AText, int64_t AMin, int64_t AMax);
+int32_t ReadInt32(std::string_view AField, std::string_view AText);
+// A port: a whole number from 1 to 65535.
+uint16_t ReadPort(std::string_view AField, std::string_view AText);
+// A flag: "T", "TRUE" or "1" is true, "F", "FALSE" or "0" false, in any letter
+// case; any other text is refused.
+bool ReadFlag(std::string_view AField, std::string_view AText);
+// A date and time "YYYY-MM-DD hh:nn:ss" with an optional fraction of one to
+// three digits (".zzz", as the records and the JSON wire form write it; "T" may
+// stand for the blank), of a day and time that exist. A date before 1899-12-30
+// gives a value below zero: "not set", the time of sending.
+TDateTime ReadRecordDateTime(std::string_view AField, std::string_view AText);
 
 // Decimal digits with an optional sign, no blanks, within 32 bits.
 std::optional<int32_t> ParseInt32(std::string_view AText);
