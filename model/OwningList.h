@@ -1,5 +1,5 @@
 #pragma once
-// The owning list every list of the model keeps its items in (messages,
+// The owning list every list of owned items keeps them in (messages,
 // destinations, receivers, batch settings, structured-data elements, saved
 // batches): the std::vector of std::unique_ptr those lists walk and fill, with
 // what each of them needs once: a deep copy that copies every item by its own
