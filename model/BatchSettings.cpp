@@ -12,15 +12,6 @@ using namespace recordtext;
 
 namespace {
 
-[[noreturn]] void RaiseOutOfRange(int AIndex) {
-  throw EArgumentOutOfRangeException(Format("Argument out of range (index %d)", AIndex));
-}
-
-template <class T> void CheckIndex(const std::vector<T> &AList, int AIndex) {
-  if (AIndex < 0 || static_cast<size_t>(AIndex) >= AList.size())
-    RaiseOutOfRange(AIndex);
-}
-
 int StrictField(const std::string &AText, size_t AFirst, size_t ACount) {
   const std::string field = Chars(AText, AFirst, ACount);
   if (auto value = ParseInt32(field))
@@ -41,8 +32,7 @@ TBatchSettings::TBatchSettings(const TBatchSettings &ASource)
       FRandomizeMessageOrder(ASource.FRandomizeMessageOrder), FCronJob(ASource.FCronJob),
       FReceiverSendPattern(ASource.FReceiverSendPattern), FFraming(ASource.FFraming),
       FCreated(ASource.FCreated), FMsgCount(ASource.FMsgCount) {
-  for (const auto &receiver : ASource.FReceivers)
-    FReceivers.push_back(std::make_unique<TDestinationHost>(receiver.get()));
+  FReceivers = ASource.FReceivers;
   if (ASource.HasStartTime())
     SetBatchStartTime(ASource.BatchStartTime());
 }
@@ -90,19 +80,12 @@ void TBatchSettings::SetBatchStartTime(TDateTime AValue) {
   FBatchStartTime = Format("%.4d%.2d%.2d%.2d%.2d%.2d", year, month, day, hour, minute, second);
 }
 
-TDestinationHost &TBatchSettings::GetReceiver(int AIndex) {
-  CheckIndex(FReceivers, AIndex);
-  return *FReceivers[static_cast<size_t>(AIndex)];
-}
+TDestinationHost &TBatchSettings::GetReceiver(int AIndex) { return FReceivers.Get(AIndex); }
 
-const TDestinationHost &TBatchSettings::GetReceiver(int AIndex) const {
-  CheckIndex(FReceivers, AIndex);
-  return *FReceivers[static_cast<size_t>(AIndex)];
-}
+const TDestinationHost &TBatchSettings::GetReceiver(int AIndex) const { return FReceivers.Get(AIndex); }
 
 void TBatchSettings::SetReceiver(int AIndex, std::unique_ptr<TDestinationHost> AValue) {
-  CheckIndex(FReceivers, AIndex);
-  FReceivers[static_cast<size_t>(AIndex)] = std::move(AValue);
+  FReceivers.Set(AIndex, std::move(AValue));
 }
 
 void TBatchSettings::AddReceiver(std::unique_ptr<TDestinationHost> AValue) {
@@ -211,38 +194,17 @@ void TBatchSettings::SetAsJSONString(const std::string &AValue) {
 
 // ---- TReplayBatch ------------------------------------------------------
 
-TReplayBatch::TReplayBatch(const TReplayBatch &ASource) : FSettings(ASource.FSettings) {
-  for (const auto &message : ASource.FMessages)
-    FMessages.push_back(message->Clone());
-}
-
 TReplayBatch::TReplayBatch(const TReplayBatch *ASource) {
   if (ASource)
     *this = *ASource;
 }
 
-TReplayBatch &TReplayBatch::operator=(const TReplayBatch &ASource) {
-  if (this != &ASource) {
-    TReplayBatch copy(ASource);
-    FSettings = std::move(copy.FSettings);
-    FMessages = std::move(copy.FMessages);
-  }
-  return *this;
-}
+TBaseSysLogMessage &TReplayBatch::GetMessage(int AIndex) { return FMessages.Get(AIndex); }
 
-TBaseSysLogMessage &TReplayBatch::GetMessage(int AIndex) {
-  CheckIndex(FMessages, AIndex);
-  return *FMessages[static_cast<size_t>(AIndex)];
-}
-
-const TBaseSysLogMessage &TReplayBatch::GetMessage(int AIndex) const {
-  CheckIndex(FMessages, AIndex);
-  return *FMessages[static_cast<size_t>(AIndex)];
-}
+const TBaseSysLogMessage &TReplayBatch::GetMessage(int AIndex) const { return FMessages.Get(AIndex); }
 
 void TReplayBatch::SetMessage(int AIndex, std::unique_ptr<TBaseSysLogMessage> AValue) {
-  CheckIndex(FMessages, AIndex);
-  FMessages[static_cast<size_t>(AIndex)] = std::move(AValue);
+  FMessages.Set(AIndex, std::move(AValue));
 }
 
 void TReplayBatch::AddMessage(std::unique_ptr<TBaseSysLogMessage> AValue) {
@@ -277,47 +239,24 @@ void TReplayBatch::SetAsJSONString(const std::string &AValue) {
 
 // ---- TBatchSettingsList ------------------------------------------------
 
-TBatchSettingsList::TBatchSettingsList(const TBatchSettingsList &ASource) {
-  for (const auto &settings : ASource.FList)
-    FList.push_back(std::make_unique<TBatchSettings>(*settings));
-}
-
 TBatchSettingsList::TBatchSettingsList(const TBatchSettingsList *ASource) {
   if (ASource)
     *this = *ASource;
 }
 
-TBatchSettingsList &TBatchSettingsList::operator=(const TBatchSettingsList &ASource) {
-  if (this != &ASource) {
-    TBatchSettingsList copy(ASource);
-    FList = std::move(copy.FList);
-  }
-  return *this;
-}
+TBatchSettings &TBatchSettingsList::GetSettings(int AIndex) { return FList.Get(AIndex); }
 
-TBatchSettings &TBatchSettingsList::GetSettings(int AIndex) {
-  CheckIndex(FList, AIndex);
-  return *FList[static_cast<size_t>(AIndex)];
-}
-
-const TBatchSettings &TBatchSettingsList::GetSettings(int AIndex) const {
-  CheckIndex(FList, AIndex);
-  return *FList[static_cast<size_t>(AIndex)];
-}
+const TBatchSettings &TBatchSettingsList::GetSettings(int AIndex) const { return FList.Get(AIndex); }
 
 void TBatchSettingsList::SetSettings(int AIndex, std::unique_ptr<TBatchSettings> AValue) {
-  CheckIndex(FList, AIndex);
-  FList[static_cast<size_t>(AIndex)] = std::move(AValue);
+  FList.Set(AIndex, std::move(AValue));
 }
 
 void TBatchSettingsList::AddSettings(std::unique_ptr<TBatchSettings> AValue) {
   FList.push_back(std::move(AValue));
 }
 
-void TBatchSettingsList::DeleteSettings(int AIndex) {
-  CheckIndex(FList, AIndex);
-  FList.erase(FList.begin() + AIndex);
-}
+void TBatchSettingsList::DeleteSettings(int AIndex) { FList.Delete(AIndex); }
 
 TJSONObject TBatchSettingsList::ToJSONObject() const {
   TJSONObject obj;

@@ -6,6 +6,7 @@
 // messages; the body the manager puts to the engine) and TBatchSettingsList
 // (the engine's list of running batches). Each owns what it holds.
 #include "foundation/platform/DateTime.h"
+#include "model/OwningList.h"
 #include "model/SysLogMessage.h"
 #include "model/json/Json.h"
 
@@ -82,7 +83,7 @@ public:
   const std::string &BatchStartTimeText() const { return FBatchStartTime; }
   void SetBatchStartTimeText(const std::string &AValue) { FBatchStartTime = AValue; }
 
-  int ReceiverCount() const { return static_cast<int>(FReceivers.size()); }
+  int ReceiverCount() const { return FReceivers.Count(); }
   // Raise EArgumentOutOfRangeException for an index outside 0 to ReceiverCount-1.
   TDestinationHost &GetReceiver(int AIndex);
   const TDestinationHost &GetReceiver(int AIndex) const;
@@ -102,7 +103,7 @@ public:
   void SetAsJSONString(const std::string &AValue);
 
 private:
-  std::vector<std::unique_ptr<TDestinationHost>> FReceivers;
+  TOwningList<TDestinationHost> FReceivers;
   std::string FBatchName;
   std::string FBatchStartTime;
   int32_t FBatchRepeatInterval = 0;
@@ -123,13 +124,13 @@ class TReplayBatch {
 public:
   TReplayBatch() = default;
   // A copy of the settings and of each message by its own class.
-  TReplayBatch(const TReplayBatch &ASource);
-  TReplayBatch &operator=(const TReplayBatch &ASource);
+  TReplayBatch(const TReplayBatch &ASource) = default;
+  TReplayBatch &operator=(const TReplayBatch &ASource) = default;
   explicit TReplayBatch(const TReplayBatch *ASource);
 
   TBatchSettings &Settings() { return FSettings; }
   const TBatchSettings &Settings() const { return FSettings; }
-  int MessageCount() const { return static_cast<int>(FMessages.size()); }
+  int MessageCount() const { return FMessages.Count(); }
   // Raise EArgumentOutOfRangeException for an index outside 0 to MessageCount-1.
   TBaseSysLogMessage &GetMessage(int AIndex);
   const TBaseSysLogMessage &GetMessage(int AIndex) const;
@@ -144,17 +145,17 @@ public:
 
 private:
   TBatchSettings FSettings;
-  std::vector<std::unique_ptr<TBaseSysLogMessage>> FMessages;
+  TOwningList<TBaseSysLogMessage> FMessages;
 };
 
 class TBatchSettingsList {
 public:
   TBatchSettingsList() = default;
-  TBatchSettingsList(const TBatchSettingsList &ASource);
-  TBatchSettingsList &operator=(const TBatchSettingsList &ASource);
+  TBatchSettingsList(const TBatchSettingsList &ASource) = default;
+  TBatchSettingsList &operator=(const TBatchSettingsList &ASource) = default;
   explicit TBatchSettingsList(const TBatchSettingsList *ASource);
 
-  int Count() const { return static_cast<int>(FList.size()); }
+  int Count() const { return FList.Count(); }
   // Raise EArgumentOutOfRangeException for an index outside 0 to Count-1.
   TBatchSettings &GetSettings(int AIndex);
   const TBatchSettings &GetSettings(int AIndex) const;
@@ -171,5 +172,5 @@ public:
   void SetAsJSONString(const std::string &AValue);
 
 private:
-  std::vector<std::unique_ptr<TBatchSettings>> FList;
+  TOwningList<TBatchSettings> FList;
 };

@@ -82,24 +82,14 @@ void ReadCommonRecordItems(const TRecordItems &AItems, TBaseSysLogMessage &AMess
 
 // ---- TBaseSysLogMessage ----
 
-TDestinationHost &TBaseSysLogMessage::GetSendTo(int AIndex) {
-  if (AIndex < 0 || AIndex >= SendToCount())
-    throw EArgumentOutOfRangeException("Argument out of range");
-  return *FSendTo[static_cast<size_t>(AIndex)];
-}
+TDestinationHost &TBaseSysLogMessage::GetSendTo(int AIndex) { return FSendTo.Get(AIndex); }
 
-const TDestinationHost &TBaseSysLogMessage::GetSendTo(int AIndex) const {
-  if (AIndex < 0 || AIndex >= SendToCount())
-    throw EArgumentOutOfRangeException("Argument out of range");
-  return *FSendTo[static_cast<size_t>(AIndex)];
-}
+const TDestinationHost &TBaseSysLogMessage::GetSendTo(int AIndex) const { return FSendTo.Get(AIndex); }
 
 void TBaseSysLogMessage::SetSendTo(int AIndex, std::unique_ptr<TDestinationHost> AValue) {
-  if (AIndex < 0 || AIndex >= SendToCount())
-    throw EArgumentOutOfRangeException("Argument out of range");
   if (!AValue)
     AValue = std::make_unique<TDestinationHost>();
-  FSendTo[static_cast<size_t>(AIndex)] = std::move(AValue);
+  FSendTo.Set(AIndex, std::move(AValue));
 }
 
 void TBaseSysLogMessage::AddSendTo(std::unique_ptr<TDestinationHost> AValue) {
@@ -107,11 +97,7 @@ void TBaseSysLogMessage::AddSendTo(std::unique_ptr<TDestinationHost> AValue) {
     FSendTo.push_back(std::move(AValue));
 }
 
-void TBaseSysLogMessage::DeleteSendTo(int AIndex) {
-  if (AIndex < 0 || AIndex >= SendToCount())
-    throw EArgumentOutOfRangeException("Argument out of range");
-  FSendTo.erase(FSendTo.begin() + AIndex);
-}
+void TBaseSysLogMessage::DeleteSendTo(int AIndex) { FSendTo.Delete(AIndex); }
 
 void TBaseSysLogMessage::CopyBaseFrom(const TBaseSysLogMessage &ASource) {
   FCategory = ASource.FCategory;

@@ -5,6 +5,7 @@
 // destinations) and the file form (the message alone, time stamp as ISO 8601 UTC).
 // Messages are owned through std::unique_ptr and copied only by Clone() or their
 // copying constructors, which never take the send-to list.
+#include "model/OwningList.h"
 #include "model/SyslogParts.h"
 
 #include <cstddef>
@@ -58,7 +59,7 @@ public:
 
   // The destinations; the message owns them. Indexes outside 0..SendToCount-1
   // raise EArgumentOutOfRangeException.
-  int SendToCount() const { return static_cast<int>(FSendTo.size()); }
+  int SendToCount() const { return FSendTo.Count(); }
   TDestinationHost &GetSendTo(int AIndex);
   const TDestinationHost &GetSendTo(int AIndex) const;
   void SetSendTo(int AIndex, std::unique_ptr<TDestinationHost> AValue);
@@ -133,7 +134,7 @@ protected:
   std::string FDestinationHost;
   std::string FText;
   std::string FFraming;
-  std::vector<std::unique_ptr<TDestinationHost>> FSendTo;
+  TOwningList<TDestinationHost, TIndexFault::Argument> FSendTo;
 
 private:
   // The JSON readers take any object view (model/json/JsonObjectView.h).

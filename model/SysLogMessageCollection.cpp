@@ -26,10 +26,6 @@ using namespace recordtext;
 
 namespace {
 
-[[noreturn]] void RaiseOutOfRange(int AIndex) {
-  throw EArgumentOutOfRangeException(Format("Argument out of range (index %d)", AIndex));
-}
-
 void WriteFile(const std::string &AFileName, const std::string &ABytes) {
   std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
   if (!out)
@@ -296,48 +292,22 @@ EMessageFileError::EMessageFileError(const std::string &AWhere, const std::strin
     : std::runtime_error(AWhere.empty() ? AReason : AWhere + ": " + AReason), FWhere(AWhere),
       FReason(AReason) {}
 
-TSysLogMessageCollection::TSysLogMessageCollection(const TSysLogMessageCollection &ASource) {
-  FCollection.reserve(ASource.FCollection.size());
-  for (const auto &message : ASource.FCollection)
-    FCollection.push_back(message->Clone());
-}
-
 TSysLogMessageCollection::TSysLogMessageCollection(const TSysLogMessageCollection *ASource) {
   if (ASource)
     *this = *ASource;
 }
 
-TSysLogMessageCollection &TSysLogMessageCollection::operator=(const TSysLogMessageCollection &ASource) {
-  if (this != &ASource) {
-    TSysLogMessageCollection copy(ASource);
-    FCollection = std::move(copy.FCollection);
-  }
-  return *this;
-}
-
-TBaseSysLogMessage &TSysLogMessageCollection::GetMessage(int AIndex) {
-  if (AIndex < 0 || AIndex >= Count())
-    RaiseOutOfRange(AIndex);
-  return *FCollection[static_cast<size_t>(AIndex)];
-}
+TBaseSysLogMessage &TSysLogMessageCollection::GetMessage(int AIndex) { return FCollection.Get(AIndex); }
 
 const TBaseSysLogMessage &TSysLogMessageCollection::GetMessage(int AIndex) const {
-  if (AIndex < 0 || AIndex >= Count())
-    RaiseOutOfRange(AIndex);
-  return *FCollection[static_cast<size_t>(AIndex)];
+  return FCollection.Get(AIndex);
 }
 
 void TSysLogMessageCollection::SetMessage(int AIndex, std::unique_ptr<TBaseSysLogMessage> AValue) {
-  if (AIndex < 0 || AIndex >= Count())
-    RaiseOutOfRange(AIndex);
-  FCollection[static_cast<size_t>(AIndex)] = std::move(AValue);
+  FCollection.Set(AIndex, std::move(AValue));
 }
 
-void TSysLogMessageCollection::Delete(int AIndex) {
-  if (AIndex < 0 || AIndex >= Count())
-    RaiseOutOfRange(AIndex);
-  FCollection.erase(FCollection.begin() + AIndex);
-}
+void TSysLogMessageCollection::Delete(int AIndex) { FCollection.Delete(AIndex); }
 
 void TSysLogMessageCollection::Add(std::unique_ptr<TBaseSysLogMessage> ASysLogMessage) {
   FCollection.push_back(std::move(ASysLogMessage));

@@ -4,6 +4,7 @@
 // it reads and writes, chosen by extension: ".xml" (XML), ".bsd" and ".ietf"
 // (one wire text per line), ".json" (written one file-form object per line,
 // read as plain text) and plain text for anything else.
+#include "model/OwningList.h"
 #include "model/SysLogMessage.h"
 
 #include <array>
@@ -84,13 +85,13 @@ class TSysLogMessageCollection {
 public:
   TSysLogMessageCollection() = default;
   // Deep copy; each message is copied by its own class.
-  TSysLogMessageCollection(const TSysLogMessageCollection &ASource);
-  TSysLogMessageCollection &operator=(const TSysLogMessageCollection &ASource);
+  TSysLogMessageCollection(const TSysLogMessageCollection &ASource) = default;
+  TSysLogMessageCollection &operator=(const TSysLogMessageCollection &ASource) = default;
   explicit TSysLogMessageCollection(const TSysLogMessageCollection *ASource);
   TSysLogMessageCollection(TSysLogMessageCollection &&) = default;
   TSysLogMessageCollection &operator=(TSysLogMessageCollection &&) = default;
 
-  int Count() const { return static_cast<int>(FCollection.size()); }
+  int Count() const { return FCollection.Count(); }
   // Raise EArgumentOutOfRangeException for an index outside 0 to Count-1; the
   // collection keeps ownership.
   TBaseSysLogMessage &GetMessage(int AIndex);
@@ -148,5 +149,5 @@ public:
   std::string ToXmlText() const;
 
 private:
-  std::vector<std::unique_ptr<TBaseSysLogMessage>> FCollection;
+  TOwningList<TBaseSysLogMessage> FCollection;
 };

@@ -14,14 +14,6 @@
 using syslogtext::CharSlice;
 using syslogtext::TrimView;
 
-namespace {
-
-[[noreturn]] void ThrowListIndex(int AIndex) {
-  throw EListError(Format("List index out of bounds (%d)", AIndex));
-}
-
-} // namespace
-
 // ---- time stamp texts ----
 
 namespace {
@@ -374,13 +366,13 @@ TStructuredData::TStructuredData(const TStructuredData *AStructuredData) {
 
 const std::string &TStructuredData::GetParamName(int AIndex) const {
   if (AIndex < 0 || AIndex >= Count())
-    ThrowListIndex(AIndex);
+    RaiseIndexFault(TIndexFault::ListIndex, AIndex);
   return FParamNames[static_cast<size_t>(AIndex)];
 }
 
 const std::string &TStructuredData::GetParamValue(int AIndex) const {
   if (AIndex < 0 || AIndex >= Count())
-    ThrowListIndex(AIndex);
+    RaiseIndexFault(TIndexFault::ListIndex, AIndex);
   return FParamValues[static_cast<size_t>(AIndex)];
 }
 
@@ -521,32 +513,13 @@ void TStructuredData::ClearParams() {
 // ---- TStructuredDataList ----
 
 TStructuredDataList::TStructuredDataList(const TStructuredDataList *AStructuredDataList) {
-  if (!AStructuredDataList)
-    return;
-  FList.reserve(AStructuredDataList->FList.size());
-  for (const auto &element : AStructuredDataList->FList)
-    FList.push_back(std::make_unique<TStructuredData>(element.get()));
+  if (AStructuredDataList)
+    FList = AStructuredDataList->FList;
 }
 
-TStructuredDataList &TStructuredDataList::operator=(const TStructuredDataList &AOther) {
-  if (this != &AOther) {
-    TStructuredDataList copy(&AOther);
-    FList = std::move(copy.FList);
-  }
-  return *this;
-}
+TStructuredData &TStructuredDataList::GetStructuredData(int AIndex) { return FList.Get(AIndex); }
 
-TStructuredData &TStructuredDataList::GetStructuredData(int AIndex) {
-  if (AIndex < 0 || AIndex >= Count())
-    ThrowListIndex(AIndex);
-  return *FList[static_cast<size_t>(AIndex)];
-}
-
-const TStructuredData &TStructuredDataList::GetStructuredData(int AIndex) const {
-  if (AIndex < 0 || AIndex >= Count())
-    ThrowListIndex(AIndex);
-  return *FList[static_cast<size_t>(AIndex)];
-}
+const TStructuredData &TStructuredDataList::GetStructuredData(int AIndex) const { return FList.Get(AIndex); }
 
 void TStructuredDataList::Add(std::unique_ptr<TStructuredData> AStructuredData) {
   if (AStructuredData)

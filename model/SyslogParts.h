@@ -4,6 +4,7 @@
 // messages and the destinations a message is to be sent to. The messages
 // themselves are in SysLogMessage.h.
 #include "foundation/platform/DateTime.h"
+#include "model/OwningList.h"
 #include "model/SyslogGlobal.h"
 #include "model/json/Json.h"
 
@@ -299,12 +300,12 @@ public:
   TStructuredDataList() = default;
   // Deep copy of AStructuredDataList; null gives an empty list.
   explicit TStructuredDataList(const TStructuredDataList *AStructuredDataList);
-  TStructuredDataList(const TStructuredDataList &AOther) : TStructuredDataList(&AOther) {}
-  TStructuredDataList &operator=(const TStructuredDataList &AOther);
+  TStructuredDataList(const TStructuredDataList &AOther) = default;
+  TStructuredDataList &operator=(const TStructuredDataList &AOther) = default;
   TStructuredDataList(TStructuredDataList &&) noexcept = default;
   TStructuredDataList &operator=(TStructuredDataList &&) noexcept = default;
 
-  int Count() const { return static_cast<int>(FList.size()); }
+  int Count() const { return FList.Count(); }
   // EListError for an index outside 0..Count-1; the element stays the list's.
   TStructuredData &GetStructuredData(int AIndex);
   const TStructuredData &GetStructuredData(int AIndex) const;
@@ -324,5 +325,5 @@ public:
   void SetEncodedData(std::string_view AValue);
 
 private:
-  std::vector<std::unique_ptr<TStructuredData>> FList;
+  TOwningList<TStructuredData, TIndexFault::ListIndex> FList;
 };

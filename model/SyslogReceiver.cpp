@@ -7,14 +7,6 @@
 
 using namespace recordtext;
 
-namespace {
-
-[[noreturn]] void RaiseOutOfRange(int AIndex) {
-  throw EArgumentOutOfRangeException(Format("Argument out of range (index %d)", AIndex));
-}
-
-} // namespace
-
 // ---- Host text ------------------------------------------------------------
 
 TReceiverHostFault ReceiverHostFault(std::string_view AHost) {
@@ -158,45 +150,17 @@ bool TSyslogReceiver::AreEqual(const TSyslogReceiver &AReceiver1, const TSyslogR
 
 // ---- TSyslogReceiverList -----------------------------------------------
 
-TSyslogReceiverList::TSyslogReceiverList(const TSyslogReceiverList &ASource) {
-  for (const auto &receiver : ASource.FList)
-    FList.push_back(std::make_unique<TSyslogReceiver>(*receiver));
-}
+TSyslogReceiver &TSyslogReceiverList::GetListItem(int AIndex) { return FList.Get(AIndex); }
 
-TSyslogReceiverList &TSyslogReceiverList::operator=(const TSyslogReceiverList &ASource) {
-  if (this != &ASource) {
-    TSyslogReceiverList copy(ASource);
-    FList = std::move(copy.FList);
-  }
-  return *this;
-}
-
-void TSyslogReceiverList::CheckIndex(int AIndex) const {
-  if (AIndex < 0 || static_cast<size_t>(AIndex) >= FList.size())
-    RaiseOutOfRange(AIndex);
-}
-
-TSyslogReceiver &TSyslogReceiverList::GetListItem(int AIndex) {
-  CheckIndex(AIndex);
-  return *FList[static_cast<size_t>(AIndex)];
-}
-
-const TSyslogReceiver &TSyslogReceiverList::GetListItem(int AIndex) const {
-  CheckIndex(AIndex);
-  return *FList[static_cast<size_t>(AIndex)];
-}
+const TSyslogReceiver &TSyslogReceiverList::GetListItem(int AIndex) const { return FList.Get(AIndex); }
 
 void TSyslogReceiverList::SetListItem(int AIndex, std::unique_ptr<TSyslogReceiver> AValue) {
-  CheckIndex(AIndex);
-  FList[static_cast<size_t>(AIndex)] = std::move(AValue);
+  FList.Set(AIndex, std::move(AValue));
 }
 
 void TSyslogReceiverList::Add(std::unique_ptr<TSyslogReceiver> AValue) { FList.push_back(std::move(AValue)); }
 
-void TSyslogReceiverList::Delete(int AIndex) {
-  CheckIndex(AIndex);
-  FList.erase(FList.begin() + AIndex);
-}
+void TSyslogReceiverList::Delete(int AIndex) { FList.Delete(AIndex); }
 
 TJSONArray TSyslogReceiverList::ToJSONArray() const {
   TJSONArray array;

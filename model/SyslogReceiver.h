@@ -3,6 +3,7 @@
 // transport, stream delimiter, persistent connection, forward header with its
 // addresses) and the owning list of them. Both programs exchange receivers as
 // JSON; the engine configuration file stores them as XML (SysLogSvcConfig).
+#include "model/OwningList.h"
 #include "model/SyslogGlobal.h"
 #include "model/SyslogParts.h"
 #include "model/json/Json.h"
@@ -101,12 +102,12 @@ class TSyslogReceiverList {
 public:
   TSyslogReceiverList() = default;
   // Copies of each receiver of ASource, in order.
-  TSyslogReceiverList(const TSyslogReceiverList &ASource);
-  TSyslogReceiverList &operator=(const TSyslogReceiverList &ASource);
+  TSyslogReceiverList(const TSyslogReceiverList &ASource) = default;
+  TSyslogReceiverList &operator=(const TSyslogReceiverList &ASource) = default;
   TSyslogReceiverList(TSyslogReceiverList &&) = default;
   TSyslogReceiverList &operator=(TSyslogReceiverList &&) = default;
 
-  int Count() const { return static_cast<int>(FList.size()); }
+  int Count() const { return FList.Count(); }
   // Raise EArgumentOutOfRangeException for an index outside 0 to Count-1.
   TSyslogReceiver &GetListItem(int AIndex);
   const TSyslogReceiver &GetListItem(int AIndex) const;
@@ -135,6 +136,5 @@ public:
   static bool AreEqual(const TSyslogReceiverList &AList1, const TSyslogReceiverList &AList2);
 
 private:
-  void CheckIndex(int AIndex) const;
-  std::vector<std::unique_ptr<TSyslogReceiver>> FList;
+  TOwningList<TSyslogReceiver> FList;
 };

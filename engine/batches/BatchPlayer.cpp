@@ -237,153 +237,191 @@ bool TBatchPlayer::Execute() {
   return true;
 }
 
-void TBatchPlayer::Play(TEvent &AStop) {
+// One play of the batch: where it stands in its cycle and on its schedule.
+struct TBatchPlayer::TPlayState {
   // The name as the log lines show it: a client's text, escaped and cut.
-  const std::string name = EscapeForLog(BatchName());
-  int64_t cycleStart = FClock.SteadyMilliseconds();
-  int64_t delay = FHasStartTime ? NextBatchDelay(false) : 0;
-  int64_t cycles = 0;
-  int64_t position = -1;
-  size_t sent = 0;
-  TSysLogMessageList list = BuildSendList();
-  // The length of the cycle's list; queuing the whole list at once empties it.
-  size_t total = list.size();
+  std::string Name;
+  // The wait before the next step, in milliseconds.
+  int64_t Delay = 0;
+  // When the cycle being played began, on the steady clock.
+  int64_t CycleStart = 0;
+  int64_t Cycles = 0;
+  // The entry of the list sent next when messages go one at a time; kept from
+  // cycle to cycle.
+  int64_t Position = -1;
+  // The entries of the cycle's list sent so far.
+  size_t Sent = 0;
+  TSysLogMessageList List;
+  // The length of the cycle's list; handing the whole list on empties it.
+  size_t Total = 0;
   // Whole cycles played but not yet queued: cycles that follow each other with
   // no wait go to the queue together, so a small batch repeated back to back
   // costs one queue signal per group instead of one per cycle.
-  TSysLogMessageList pending;
+  TSysLogMessageList Pending;
   // The cycle being played followed the one before it without a wait.
-  bool backToBack = false;
-  bool done = false;
+  bool BackToBack = false;
+};
 
-  auto queuePending = [&](bool AWaitForRoom) {
-    if (pending.empty())
+void TBatchPlayer::Play(TEvent &AStop) {
+  TPlayState state = BeginPlay();
+  for (;;) {
+    const std::optional<TBatchWaitResult> outcome = WaitForStep(state, AStop);
+    if (!outcome)
       return;
-    const size_t count = pending.size();
-    std::string full;
-    bool queued = FSink->TryEnqueueBatch(pending, full);
-    // Cycles due at once have no moment of their own to keep: rather than lose
-    // them to a queue that is full only because the senders lag, they wait for
-    // room while the batch runs, as long as they could ever fit. Their bytes
-    // are counted only then: a group that is queued at once leaves the list.
-    const uint64_t bytes = !queued && AWaitForRoom ? TQueueBudget::BytesOfAll(pending) : 0;
-    if (AWaitForRoom && count <= FSink->Capacity() && bytes <= FSink->ByteCapacity()) {
-      while (!queued && !AStop.IsSet()) {
-        try {
-          FClock.WaitUntil(FClock.SteadyMilliseconds() + 1, AStop);
-        } catch (const std::exception &) {
-          break;
-        }
-        std::string reason;
-        if (FSink->Fits(count, bytes, reason))
-          queued = FSink->TryEnqueueBatch(pending, full);
-      }
-    }
-    // A group that does not fit in what the engine may hold is not queued; the
-    // count says what the receivers miss.
-    if (!queued) {
-      LogWarn("Batch %s: %d message(s) not queued: %s", name, static_cast<int>(count), full);
-      pending.clear();
-    }
-  };
-
-  while (!done) {
-    TBatchWaitResult outcome = TBatchWaitResult::TimedOut;
-    const bool waits = delay > 0 || FMessageInterval > 0;
-    if (sent == 0)
-      backToBack = cycles > 0 && !waits;
-    if (waits) {
-      // Paced messages keep their shortest pause of a millisecond; a batch sent
-      // whole waits only when its schedule asks for it.
-      const int64_t deadline = FClock.SteadyMilliseconds() + (delay < 2 ? 1 : delay);
-      try {
-        outcome = FClock.WaitUntil(deadline, AStop);
-      } catch (const std::system_error &e) {
-        LogInfo("Wait failed with error %d for batch thread for %s: %s", e.code().value(), name,
-                std::string(e.what()));
-        return;
-      } catch (const std::exception &e) {
-        LogInfo("Wait failed with error %d for batch thread for %s: %s", 0, name, std::string(e.what()));
-        return;
-      }
-    } else if (AStop.IsSet()) {
-      outcome = TBatchWaitResult::Stopped;
-    }
-
-    if (sent == 0) {
-      cycleStart = FClock.SteadyMilliseconds();
-      LogDebug("Commence sending batch %s", name);
-    }
-    if (outcome == TBatchWaitResult::Stopped) {
+    if (state.Sent == 0)
+      BeginCycle(state);
+    if (*outcome == TBatchWaitResult::Stopped) {
       // The cycles already played are handed on; the stop only ends what follows.
-      queuePending(false);
-      LogInfo("Batch thread for %s shutting down", name);
+      QueuePending(state, AStop, false);
+      LogInfo("Batch thread for %s shutting down", state.Name);
       return;
     }
-
-    LogDebug("Batch %s sending messages", name);
-    if (FMessageInterval <= 0) {
-      const size_t count = list.size();
-      if (pending.empty())
-        pending = std::move(list);
-      else
-        std::move(list.begin(), list.end(), std::back_inserter(pending));
-      list.clear();
-      position += static_cast<int64_t>(count);
-      sent += count;
-    } else if (total > 0) {
-      if (position < 0 || position >= static_cast<int64_t>(total))
-        position = 0;
-      std::string full;
-      if (!FSink->TryEnqueue(list[static_cast<size_t>(position)], full)) {
-        LogWarn("Batch %s: 1 message(s) not queued: %s", name, full);
-        list[static_cast<size_t>(position)].reset();
-      }
-      ++position;
-      ++sent;
-    }
-    LogDebug("Batch %s. Sent %d of %d messages.", name, static_cast<int>(sent), static_cast<int>(total));
-
-    if (FMessageInterval > 0 && sent < total) {
-      delay = NextMessageDelay();
-      LogDebug("Message Wait Time = %lld msec", static_cast<long long>(delay));
+    SendStep(state);
+    if (FMessageInterval > 0 && state.Sent < state.Total) {
+      state.Delay = NextMessageDelay();
+      LogDebug("Message Wait Time = %lld msec", static_cast<long long>(state.Delay));
       continue;
     }
-
-    ++cycles;
-    bool remove = false;
-    if (FBatchInterval < 0) {
-      LogInfo("Batch %s sent. Not set to repeat.", name);
-      done = true;
-      remove = true;
-    } else if (FBatchRepeatCount > 0) {
-      LogInfo("Batch %s sent %lld of %d time(s).", name, static_cast<long long>(cycles), FBatchRepeatCount);
-      done = cycles >= FBatchRepeatCount;
-      if (done) {
-        LogInfo("Ending batch job %s after %lld batches sent.", name, static_cast<long long>(cycles));
-        remove = true;
-      }
-    }
-    if (!done) {
-      if (FHasStartTime) {
-        // Measured from now to the next schedule point: the cycle just played is
-        // already behind us and must not shorten the wait a second time.
-        delay = NextBatchDelay(true);
-      } else {
-        delay = NextBatchDelay(true) - (FClock.SteadyMilliseconds() - cycleStart);
-        if (delay < 0)
-          delay = 0;
-      }
-      sent = 0;
-      list = BuildSendList();
-      total = list.size();
-    }
-    // The group goes to the queue before any wait, before the batch ends, and
-    // once it is large enough that holding it back would only delay the senders.
-    const bool chained = !done && delay == 0;
-    if (!chained || pending.size() >= std::min<uint64_t>(MaxGroupMessages, FSink->Capacity()))
-      queuePending(chained || backToBack);
-    if (remove)
+    const bool lastCycle = EndCycle(state);
+    if (!lastCycle)
+      PrepareNextCycle(state);
+    HandOnPlayedCycles(state, AStop, lastCycle);
+    if (lastCycle) {
       PostRemove();
+      return;
+    }
+  }
+}
+
+TBatchPlayer::TPlayState TBatchPlayer::BeginPlay() {
+  TPlayState state;
+  state.Name = EscapeForLog(BatchName());
+  state.CycleStart = FClock.SteadyMilliseconds();
+  state.Delay = FHasStartTime ? NextBatchDelay(false) : 0;
+  state.List = BuildSendList();
+  state.Total = state.List.size();
+  return state;
+}
+
+std::optional<TBatchWaitResult> TBatchPlayer::WaitForStep(TPlayState &AState, TEvent &AStop) {
+  const bool waits = AState.Delay > 0 || FMessageInterval > 0;
+  if (AState.Sent == 0)
+    AState.BackToBack = AState.Cycles > 0 && !waits;
+  if (!waits)
+    return AStop.IsSet() ? TBatchWaitResult::Stopped : TBatchWaitResult::TimedOut;
+  // Paced messages keep their shortest pause of a millisecond; a batch sent
+  // whole waits only when its schedule asks for it.
+  const int64_t deadline = FClock.SteadyMilliseconds() + (AState.Delay < 2 ? 1 : AState.Delay);
+  try {
+    return FClock.WaitUntil(deadline, AStop);
+  } catch (const std::system_error &e) {
+    LogInfo("Wait failed with error %d for batch thread for %s: %s", e.code().value(), AState.Name,
+            std::string(e.what()));
+  } catch (const std::exception &e) {
+    LogInfo("Wait failed with error %d for batch thread for %s: %s", 0, AState.Name, std::string(e.what()));
+  }
+  return std::nullopt;
+}
+
+void TBatchPlayer::BeginCycle(TPlayState &AState) {
+  AState.CycleStart = FClock.SteadyMilliseconds();
+  LogDebug("Commence sending batch %s", AState.Name);
+}
+
+void TBatchPlayer::SendStep(TPlayState &AState) {
+  LogDebug("Batch %s sending messages", AState.Name);
+  if (FMessageInterval <= 0) {
+    const size_t count = AState.List.size();
+    if (AState.Pending.empty())
+      AState.Pending = std::move(AState.List);
+    else
+      std::move(AState.List.begin(), AState.List.end(), std::back_inserter(AState.Pending));
+    AState.List.clear();
+    AState.Position += static_cast<int64_t>(count);
+    AState.Sent += count;
+  } else if (AState.Total > 0) {
+    if (AState.Position < 0 || AState.Position >= static_cast<int64_t>(AState.Total))
+      AState.Position = 0;
+    TSysLogMessagePtr &message = AState.List[static_cast<size_t>(AState.Position)];
+    std::string full;
+    if (!FSink->TryEnqueue(message, full)) {
+      LogWarn("Batch %s: 1 message(s) not queued: %s", AState.Name, full);
+      message.reset();
+    }
+    ++AState.Position;
+    ++AState.Sent;
+  }
+  LogDebug("Batch %s. Sent %d of %d messages.", AState.Name, static_cast<int>(AState.Sent),
+           static_cast<int>(AState.Total));
+}
+
+bool TBatchPlayer::EndCycle(TPlayState &AState) {
+  ++AState.Cycles;
+  if (FBatchInterval < 0) {
+    LogInfo("Batch %s sent. Not set to repeat.", AState.Name);
+    return true;
+  }
+  if (FBatchRepeatCount <= 0)
+    return false;
+  LogInfo("Batch %s sent %lld of %d time(s).", AState.Name, static_cast<long long>(AState.Cycles),
+          FBatchRepeatCount);
+  if (AState.Cycles < FBatchRepeatCount)
+    return false;
+  LogInfo("Ending batch job %s after %lld batches sent.", AState.Name, static_cast<long long>(AState.Cycles));
+  return true;
+}
+
+void TBatchPlayer::PrepareNextCycle(TPlayState &AState) {
+  if (FHasStartTime) {
+    // Measured from now to the next schedule point: the cycle just played is
+    // already behind us and must not shorten the wait a second time.
+    AState.Delay = NextBatchDelay(true);
+  } else {
+    AState.Delay = NextBatchDelay(true) - (FClock.SteadyMilliseconds() - AState.CycleStart);
+    if (AState.Delay < 0)
+      AState.Delay = 0;
+  }
+  AState.Sent = 0;
+  AState.List = BuildSendList();
+  AState.Total = AState.List.size();
+}
+
+void TBatchPlayer::HandOnPlayedCycles(TPlayState &AState, TEvent &AStop, bool ALastCycle) {
+  // The group goes to the queue before any wait, before the batch ends, and
+  // once it is large enough that holding it back would only delay the senders.
+  const bool chained = !ALastCycle && AState.Delay == 0;
+  if (!chained || AState.Pending.size() >= std::min<uint64_t>(MaxGroupMessages, FSink->Capacity()))
+    QueuePending(AState, AStop, chained || AState.BackToBack);
+}
+
+void TBatchPlayer::QueuePending(TPlayState &AState, TEvent &AStop, bool AWaitForRoom) {
+  TSysLogMessageList &pending = AState.Pending;
+  if (pending.empty())
+    return;
+  const size_t count = pending.size();
+  std::string full;
+  bool queued = FSink->TryEnqueueBatch(pending, full);
+  // Cycles due at once have no moment of their own to keep: rather than lose
+  // them to a queue that is full only because the senders lag, they wait for
+  // room while the batch runs, as long as they could ever fit. Their bytes
+  // are counted only then: a group that is queued at once leaves the list.
+  const uint64_t bytes = !queued && AWaitForRoom ? TQueueBudget::BytesOfAll(pending) : 0;
+  if (AWaitForRoom && count <= FSink->Capacity() && bytes <= FSink->ByteCapacity()) {
+    while (!queued && !AStop.IsSet()) {
+      try {
+        FClock.WaitUntil(FClock.SteadyMilliseconds() + 1, AStop);
+      } catch (const std::exception &) {
+        break;
+      }
+      std::string reason;
+      if (FSink->Fits(count, bytes, reason))
+        queued = FSink->TryEnqueueBatch(pending, full);
+    }
+  }
+  // A group that does not fit in what the engine may hold is not queued; the
+  // count says what the receivers miss.
+  if (!queued) {
+    LogWarn("Batch %s: %d message(s) not queued: %s", AState.Name, static_cast<int>(count), full);
+    pending.clear();
   }
 }

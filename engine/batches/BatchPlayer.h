@@ -6,6 +6,7 @@
 // running-batch list.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/batches/BatchClock.h"
@@ -41,6 +42,28 @@ protected:
   bool Execute() override;
 
 private:
+  struct TPlayState;
+
+  // The steps of Play: BeginPlay once, then the others in this order on each
+  // pass of its loop.
+  TPlayState BeginPlay();
+  // Waits for the next message or cycle, or sees the stop; nothing when the
+  // wait itself failed (logged).
+  std::optional<TBatchWaitResult> WaitForStep(TPlayState &AState, TEvent &AStop);
+  void BeginCycle(TPlayState &AState);
+  // The cycle's whole list onto the played cycles, or its next message into the queue.
+  void SendStep(TPlayState &AState);
+  // Counts the cycle just played; true when it was the batch's last.
+  bool EndCycle(TPlayState &AState);
+  void PrepareNextCycle(TPlayState &AState);
+  // Hands the played cycles to the queue unless the next cycle follows at once
+  // and the group is still small.
+  void HandOnPlayedCycles(TPlayState &AState, TEvent &AStop, bool ALastCycle);
+  // The played cycles to the queue as one group. With AWaitForRoom a group that
+  // could ever fit waits for room while the batch runs; a group not queued is
+  // given up with a warning.
+  void QueuePending(TPlayState &AState, TEvent &AStop, bool AWaitForRoom);
+
   // ACyclePlayed: a cycle has just been played for the current schedule point.
   int64_t NextBatchDelay(bool ACyclePlayed);
   int64_t NextMessageDelay();

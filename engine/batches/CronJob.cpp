@@ -96,19 +96,11 @@ TCronJob::~TCronJob() = default;
 TCronJobList::TCronJobList() = default;
 TCronJobList::~TCronJobList() = default;
 
-TCronJob &TCronJobList::Jobs(size_t AIndex) {
-  if (AIndex >= FJobs.size())
-    throw std::out_of_range(Format("Argument out of range: %d", static_cast<int>(AIndex)));
-  return *FJobs[AIndex];
-}
+TCronJob &TCronJobList::Jobs(size_t AIndex) { return FJobs.Get(static_cast<std::ptrdiff_t>(AIndex)); }
 
 void TCronJobList::Add(std::unique_ptr<TCronJob> AJob) { FJobs.push_back(std::move(AJob)); }
 
-void TCronJobList::Delete(size_t AIndex) {
-  if (AIndex >= FJobs.size())
-    throw std::out_of_range(Format("Argument out of range: %d", static_cast<int>(AIndex)));
-  FJobs.erase(FJobs.begin() + static_cast<std::ptrdiff_t>(AIndex));
-}
+void TCronJobList::Delete(size_t AIndex) { FJobs.Delete(static_cast<std::ptrdiff_t>(AIndex)); }
 
 void TCronJobList::Clear() { FJobs.clear(); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/platform/DateTime.h"
+#include "model/OwningList.h"
 
 class TBatchSettings;
 
@@ -58,7 +59,7 @@ public:
   void FromXMLText(const std::string &AText);
 
 private:
-  std::vector<std::unique_ptr<TCronJob>> FJobs;
+  TOwningList<TCronJob, TIndexFault::OutOfRange> FJobs;
 };
 
 // "YYYY-MMM-DD hh:nn:ss" with the English month abbreviation in title case
