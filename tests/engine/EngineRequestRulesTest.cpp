@@ -327,8 +327,9 @@ TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
 
 // Every reader of a port takes 1 to 65535 and refuses anything else with the
 // field and the value as given: a port past 16 bits, or a negative one, whose
-// low 16 bits name the running receiver's port reaches nothing. (The file's
-// readers are the start's: AReceiverTheStartCannotUse... and EndpointGuards.)
+// low 16 bits name the running receiver's port reaches nothing. The file's
+// readers are checked at the start (AReceiverTheStartCannotUseRunsNoSender...
+// here, a configuration that cannot start in EndpointGuardsTest).
 TEST_F(EngineWithOneReceiver, APortOutsideOneTo65535IsRefusedByEveryRequestReader) {
   const std::string lab = R"({"name":"lab","host":"127.0.0.1","port":)" + std::to_string(sink.Port()) +
                           R"(,"transport":"TCP","tcpDelimiter":"\\LF"})";

@@ -217,7 +217,7 @@ std::string TfmVarnelConfigEdit::Entries() const {
                                 f.ebKeyFile, f.ebRootCertFile})
     entries << edit->text();
   // The text, so that digits typed but not yet taken count too.
-  for (const QSpinBox *number : {f.neEndPointPort, f.neQueueCount, f.neQueueTimeout})
+  for (const QSpinBox *number : {static_cast<QSpinBox *>(f.neEndPointPort), f.neQueueCount, f.neQueueTimeout})
     entries << number->text();
   entries << QString::number(f.cbProtocol->currentIndex()) << QString::number(f.cbLogLevel->currentIndex());
   return S(entries.join(QChar(0x1F))) + '\x1E' + FModel->Config()->Receivers().AsJSONArrayString();
