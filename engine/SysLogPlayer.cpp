@@ -5,7 +5,6 @@
 #include "engine/batches/ReplayBatchList.h"
 #include "engine/core/QueueSink.h"
 #include "engine/endpoint/EndPoint.h"
-#include "engine/endpoint/RequestChecks.h"
 #include "engine/transport/SysLogSender.h"
 #include "engine/transport/SysLogSenders.h"
 #include "foundation/ClientText.h"
@@ -109,9 +108,10 @@ void TSysLogPlayer::LoadConfig() {
   auto config = std::make_unique<TSysLogSvcConfig>(FServiceConfig.ConfigFileName);
   try {
     config->Load();
-    // An endpoint that cannot listen would leave the engine running unreachable.
-    if (!config->EndpointProblem().empty())
-      throw std::runtime_error(config->EndpointProblem());
+    // An endpoint that cannot listen would leave the engine running unreachable;
+    // a level or threshold it cannot read would log or send otherwise than written.
+    if (!config->SettingsProblem().empty())
+      throw std::runtime_error(config->SettingsProblem());
   } catch (const std::exception &e) {
     TFileLogger::SetFileLogLevel(LOG_FATAL);
     LogFatal("Error loading config file %s: %s", FServiceConfig.ConfigFileName, std::string(e.what()));
@@ -204,19 +204,14 @@ void TSysLogPlayer::InitSenders() {
       snapshot = std::make_unique<TSysLogSvcConfig>(*FServiceConfig.Get());
   }
   if (snapshot) {
-    // Each receiver the engine cannot use as the file has it is named, with why,
-    // so the operator learns it before the configuration editor refuses to save.
-    std::vector<bool> repeats(static_cast<size_t>(snapshot->Receivers().Count()), false);
-    for (const auto &fault : endpoint::ConfigReceiverFaults(*snapshot)) {
-      const TSyslogReceiver &r = snapshot->Receivers()[fault.Index];
-      LogError("Receiver[%d] %s cannot be used: %s", fault.Index, EscapeForLog(r.Name()), fault.Reasons);
-      repeats[static_cast<size_t>(fault.Index)] = fault.Repeat;
-    }
+    // Each receiver the file holds that the engine cannot use as written is
+    // named, with why: it runs no sender and takes no message, so the operator
+    // learns it before a message for it is refused.
+    for (const TReceiverProblem &problem : snapshot->ReceiverProblems())
+      LogError("Receiver[%d] %s cannot be used: %s", problem.Position, EscapeForLog(problem.Name),
+               problem.Reasons);
     for (int i = 0; i < snapshot->Receivers().Count(); ++i) {
       const TSyslogReceiver &r = snapshot->Receivers()[i];
-      // The distributor would refuse it: the line above says why.
-      if (repeats[static_cast<size_t>(i)])
-        continue;
       TSyslogSenderOptions options;
       options.ApplyTimeoutSettings();
       options.NoDelimOnLast = r.NoDelimOnLast();

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -134,6 +135,17 @@ void TFileLogSink::Write(const std::deque<std::string> &ALines) {
   ::close(fd);
 }
 
+bool TFileLogSink::IsRolledOverName(std::string_view AName, std::string_view AStem) {
+  // AStem, the 17 digits of YYYYMMDDhhnnsszzz, ".log".
+  constexpr size_t digits = 17;
+  constexpr std::string_view extension = ".log";
+  if (AName.size() != AStem.size() + digits + extension.size() || AName.substr(0, AStem.size()) != AStem ||
+      AName.substr(AStem.size() + digits) != extension)
+    return false;
+  const std::string_view stamp = AName.substr(AStem.size(), digits);
+  return std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 TFileLogSink::TRollOver TFileLogSink::RollOver() {
   TRollOver result;
   const fs::path file(FFileName);
@@ -141,9 +153,12 @@ TFileLogSink::TRollOver TFileLogSink::RollOver() {
 
   const TDateTime today = DateOf(Now());
   bool agedOut = false;
+  // Only files this logger's roll-over wrote age out: the folder may be one
+  // that other programs log to as well ($QUENDREL_LOG_DIR=/var/log).
+  const std::string stem = file.stem().string();
   for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
     const fs::path &p = entry.path();
-    if (p.extension() != ".log" || !entry.is_regular_file())
+    if (!IsRolledOverName(p.filename().string(), stem) || !entry.is_regular_file())
       continue;
     std::error_code ec;
     if (fs::equivalent(p, file, ec))

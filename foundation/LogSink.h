@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using TMessageProc = std::function<void(const std::string &line)>;
@@ -38,8 +39,12 @@ private:
 
 // A UTF-16LE file with a byte-order mark and CR LF line ends, opened, appended to
 // and closed once per batch. A flush that finds the file at RollOverSize moves it
-// aside under a time-stamped name first, and deletes rolled-over "*.log" files
-// more than AgeOutDays whole days old. A file it creates is readable by its owner only.
+// aside under a time-stamped name first ("QuendrelSvc20240305101112345.log": the
+// log file's name, the 17 digits of the roll-over's local time, ".log"), and
+// deletes files of the folder named so, rolled over by a logger of this log
+// file, that are more than AgeOutDays whole days old. Every other file stays,
+// whatever its name ends with: the folder may be shared with other programs.
+// A file it creates is readable by its owner only.
 class TFileLogSink : public TLogSink {
 public:
   static constexpr int64_t RollOverSize = 2097152;
@@ -52,6 +57,10 @@ public:
   std::string FileName() const override { return FFileName; }
   // Every batch costs an open, a write and a close: a busy engine's lines share them.
   int GatherMilliseconds() const override { return 2; }
+
+  // Whether AName is a rolled-over name of the log file whose name without its
+  // extension is AStem.
+  static bool IsRolledOverName(std::string_view AName, std::string_view AStem);
 
 protected:
   // Moves the full log file aside; false when the file system refuses.

@@ -12,8 +12,8 @@
 namespace {
 
 template <class T> void RoundTrip(const std::string &AText) {
-  // A value the form cannot carry back (a negative threshold read into an
-  // unsigned field) settles after one write; from then on nothing changes.
+  // A value the form reads by a default settles after one write; from then on
+  // nothing changes.
   T first;
   first.SetAsJSONString(AText);
   T settled;

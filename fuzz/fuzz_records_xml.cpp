@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   try {
     switch (data[0] % 4) {
     case 0: {
-      // Values the file cannot carry back (a negative threshold read into an
-      // unsigned field) settle after one write; from then on nothing changes.
+      // Values the file reads by a default settle after one write; from then
+      // on nothing changes.
       TSysLogSvcConfig config;
       config.FromXMLString(std::string(input));
       TSysLogSvcConfig settled;

@@ -178,8 +178,18 @@ void TBatchSettings::FromJSONObject(const TJSONObject &AValue) {
     for (size_t i = 0; i < receivers.Count(); ++i) {
       if (!receivers.Items(i).IsObject())
         throw std::runtime_error(Format("Batch receiver %d is not an object", static_cast<int>(i) + 1));
+      const TJSONObject &item = receivers.Items(i).AsObject();
       auto receiver = std::make_unique<TDestinationHost>();
-      receiver->FromJSONObject(receivers.Items(i).AsObject());
+      try {
+        receiver->FromJSONObject(item);
+        // A batch plays to the port written or to none: one past 16 bits
+        // would reach another receiver's port.
+        if (const TJSONValue *port = item.GetValue("port"))
+          receiver->SetPort(ReadPort("port", NumberText(*port)));
+      } catch (const ESyslogParseError &e) {
+        throw ESyslogParseError(
+            Format("Batch receiver %d: %s", static_cast<int>(i) + 1, std::string(e.what())));
+      }
       FReceivers.push_back(std::move(receiver));
     }
   }

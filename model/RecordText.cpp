@@ -3,6 +3,7 @@
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "model/json/Json.h"
 
 #include <limits>
 
@@ -72,6 +73,10 @@ TDateTime ReadRecordDateTime(std::string_view AField, std::string_view AText) {
       !TryEncodeDateTime(values[0], values[1], values[2], values[3], values[4], values[5], values[6], result))
     throw EFieldValueError(AField, AText, "a date and time \"YYYY-MM-DD hh:nn:ss.zzz\"");
   return result;
+}
+
+std::string NumberText(const TJSONValue &AValue) {
+  return AValue.IsNumber() || AValue.IsString() ? AValue.Value() : AValue.ToJSON();
 }
 
 std::optional<int32_t> ParseInt32(std::string_view AText) {

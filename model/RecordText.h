@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+class TJSONValue;
+
 namespace recordtext {
 
 // A field's value that does not read as what the field holds. The text names
@@ -49,6 +51,11 @@ bool ReadFlag(std::string_view AField, std::string_view AText);
 // stand for the blank), of a day and time that exist. A date before 1899-12-30
 // gives a value below zero: "not set", the time of sending.
 TDateTime ReadRecordDateTime(std::string_view AField, std::string_view AText);
+
+// The text a number reader takes of a JSON value: a number's own text, a
+// string's content; any other value as its JSON text ("null", "true"), which
+// names no number and shows the value as the client gave it.
+std::string NumberText(const TJSONValue &AValue);
 
 // Decimal digits with an optional sign, no blanks, within 32 bits.
 std::optional<int32_t> ParseInt32(std::string_view AText);

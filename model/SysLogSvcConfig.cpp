@@ -12,6 +12,8 @@
 #include "model/XmlSupport.h"
 
 #include <filesystem>
+#include <limits>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -45,6 +47,11 @@ std::string DecryptPassword(const std::string &ACipher) {
     return {};
   }
   return plain;
+}
+
+// A queue threshold: a whole number that fits its 32-bit unsigned field.
+uint32_t ReadThreshold(std::string_view AField, std::string_view AText) {
+  return static_cast<uint32_t>(ReadWholeNumber(AField, AText, 0, std::numeric_limits<uint32_t>::max()));
 }
 
 pugi::xml_node FirstChildElement(pugi::xml_node AParent, std::string_view AName) {
@@ -96,34 +103,43 @@ void BuildDocument(const TSysLogSvcConfig &AConfig, pugi::xml_document &ADoc) {
   }
 }
 
-bool IsListeningPort(std::string_view AText);
+// What a field's reader refused: the reason, or a call that read.
+template <class F> std::string Refusal(F &&ARead) {
+  try {
+    ARead();
+    return {};
+  } catch (const EFieldValueError &e) {
+    return e.what();
+  }
+}
 
-// Reads a receiver element the reading rules' way; AProblem gets what the rules
-// could only read as something else: a port that is not a whole number from 1
-// to 65535 (kept as 514, 0 or its low 16 bits), a transport or delimiter that
-// none of their spellings names (read as UDP, or as none).
-std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string &AProblem) {
+void AddReason(std::string &AReasons, const std::string &AReason) {
+  if (!AReason.empty())
+    AReasons += (AReasons.empty() ? "" : "; ") + AReason;
+}
+
+// Reads a receiver element; a port, transport or delimiter that does not read
+// exactly as what the file means (Port "99999", Transport "QUIC") leaves the
+// receiver out, with AReasons saying why: a receiver used otherwise than
+// written would send to a place or in a way the operator did not name.
+std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string &AReasons) {
   auto r = std::make_unique<TSyslogReceiver>();
-  auto problem = [&](const std::string &AReason) { AProblem += (AProblem.empty() ? "" : "; ") + AReason; };
   if (pugi::xml_attribute a = ANode.attribute("Name"))
     r->SetName(a.value());
   if (pugi::xml_attribute a = ANode.attribute("Host"))
     r->SetHost(a.value());
-  if (pugi::xml_attribute a = ANode.attribute("Port")) {
-    if (!IsListeningPort(a.value()))
-      problem(Format("invalid port \"%s\"", EscapeForLog(a.value())));
-    r->SetPort(static_cast<uint16_t>(StrToIntDef(a.value(), 514)));
-  }
+  if (pugi::xml_attribute a = ANode.attribute("Port"))
+    AddReason(AReasons, Refusal([&] { r->SetPort(ReadPort("Port", a.value())); }));
   if (pugi::xml_attribute a = ANode.attribute("Transport")) {
     const TSysLogTransport transport = TransportFromXml(a.value());
     if (!EqualsIgnoreCaseAscii(TransportToXml(transport), a.value()))
-      problem(Format("unknown transport \"%s\"", EscapeForLog(a.value())));
+      AddReason(AReasons, Format("unknown transport \"%s\"", EscapeForLog(a.value())));
     r->SetTransport(transport);
   }
   if (pugi::xml_attribute a = ANode.attribute("TCPDelimiter")) {
     TSyslogDelimiter known = sdlNone;
     if (!IsBlank(a.value()) && !TryStringToDelimiter(TrimBlanks(a.value()), known))
-      problem(Format("unknown delimiter \"%s\"", EscapeForLog(a.value())));
+      AddReason(AReasons, Format("unknown delimiter \"%s\"", EscapeForLog(a.value())));
     r->SetTCPDelimiter(DelimiterFromXml(a.value()));
   }
   if (pugi::xml_attribute a = ANode.attribute("NoDelimOnLast"))
@@ -150,25 +166,11 @@ std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string 
   return r;
 }
 
-// Whether a "Port" attribute is a whole decimal number from 1 to 65535, the only
-// ports an endpoint can listen on (the reading rule keeps 0 or the low 16 bits).
-bool IsListeningPort(std::string_view AText) {
-  if (AText.empty() || AText.size() > 5)
-    return false;
-  uint32_t n = 0;
-  for (char c : AText) {
-    if (c < '0' || c > '9')
-      return false;
-    n = n * 10 + static_cast<uint32_t>(c - '0');
-  }
-  return n >= 1 && n <= 65535;
-}
-
-// Returns what makes the endpoint settings unusable, empty when nothing does;
-// AReceiverProblems gets one entry per receiver (ReceiverProblems).
+// Returns what makes the file's own settings unusable, empty when nothing does;
+// AProblems gets the receivers left out (ReceiverProblems).
 std::string ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &ADoc,
-                          std::vector<std::string> &AReceiverProblems) {
-  AReceiverProblems.assign(static_cast<size_t>(AConfig.Receivers().Count()), std::string());
+                          std::vector<TReceiverProblem> &AProblems) {
+  AProblems.clear();
   const pugi::xml_node root = xmlsupport::DocumentElement(ADoc);
   const pugi::xml_node svc = FirstChildElement(root, "Quendrel");
   if (!svc)
@@ -180,16 +182,17 @@ std::string ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &A
   AConfig.SetCertFile({});
   AConfig.SetKeyFile({});
   AConfig.SetRootCertFile({});
+  // Each number is read exactly: a level, port or threshold the engine would
+  // have to guess at ends the start instead, naming it.
   if (pugi::xml_attribute a = svc.attribute("LogLevel"))
-    AConfig.SetLogLevel(StrToIntDef(a.value(), 4));
+    AddReason(problem, Refusal([&] {
+                AConfig.SetLogLevel(
+                    static_cast<int32_t>(ReadWholeNumber("LogLevel", a.value(), LOG_NONE, LOG_DEBUG)));
+              }));
   if (pugi::xml_attribute a = svc.attribute("IP"))
     AConfig.SetIP(a.value());
-  if (pugi::xml_attribute a = svc.attribute("Port")) {
-    AConfig.SetPort(static_cast<uint16_t>(StrToIntDef(a.value(), 0)));
-    if (!IsListeningPort(a.value()))
-      problem =
-          Format("the endpoint port \"%s\" is not a whole number from 1 to 65535", std::string(a.value()));
-  }
+  if (pugi::xml_attribute a = svc.attribute("Port"))
+    AddReason(problem, Refusal([&] { AConfig.SetPort(ReadPort("the endpoint port", a.value())); }));
   if (pugi::xml_attribute a = svc.attribute("Protocol"))
     AConfig.SetProtocol(a.value());
   if (pugi::xml_attribute a = svc.attribute("UserName"))
@@ -203,19 +206,39 @@ std::string ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &A
   if (pugi::xml_attribute a = svc.attribute("RootCertFile"))
     AConfig.SetRootCertFile(a.value());
   if (pugi::xml_attribute a = svc.attribute("OutboundQueueCountThreshold"))
-    AConfig.SetOutboundQueueCountThreshold(static_cast<uint32_t>(StrToIntDef(a.value(), 0)));
+    AddReason(problem, Refusal([&] {
+                AConfig.SetOutboundQueueCountThreshold(
+                    ReadThreshold("OutboundQueueCountThreshold", a.value()));
+              }));
   if (pugi::xml_attribute a = svc.attribute("OutboundQueueSecondsThreshold"))
-    AConfig.SetOutboundQueueSecondsThreshold(static_cast<uint32_t>(StrToIntDef(a.value(), 0)));
+    AddReason(problem, Refusal([&] {
+                AConfig.SetOutboundQueueSecondsThreshold(
+                    ReadThreshold("OutboundQueueSecondsThreshold", a.value()));
+              }));
 
   const pugi::xml_node senders = FirstChildElement(root, "SysLogSenders");
   if (!senders)
     return problem;
-  for (pugi::xml_node child : senders.children())
-    if (child.type() == pugi::node_element) {
-      std::string receiverProblem;
-      AConfig.AddReceiver(ReadReceiver(child, receiverProblem));
-      AReceiverProblems.push_back(std::move(receiverProblem));
-    }
+  // The host texts and ports served so far: a receiver that repeats one would
+  // take the messages meant for the first.
+  std::set<std::pair<std::string, int>> served;
+  for (int i = 0; i < AConfig.Receivers().Count(); ++i)
+    served.emplace(AConfig.Receivers()[i].Host(), AConfig.Receivers()[i].Port());
+  int position = 0;
+  for (pugi::xml_node child : senders.children()) {
+    if (child.type() != pugi::node_element)
+      continue;
+    std::string reasons;
+    auto receiver = ReadReceiver(child, reasons);
+    AddReason(reasons, ReceiverHostProblem(receiver->Host()));
+    if (reasons.empty() && !served.emplace(receiver->Host(), receiver->Port()).second)
+      reasons = ReceiverRepeatProblem(receiver->Host(), receiver->Port());
+    if (reasons.empty())
+      AConfig.AddReceiver(std::move(receiver));
+    else
+      AProblems.push_back({position, receiver->Name(), std::move(reasons)});
+    ++position;
+  }
   return problem;
 }
 
@@ -258,7 +281,7 @@ void TSysLogSvcConfig::Save() const {
 void TSysLogSvcConfig::LoadFromStream(std::istream &AStream) {
   pugi::xml_document doc;
   xmlsupport::Load(doc, AStream);
-  FEndpointProblem = ApplyDocument(*this, doc, FReceiverProblems);
+  FSettingsProblem = ApplyDocument(*this, doc, FReceiverProblems);
 }
 
 void TSysLogSvcConfig::SaveToStream(std::ostream &AStream) const {
@@ -276,7 +299,7 @@ std::string TSysLogSvcConfig::ToXMLString() const {
 void TSysLogSvcConfig::FromXMLString(const std::string &AText) {
   pugi::xml_document doc;
   xmlsupport::Load(doc, AText);
-  FEndpointProblem = ApplyDocument(*this, doc, FReceiverProblems);
+  FSettingsProblem = ApplyDocument(*this, doc, FReceiverProblems);
 }
 
 TJSONObject TSysLogSvcConfig::ToJSONObject() const {
@@ -298,12 +321,15 @@ TJSONObject TSysLogSvcConfig::ToJSONObject() const {
 
 void TSysLogSvcConfig::FromJSONObject(const TJSONObject &AValue) {
   ResetCredentials();
-  if (auto text = AValue.GetValueText("logLevel"))
-    FLogLevel = StrToIntDef(*text, 0);
+  // A number is read exactly, from a JSON number or a text of digits: "abc",
+  // 2.5 or 1e20 name no level, port or threshold, and a guess would log, listen
+  // or hold back otherwise than the client asked.
+  if (const TJSONValue *value = AValue.GetValue("logLevel"))
+    FLogLevel = static_cast<int32_t>(ReadWholeNumber("logLevel", NumberText(*value), LOG_NONE, LOG_DEBUG));
   if (auto text = AValue.GetValueText("ip"))
     FIP = *text;
-  if (auto text = AValue.GetValueText("port"))
-    FPort = static_cast<uint16_t>(StrToIntDef(*text, 0));
+  if (const TJSONValue *value = AValue.GetValue("port"))
+    FPort = ReadPort("port", NumberText(*value));
   if (auto text = AValue.GetValueText("protocol"))
     FProtocol = *text;
   if (auto text = AValue.GetValueText("userName"))
@@ -316,10 +342,10 @@ void TSysLogSvcConfig::FromJSONObject(const TJSONObject &AValue) {
     FKeyFile = *text;
   if (auto text = AValue.GetValueText("rootCertFile"))
     FRootCertFile = *text;
-  if (auto text = AValue.GetValueText("outboundQueueCountThreshold"))
-    FOutboundQueueCountThreshold = static_cast<uint32_t>(StrToIntDef(*text, 0));
-  if (auto text = AValue.GetValueText("outboundQueueSecondsThreshold"))
-    FOutboundQueueSecondsThreshold = static_cast<uint32_t>(StrToIntDef(*text, 0));
+  if (const TJSONValue *value = AValue.GetValue("outboundQueueCountThreshold"))
+    FOutboundQueueCountThreshold = ReadThreshold("outboundQueueCountThreshold", NumberText(*value));
+  if (const TJSONValue *value = AValue.GetValue("outboundQueueSecondsThreshold"))
+    FOutboundQueueSecondsThreshold = ReadThreshold("outboundQueueSecondsThreshold", NumberText(*value));
   if (const TJSONValue *list = AValue.GetValue("receivers")) {
     if (!list->IsArray())
       throw std::runtime_error("\"receivers\" is not an array");
@@ -327,8 +353,15 @@ void TSysLogSvcConfig::FromJSONObject(const TJSONObject &AValue) {
     for (size_t i = 0; i < receivers.Count(); ++i) {
       if (!receivers.Items(i).IsObject())
         throw std::runtime_error(Format("Receiver %d is not an object", static_cast<int>(i)));
+      const TJSONObject &item = receivers.Items(i).AsObject();
       auto receiver = std::make_unique<TSyslogReceiver>();
-      receiver->FromJSONObject(receivers.Items(i).AsObject());
+      try {
+        receiver->FromJSONObject(item);
+      } catch (const EFieldValueError &e) {
+        throw ESyslogParseError(Format("Receiver %s: %s",
+                                       EscapeForLog(item.GetValueText("name").value_or(std::string())),
+                                       std::string(e.what())));
+      }
       FReceivers.Add(std::move(receiver));
     }
   }

@@ -13,6 +13,14 @@
 #include <string>
 #include <vector>
 
+// A receiver element of the configuration file that was left out, and why.
+struct TReceiverProblem {
+  int Position = 0; // among the elements of "SysLogSenders", from 0
+  std::string Name;
+  std::string Reasons; // joined with "; "
+  bool operator==(const TReceiverProblem &) const = default;
+};
+
 class TSysLogSvcConfig {
 public:
   // Defaults; AFileName is the file Load and Save use (empty for a
@@ -61,22 +69,23 @@ public:
   // The file's text, as Save writes it.
   std::string ToXMLString() const;
   void FromXMLString(const std::string &AText);
-  // What the last file or XML text read left unusable in the endpoint settings
-  // (no "Quendrel" element, a "Port" that is not a whole number from 1 to
-  // 65535), empty when nothing; the settings themselves follow the reading
-  // rules all the same. An engine cannot listen with such settings.
-  const std::string &EndpointProblem() const { return FEndpointProblem; }
-  // What the last file or XML text read left unusable in each receiver, in the
-  // order of Receivers() ("" for a receiver without any, and for one not read
-  // from that text): a port, transport or delimiter the reading rules could
-  // only take as something else, the reasons joined with "; ". The receivers
-  // themselves follow the reading rules all the same.
-  const std::vector<std::string> &ReceiverProblems() const { return FReceiverProblems; }
+  // What the last file or XML text read left unusable in its own settings (no
+  // "Quendrel" element; a LogLevel, Port or threshold that is not a whole
+  // number in its range), empty when nothing: the engine cannot start from
+  // such settings, and the setting keeps its value before the read.
+  const std::string &SettingsProblem() const { return FSettingsProblem; }
+  // The receiver elements the last file or XML text read left out of
+  // Receivers(), in file order: the engine cannot serve them as written (a
+  // port, transport or delimiter that does not read exactly, a host it cannot
+  // address, the host text and port of a receiver before it).
+  const std::vector<TReceiverProblem> &ReceiverProblems() const { return FReceiverProblems; }
 
   TJSONObject ToJSONObject() const;
   void FromJSONObject(const TJSONObject &AValue);
   // Compact ASCII JSON text. The setter raises, changing nothing, on text that
-  // is not a JSON object; "receivers" appends to the list.
+  // is not a JSON object; "receivers" appends to the list. A level, port or
+  // threshold that does not read exactly raises an ESyslogParseError naming the
+  // field and the value ("Receiver NAME: port ..." for a receiver's).
   std::string AsJSONString() const;
   void SetAsJSONString(const std::string &AValue);
   static std::unique_ptr<TSysLogSvcConfig> GetFromJSONString(const std::string &AJSONString);
@@ -97,6 +106,6 @@ private:
   int32_t FLogLevel = 4;
   uint32_t FOutboundQueueCountThreshold = 0;
   uint32_t FOutboundQueueSecondsThreshold = 0;
-  std::string FEndpointProblem;
-  std::vector<std::string> FReceiverProblems;
+  std::string FSettingsProblem;
+  std::vector<TReceiverProblem> FReceiverProblems;
 };

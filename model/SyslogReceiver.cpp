@@ -1,5 +1,7 @@
 #include "model/SyslogReceiver.h"
 
+#include "foundation/AsciiText.h"
+#include "foundation/ClientText.h"
 #include "foundation/Format.h"
 #include "model/RecordText.h"
 
@@ -33,6 +35,18 @@ TReceiverHostFault ReceiverHostFault(std::string_view AHost) {
     start = dot + 1;
   }
   return groups == 4 && overRange ? TReceiverHostFault::Ipv4Octet : TReceiverHostFault::None;
+}
+
+std::string ReceiverHostProblem(std::string_view AHost) {
+  if (IsBlank(AHost))
+    return "no host";
+  if (const TReceiverHostFault fault = ReceiverHostFault(AHost); fault != TReceiverHostFault::None)
+    return Format("host %s: %s", EscapeForLog(AHost), std::string(ReceiverHostFaultText(fault)));
+  return {};
+}
+
+std::string ReceiverRepeatProblem(std::string_view AHost, int APort) {
+  return Format("another receiver has host %s and port %d", EscapeForLog(AHost), APort);
 }
 
 const char *ReceiverHostFaultText(TReceiverHostFault AFault) {
@@ -89,10 +103,11 @@ void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue) {
     FName = *text;
   if (auto text = AValue.GetValueText("host"))
     FHost = *text;
-  // Only a JSON number reads: a port given as a string keeps its quotation
-  // marks here and so reads as 0.
+  // A port is a JSON number from 1 to 65535: a text, a fraction or a number
+  // beyond 16 bits names no port the engine could send to (a text keeps its
+  // quotation marks here, so no number reader takes it).
   if (const TJSONValue *port = AValue.GetValue("port"))
-    FPort = static_cast<uint16_t>(StrToIntDef(port->ToJSON(), 0));
+    FPort = ReadPort("port", port->ToJSON());
   if (auto text = AValue.GetValueText("saveToFile"))
     FSaveToFile = ReadTrueText(*text);
   FTransport = TransportFromJson(AValue.GetValueText("transport").value_or(std::string()));

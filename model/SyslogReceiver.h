@@ -96,6 +96,14 @@ enum class TReceiverHostFault { None, Empty, Colon, Ipv4Octet };
 TReceiverHostFault ReceiverHostFault(std::string_view AHost);
 // The reason in English, for logs and status lines ("" for None).
 const char *ReceiverHostFaultText(TReceiverHostFault AFault);
+// Why the engine cannot serve a receiver with this host text, as the refusal
+// of a configuration and the start's log word it ("no host", "host ::1: a host
+// holding ':' ..."), "" when it can.
+std::string ReceiverHostProblem(std::string_view AHost);
+// Why a receiver cannot be served beside an earlier one with the same host
+// text and port: messages reach a receiver by that text exactly as written (a
+// message for "LocalHost" does not reach "localhost"), so the two would be one.
+std::string ReceiverRepeatProblem(std::string_view AHost, int APort);
 
 // Owning list of receivers: a receiver handed to the list belongs to it.
 class TSyslogReceiverList {

@@ -208,11 +208,13 @@ TDestinationSet TEndPoint::KnownDestinations() const {
 }
 
 void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
+  // A body without its set (a misspelled "messageset") or with a set of another
+  // kind would otherwise answer as if it had been sent.
   const TJSONValue *set = AReader.Root().AsObject().GetValue("messageSet");
   if (!set)
-    return;
-  // A set that is not an array is refused (EJSONInvalidCast).
-  (void)set->AsArray();
+    throw std::runtime_error("\"messageSet\" is missing");
+  if (!set->IsArray())
+    throw std::runtime_error(Format("\"messageSet\" %s is not an array", EscapeForLog(set->ToJSON())));
   // The reader hands the set's elements out one at a time: the set never stands
   // in memory as one tree.
   const size_t count = AReader.Count();
@@ -358,6 +360,7 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   const std::string &text = BodyText(ARequest);
   const TJSONObject &body = reader.ReadObject(text, "messages", TJSONSetReader::RoomAfter(text));
   ReleaseBody(ARequest);
+  CheckBatchParts(body);
   // "abc" or 1e20 would read as 0 and play the batch without a pause, forever.
   CheckBatchNumbers(body);
   // The settings; "messages" stands empty in the body, its elements come from the reader.

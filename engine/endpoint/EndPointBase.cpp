@@ -3,6 +3,7 @@
 #include "engine/endpoint/OriginCheck.h"
 #include "engine/endpoint/RequestText.h"
 #include "engine/endpoint/StaticFiles.h"
+#include "foundation/ClientText.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Utilities.h"
@@ -102,7 +103,10 @@ bool TEndPointBase::Start() {
     FServer = std::move(server);
     return true;
   } catch (const std::exception &e) {
-    LogFatal("Exception starting REST Endpoint: %s", std::string(e.what()));
+    // The reason alone ("bind: Cannot assign requested address") does not say
+    // which address the configuration asked for.
+    LogFatal("Exception starting REST Endpoint on %s:%d: %s", EscapeForLog(FIP), static_cast<int>(FPort),
+             std::string(e.what()));
     return false;
   }
 }

@@ -4,13 +4,13 @@
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "model/MessageHeaderRules.h"
+#include "model/RecordText.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogSvcConfig.h"
 #include "model/SyslogGlobal.h"
 #include "model/SyslogReceiver.h"
 #include "model/json/Json.h"
 
-#include <charconv>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -22,20 +22,13 @@ namespace {
 // The number of a JSON number, or a string, whose text is a whole decimal number
 // from AMin to AMax (the readers take both forms); none for any other value.
 std::optional<int64_t> WholeNumberIn(const TJSONValue &AValue, int64_t AMin, int64_t AMax) {
-  std::string_view text;
-  if (AValue.IsNumber())
-    text = static_cast<const TJSONNumber &>(AValue).Text();
-  else if (AValue.IsString())
-    text = static_cast<const TJSONString &>(AValue).Str();
-  else
+  if (!AValue.IsNumber() && !AValue.IsString())
     return std::nullopt;
-  if (!text.empty() && text.front() == '+')
-    text.remove_prefix(1);
-  int64_t n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty() || n < AMin || n > AMax)
+  try {
+    return recordtext::ReadWholeNumber("", AValue.ValueRef(), AMin, AMax);
+  } catch (const recordtext::EFieldValueError &) {
     return std::nullopt;
-  return n;
+  }
 }
 
 std::string Shown(const TJSONValue &AValue) { return EscapeForLog(AValue.ToJSON()); }
@@ -48,24 +41,6 @@ bool IsKnownJsonDelimiter(const std::string &AText) {
     return true;
   const TSyslogDelimiter read = DelimiterFromJson(AText);
   return DelimiterToJson(read) == AText || (read == sdlNewLine && AText == DelimiterToXml(sdlNewLine));
-}
-
-// Why the engine cannot address a receiver's host, empty when it can: every
-// message names the receiver as "host:port", and a host it could not address
-// that way would take the configuration and then fail every send.
-std::string HostFault(const std::string &AHost) {
-  if (IsBlank(AHost))
-    return "no host";
-  if (const TReceiverHostFault fault = ReceiverHostFault(AHost); fault != TReceiverHostFault::None)
-    return Format("host %s: %s", EscapeForLog(AHost), std::string(ReceiverHostFaultText(fault)));
-  return {};
-}
-
-// Messages reach a receiver by its host text exactly as written (a message for
-// "LocalHost" does not reach "localhost"), so only that text and the port make
-// two receivers one.
-std::string RepeatFault(const std::string &AHost, int64_t APort) {
-  return Format("another receiver has host %s and port %d", EscapeForLog(AHost), static_cast<int>(APort));
 }
 
 } // namespace
@@ -93,7 +68,7 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
     if (!portNumber)
       throw std::runtime_error(Format("Receiver %s: invalid port %s", name, Shown(*port)));
     const std::string host = r.GetValueText("host").value_or(std::string());
-    if (const std::string fault = HostFault(host); !fault.empty())
+    if (const std::string fault = ReceiverHostProblem(host); !fault.empty())
       throw std::runtime_error(Format("Receiver %s: %s", name, fault));
     // A transport or delimiter is known when it is one of the receiver JSON's
     // own spellings: read and written again, it comes back as it was sent. Any
@@ -115,33 +90,9 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
       throw std::runtime_error(
           Format("Receiver %s: \"forwardIpList\" %s is not an array", name, Shown(*ips)));
     if (!seen.emplace(host, *portNumber).second)
-      throw std::runtime_error(Format("Receiver %s: %s", name, RepeatFault(host, *portNumber)));
+      throw std::runtime_error(
+          Format("Receiver %s: %s", name, ReceiverRepeatProblem(host, static_cast<int>(*portNumber))));
   }
-}
-
-std::vector<TReceiverFault> ConfigReceiverFaults(const TSysLogSvcConfig &AConfig) {
-  std::vector<TReceiverFault> faults;
-  std::set<std::pair<std::string, int64_t>> seen;
-  const std::vector<std::string> &read = AConfig.ReceiverProblems();
-  for (int i = 0; i < AConfig.Receivers().Count(); ++i) {
-    const TSyslogReceiver &r = AConfig.Receivers()[i];
-    TReceiverFault fault{i, {}, false};
-    auto add = [&](const std::string &AReason) {
-      if (!AReason.empty())
-        fault.Reasons += (fault.Reasons.empty() ? "" : "; ") + AReason;
-    };
-    if (static_cast<size_t>(i) < read.size())
-      add(read[static_cast<size_t>(i)]);
-    add(HostFault(r.Host()));
-    // As the distributor keys its senders: the port as read.
-    if (!seen.emplace(r.Host(), r.Port()).second) {
-      fault.Repeat = true;
-      add(RepeatFault(r.Host(), r.Port()));
-    }
-    if (!fault.Reasons.empty())
-      faults.push_back(std::move(fault));
-  }
-  return faults;
 }
 
 void CheckConfigEndpoint(const TJSONObject &AConfig) {
@@ -166,6 +117,14 @@ void CheckBatchNameDeletable(const std::string &AName, size_t AMaxHeaderBytes) {
     throw std::runtime_error(Format("Batch name of %d bytes is too long: a request to delete the batch would "
                                     "pass the header limit of %d bytes",
                                     static_cast<int>(AName.size()), static_cast<int>(AMaxHeaderBytes)));
+}
+
+void CheckBatchParts(const TJSONObject &ABatch) {
+  if (const TJSONValue *settings = ABatch.GetValue("settings"); settings && !settings->IsObject())
+    throw std::runtime_error(Format("\"settings\" %s is not an object", Shown(*settings)));
+  // The set reader leaves an array it reads element by element empty here.
+  if (const TJSONValue *messages = ABatch.GetValue("messages"); messages && !messages->IsArray())
+    throw std::runtime_error(Format("\"messages\" %s is not an array", Shown(*messages)));
 }
 
 void CheckBatchNumbers(const TJSONObject &ABatch) {

@@ -11,7 +11,6 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <vector>
 
 class TBaseSysLogMessage;
 class TJSONObject;
@@ -28,21 +27,14 @@ namespace endpoint {
 // messages are routed).
 void CheckConfigReceivers(const TJSONObject &AConfig);
 
-// What keeps a receiver of a configuration read from its file from being served,
-// with the reasons CheckConfigReceivers gives for a configuration body: the
-// file's own (TSysLogSvcConfig::ReceiverProblems), a host the engine cannot
-// address, a host text and port an earlier receiver has (Repeat).
-struct TReceiverFault {
-  int Index = 0;
-  std::string Reasons; // joined with "; "
-  bool Repeat = false;
-};
-std::vector<TReceiverFault> ConfigReceiverFaults(const TSysLogSvcConfig &AConfig);
-
 // The endpoint's port of a configuration body, when it has one: a whole number
 // from 1 to 65535, as a JSON number or as a string of digits ("23001"), both of
 // which the configuration reads as that port.
 void CheckConfigEndpoint(const TJSONObject &AConfig);
+
+// The parts of a batch body: "settings" an object and "messages" an array
+// where they are given (null included), refused naming the field.
+void CheckBatchParts(const TJSONObject &ABatch);
 
 // The numbers of a batch body's settings that play: whole numbers that fit
 // their 32-bit field, given as JSON numbers or as strings of digits.

@@ -110,25 +110,27 @@ TSocketResult TRawBlockingSocket::InitSocket(int protocol, int type) {
   hints.ai_socktype = type;
   addrinfo *found = nullptr;
   int rc = ::getaddrinfo(FHost.c_str(), nullptr, &hints, &found);
-  // Each failure is logged at fatal level, and answered with the same text.
-  auto fatal = [](std::string text) {
-    LogFatal(text);
+  // A failure is kept for the connect, which answers it without trying: the
+  // flush that asked for the connection logs it once, with its receiver, and
+  // the engine goes on (a name may resolve at the next flush).
+  auto failed = [this](std::string text) {
+    FInitFailure = text;
     return TSocketResult{0, std::move(text)};
   };
   if (rc != 0) {
     int code = rc == EAI_SYSTEM ? errno : rc;
-    return fatal(Format("GetHostByName failed with error code %d: %s", code,
-                        std::string(rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc))));
+    return failed(Format("GetHostByName failed with error code %d: %s", code,
+                         std::string(rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc))));
   }
   if (found == nullptr || found->ai_addr == nullptr) {
     if (found)
       ::freeaddrinfo(found);
-    return fatal(Format("No IP Address found for host %s", FHost));
+    return failed(Format("No IP Address found for host %s", FHost));
   }
   if (found->ai_family != AF_INET) {
     int family = found->ai_family;
     ::freeaddrinfo(found);
-    return fatal(Format("GetHostByName returned invalid adress type 0x%.4x", family));
+    return failed(Format("GetHostByName returned invalid adress type 0x%.4x", family));
   }
   FIP = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
   ::freeaddrinfo(found);
@@ -140,7 +142,7 @@ TSocketResult TRawBlockingSocket::InitSocket(int protocol, int type) {
   if (FSocket < 0) {
     int code = errno;
     FSocket = -1;
-    return fatal(Format("Socket Failed. Error Code: %d. %s", code, ErrorText(code)));
+    return failed(Format("Socket Failed. Error Code: %d. %s", code, ErrorText(code)));
   }
   if (type == SOCK_STREAM) {
     // A flush is written in one go; holding back its tail for an acknowledgement
@@ -160,29 +162,31 @@ TSocketResult TRawBlockingSocket::InitSocket(int protocol, int type) {
 }
 
 TSocketResult TRawBlockingSocket::ConnectSocket() {
-  int code = 0;
+  // Without a socket there is nothing to connect: the reason is the one that
+  // kept the socket from being made.
   if (FSocket < 0) {
-    code = ENOTSOCK;
-  } else {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(FPort);
-    addr.sin_addr = FIP;
-    int rc;
-    do {
-      rc = ::connect(FSocket, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-      code = errno;
-      if (code == EINPROGRESS) {
-        int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.ConnectMs);
-        if (ready == 1) {
-          socklen_t len = sizeof code;
-          if (::getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &code, &len) != 0)
-            code = errno;
-        } else {
-          code = ready == 0 ? ETIMEDOUT : ECANCELED;
-        }
+    FConnected = false;
+    return {0, FInitFailure.empty() ? ErrorText(ENOTSOCK) : FInitFailure};
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(FPort);
+  addr.sin_addr = FIP;
+  int rc;
+  do {
+    rc = ::connect(FSocket, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+  } while (rc != 0 && errno == EINTR);
+  int code = 0;
+  if (rc != 0) {
+    code = errno;
+    if (code == EINPROGRESS) {
+      int ready = WaitSocket(FSocket, POLLOUT, FTimeouts.ConnectMs);
+      if (ready == 1) {
+        socklen_t len = sizeof code;
+        if (::getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &code, &len) != 0)
+          code = errno;
+      } else {
+        code = ready == 0 ? ETIMEDOUT : ECANCELED;
       }
     }
   }

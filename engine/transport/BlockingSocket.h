@@ -56,9 +56,10 @@ public:
 
   virtual bool GetConnected() = 0;
   // Prepares the socket (the constructors do; the TLS socket ignores both
-  // arguments). A failure is also logged.
+  // arguments). A plain socket keeps a failure for ConnectSocket to answer.
   virtual TSocketResult InitSocket(int protocol, int type) = 0;
-  // A failure is also logged.
+  // A failed connect is also logged; a socket InitSocket could not make
+  // answers InitSocket's reason without trying and without a line.
   virtual TSocketResult ConnectSocket() = 0;
   virtual void DisconnectSocket() = 0;
   // Writes all length bytes. Count: the bytes written.
@@ -155,6 +156,8 @@ protected:
 
   int FSocket = -1;
   int FType = 0;
+  // Why InitSocket made no socket (the resolver's reason), empty when it did.
+  std::string FInitFailure;
   // Runs of equal-length datagrams go out as one segmented send until the
   // kernel refuses that.
   bool FSegmentation = true;

@@ -173,7 +173,8 @@ TSocketResult TSecureBlockingSocket::ConnectSocket() {
   FTcp->SetTimeouts(FTimeouts);
   FTcp->SetCancelEvent(FCancel);
   if (TSocketResult tcp = FTcp->ConnectSocket(); !tcp) {
-    // The plain socket logged why.
+    // The plain socket logged a failed connect; a host that does not resolve
+    // is logged by the flush that asked, with its reason.
     FTcp.reset();
     return tcp;
   }

@@ -301,11 +301,9 @@ void TSysLogSender::Flush() {
   flush.TotalBytes = FBudget ? TQueueBudget::BytesOfAll(flush.Queue) : 0;
   flush.Watch = TStopWatch::StartNew();
 
-  TBlockingSocket *socket = ConnectForFlush();
+  TBlockingSocket *socket = ConnectForFlush(flush.Failure);
   LogDebug("Flushing Messagees");
-  if (socket == nullptr) {
-    flush.Failure = std::strerror(ENOTCONN);
-  } else {
+  if (socket != nullptr) {
     SendChunks(*socket, flush);
     SettleFlush(*socket, flush);
   }
@@ -314,13 +312,16 @@ void TSysLogSender::Flush() {
 
 // The connection kept from an earlier flush while it is still up, else a new
 // one: each is asked once whether its receiver is there. A connect that fails
-// drops the flush; the next one starts afresh.
-TBlockingSocket *TSysLogSender::ConnectForFlush() {
+// drops the flush, AFailure saying why (a host that does not resolve, a
+// refusal); the next one starts afresh.
+TBlockingSocket *TSysLogSender::ConnectForFlush(std::string &AFailure) {
   if (FBlockingSocket && FBlockingSocket->Connected())
     return FBlockingSocket.get();
   TBlockingSocket *socket = CreateSocket();
-  if (socket->ConnectSocket() && socket->Connected())
+  const TSocketResult connected = socket->ConnectSocket();
+  if (connected && socket->Connected())
     return socket;
+  AFailure = connected ? std::strerror(ENOTCONN) : connected.Error;
   return nullptr;
 }
 

@@ -95,7 +95,7 @@ private:
   TBlockingSocket *CreateSocket();
   // The steps of a flush, in order. The socket to send on, or nullptr when
   // the receiver cannot be reached.
-  TBlockingSocket *ConnectForFlush();
+  TBlockingSocket *ConnectForFlush(std::string &AFailure);
   // Frames and writes the messages a chunk at a time, until all are written
   // or one step fails.
   void SendChunks(TBlockingSocket &socket, TFlush &flush);

@@ -138,10 +138,7 @@ TDestinationHost TEngineCommands::DestinationOf(const std::string &text) {
   const size_t colon = text.rfind(':');
   if (colon == std::string::npos)
     throw std::runtime_error(Format("'%s' is not a host and port", text));
-  const int32_t port = TUtilities::StrToInt(text.substr(colon + 1));
-  if (port < 0 || port > 65535)
-    throw std::runtime_error(Format("%d is not a port", port));
-  return TDestinationHost("", text.substr(0, colon), static_cast<uint16_t>(port));
+  return TDestinationHost("", text.substr(0, colon), recordtext::ReadPort("port", text.substr(colon + 1)));
 }
 
 TJSONObject TEngineCommands::MessageSet(const std::vector<const TBaseSysLogMessage *> &messages,

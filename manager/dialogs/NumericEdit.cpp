@@ -1,9 +1,12 @@
 #include "manager/dialogs/NumericEdit.h"
 
+#include "model/RecordText.h"
+
 #include <QLineEdit>
 #include <QLocale>
 
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -57,6 +60,14 @@ bool TNumericEdit::ParseValue(const QString &text, int &value) {
     return false;
   value = static_cast<int>(wide);
   return true;
+}
+
+std::optional<uint16_t> TNumericEdit::PortValue() const {
+  try {
+    return recordtext::ReadPort("port", std::to_string(value()));
+  } catch (const recordtext::EFieldValueError &) {
+    return std::nullopt;
+  }
 }
 
 QString TNumericEdit::textFromValue(int value) const {

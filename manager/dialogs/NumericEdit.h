@@ -5,6 +5,9 @@
 // read and written in the C locale whatever the system's language.
 #include <QSpinBox>
 
+#include <cstdint>
+#include <optional>
+
 class TNumericEdit : public QSpinBox {
   Q_OBJECT
 
@@ -13,6 +16,11 @@ public:
 
   // The value a text stands for; false when it is no integer in the display form.
   static bool ParseValue(const QString &text, int &value);
+
+  // The value as a port, read by the one rule every reader of a port keeps
+  // (recordtext::ReadPort): none for a value outside 1 to 65535, which the
+  // dialog refuses rather than send to another port.
+  std::optional<uint16_t> PortValue() const;
 
   // The operator typed into the edit or stepped it since it was made; values
   // set by the program do not count (typing the value shown counts).

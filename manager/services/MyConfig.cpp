@@ -57,11 +57,15 @@ void TQuestroConfig::LoadConfig() {
 
   if (auto a = node.attribute("IP"))
     IP = a.value();
+  // A port is read exactly: one past 16 bits would send every request to
+  // another port. 0, which the settings dialog could once save, stays 0 and
+  // is refused where a request would use it.
   if (auto a = node.attribute("Port")) {
-    int32_t value = 0;
-    if (!TUtilities::TryStrToInt(a.value(), value))
-      value = 0;
-    Port = static_cast<uint16_t>(value & 0xFFFF);
+    try {
+      Port = static_cast<uint16_t>(recordtext::ReadWholeNumber("Port", a.value(), 0, 65535));
+    } catch (const recordtext::EFieldValueError &e) {
+      throw std::runtime_error(Format("Cannot load %s: %s", fileName, std::string(e.what())));
+    }
   }
   if (auto a = node.attribute("Protocol"))
     Protocol = a.value();

@@ -191,7 +191,9 @@ TEST(EndpointGuards, PutConfigRefusesAnEndpointTheEngineCannotServe) {
   EXPECT_EQ(httptest::Send(next, "GET", "/Config").Status, 200);
 }
 
-TEST(EndpointGuards, AConfigurationWhoseEndpointCannotStartEndsTheEngine) {
+// An endpoint that cannot listen, or a setting of the file that does not read
+// exactly, ends the start with a FATAL line naming it and the reason.
+TEST(EndpointGuards, AConfigurationWhoseSettingsCannotBeUsedEndsTheEngine) {
   TPortHolder held;
   struct Case {
     const char *Name;
@@ -202,7 +204,12 @@ TEST(EndpointGuards, AConfigurationWhoseEndpointCannotStartEndsTheEngine) {
        [](const std::string &t, int) {
          return std::regex_replace(t, std::regex("IP=\"[^\"]*\""), "IP=\"999.1.1.1\"");
        },
-       "Exception starting REST Endpoint"},
+       "Exception starting REST Endpoint on 999.1.1.1:"},
+      {"address that is not this machine's",
+       [](const std::string &t, int) {
+         return std::regex_replace(t, std::regex("IP=\"[^\"]*\""), "IP=\"192.0.2.1\"");
+       },
+       "Exception starting REST Endpoint on 192.0.2.1:"},
       {"port that is no number",
        [](const std::string &t, int p) {
          return std::regex_replace(t, std::regex("Port=\"" + std::to_string(p) + "\""), "Port=\"abc\"");
@@ -213,6 +220,17 @@ TEST(EndpointGuards, AConfigurationWhoseEndpointCannotStartEndsTheEngine) {
          return std::regex_replace(t, std::regex("Port=\"" + std::to_string(p) + "\""), "Port=\"70000\"");
        },
        "the endpoint port \"70000\" is not a whole number from 1 to 65535"},
+      {"log level that is none",
+       [](const std::string &t, int) {
+         return std::regex_replace(t, std::regex("LogLevel=\"5\""), "LogLevel=\"7\"");
+       },
+       "LogLevel \"7\" is not a whole number from 0 to 5"},
+      {"threshold below 0",
+       [](const std::string &t, int) {
+         return std::regex_replace(t, std::regex("OutboundQueueCountThreshold=\"0\""),
+                                   "OutboundQueueCountThreshold=\"-1\"");
+       },
+       "OutboundQueueCountThreshold \"-1\" is not a whole number from 0 to 4294967295"},
       {"no endpoint element",
        [](const std::string &t, int) { return std::regex_replace(t, std::regex("<Quendrel [^>]*/>"), ""); },
        "no \"Quendrel\" element"},

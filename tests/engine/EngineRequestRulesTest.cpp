@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace enginetest;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
@@ -173,34 +176,54 @@ TEST(EngineRequestRules, TheConfigurationAnEngineShowsIsOneItTakesBack) {
   EXPECT_EQ(engine.Stop(), 0);
 }
 
-// An engine starts from a file whose receivers it cannot all use, reading them
-// as it always has, and names each one it cannot use with the reason the
-// configuration editor's PUT would give (a port as the file writes it); the
-// receivers it can use are served.
-TEST(EngineRequestRules, TheStartNamesEveryReceiverItCannotUse) {
+// An engine starts from a file whose receivers it cannot all use as written
+// (a port outside 1 to 65535, an unknown transport or delimiter, a host it
+// cannot address, a repeated host and port). Each is named once in the log with
+// the reason the configuration editor's PUT would give (a port as the file
+// writes it), runs no sender and takes no message: a message for it is an
+// unknown destination, and the listeners on the ports it names get nothing.
+// GET /Config shows the receivers that run, and that answer put back is taken;
+// until then the file stays as it was.
+TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage) {
   TEngine engine;
-  TUdpSink udp;
+  TUdpSink good;
+  TUdpSink quic;
+  TTcpSink delimited;
   auto config = engine.NewConfig();
-  config.AddReceiver(Receiver("good", udp.Port(), sltUDP));
+  config.AddReceiver(Receiver("good", good.Port(), sltUDP));
   engine.WriteConfig(config);
   std::string xml = ReadFileBytes(engine.ConfigFile);
   const size_t end = xml.find("</SysLogSenders>");
   ASSERT_NE(end, std::string::npos) << xml;
-  const std::string good = std::to_string(udp.Port());
+  const std::string goodPort = std::to_string(good.Port());
+  const std::string wrapped = std::to_string(good.Port() + 65536);
   struct Case {
     const char *Name;
     std::string Attributes, Reason;
+    // Where a message for it would go: host and port ("" for a port no
+    // message can name).
+    std::string Host, Port;
   } cases[] = {
-      {"wide", R"(Host="127.0.0.1" Port="99999")", R"(invalid port "99999")"},
+      {"wide", R"(Host="127.0.0.1" Port=")" + wrapped + R"(")",
+       R"(Port ")" + wrapped + R"(" is not a whole number from 1 to 65535)", "", ""},
+      {"negative", R"(Host="127.0.0.1" Port="-1")", R"(Port "-1" is not a whole number from 1 to 65535)", "",
+       ""},
       {"zero", R"(Host="127.0.0.1" Port="0" Transport="bogus")",
-       R"(invalid port "0"; unknown transport "bogus")"},
+       R"(Port "0" is not a whole number from 1 to 65535; unknown transport "bogus")", "", ""},
+      {"quic", R"(Host="127.0.0.1" Port=")" + std::to_string(quic.Port()) + R"(" Transport="QUIC")",
+       R"(unknown transport "QUIC")", "127.0.0.1", std::to_string(quic.Port())},
+      {"delimited",
+       R"(Host="127.0.0.1" Port=")" + std::to_string(delimited.Port()) +
+           R"(" Transport="TCP" TCPDelimiter="\Q")",
+       R"(unknown delimiter "\\Q")", "127.0.0.1", std::to_string(delimited.Port())},
       {"six", R"(Host="::1" Port="514")",
-       "host ::1: a host holding ':' cannot be written as host:port (use a host name or an IPv4 address)"},
-      {"empty", R"(Host="" Port="514")", "no host"},
-      {"octet", R"(Host="256.1.1.1" Port="514")",
-       "host 256.1.1.1: an IPv4 address has numbers from 0 to 255"},
-      {"again", R"(Host="127.0.0.1" Port=")" + good + R"(")",
-       "another receiver has host 127.0.0.1 and port " + good},
+       "host ::1: a host holding ':' cannot be written as host:port (use a host name or an IPv4 address)",
+       "::1", "514"},
+      {"empty", R"(Host="" Port="514")", "no host", "", ""},
+      {"octet", R"(Host="256.1.1.1" Port="514")", "host 256.1.1.1: an IPv4 address has numbers from 0 to 255",
+       "256.1.1.1", "514"},
+      {"again", R"(Host="127.0.0.1" Port=")" + goodPort + R"(")",
+       "another receiver has host 127.0.0.1 and port " + goodPort, "", ""},
   };
   std::string added;
   for (const auto &c : cases)
@@ -209,7 +232,6 @@ TEST(EngineRequestRules, TheStartNamesEveryReceiverItCannotUse) {
   WriteFileBytes(engine.ConfigFile, xml);
   engine.Start();
   ASSERT_TRUE(engine.WaitListening());
-  EXPECT_EQ(engine.Send("GET", "/Config").Status, 200);
   // The senders start after the endpoint.
   ASSERT_TRUE(engine.LogHas("SysLog player started"));
   const auto lines = engine.LogLines();
@@ -224,10 +246,36 @@ TEST(EngineRequestRules, TheStartNamesEveryReceiverItCannotUse) {
     EXPECT_EQ(count, 1) << cases[i].Name;
   }
   EXPECT_LT(TEngine::Find(lines, "Receiver[0] good cannot be used"), 0);
-  // The receiver it can use is served.
-  const auto sent = engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("hello", {udp.Port()})}));
+
+  // A message for a receiver that does not run is refused; the one for the
+  // receiver that runs goes out once, though "again" named its host and port.
+  for (const auto &c : cases) {
+    if (c.Port.empty())
+      continue;
+    const std::string message =
+        R"({"type":"BSD","text":"x","sendTo":[{"host":")" + c.Host + R"(","port":)" + c.Port + "}]}";
+    const auto refused = engine.Send("POST", "/MessageSet", MessageSet({message}));
+    EXPECT_EQ(refused.Status, 500) << c.Name;
+    EXPECT_NE(refused.Reason.find("Unknown destination " + c.Host + ":" + c.Port), std::string::npos)
+        << refused.Reason;
+  }
+  const auto sent = engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("hello", {good.Port()})}));
   EXPECT_EQ(sent.Status, 200) << sent.Reason;
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return udp.Count() >= 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return good.Count() >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(good.Datagrams(), std::vector<std::string>{BsdWire("hello")});
+  EXPECT_EQ(quic.Count(), 0u);
+  EXPECT_EQ(delimited.ConnectionCount(), 0u);
+
+  // What runs is what GET shows; the file is as it was until a PUT replaces it.
+  const auto shown = engine.Send("GET", "/Config");
+  ASSERT_EQ(shown.Status, 200);
+  EXPECT_EQ(ReceiversOf(shown.Body), std::vector<std::string>{"good 127.0.0.1:" + goodPort + " \\LF UDP"});
+  EXPECT_EQ(ReadFileBytes(engine.ConfigFile), xml);
+  const auto put = engine.Send("PUT", "/Config", shown.Body);
+  EXPECT_EQ(put.Status, 200) << put.Reason;
+  EXPECT_EQ(ConfigAfterRestart(engine, 1), shown.Body);
+  EXPECT_EQ(ReadFileBytes(engine.ConfigFile).find("quic"), std::string::npos);
   EXPECT_EQ(engine.Stop(), 0);
 }
 
@@ -274,6 +322,44 @@ TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
         s.GetValueText("messageInterval").value_or("") + " " + s.GetValueText("repeatUnit").value_or("");
   }
   EXPECT_EQ(shown, (std::map<std::string, std::string>{{"atonce", "-1 2"}, {"later", "0 5"}}));
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+// Every reader of a port takes 1 to 65535 and refuses anything else with the
+// field and the value as given: a port past 16 bits, or a negative one, whose
+// low 16 bits name the running receiver's port reaches nothing. The file's
+// readers are checked at the start (AReceiverTheStartCannotUseRunsNoSender...
+// here, a configuration that cannot start in EndpointGuardsTest).
+TEST_F(EngineWithOneReceiver, APortOutsideOneTo65535IsRefusedByEveryRequestReader) {
+  const std::string lab = R"({"name":"lab","host":"127.0.0.1","port":)" + std::to_string(sink.Port()) +
+                          R"(,"transport":"TCP","tcpDelimiter":"\\LF"})";
+  const std::string file = ReadFileBytes(engine.ConfigFile);
+  for (const int port : {sink.Port() + 65536, sink.Port() - 65536, -1, 0, 65536}) {
+    const std::string text = std::to_string(port);
+    SCOPED_TRACE(text);
+    std::string batch = BatchJson("wrap", sink.Port(), 3600);
+    const std::string receiver = R"("port":)" + std::to_string(sink.Port()) + "}]";
+    batch.replace(batch.find(receiver), receiver.size(), R"("port":)" + text + "}]");
+    const struct {
+      std::string Path, Body, Reason;
+    } refused[] = {
+        {"/Batch", batch, "Batch receiver 1: port \"" + text + "\" is not a whole number from 1 to 65535"},
+        {"/Config",
+         R"({"ip":"127.0.0.1","port":)" + std::to_string(engine.Port) + R"(,"logLevel":5,"receivers":[)" +
+             lab + R"(,{"name":"far","host":"127.0.0.1","port":)" + text + "}]}",
+         "Receiver far: invalid port " + text},
+        {"/Config", R"({"port":)" + text + "}", "Invalid endpoint port " + text},
+    };
+    for (const auto &c : refused) {
+      auto reply = engine.Send("PUT", c.Path, c.Body);
+      EXPECT_EQ(reply.Status, 500) << c.Body;
+      EXPECT_NE(reply.Reason.find(c.Reason), std::string::npos) << reply.Reason;
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(engine.ConfigFile), file);
+  EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(sink.Bytes(), "");
   EXPECT_EQ(engine.Stop(), 0);
 }
 
@@ -482,6 +568,16 @@ TEST_F(EngineWithOneReceiver, RequestsNameTheFieldTheyRefuseAndTakeWhatReadsSoun
     return R"({"ip":"127.0.0.1","port":)" + APort + R"(,"logLevel":5,"receivers":)" + AReceivers + "}";
   };
   const std::string port = std::to_string(engine.Port);
+  // A batch whose "messages" is AValue.
+  auto messages = [&](const std::string &AValue) {
+    const std::string batch = BatchJson("kinds", sink.Port(), 3600);
+    const std::string key = R"("messages":)";
+    return batch.substr(0, batch.find(key) + key.size()) + AValue + "}";
+  };
+  auto level = [&](const std::string &ALevel) {
+    return R"({"ip":"127.0.0.1","port":)" + port + R"(,"logLevel":)" + ALevel + R"(,"receivers":[)" + lab +
+           "]}";
+  };
   const std::string file = ReadFileBytes(engine.ConfigFile);
   const struct {
     std::string Verb, Path, Body, Reason;
@@ -494,6 +590,25 @@ TEST_F(EngineWithOneReceiver, RequestsNameTheFieldTheyRefuseAndTakeWhatReadsSoun
                   R"(,{"name":"fw","host":"h","port":1,"forwardHeader":"X","forwardIpList":"1.1.1.1"}])"),
        R"(Receiver fw: "forwardIpList" "1.1.1.1" is not an array)"},
       {"PUT", "/Config", config(R"("80x")", "[" + lab + "]"), R"(Invalid endpoint port "80x")"},
+      // A log level is 0 (none) to 5 (debug): anything else would log otherwise
+      // than asked, and 0 would drop the lines that count unsent messages.
+      {"PUT", "/Config", level(R"("abc")"), R"(logLevel "abc" is not a whole number from 0 to 5)"},
+      {"PUT", "/Config", level("2.5"), R"(logLevel "2.5" is not a whole number from 0 to 5)"},
+      {"PUT", "/Config", level("1e20"), R"(logLevel "1e20" is not a whole number from 0 to 5)"},
+      {"PUT", "/Config", level("-1"), R"(logLevel "-1" is not a whole number from 0 to 5)"},
+      {"PUT", "/Config", level("7"), R"(logLevel "7" is not a whole number from 0 to 5)"},
+      {"PUT", "/Config", level("null"), R"(logLevel "null" is not a whole number from 0 to 5)"},
+      {"PUT", "/Config", level(R"(5,"outboundQueueCountThreshold":-1)"),
+       R"(outboundQueueCountThreshold "-1" is not a whole number from 0 to 4294967295)"},
+      // A set without its array, or with another kind of value, says so.
+      {"POST", "/MessageSet", R"({"messageset":[)" + BsdMessage("x", {sink.Port()}) + "]}",
+       R"("messageSet" is missing)"},
+      {"POST", "/MessageSet", R"({"messageSet":null})", R"("messageSet" null is not an array)"},
+      {"POST", "/MessageSet", R"({"messageSet":{"type":"BSD"}})",
+       R"("messageSet" {"type":"BSD"} is not an array)"},
+      {"PUT", "/Batch", messages("5"), R"("messages" 5 is not an array)"},
+      {"PUT", "/Batch", messages("null"), R"("messages" null is not an array)"},
+      {"PUT", "/Batch", R"({"settings":[],"messages":[]})", R"("settings" [] is not an object)"},
       {"POST", "/MessageSet", MessageSet({WithValue(BsdMessage("x", {}), "sendTo", R"({"host":"h"})")}),
        R"(Message 1: "sendTo" is not an array of destination objects)"},
       {"POST", "/MessageSet",

@@ -341,7 +341,9 @@ TEST(FileLoggerTest, RollOverAtExactly2097152BytesAndNotBefore) {
   EXPECT_NE(ReadFileBytes(rolled[0]).find(marker), std::string::npos);
 }
 
-TEST(FileLoggerTest, RollOverAgesOutOldLogFilesOnly) {
+// Only the files this logger's roll-over wrote age out: the log folder may be
+// shared with other programs ($QUENDREL_LOG_DIR=/var/log), whose logs stay.
+TEST(FileLoggerTest, RollOverAgesOutOnlyItsOwnOldRolledFiles) {
   ScopedEnv tz("TZ", "NST3:30NDT,M3.2.0,M11.1.0"); // a negative, half-hour zone
   TempDir dir;
   const fs::path file = dir / "QuendrelSvc.log";
@@ -352,20 +354,28 @@ TEST(FileLoggerTest, RollOverAgesOutOldLogFilesOnly) {
     TDateTime mtime;
     bool kept;
   } cases[] = {
-      {"ninthEarly.log", today - 9 + 0.01, false}, // any hour of the ninth day before today
-      {"ninthLate.log", today - 8 - 0.01, false},
-      {"eighthNoon.log", today - 7.5, true}, // 7.5 days before today's midnight
-      {"recent.log", today, true},
-      {"old.txt", today - 30, true}, // not a log file
-      {"old.LOGX", today - 30, true},
+      // Rolled over by this logger: "QuendrelSvc", 17 digits, ".log".
+      {"QuendrelSvc20240101000000000.log", today - 9 + 0.01, false}, // any hour of the ninth day before today
+      {"QuendrelSvc20240101000000001.log", today - 8 - 0.01, false},
+      {"QuendrelSvc20240101000000002.log", today - 7.5, true}, // 7.5 days before today's midnight
+      {"QuendrelSvc20240101000000003.log", today, true},
+      // Anything else, however old: another program's log, another logger's
+      // rolled file, a name that only resembles a rolled one.
+      {"syslog.log", today - 30, true},
+      {"other20240101000000000.log", today - 30, true},
+      {"QuendrelSvc2024010100000000.log", today - 30, true}, // 16 digits
+      {"QuendrelSvc2024010100000000x.log", today - 30, true},
+      {"QuendrelSvc20240101000000000.log.1", today - 30, true},
+      {"QuendrelSvc20240101000000000.LOG", today - 30, true},
+      {"old.txt", today - 30, true},
   };
   for (const auto &c : cases) {
     WriteFileBytes(dir / c.name, "x");
     SetMTime(dir / c.name, c.mtime);
   }
   fs::create_directory(dir / "sub");
-  WriteFileBytes(dir / "sub" / "deep.log", "x");
-  SetMTime(dir / "sub" / "deep.log", today - 30);
+  WriteFileBytes(dir / "sub" / "QuendrelSvc20240101000000000.log", "x");
+  SetMTime(dir / "sub" / "QuendrelSvc20240101000000000.log", today - 30);
   SetMTime(file, today - 30); // the current file is moved aside, never deleted
   {
     TFileLogger logger({}, file.string());
@@ -375,15 +385,19 @@ TEST(FileLoggerTest, RollOverAgesOutOldLogFilesOnly) {
   }
   for (const auto &c : cases)
     EXPECT_EQ(fs::exists(dir / c.name), c.kept) << c.name;
-  EXPECT_TRUE(fs::exists(dir / "sub" / "deep.log"));
+  EXPECT_TRUE(fs::exists(dir / "sub" / "QuendrelSvc20240101000000000.log"));
   const auto lines = FileLines(file);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(Body(lines[0]), "INFO  - Log Rolled Over. File Size Exceded");
   EXPECT_EQ(Body(lines[1]), "INFO  - At least one log file aged out");
+  // The file just rolled over is one of the logger's own, and recent.
   int rolled = 0;
-  for (const auto &e : fs::directory_iterator(dir.path()))
-    if (e.path().filename().string().rfind("QuendrelSvc2", 0) == 0)
+  for (const auto &e : fs::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("QuendrelSvc2", 0) == 0 && TFileLogSink::IsRolledOverName(name, "QuendrelSvc") &&
+        name.rfind("QuendrelSvc2024010100000000", 0) != 0)
       ++rolled;
+  }
   EXPECT_EQ(rolled, 1);
 }
 

@@ -139,6 +139,28 @@ TEST(BatchSettingsJson, MalformedCollectionsRaise) {
   EXPECT_EQ(settings.BatchName(), "keep");
 }
 
+// A batch receiver's port is 1 to 65535, as a JSON number or a text of digits;
+// any other is refused naming the receiver, the field and the value.
+TEST(BatchSettingsJson, AReceiverPortIsReadExactlyOrRefused) {
+  TBatchSettings settings;
+  settings.SetAsJSONString(R"({"receivers":[{"host":"h","port":1},{"host":"h","port":"65535"}]})");
+  ASSERT_EQ(settings.ReceiverCount(), 2);
+  EXPECT_EQ(settings.GetReceiver(0).Port(), 1);
+  EXPECT_EQ(settings.GetReceiver(1).Port(), 65535);
+  for (const char *port : {"108676", "0", "-1", "514.5", R"("x")", "null"}) {
+    SCOPED_TRACE(port);
+    try {
+      settings.SetAsJSONString(std::string(R"({"receivers":[{"host":"h","port":514},{"host":"h","port":)") +
+                               port + "}]}");
+      ADD_FAILURE() << "read";
+    } catch (const ESyslogParseError &e) {
+      const std::string shown = port[0] == '"' ? "x" : port;
+      EXPECT_EQ(std::string(e.what()),
+                "Batch receiver 2: port \"" + shown + "\" is not a whole number from 1 to 65535");
+    }
+  }
+}
+
 TEST(BatchStartTime, WritesFourteenDigitsAndDropsMilliseconds) {
   TBatchSettings settings;
   EXPECT_FALSE(settings.HasStartTime());

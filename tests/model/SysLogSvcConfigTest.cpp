@@ -171,7 +171,7 @@ TEST_F(SvcConfigTest, DefaultsWithoutQuendrelElementOrAttributes) {
   TSysLogSvcConfig bare;
   bare.SetProtocol("HTTPS");
   bare.SetUserName("u");
-  bare.FromXMLString(R"(<X><Quendrel/><SysLogSenders><Anything/></SysLogSenders></X>)");
+  bare.FromXMLString(R"(<X><Quendrel/><SysLogSenders><Anything Host="h"/></SysLogSenders></X>)");
   EXPECT_EQ(bare.Port(), 7200);
   EXPECT_EQ(bare.Protocol(), "HTTP");
   EXPECT_EQ(bare.UserName(), "");
@@ -183,7 +183,9 @@ TEST_F(SvcConfigTest, DefaultsWithoutQuendrelElementOrAttributes) {
 
   TSysLogSvcConfig noSenders;
   noSenders.FromXMLString(R"(<X><Quendrel Port="99999"/></X>)");
-  EXPECT_EQ(noSenders.Port(), 34463);
+  EXPECT_EQ(noSenders.Port(), 7200);
+  EXPECT_EQ(noSenders.SettingsProblem(),
+            R"(the endpoint port "99999" is not a whole number from 1 to 65535)");
   EXPECT_EQ(noSenders.Receivers().Count(), 0);
 
   TSysLogSvcConfig empty;
@@ -197,8 +199,8 @@ struct TAttrCase {
   TSyslogDelimiter Delimiter;
   bool Flag;
   uint16_t Port;
-  // What ReceiverProblems names: a port, transport or delimiter read as
-  // something else than the file says.
+  // Why the receiver is left out: a port, transport or delimiter that does not
+  // read as what the file says; "" for a receiver read.
   const char *Problem;
 };
 
@@ -212,44 +214,149 @@ TEST_F(SvcConfigTest, ReceiverAttributeRules) {
       {R"(Transport="TLSv1.0" StripTab="True")", T::sltTLSv1, D::sdlNewLine, true, 514, ""},
       {R"(Transport="tcp" TCPDelimiter=" \r\n " StripTab="yes")", T::sltTCP, D::sdlNewLine, false, 514, ""},
       {R"(TCPDelimiter="x" StripTab="")", T::sltUDP, D::sdlNone, false, 514, R"(unknown delimiter "x")"},
-      {R"(TCPDelimiter="" Port="x")", T::sltUDP, D::sdlNone, false, 514, R"(invalid port "x")"},
-      {R"(TCPDelimiter="\0" Port="70000")", T::sltUDP, D::sdlNull, false, 4464, R"(invalid port "70000")"},
+      {R"(TCPDelimiter="" Port="x")", T::sltUDP, D::sdlNone, false, 514,
+       R"(Port "x" is not a whole number from 1 to 65535)"},
+      {R"(TCPDelimiter="\0" Port="70000")", T::sltUDP, D::sdlNull, false, 514,
+       R"(Port "70000" is not a whole number from 1 to 65535)"},
+      {R"(Port="-4464")", T::sltUDP, D::sdlNewLine, false, 514,
+       R"(Port "-4464" is not a whole number from 1 to 65535)"},
       {R"(TCPDelimiter="\r" Port="0" Transport="bogus")", T::sltUDP, D::sdlCarriageReturn, false, 0,
-       R"(invalid port "0"; unknown transport "bogus")"},
+       R"(Port "0" is not a whole number from 1 to 65535; unknown transport "bogus")"},
       {R"(TCPDelimiter="\n" Port="65535" Transport="UDP")", T::sltUDP, D::sdlLineFeed, false, 65535, ""},
+      {R"(Port="1")", T::sltUDP, D::sdlNewLine, false, 1, ""},
   };
   for (const TAttrCase &c : cases) {
     SCOPED_TRACE(c.Attributes);
     TSysLogSvcConfig config;
-    config.FromXMLString(std::string("<C><Quendrel/><SysLogSenders><SysLogSender ") + c.Attributes +
-                         "/></SysLogSenders></C>");
+    config.FromXMLString(std::string("<C><Quendrel/><SysLogSenders><SysLogSender Name=\"r\" Host=\"h\" ") +
+                         c.Attributes + "/></SysLogSenders></C>");
+    EXPECT_EQ(config.SettingsProblem(), "");
+    if (*c.Problem) {
+      EXPECT_EQ(config.Receivers().Count(), 0);
+      EXPECT_EQ(config.ReceiverProblems(), (std::vector<TReceiverProblem>{{0, "r", c.Problem}}));
+      continue;
+    }
     ASSERT_EQ(config.Receivers().Count(), 1);
+    EXPECT_TRUE(config.ReceiverProblems().empty());
     const TSyslogReceiver &r = config.Receivers()[0];
     EXPECT_EQ(r.Transport(), c.Transport);
     EXPECT_EQ(r.TCPDelimiter(), c.Delimiter);
     EXPECT_EQ(r.StripTab(), c.Flag);
     EXPECT_EQ(r.Port(), c.Port);
-    EXPECT_EQ(config.ReceiverProblems(), std::vector<std::string>{c.Problem});
   }
 }
 
-TEST_F(SvcConfigTest, NumbersThatDoNotParse) {
+// The receivers a file holds that the engine cannot serve as written are left
+// out, each with its place in the file: a host it cannot address, and the host
+// text and port of a receiver before it (the first of the two is kept). A
+// receiver left out takes no host and port from a later one.
+TEST_F(SvcConfigTest, ReceiversTheEngineCannotServeAreLeftOutWithTheirPlace) {
+  TSysLogSvcConfig config;
+  config.FromXMLString(R"(<C><Quendrel/><SysLogSenders>)"
+                       R"(<SysLogSender Name="first" Host="h" Port="514"/>)"
+                       R"(<SysLogSender Name="six" Host="::1" Port="514"/>)"
+                       R"(<SysLogSender Name="nohost" Host=" " Port="514"/>)"
+                       R"(<SysLogSender Name="again" Host="h" Port="514"/>)"
+                       R"(<SysLogSender Name="quic" Host="h" Port="515" Transport="QUIC"/>)"
+                       R"(<SysLogSender Name="case" Host="H" Port="514"/>)"
+                       R"(<SysLogSender Name="after" Host="h" Port="515"/>)"
+                       R"(</SysLogSenders></C>)");
+  ASSERT_EQ(config.Receivers().Count(), 3);
+  EXPECT_EQ(config.Receivers()[0].Name(), "first");
+  EXPECT_EQ(config.Receivers()[1].Name(), "case");
+  EXPECT_EQ(config.Receivers()[2].Name(), "after");
+  EXPECT_EQ(config.ReceiverProblems(),
+            (std::vector<TReceiverProblem>{
+                {1, "six",
+                 "host ::1: a host holding ':' cannot be written as host:port (use a host name or an "
+                 "IPv4 address)"},
+                {2, "nohost", "no host"},
+                {3, "again", "another receiver has host h and port 514"},
+                {4, "quic", R"(unknown transport "QUIC")"},
+            }));
+  // What is left writes a file that reads back whole.
+  TSysLogSvcConfig again;
+  again.FromXMLString(config.ToXMLString());
+  EXPECT_EQ(again.AsJSONString(), config.AsJSONString());
+  EXPECT_TRUE(again.ReceiverProblems().empty());
+}
+
+// Every number of the settings is read exactly, in both forms: a level is 0 to
+// 5, a port 1 to 65535, a threshold fits 32 bits unsigned. What does not read so
+// is named with its field and value; the file's reader leaves the setting as it
+// was and says why the engine cannot start from it, the JSON reader refuses.
+TEST_F(SvcConfigTest, SettingsNumbersReadExactlyOrAreNamed) {
   TSysLogSvcConfig xml;
-  xml.FromXMLString(R"(<C><Quendrel LogLevel="x" OutboundQueueCountThreshold="4294967295")"
-                    R"( OutboundQueueSecondsThreshold="2147483647"/></C>)");
-  EXPECT_EQ(xml.LogLevel(), 4);
-  EXPECT_EQ(xml.OutboundQueueCountThreshold(), 0u);
-  EXPECT_EQ(xml.OutboundQueueSecondsThreshold(), 2147483647u);
+  xml.FromXMLString(R"(<C><Quendrel LogLevel="0" Port="65535" OutboundQueueCountThreshold="4294967295")"
+                    R"( OutboundQueueSecondsThreshold="2147483648"/></C>)");
+  EXPECT_EQ(xml.SettingsProblem(), "");
+  EXPECT_EQ(xml.LogLevel(), 0);
+  EXPECT_EQ(xml.Port(), 65535);
+  EXPECT_EQ(xml.OutboundQueueCountThreshold(), 4294967295u);
+  EXPECT_EQ(xml.OutboundQueueSecondsThreshold(), 2147483648u);
 
+  struct TCase {
+    std::string Attribute, Json, Problem;
+  } refused[] = {
+      {R"(LogLevel="x")", R"("logLevel":"x")", R"(LogLevel "x" is not a whole number from 0 to 5)"},
+      {R"(LogLevel="7")", R"("logLevel":7)", R"(LogLevel "7" is not a whole number from 0 to 5)"},
+      {R"(LogLevel="-1")", R"("logLevel":-1)", R"(LogLevel "-1" is not a whole number from 0 to 5)"},
+      {R"(LogLevel="2.5")", R"("logLevel":2.5)", R"(LogLevel "2.5" is not a whole number from 0 to 5)"},
+      {R"(LogLevel="1e20")", R"("logLevel":1e20)", R"(LogLevel "1e20" is not a whole number from 0 to 5)"},
+      {R"(LogLevel="")", R"("logLevel":null)", R"(LogLevel "" is not a whole number from 0 to 5)"},
+      {R"(Port="70000")", R"("port":70000)",
+       R"(the endpoint port "70000" is not a whole number from 1 to 65535)"},
+      {R"(Port="0")", R"("port":"0")", R"(the endpoint port "0" is not a whole number from 1 to 65535)"},
+      {R"(OutboundQueueCountThreshold="-1")", R"("outboundQueueCountThreshold":-1)",
+       R"(OutboundQueueCountThreshold "-1" is not a whole number from 0 to 4294967295)"},
+      {R"(OutboundQueueSecondsThreshold="4294967296")", R"("outboundQueueSecondsThreshold":4294967296)",
+       R"(OutboundQueueSecondsThreshold "4294967296" is not a whole number from 0 to 4294967295)"},
+  };
+  for (const auto &c : refused) {
+    SCOPED_TRACE(c.Attribute);
+    TSysLogSvcConfig file;
+    file.FromXMLString("<C><Quendrel " + c.Attribute + "/></C>");
+    EXPECT_EQ(file.SettingsProblem(), c.Problem);
+    EXPECT_EQ(file.AsJSONString(), TSysLogSvcConfig().AsJSONString());
+    try {
+      TSysLogSvcConfig::GetFromJSONString("{" + c.Json + "}");
+      ADD_FAILURE() << c.Json << " read";
+    } catch (const ESyslogParseError &e) {
+      // The JSON names its own field, spelled as the JSON spells it.
+      const std::string what = e.what();
+      EXPECT_NE(what.find(" is not a whole number from "), std::string::npos) << what;
+      const std::string field = c.Json.substr(1, c.Json.find('"', 1) - 1);
+      EXPECT_EQ(what.rfind(field, 0), 0u) << what;
+    }
+  }
+  // What the JSON form reads: numbers and texts of digits, as before.
   auto json = TSysLogSvcConfig::GetFromJSONString(
-      R"({"logLevel":"x","port":"8080","outboundQueueCountThreshold":3000000000})");
-  EXPECT_EQ(json->LogLevel(), 0);
+      R"({"logLevel":"5","port":"8080","outboundQueueCountThreshold":3000000000})");
+  EXPECT_EQ(json->LogLevel(), 5);
   EXPECT_EQ(json->Port(), 8080);
-  EXPECT_EQ(json->OutboundQueueCountThreshold(), 0u);
-
+  EXPECT_EQ(json->OutboundQueueCountThreshold(), 3000000000u);
   TSysLogSvcConfig big;
   big.SetOutboundQueueSecondsThreshold(3000000000u);
-  EXPECT_EQ(TSysLogSvcConfig::GetFromJSONString(big.AsJSONString())->OutboundQueueSecondsThreshold(), 0u);
+  EXPECT_EQ(TSysLogSvcConfig::GetFromJSONString(big.AsJSONString())->OutboundQueueSecondsThreshold(),
+            3000000000u);
+}
+
+// A receiver's port in the JSON form is a JSON number from 1 to 65535; any other
+// is refused naming the receiver, the field and the value.
+TEST_F(SvcConfigTest, AReceiverPortIsReadExactlyOrRefusedNamingTheReceiver) {
+  for (const char *port : {"0", "65536", "108636", "-1", "514.5", "1e3", R"("514")", "null"}) {
+    SCOPED_TRACE(port);
+    try {
+      TSysLogSvcConfig::GetFromJSONString(std::string(R"({"receivers":[{"name":"lab","port":)") + port +
+                                          "}]}");
+      ADD_FAILURE() << "read";
+    } catch (const ESyslogParseError &e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("Receiver lab: port \"") + port + "\" is not a whole number from 1 to 65535");
+    }
+  }
+  EXPECT_EQ(TSysLogSvcConfig::GetFromJSONString(R"({"receivers":[{"port":65535}]})")->Receivers()[0].Port(),
+            65535);
 }
 
 TEST_F(SvcConfigTest, JsonReaderResetsCredentialsAndAppendsReceivers) {
@@ -288,6 +395,7 @@ TEST_F(SvcConfigTest, AttributeTextWithTabsAndLineBreaksSurvives) {
   TSysLogSvcConfig config;
   config.SetUserName("a\tb\r\nc\rd\ne <&> \"q\" 'x' é");
   auto r = std::make_unique<TSyslogReceiver>();
+  r->SetHost("h");
   r->SetForwardHeader("H\t1\r\n");
   r->ForwardIPList() = {"1.1.1.1\t"};
   config.AddReceiver(std::move(r));
@@ -326,7 +434,9 @@ TEST_F(SvcConfigTest, SaveIsPrivateAndCreatesFolder) {
   const std::string file = DefaultConfigFileName(FDir.str());
   TSysLogSvcConfig config(file);
   config.SetPassword("pw");
-  config.AddReceiver(std::make_unique<TSyslogReceiver>());
+  auto receiver = std::make_unique<TSyslogReceiver>();
+  receiver->SetHost("h");
+  config.AddReceiver(std::move(receiver));
   config.Save();
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);

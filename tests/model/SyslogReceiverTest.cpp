@@ -1,6 +1,7 @@
 // Receiver records: JSON form, its read rules, copies, equality and the
 // owning list.
 #include "model/SyslogReceiver.h"
+#include "model/RecordText.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,8 @@ TEST(SyslogReceiverJson, ValueRules) {
       {R"({"saveToFile":true})", T::sltUDP, D::sdlNone, true, 514},
       {R"({"saveToFile":1})", T::sltUDP, D::sdlNone, false, 514},
       {R"({"saveToFile":"yes"})", T::sltUDP, D::sdlNone, false, 514},
-      {R"({"port":70000})", T::sltUDP, D::sdlNone, false, 4464},
-      {R"({"port":"514"})", T::sltUDP, D::sdlNone, false, 0},
-      {R"({"port":-1})", T::sltUDP, D::sdlNone, false, 65535},
+      {R"({"port":1})", T::sltUDP, D::sdlNone, false, 1},
+      {R"({"port":65535})", T::sltUDP, D::sdlNone, false, 65535},
   };
   for (const TReadCase &c : cases) {
     SCOPED_TRACE(c.Json);
@@ -87,6 +87,21 @@ TEST(SyslogReceiverJson, ValueRules) {
     EXPECT_EQ(r->TCPDelimiter(), c.Delimiter);
     EXPECT_EQ(r->SaveToFile(), c.SaveToFile);
     EXPECT_EQ(r->Port(), c.Port);
+  }
+}
+
+// A port is a JSON number from 1 to 65535 or refused, naming the field and the
+// value: its low 16 bits would send to another receiver's port.
+TEST(SyslogReceiverJson, APortIsReadExactlyOrRefused) {
+  for (const char *port : {"70000", "108636", "-1", "0", "514.5", R"("514")", "true"}) {
+    SCOPED_TRACE(port);
+    try {
+      TSyslogReceiver::GetFromJSONString(std::string(R"({"port":)") + port + "}");
+      ADD_FAILURE() << "read";
+    } catch (const recordtext::EFieldValueError &e) {
+      EXPECT_EQ(e.Field(), "port");
+      EXPECT_EQ(e.Value(), port);
+    }
   }
 }
 

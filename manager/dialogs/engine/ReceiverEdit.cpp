@@ -187,7 +187,15 @@ bool TfmReceiverEdit::ValidateAndApply() {
     ErrorBox(TReceiverEditRow::PortMissing, std::string());
     return false;
   }
-  FReceiver.SetPort(static_cast<uint16_t>(FForm->nePort->value()));
+  // A port past 16 bits would reach another receiver's port: refused as typed.
+  const std::optional<uint16_t> port = FForm->nePort->PortValue();
+  if (!port) {
+    ErrorText(FormatRow(
+        RowOr(TReceiverEditRow::PortInvalid, "The port %s is not a whole number from 1 to 65535.").c_str(),
+        std::to_string(FForm->nePort->value())));
+    return false;
+  }
+  FReceiver.SetPort(*port);
   const int transport = FForm->cbTransport->currentIndex();
   FReceiver.SetTransport(transport >= 1 && transport <= 4 ? static_cast<TSysLogTransport>(transport)
                                                           : sltUDP);

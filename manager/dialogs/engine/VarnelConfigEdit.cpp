@@ -217,7 +217,7 @@ std::string TfmVarnelConfigEdit::Entries() const {
                                 f.ebKeyFile, f.ebRootCertFile})
     entries << edit->text();
   // The text, so that digits typed but not yet taken count too.
-  for (const QSpinBox *number : {f.neEndPointPort, f.neQueueCount, f.neQueueTimeout})
+  for (const QSpinBox *number : {static_cast<QSpinBox *>(f.neEndPointPort), f.neQueueCount, f.neQueueTimeout})
     entries << number->text();
   entries << QString::number(f.cbProtocol->currentIndex()) << QString::number(f.cbLogLevel->currentIndex());
   return S(entries.join(QChar(0x1F))) + '\x1E' + FModel->Config()->Receivers().AsJSONArrayString();
@@ -253,7 +253,15 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
     ErrorBox(TVarnelConfigEditRow::PortMissing, "");
     return false;
   }
-  config.SetPort(static_cast<uint16_t>(FForm->neEndPointPort->value()));
+  const std::optional<uint16_t> port = FForm->neEndPointPort->PortValue();
+  if (!port) {
+    ErrorText(FormatRow(
+        RowOr(TVarnelConfigEditRow::PortInvalid, "The port %s is not a whole number from 1 to 65535.")
+            .c_str(),
+        std::to_string(FForm->neEndPointPort->value())));
+    return false;
+  }
+  config.SetPort(*port);
   if (FForm->cbProtocol->currentIndex() < 0) {
     ErrorBox(TVarnelConfigEditRow::ProtocolMissing, "");
     return false;

@@ -6,6 +6,7 @@
 
 #include "manager/services/MyConfig.h"
 
+#include "foundation/Format.h"
 #include "foundation/Utilities.h"
 
 #include <filesystem>
@@ -83,13 +84,21 @@ void TfmConfigEdit::cbProtocolChange() {
 bool TfmConfigEdit::ValidateAndApply() {
   // Enter reaches the form before the port edit has taken what was typed.
   FForm->neEndPointPort->interpretText();
+  // The manager would send every request to a port other than the one typed.
+  const std::optional<uint16_t> port = FForm->neEndPointPort->PortValue();
+  if (!port) {
+    ErrorText(FormatRow(
+        RowOr(TConfigEditRow::PortInvalid, "The port %s is not a whole number from 1 to 65535.").c_str(),
+        std::to_string(FForm->neEndPointPort->value())));
+    return false;
+  }
   // Without a language the row is empty; the question still needs its text.
   if (!ConfirmText(RowOr(TConfigEditRow::SaveToFile, "Save To File")))
     return false;
 
   TQuestroConfig config;
   config.IP = TrimBlanks(S(FForm->ebEndPointIP->text()));
-  config.Port = static_cast<uint16_t>(FForm->neEndPointPort->value());
+  config.Port = *port;
   config.Protocol = FForm->cbProtocol->currentIndex() >= 0 ? S(FForm->cbProtocol->currentText()) : "";
   if (IsHttps(Q(config.Protocol))) {
     config.UserName = S(FForm->ebUserName->text());

@@ -315,7 +315,10 @@ TEST_F(EndPointBaseHttp, PortInUseFailsStartWithTheFatalLine) {
       .IP = "127.0.0.1", .Port = static_cast<uint16_t>(Port), .Protocol = "HTTP", .AppDir = Dir.str()});
   // SO_REUSEADDR does not let two listeners share a port.
   EXPECT_FALSE(second.Start());
-  EXPECT_TRUE(TLogCapture::Instance().WaitFor("Exception starting REST Endpoint: "));
+  // The line names the address and port asked for, and the reason.
+  EXPECT_TRUE(TLogCapture::Instance().WaitFor(" FATAL - Exception starting REST Endpoint on 127.0.0.1:" +
+                                              std::to_string(Port) + ": bind: Address already in use"))
+      << TLogCapture::Instance().Dump();
   EndPoint->Stop();
   EXPECT_FALSE(EndPoint->Started());
   EXPECT_THROW(httptest::Send(Port, "GET", "/x"), std::runtime_error);

@@ -280,7 +280,9 @@ TEST_F(EndPointResources, BadMessageSetsQueueNothing) {
       {R"({"messageSet":{"a":1}})", 500},
       {std::string(R"({"messageSet":[)") + KBsdTwoDest + ",42]}", 500},
       {std::string(R"({"messageSet":[)") + KBsdTwoDest + R"(,{"sendTo":7}]})", 500},
-      {R"({"other":[]})", 200},
+      // Without its set the body would answer as if it had been sent.
+      {R"({"other":[]})", 500},
+      {R"({"messageset":[{"text":"x"}]})", 500},
       {R"({"messageSet":[{"text":"no destinations"}]})", 200},
   };
   for (const auto &c : cases) {

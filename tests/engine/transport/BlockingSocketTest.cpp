@@ -57,17 +57,25 @@ TEST(BlockingSocket, RefusedConnectLogsTheSystemErrorAndHoldsNoDescriptor) {
   EXPECT_FALSE(written.Error.empty());
 }
 
-TEST(BlockingSocket, HostThatDoesNotResolveFailsOnEveryCall) {
+// A host that does not resolve makes no socket: the connect answers the
+// resolver's reason without trying one (and without a line of its own: the
+// flush that asked logs it with its receiver), and every send fails.
+TEST(BlockingSocket, HostThatDoesNotResolveFailsOnEveryCallWithTheResolversReason) {
   auto &log = TLogCapture::Instance();
   log.Clear();
   for (int i = 0; i < 3; ++i) {
     TBlockingTCPSocket socket("no-such-host.invalid", 514);
     EXPECT_EQ(socket.Handle(), -1);
-    EXPECT_FALSE(socket.ConnectSocket());
+    const TSocketResult connected = socket.ConnectSocket();
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(connected.Error.rfind("GetHostByName failed with error code", 0), 0u) << connected.Error;
+    EXPECT_FALSE(socket.Connected());
     EXPECT_FALSE(socket.SendMessage(std::string("x")));
   }
-  EXPECT_TRUE(log.WaitFor("GetHostByName failed with error code"));
-  EXPECT_TRUE(log.WaitFor("Connect Failed. Error Code: 88."));
+  for (const std::string &line : log.Lines()) {
+    EXPECT_EQ(line.find("FATAL"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Connect Failed"), std::string::npos) << line;
+  }
   // The process can still make sockets afterwards.
   TBlockingUDPSocket udp("127.0.0.1", 9);
   EXPECT_GE(udp.Handle(), 0);

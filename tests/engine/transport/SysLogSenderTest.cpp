@@ -554,6 +554,34 @@ TEST_F(Sender, AFailedFlushCountsWhatWasNotSent) {
       << Log().Dump();
 }
 
+// A receiver host that does not resolve: each failed flush is one ERROR line
+// with the host and the resolver's reason, and its count of messages not sent;
+// nothing is FATAL (the engine goes on) and no connect is tried without a socket.
+TEST_F(Sender, AHostThatDoesNotResolveFailsEachFlushWithTheResolversReason) {
+  for (const TSysLogTransport transport : {sltUDP, sltTCP, sltTLSv1_2}) {
+    SCOPED_TRACE(TransportLogName(transport));
+    Log().Clear();
+    TSysLogSender sender("no-such-host.invalid", 5514, transport, sdlLineFeed, "lost", {});
+    sender.AddMessageBatch(Numbered(0, 3));
+    sender.Flush();
+    sender.AddMessageBatch(Numbered(3, 2));
+    sender.Flush();
+    const auto lines = Log().Lines();
+    int reasons = 0;
+    for (const std::string &line : lines) {
+      EXPECT_EQ(line.find(" FATAL - "), std::string::npos) << line;
+      EXPECT_EQ(line.find("Connect Failed"), std::string::npos) << line;
+      if (line.find(" ERROR - Error sending message to host no-such-host.invalid: GetHostByName failed with "
+                    "error code ") != std::string::npos)
+        ++reasons;
+    }
+    EXPECT_EQ(reasons, 2) << Log().Dump();
+    const std::string counted = " message(s) of a flush for lost (no-such-host.invalid:5514) not sent";
+    EXPECT_EQ(Log().Matching(" ERROR - [Senders] 3 of 3" + counted).size(), 1u) << Log().Dump();
+    EXPECT_EQ(Log().Matching(" ERROR - [Senders] 2 of 2" + counted).size(), 1u) << Log().Dump();
+  }
+}
+
 TEST_F(Sender, SentTextsAreAppendedToTheFile) {
   testsupport::TempDir dir;
   TUdpSink sink;

@@ -360,46 +360,30 @@ protected:
     config.AddReceiver(enginetest::Receiver("sink c", SinkC.Port()));
   }
   TTcpSink SinkC;
-  std::string LeftOutText() const {
-    return RowText(1, 453) + "\r\n::1:" + std::to_string(SinkV6.Port()) + ": " +
-           ReceiverHostFaultText(TReceiverHostFault::Colon);
-  }
 };
 
-TEST_F(EngineCommandsIpv6ReceiverTest, AllReceiversGoesOnWithTheOthersAndSaysWhichWasLeftOut) {
+// The engine runs no sender for that receiver and does not show it, so the
+// menus offer the three it runs, and All Receivers reaches each of them once
+// without a box. (A manager shown such a receiver leaves it out with a box:
+// EngineCommandsTest, against an engine that answers with one.)
+TEST_F(EngineCommandsIpv6ReceiverTest, AReceiverTheEngineCannotUseIsNeitherShownNorSentTo) {
   Commands->btnConnectClick();
-  ASSERT_EQ(Commands->SvcCfg()->Receivers().Count(), 4);
+  ASSERT_NE(Commands->SvcCfg(), nullptr);
+  ASSERT_EQ(Commands->SvcCfg()->Receivers().Count(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Commands->SvcCfg()->Receivers()[i].Host(), "127.0.0.1");
   Selected = {0, 1};
   Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
   ASSERT_TRUE(
       TLogCapture::Instance().WaitFor("Posted 2 message(s) to engine for distribution to 3 host(s)."));
-  EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{LeftOutText()});
-  EXPECT_EQ(
-      TLogCapture::Instance().Matching("Receiver ::1:" + std::to_string(SinkV6.Port()) + " left out").size(),
-      1u);
+  EXPECT_TRUE(Answers->Texts(TKind::Error).empty());
   for (auto *sink : {&SinkA, &SinkB, &SinkC}) {
     ASSERT_TRUE(enginetest::WaitUntil([&] { return Count(sink->All(), "message") >= 2; }));
     EXPECT_EQ(Count(sink->All(), "first message"), 1u);
     EXPECT_EQ(Count(sink->All(), "second message"), 1u);
   }
   EXPECT_TRUE(SinkV6.All().empty());
-
-  // Export -> All Receivers writes the others' destinations.
-  Answers->Asked.clear();
-  const std::string file = (Engine.Dir.path() / "set.json").string();
-  Answers->FileAnswers = {file};
-  Item(Export, TEngineCommands::TagAllReceivers)->trigger();
-  EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{LeftOutText()});
-  const std::string text = testsupport::ReadFileBytes(file);
-  EXPECT_EQ(Count(text, "\"host\" : \"127.0.0.1\""), 6u) << text;
-  EXPECT_EQ(text.find("::1"), std::string::npos) << text;
-
-  // The receiver on its own: nothing to send, and the box says why.
-  Answers->Asked.clear();
-  TLogCapture::Instance().Clear();
-  Item(SendTo, 2)->trigger();
-  EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{LeftOutText()});
-  EXPECT_TRUE(TLogCapture::Instance().Matching("POST").empty());
+  EXPECT_GE(enginetest::TEngine::Find(Engine.LogLines(), "] sink v6 cannot be used: host ::1: "), 0);
 }
 
 TEST_F(EngineCommandsRealEngineTest, AFrozenEngineLeavesTheWindowAliveAndCancelEndsTheQuery) {

@@ -187,7 +187,8 @@ TEST_F(EngineCommandsTest, DestinationsAreAHostAndThePortAfterTheLastColon) {
     const char *host;
     int port;
   } cases[] = {{"10.0.0.1:514", true, "10.0.0.1", 514},
-               {"collector:0", true, "collector", 0},
+               {"collector:1", true, "collector", 1},
+               {"collector:0", false, "", 0}, // no port: the port rule of every reader
                {"h:65535", true, "h", 65535},
                {"h:65536", false, "", 0},
                {"h:-1", false, "", 0},
@@ -196,7 +197,7 @@ TEST_F(EngineCommandsTest, DestinationsAreAHostAndThePortAfterTheLastColon) {
                // A host holding colons stays whole: the receiver rule, not the
                // split, decides whether the engine can send to it.
                {"::1:514", true, "::1", 514},
-               {"fe80::1:0", true, "fe80::1", 0},
+               {"fe80::1:0", false, "", 0},
                {"::1:", false, "", 0},
                {"h:51 4", false, "", 0}};
   for (const auto &c : cases) {

@@ -45,10 +45,11 @@ TEST_F(QuestroConfigTest, ReadsAttributesAsTheFileGivesThem) {
     bool query;
   } cases[] = {
       {"Port=\"7300\" LogLevel=\"2\" QueryOnStartUp=\"1\"", 7300, 2, true},
-      {"Port=\"70000\" LogLevel=\"x\" QueryOnStartUp=\" true \"", 4464, 4, true},
-      {"Port=\"x\" LogLevel=\"5\" QueryOnStartUp=\"t\"", 0, 5, true},
-      {"Port=\" 80\" LogLevel=\"\" QueryOnStartUp=\"yes\"", 0, 4, false},
-      {"Port=\"-1\" QueryOnStartUp=\"0\"", 65535, 4, false},
+      {"Port=\"65535\" LogLevel=\"x\" QueryOnStartUp=\" true \"", 65535, 4, true},
+      {"Port=\"1\" LogLevel=\"5\" QueryOnStartUp=\"t\"", 1, 5, true},
+      // 0, which the settings dialog could once save, reads as it was written.
+      {"Port=\"0\" LogLevel=\"\" QueryOnStartUp=\"yes\"", 0, 4, false},
+      {"QueryOnStartUp=\"0\"", 7200, 4, false},
       {"", 7200, 4, false}, // nothing present: the defaults stay
   };
   for (const auto &c : cases) {
@@ -61,6 +62,24 @@ TEST_F(QuestroConfigTest, ReadsAttributesAsTheFileGivesThem) {
     EXPECT_EQ(config.QueryServiceOnStartup, c.query);
     EXPECT_EQ(config.IP, "127.0.0.1");
     EXPECT_EQ(config.Protocol, "HTTP");
+  }
+}
+
+// A port that is no whole number from 0 to 65535 is refused with the file, the
+// field and the value: its low 16 bits would send every request elsewhere.
+TEST_F(QuestroConfigTest, APortTheFileCannotMeanIsRefusedNamingIt) {
+  for (const char *port : {"70000", "-1", "x", " 80", "", "80.5"}) {
+    SCOPED_TRACE(port);
+    WriteSettings(std::string("Port=\"") + port + "\"");
+    TQuestroConfig config;
+    try {
+      config.LoadConfig();
+      ADD_FAILURE() << "read";
+    } catch (const std::runtime_error &e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot load " + File + ": Port \"" + port + "\" is not a whole number from 0 to 65535");
+    }
+    EXPECT_EQ(config.Port, 7200);
   }
 }
 

@@ -240,23 +240,39 @@ TEST_F(ReceiverEditTest, NameAndHostAreStoredTrimmedAndOtherFieldsPassThrough) {
   EXPECT_EQ(dialog.Receiver().SyslogVersion(), 1);
 }
 
-TEST_F(ReceiverEditTest, APortTypedPastItsRangeIsClamped) {
+// A port is taken as typed from 1 to 65535; one past 16 bits or below 1 is
+// refused naming it, in the dialog's language, and the dialog stays open: its
+// low 16 bits, or the nearest port, would send to another receiver.
+TEST_F(ReceiverEditTest, APortOutsideOneTo65535IsRefusedAsTyped) {
   const struct {
     const char *typed;
-    int port;
-  } cases[] = {{"70000", 65535}, {"65536", 65535}, {"99999999999", 65535}, {"514", 514}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.typed);
-    TSyslogReceiver receiver = TcpReceiver();
-    TfmReceiverEdit dialog(nullptr, &receiver, 1);
-    TReceiverEditControls controls(dialog);
-    Show(dialog);
-    controls.Port->setFocus();
-    controls.Port->selectAll();
-    QTest::keyClicks(controls.Port, c.typed);
-    dialog.btnOK()->click();
-    ASSERT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.Receiver().Port(), c.port);
+    int port; // 0: refused
+    const char *shown;
+  } cases[] = {{"514", 514, ""},      {"1", 1, ""},          {"65535", 65535, ""},
+               {"70000", 0, "70000"}, {"65536", 0, "65536"}, {"108636", 0, "108636"},
+               {"-1", 0, "-1"},       {"(5)", 0, "-5"},      {"99999999999", 0, "2147483647"}};
+  for (int language : {1, 2}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.typed) + " in language " + std::to_string(language));
+      Answers->Asked.clear();
+      TSyslogReceiver receiver = TcpReceiver();
+      TfmReceiverEdit dialog(nullptr, &receiver, language);
+      TReceiverEditControls controls(dialog);
+      Show(dialog);
+      controls.Port->setFocus();
+      controls.Port->selectAll();
+      QTest::keyClicks(controls.Port, c.typed);
+      dialog.btnOK()->click();
+      if (c.port != 0) {
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Receiver().Port(), c.port);
+        continue;
+      }
+      EXPECT_NE(dialog.result(), QDialog::Accepted);
+      EXPECT_TRUE(dialog.isVisible());
+      EXPECT_EQ(Errors(), std::vector<std::string>{FormatRow(RowText(language, 570).c_str(), c.shown)});
+      EXPECT_EQ(dialog.Receiver().Port(), 6514);
+    }
   }
 }
 

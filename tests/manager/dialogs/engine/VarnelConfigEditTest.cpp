@@ -180,6 +180,9 @@ TEST_F(VarnelConfigEditTest, EachValidationRowStopsTheSend) {
   } cases[] = {
       {"  ", 7300, 0, "", "", "", "", "", "You must enter an IP."},
       {"10.0.0.1", 0, 0, "", "", "", "", "", "You must enter a port."},
+      // A port past 16 bits or below 1 is refused as typed, never cut to fit.
+      {"10.0.0.1", 72736, 0, "", "", "", "", "", "The port 72736 is not a whole number from 1 to 65535."},
+      {"10.0.0.1", -1, 0, "", "", "", "", "", "The port -1 is not a whole number from 1 to 65535."},
       {"10.0.0.1", 7300, -1, "", "", "", "", "", "You must select a protocol."},
       {"10.0.0.1", 7300, 1, " ", "p", "c", "k", "r", "You must enter a User Name."},
       {"10.0.0.1", 7300, 1, "u", "   ", "c", "k", "r", "You must enter a Password."},

@@ -5,6 +5,7 @@
 #include "manager/dialogs/settings/ConfigEdit.h"
 
 #include "TestSupport.h"
+#include "foundation/Format.h"
 #include "manager/services/QtText.h"
 
 #include <QApplication>
@@ -185,6 +186,25 @@ TEST_F(ConfigEditTest, ThePortTypedJustBeforeEnterIsSaved) {
   QTest::keyClicks(port, "8125");
   Save(dialog);
   EXPECT_EQ(Saved().Port, 8125);
+}
+
+// The endpoint port is 1 to 65535: 0, a port past 16 bits or a negative one is
+// refused naming it before the confirmation, and nothing is saved.
+TEST_F(ConfigEditTest, AnEndpointPortOutsideOneTo65535IsRefusedAsTyped) {
+  for (const char *typed : {"0", "65536", "72736", "-1"}) {
+    SCOPED_TRACE(typed);
+    Answers->Asked.clear();
+    TfmConfigEdit dialog(nullptr, 1);
+    Show(dialog);
+    auto *port = Find<QSpinBox>(dialog, "neEndPointPort");
+    port->setFocus();
+    port->selectAll();
+    QTest::keyClicks(port, typed);
+    Press(dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Errors(), std::vector<std::string>{FormatRow(RowText(1, 570).c_str(), typed)});
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile));
+  }
 }
 
 TEST_F(ConfigEditTest, AFileThatIsNotXmlKeepsTheDialogFromOpening) {
