@@ -173,10 +173,11 @@ TEST(EngineRequestRules, TheConfigurationAnEngineShowsIsOneItTakesBack) {
   EXPECT_EQ(engine.Stop(), 0);
 }
 
-// An engine starts from a file whose receivers it cannot all use, reading them
-// as it always has, and names each one it cannot use with the reason the
-// configuration editor's PUT would give (a port as the file writes it); the
-// receivers it can use are served.
+// An engine starts from a file whose receivers it cannot all use, reading every
+// receiver as the file has it (refusing the file would stop the receivers it can
+// use too), and names each one it cannot use with the reason the configuration
+// editor's PUT would give (a port as the file writes it); the receivers it can
+// use are served.
 TEST(EngineRequestRules, TheStartNamesEveryReceiverItCannotUse) {
   TEngine engine;
   TUdpSink udp;
