@@ -54,7 +54,7 @@ struct TRig {
     settings.IP = "127.0.0.1";
     settings.Port = 0;
     settings.Protocol = "HTTP";
-    EndPoint = std::make_unique<TEndPoint>(settings, nullptr, Sink, BatchList, nullptr, Holder);
+    EndPoint = std::make_unique<TEndPoint>(settings, nullptr, Sink, BatchList, Holder);
   }
 };
 

@@ -174,8 +174,8 @@ bool TSysLogPlayer::StartUp() {
   // instead, so that the service manager sees the failure.
   bool started = false;
   try {
-    FEndPoint = std::make_unique<TEndPoint>(settings, &FCommands, FMessageSink, *FReplayBatchList,
-                                            FCronThread.get(), FServiceConfig);
+    FEndPoint =
+        std::make_unique<TEndPoint>(settings, &FCommands, FMessageSink, *FReplayBatchList, FServiceConfig);
     FEndPoint->SetLimits(TEndPointLimits::FromEnvironment());
     started = FEndPoint->Start();
   } catch (const std::exception &e) {

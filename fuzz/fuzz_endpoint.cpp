@@ -82,7 +82,7 @@ struct TWorld {
     settings.Port = 7200;
     settings.Protocol = "HTTP";
     settings.AppDir = Folder;
-    EndPoint = std::make_unique<TEndPoint>(settings, &Commands, Sink, Batches, nullptr, Config);
+    EndPoint = std::make_unique<TEndPoint>(settings, &Commands, Sink, Batches, Config);
   }
 
   // Every input starts from the same configuration: two receivers.

@@ -7,8 +7,7 @@
 #include "foundation/Utilities.h"
 #include "foundation/platform/Folders.h"
 
-TCronThread::TCronThread(const std::string &AIndexFileName)
-    : FList(std::make_unique<TCronJobList>()), FIndexFileName(AIndexFileName) {
+TCronThread::TCronThread(const std::string &AIndexFileName) : FList(std::make_unique<TCronJobList>()) {
   FList->LoadFromFile(AIndexFileName);
   FJobFolder = std::filesystem::path(AIndexFileName).parent_path().string();
   std::error_code error;

@@ -19,10 +19,8 @@ public:
 
   TCronJobList &List() { return *FList; }
   const std::string &JobFolder() const { return FJobFolder; }
-  const std::string &IndexFileName() const { return FIndexFileName; }
 
 private:
   std::unique_ptr<TCronJobList> FList;
   std::string FJobFolder;
-  std::string FIndexFileName;
 };

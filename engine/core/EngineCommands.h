@@ -10,7 +10,9 @@
 
 #include "foundation/platform/Event.h"
 
-// Command numbers keep the window-message values the engine has always used.
+// Command numbers: WM_USER_BASE plus one per command. They never leave the
+// process, and the control loop passes over a number it does not know, so a new
+// command takes the next free number and no other command changes.
 constexpr int32_t WM_USER_BASE = 0x0400;
 constexpr int32_t WM_RECONFIGURE = WM_USER_BASE + 1; // reload the configuration
 constexpr int32_t WM_REMOVEBATCH = WM_USER_BASE + 2; // parameter: the finished player's tag

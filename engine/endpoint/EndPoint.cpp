@@ -87,9 +87,9 @@ void ReleaseBody(TEndPointRequest &ARequest) { std::string().swap(ARequest.Body)
 
 TEndPoint::TEndPoint(const TEndPointSettings &ASettings, TEngineCommandQueue *AControl,
                      std::shared_ptr<TMessageSink> ASink, TReplayBatchList &ABatchList,
-                     TCronThread *ACronThread, TServiceConfigHolder &AConfig)
+                     TServiceConfigHolder &AConfig)
     : TEndPointBase(ASettings, TJSONSetReader::KReadPadding), FControlWindow(AControl),
-      FSink(std::move(ASink)), FBatchList(ABatchList), FCronThread(ACronThread), FConfig(AConfig),
+      FSink(std::move(ASink)), FBatchList(ABatchList), FConfig(AConfig),
       FBodyGate(FSink ? FSink->ByteCapacity() : UINT64_MAX) {
   // Every body is let in here before it is read, waiting for room at most the
   // time the server gives and no longer than a stop; its turn is held until

@@ -12,7 +12,6 @@
 
 class TMessageSink;
 class TReplayBatchList;
-class TCronThread;
 class TEngineCommandQueue;
 class TServiceConfigHolder;
 class TJSONSetReader;
@@ -23,10 +22,9 @@ public:
   // AControl receives WM_RECONFIGURE and is handed to batch players for
   // WM_REMOVEBATCH; it may be null (nothing is posted then). ASink takes the
   // messages of message sets and is shared with the batch players the endpoint
-  // starts. ACronThread is kept for the resources and may be null.
+  // starts.
   TEndPoint(const TEndPointSettings &ASettings, TEngineCommandQueue *AControl,
-            std::shared_ptr<TMessageSink> ASink, TReplayBatchList &ABatchList, TCronThread *ACronThread,
-            TServiceConfigHolder &AConfig);
+            std::shared_ptr<TMessageSink> ASink, TReplayBatchList &ABatchList, TServiceConfigHolder &AConfig);
   // Stops the server while the resource handlers still exist.
   ~TEndPoint() override;
 
@@ -68,7 +66,6 @@ private:
   TEngineCommandQueue *FControlWindow;
   std::shared_ptr<TMessageSink> FSink;
   TReplayBatchList &FBatchList;
-  TCronThread *FCronThread;
   TServiceConfigHolder &FConfig;
   // The one gate of request bodies: large bodies are read and turned into
   // messages a few at a time, within the cap on message text.

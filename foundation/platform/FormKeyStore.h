@@ -9,8 +9,9 @@
 
 class TFormKeyStore {
 public:
-  // The store's folder; root is the program's folder below the config home
-  // ("Velquist/Questro").
+  // A folder below the user's configuration folder (${XDG_CONFIG_HOME:-$HOME/.config},
+  // /tmp without either); root is its path there. The store's own is
+  // "Velquist/Questro"; the manager's settings folder is another.
   static std::string StoreFolder(const std::string &root = "Velquist/Questro");
 
   explicit TFormKeyStore(std::string folder = StoreFolder());

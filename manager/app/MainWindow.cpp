@@ -276,7 +276,7 @@ void TfmMain::btnQuestroSettingsClick() {
 // ---- menus and icons ----
 
 void TfmMain::BuildMenus() {
-  auto submenu = [this](QMenu *parent, const char *name, const char *caption) {
+  auto submenu = [](QMenu *parent, const char *name, const char *caption) {
     auto *menu = new QMenu(QString::fromUtf8(caption), parent);
     menu->setObjectName(QString::fromUtf8(name));
     menu->menuAction()->setObjectName(QString::fromUtf8(name));

@@ -12,9 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <sys/socket.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -73,17 +71,22 @@ int RunManager(int argc, char **argv) {
   // every line to the main window's log pane (and drops it while there is none).
   TFileLogger::SetFileLogLevel(LOG_NONE, &TLogReceptionThread::Forward);
 
-  std::error_code ec;
-  std::filesystem::create_directories(TQuestroConfig::ConfigFolder(), ec);
-  if (ec)
-    std::fprintf(stderr, "Cannot create the settings folder %s: %s\n", TQuestroConfig::ConfigFolder().c_str(),
-                 ec.message().c_str());
-  SetConfigFilePath(TQuestroConfig::ConfigFolder() + "/QuestroConfig.xml");
+  const std::string folder = TQuestroConfig::ConfigFolder();
+  const TSettingsFilePreparation prepared = PrepareSettingsFile(folder, TQuestroConfig::CommonConfigFolder());
+  if (!prepared.Problem.empty())
+    std::fprintf(stderr, "%s\n", prepared.Problem.c_str());
+  SetConfigFilePath(folder + "/QuestroConfig.xml");
 
   TManagerApplication app(argc, argv);
   int result = 0;
   {
     TfmMain window;
+    // The log pane exists from here on.
+    if (!prepared.Problem.empty())
+      LogError(prepared.Problem);
+    if (!prepared.ReadFrom.empty())
+      LogInfo("Settings taken over from %s into %s; that file stays as it is.", prepared.ReadFrom,
+              ConfigFilePath());
     CloseOnSignals(window);
     window.show();
     result = app.exec();

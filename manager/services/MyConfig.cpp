@@ -5,10 +5,15 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
+#include "foundation/platform/FileBytes.h"
+#include "foundation/platform/Folders.h"
+#include "foundation/platform/FormKeyStore.h"
 #include "model/RecordText.h"
 
 #include <pugixml.hpp>
 
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -39,8 +44,44 @@ void SetConfigFilePath(const std::string &path) {
   PathValue() = path;
 }
 
+namespace {
+constexpr const char *SettingsFolderName = "Velquist/Quendrel/Manager";
+constexpr const char *SettingsFileName = "/QuestroConfig.xml";
+} // namespace
+
 std::string TQuestroConfig::ConfigFolder() {
-  return TUtilities::CommonAppDataDir() + "/Velquist/Quendrel/Manager";
+  if (const char *data = std::getenv("QUENDREL_DATA_DIR"); data && *data)
+    return CommonConfigFolder();
+  return TFormKeyStore::StoreFolder(SettingsFolderName);
+}
+
+std::string TQuestroConfig::CommonConfigFolder() {
+  return TUtilities::CommonAppDataDir() + "/" + SettingsFolderName;
+}
+
+TSettingsFilePreparation PrepareSettingsFile(const std::string &AFolder, const std::string &ACommonFolder) {
+  TSettingsFilePreparation result;
+  std::error_code error;
+  if (!folders::CreateFolders(AFolder, error)) {
+    result.Problem = Format("Cannot create the settings folder %s: %s", AFolder, error.message());
+    return result;
+  }
+  const std::string file = AFolder + SettingsFileName;
+  const std::string common = ACommonFolder + SettingsFileName;
+  std::error_code same, own, seen;
+  if (std::filesystem::equivalent(AFolder, ACommonFolder, same) || std::filesystem::exists(file, own))
+    return result;
+  // A common file that cannot even be looked at (a folder on its way the user
+  // may not enter) is named, not passed over as missing.
+  if (!std::filesystem::exists(common, seen) && !seen)
+    return result;
+  try {
+    atomicfile::WriteFileAtomically(file, ReadWholeFile(common), 0600);
+    result.ReadFrom = common;
+  } catch (const std::exception &e) {
+    result.Problem = Format("The settings in %s were not taken over: %s", common, std::string(e.what()));
+  }
+  return result;
 }
 
 void TQuestroConfig::LoadConfig() {

@@ -12,8 +12,15 @@ class TQuestroConfig {
 public:
   TQuestroConfig() = default;
 
-  // CommonAppDataDir() + "/Velquist/Quendrel/Manager", no trailing '/'.
+  // The settings folder, no trailing '/': <common folder>/Velquist/Quendrel/Manager
+  // when $QUENDREL_DATA_DIR names the common folder, else the same names below
+  // the user's configuration folder (${XDG_CONFIG_HOME:-~/.config}), so that a
+  // user who is not root keeps settings too.
   static std::string ConfigFolder();
+  // The settings folder in the common folder, CommonAppDataDir() +
+  // "/Velquist/Quendrel/Manager": a file there is read once when the user's
+  // settings folder has none (PrepareSettingsFile).
+  static std::string CommonConfigFolder();
 
   // Reads ConfigFilePath(): only the attributes present are applied. Raises
   // std::runtime_error when the file is missing or not well-formed XML.
@@ -39,3 +46,17 @@ public:
 // test) has set another path.
 const std::string &ConfigFilePath();
 void SetConfigFilePath(const std::string &path);
+
+// What PrepareSettingsFile did that the operator should hear of.
+struct TSettingsFilePreparation {
+  std::string Problem;  // why the folder or the file is not there; empty when nothing failed
+  std::string ReadFrom; // the common folder's file whose settings were taken; empty when none
+};
+
+// Makes AFolder and, when it holds no "QuestroConfig.xml" while ACommonFolder
+// does, writes that file's bytes into it unchanged (mode 0600), so that settings
+// kept in the common folder carry over to the user's. The common file is never
+// changed or deleted, and is read only while the user's folder has no file:
+// from then on the user's own settings count. Nothing is read when both
+// folders are one.
+TSettingsFilePreparation PrepareSettingsFile(const std::string &AFolder, const std::string &ACommonFolder);

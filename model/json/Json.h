@@ -100,7 +100,6 @@ public:
 class TJSONBool final : public TJSONValue {
 public:
   explicit TJSONBool(bool AValue) : TJSONValue(AValue ? TJSONValueKind::True : TJSONValueKind::False) {}
-  bool AsBoolean() const { return Kind() == TJSONValueKind::True; }
 };
 
 class TJSONString final : public TJSONValue {

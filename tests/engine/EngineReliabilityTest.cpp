@@ -292,26 +292,53 @@ TEST(EngineReliability, RequestsTheEngineCannotServeAreRefusedAndChangeNothing) 
   EXPECT_EQ(engine.Stop(), 0);
 }
 
-// The engine holds no more messages than it is allowed: a set that does not fit
-// beside what a receiver has not taken yet is refused with 503, whole.
-TEST(EngineReliability, MoreMessagesThanTheEngineMayHoldAreRefusedWith503) {
+// The engine holds no more messages, and no more bytes of their text, than it
+// is allowed: a set that does not fit beside what a receiver has not taken yet
+// is refused with 503, whole, and so is one above the cap on its own; what fits
+// is still taken. Large messages reach the text cap long before the message cap.
+namespace {
+struct THoldCap {
+  const char *Name;
+  const char *Cap;    // the setting, NAME=VALUE
+  const char *Full;   // the refusal's words for this cap
+  const char *AtMost; // and its size
+  size_t HeldPad;     // dots after each held message's number: more than the socket buffers hold
+  size_t Pad;         // dots after the numbers of the other sets
+  int Held;           // posted first and held by the receiver
+  int Refused;        // does not fit beside the held ones
+  int Alone;          // above the cap on its own
+  int Fits;           // fits beside the held ones
+};
+
+class EngineHoldCap : public ::testing::TestWithParam<THoldCap> {};
+} // namespace
+
+TEST_P(EngineHoldCap, RefusesWhatDoesNotFitWith503AndTakesWhatDoes) {
+  const THoldCap &c = GetParam();
   TEngine engine;
   TSlowReceiver stuck(1, 60000); // takes one byte a minute
-  ASSERT_TRUE(StartHeldBy(engine, stuck, "QUENDREL_MAX_QUEUED_MESSAGES=1000"));
-  // Large enough that 800 of them cannot all sit in the socket buffers.
-  ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 800, stuck.Port(), 16000)).Status, 200);
-  auto refused = engine.Send("POST", "/MessageSet", NumberedSet(800, 800, stuck.Port(), 10));
+  ASSERT_TRUE(StartHeldBy(engine, stuck, c.Cap));
+  ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, c.Held, stuck.Port(), c.HeldPad)).Status, 200);
+  auto refused = engine.Send("POST", "/MessageSet", NumberedSet(c.Held, c.Refused, stuck.Port(), c.Pad));
   EXPECT_EQ(refused.Status, 503);
-  EXPECT_NE(refused.Reason.find("Engine queue full"), std::string::npos) << refused.Reason;
-  EXPECT_NE(refused.Reason.find("at most 1000"), std::string::npos) << refused.Reason;
-  auto tooBig = engine.Send("POST", "/MessageSet", NumberedSet(0, 1001, stuck.Port()));
-  EXPECT_EQ(tooBig.Status, 503);
+  EXPECT_NE(refused.Reason.find(c.Full), std::string::npos) << refused.Reason;
+  EXPECT_NE(refused.Reason.find(c.AtMost), std::string::npos) << refused.Reason;
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, c.Alone, stuck.Port(), c.Pad)).Status, 503);
   EXPECT_TRUE(engine.LogHas("refused: Engine queue full"));
-  // What fits is still taken.
-  EXPECT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 100, stuck.Port())).Status, 200);
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(c.Held, c.Fits, stuck.Port(), c.Pad)).Status, 200);
   stuck.Kill();
   engine.Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MessagesAndText, EngineHoldCap,
+    ::testing::Values(THoldCap{"Messages", "QUENDREL_MAX_QUEUED_MESSAGES=1000", "Engine queue full",
+                               "at most 1000", 16000, 10, 800, 800, 1001, 100},
+                      // 20 MB of text held.
+                      THoldCap{"TextBytes", "QUENDREL_MAX_QUEUED_BYTES=30000000",
+                               "byte(s) of message text do not fit", "at most 30000000", 50000, 50000, 400,
+                               400, 700, 10}),
+    [](const ::testing::TestParamInfo<THoldCap> &info) { return std::string(info.param.Name); });
 
 // Sets posted at the same moment share the cap: each sets its share aside when
 // it is checked, so together they never take more than the cap, and the share
@@ -344,27 +371,6 @@ TEST(EngineReliability, SetsPostedTogetherShareTheCapAndRefusedSetsGiveTheirShar
   EXPECT_TRUE(WaitUntil(
       [&] { return engine.Send("POST", "/MessageSet", NumberedSet(0, 2000, stuck.Port())).Status == 200; },
       std::chrono::seconds(60)));
-  engine.Stop();
-}
-
-// Large messages reach the cap on their text long before the message cap: the
-// text held is capped too, and a set beyond it is refused whole with 503.
-TEST(EngineReliability, TheTextOfTheMessagesHeldIsCappedToo) {
-  TEngine engine;
-  TSlowReceiver stuck(1, 60000);
-  ASSERT_TRUE(StartHeldBy(engine, stuck, "QUENDREL_MAX_QUEUED_BYTES=30000000"));
-  // 20 MB of text, more than the socket buffers hold.
-  ASSERT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 400, stuck.Port(), 50000)).Status, 200);
-  auto refused = engine.Send("POST", "/MessageSet", NumberedSet(400, 400, stuck.Port(), 50000));
-  EXPECT_EQ(refused.Status, 503);
-  EXPECT_NE(refused.Reason.find("byte(s) of message text do not fit"), std::string::npos) << refused.Reason;
-  EXPECT_NE(refused.Reason.find("at most 30000000"), std::string::npos) << refused.Reason;
-  // A set whose own text is above the cap never fits.
-  EXPECT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(0, 700, stuck.Port(), 50000)).Status, 503);
-  // What fits beside the held text is still taken.
-  EXPECT_EQ(engine.Send("POST", "/MessageSet", NumberedSet(400, 10, stuck.Port(), 50000)).Status, 200);
-  EXPECT_TRUE(engine.LogHas("refused: Engine queue full"));
-  stuck.Kill();
   engine.Stop();
 }
 

@@ -23,9 +23,8 @@ public:
   enum class TMode { Read, NeverRead, CloseAfter };
 
   // port 0: a free port chosen by the kernel.
-  explicit TTcpSink(TMode mode = TMode::Read, size_t closeAfter = 0, bool acceptMany = true,
-                    uint16_t port = 0)
-      : FMode(mode), FCloseAfter(closeAfter), FAcceptMany(acceptMany) {
+  explicit TTcpSink(TMode mode = TMode::Read, size_t closeAfter = 0, uint16_t port = 0)
+      : FMode(mode), FCloseAfter(closeAfter) {
     const auto listener = testsupport::ListenOnLoopback(SOCK_STREAM, port, 16, [mode](int fd) {
       if (mode == TMode::NeverRead) {
         int small = 4096;
@@ -135,7 +134,6 @@ private:
 
   TMode FMode;
   size_t FCloseAfter;
-  bool FAcceptMany;
   int FListen = -1;
   uint16_t FPort = 0;
   std::thread FThread;

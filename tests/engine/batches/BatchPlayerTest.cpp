@@ -166,26 +166,6 @@ TEST_F(BatchPlayerTest, StartTimeRunsOnTheSchedulePoints) {
   EXPECT_TRUE(FLog.HasLineEndingWith("  BatchRepeatInterval = 1 hours"));
 }
 
-TEST_F(BatchPlayerTest, DailyBatchKeepsItsWallClockTimeAcrossSummerTime) {
-  // Clocks in Berlin go forward on 31 March 2024 at 02:00: from Saturday noon
-  // to Sunday 09:00 local is 20 real hours, and Sunday to Monday 09:00 is 24.
-  testsupport::ScopedEnv berlin("TZ", "Europe/Berlin");
-  TReplayBatch batch = MakeBatch("Daily", 1, 1);
-  batch.Settings().SetBatchStartTime(EncodeDateTime(2024, 3, 29, 9, 0, 0, 0));
-  batch.Settings().SetBatchRepeatUnit(2);
-  batch.Settings().SetBatchRepeatInterval(1);
-  batch.Settings().SetBatchRepeatCount(2);
-  FClock = std::make_unique<TFakeBatchClock>(EncodeDateTime(2024, 3, 30, 12, 0, 0, 0));
-  FSink = std::make_shared<TRecordingSink>(*FClock);
-  TBatchPlayer player(batch, FSink, &FCommands, *FClock);
-  TEvent stop;
-  player.Play(stop);
-  const int64_t hour = 3600 * 1000;
-  EXPECT_EQ(FClock->Waits(), (std::vector<int64_t>{20 * hour, 24 * hour}));
-  EXPECT_TRUE(FLog.HasLineEndingWith("Will send next Batch at 2024-03-31 09:00:00"));
-  EXPECT_TRUE(FLog.HasLineEndingWith("Will send next Batch at 2024-04-01 09:00:00"));
-}
-
 TEST_F(BatchPlayerTest, LongIntervalsAreSixtyFourBitMilliseconds) {
   struct TCase {
     const char *Name;
@@ -378,26 +358,59 @@ TEST_F(BatchPlayerTest, ScheduledCycleIsPlayedOnceWhenTheWallClockLagsTheWait) {
   EXPECT_EQ(FLog.CountLinesEndingWith("Will send next Batch at 2024-06-01 12:10:00"), 1u);
 }
 
-TEST_F(BatchPlayerTest, HourlyBatchInTheRepeatedHourWaitsTheRealTimeToItsNextPoint) {
-  // Clocks in Berlin go back on 27 October 2024 at 03:00 to 02:00. At 02:40
-  // summer time (00:40 UTC) the next hourly point is 03:30 winter time
-  // (02:30 UTC), 110 real minutes away; each point is played once.
+TEST_F(BatchPlayerTest, ScheduledBatchesKeepTheirWallClockPointsAcrossSummerTime) {
+  // Clocks in Berlin go forward on 31 March 2024 at 02:00 and back on 27 October
+  // 2024 at 03:00 to 02:00. Each point is played once, a real wait away.
   testsupport::ScopedEnv berlin("TZ", "Europe/Berlin");
-  TReplayBatch batch = MakeBatch("Hourly", 1, 1);
-  batch.Settings().SetBatchStartTime(EncodeDateTime(2024, 10, 26, 20, 30, 0, 0));
-  batch.Settings().SetBatchRepeatUnit(1);
-  batch.Settings().SetBatchRepeatInterval(1);
-  batch.Settings().SetBatchRepeatCount(3);
-  FClock = TFakeBatchClock::AtUtc(EncodeDateTime(2024, 10, 27, 0, 40, 0, 0));
-  FSink = std::make_shared<TRecordingSink>(*FClock);
-  TBatchPlayer player(batch, FSink, &FCommands, *FClock);
-  TEvent stop;
-  player.Play(stop);
-  const int64_t minute = 60 * 1000;
-  EXPECT_EQ(FClock->Waits(), (std::vector<int64_t>{110 * minute, 60 * minute, 60 * minute}));
-  for (const char *point : {"03:30:00", "04:30:00", "05:30:00"})
-    EXPECT_EQ(FLog.CountLinesEndingWith(std::string("Will send next Batch at 2024-10-27 ") + point), 1u)
-        << point;
+  const int64_t minute = 60 * 1000, hour = 60 * minute;
+  struct TCase {
+    const char *Name;
+    TDateTime StartTime;
+    int32_t RepeatUnit, RepeatCount;
+    TDateTime Now; // local time, or UTC when NowIsUtc
+    bool NowIsUtc;
+    std::vector<int64_t> Waits;
+    std::vector<std::string> Points;
+  } cases[] = {
+      // A daily batch: from Saturday noon to Sunday 09:00 local is 20 real
+      // hours, and Sunday to Monday 09:00 is 24.
+      {"Daily",
+       EncodeDateTime(2024, 3, 29, 9, 0, 0, 0),
+       2,
+       2,
+       EncodeDateTime(2024, 3, 30, 12, 0, 0, 0),
+       false,
+       {20 * hour, 24 * hour},
+       {"2024-03-31 09:00:00", "2024-04-01 09:00:00"}},
+      // An hourly batch in the repeated hour: at 02:40 summer time (00:40 UTC)
+      // the next hourly point is 03:30 winter time (02:30 UTC), 110 real
+      // minutes away.
+      {"Hourly",
+       EncodeDateTime(2024, 10, 26, 20, 30, 0, 0),
+       1,
+       3,
+       EncodeDateTime(2024, 10, 27, 0, 40, 0, 0),
+       true,
+       {110 * minute, 60 * minute, 60 * minute},
+       {"2024-10-27 03:30:00", "2024-10-27 04:30:00", "2024-10-27 05:30:00"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    FLog.Clear();
+    TReplayBatch batch = MakeBatch(c.Name, 1, 1);
+    batch.Settings().SetBatchStartTime(c.StartTime);
+    batch.Settings().SetBatchRepeatUnit(c.RepeatUnit);
+    batch.Settings().SetBatchRepeatInterval(1);
+    batch.Settings().SetBatchRepeatCount(c.RepeatCount);
+    FClock = c.NowIsUtc ? TFakeBatchClock::AtUtc(c.Now) : std::make_unique<TFakeBatchClock>(c.Now);
+    FSink = std::make_shared<TRecordingSink>(*FClock);
+    TBatchPlayer player(batch, FSink, &FCommands, *FClock);
+    TEvent stop;
+    player.Play(stop);
+    EXPECT_EQ(FClock->Waits(), c.Waits);
+    for (const auto &point : c.Points)
+      EXPECT_EQ(FLog.CountLinesEndingWith("Will send next Batch at " + point), 1u) << point;
+  }
 }
 
 TEST_F(BatchPlayerTest, RandomIntervalsAreDrawnBelowTheirSettingAndCountFromTheCycleStart) {

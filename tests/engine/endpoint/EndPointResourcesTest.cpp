@@ -70,7 +70,7 @@ protected:
   }
 
   std::unique_ptr<TEndPoint> Make(const std::string &protocol) {
-    return std::make_unique<TEndPoint>(Settings(7200, protocol), &Commands, Sink, BatchList, nullptr, Holder);
+    return std::make_unique<TEndPoint>(Settings(7200, protocol), &Commands, Sink, BatchList, Holder);
   }
 
   TEndPointResponse Call(const std::string &verb, const std::string &path, const std::string *body = nullptr,
@@ -394,7 +394,7 @@ TEST_F(EndPointResources, BatchesRunListAndEnd) {
 
 TEST_F(EndPointResources, OverTheWireWithCurl) {
   int port = FreeTcpPort();
-  auto ep = std::make_unique<TEndPoint>(Settings(port, "HTTP"), &Commands, Sink, BatchList, nullptr, Holder);
+  auto ep = std::make_unique<TEndPoint>(Settings(port, "HTTP"), &Commands, Sink, BatchList, Holder);
   ASSERT_TRUE(ep->Start());
   std::string base = "curl -s -i http://127.0.0.1:" + std::to_string(port);
   auto cfg = httptest::Parse(httptest::Capture(base + "/Config"));
@@ -421,8 +421,7 @@ TEST_F(EndPointResources, OverTheWireWithCurl) {
 TEST_F(EndPointResources, ReconfigurationClosesTheListenerButAnswersTheRequest) {
   for (const char *verb : {"PUT", "POST"}) {
     int port = FreeTcpPort();
-    auto ep =
-        std::make_unique<TEndPoint>(Settings(port, "HTTP"), &Commands, Sink, BatchList, nullptr, Holder);
+    auto ep = std::make_unique<TEndPoint>(Settings(port, "HTTP"), &Commands, Sink, BatchList, Holder);
     ASSERT_TRUE(ep->Start());
     // The configuration keeps the endpoint where it runs, so the PUT needs no
     // other port (one a program elsewhere on the machine may hold).
@@ -466,7 +465,7 @@ public:
 TEST_F(EndPointResources, ABodyHoldsItsRoomWhileItsHandlerRunsAndGivesItBackAfter) {
   const int port = FreeTcpPort();
   auto sink = std::make_shared<THoldingSink>();
-  auto ep = std::make_unique<TEndPoint>(Settings(port, "HTTP"), &Commands, sink, BatchList, nullptr, Holder);
+  auto ep = std::make_unique<TEndPoint>(Settings(port, "HTTP"), &Commands, sink, BatchList, Holder);
   TEndPointLimits limits;
   limits.HeaderTimeoutSeconds = 1; // the wait for room
   ep->SetLimits(limits);

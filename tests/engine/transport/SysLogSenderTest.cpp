@@ -291,14 +291,31 @@ TEST_F(Sender, EachFlushUsesOneConnection) {
   EXPECT_TRUE(Log().WaitFor("Disconnected from SysLog Receiver"));
 }
 
-TEST_F(Sender, ClosedPortLogsTheRefusalAndCountsNothing) {
-  const int port = testsupport::FreeTcpPort();
-  TSysLogSender sender("127.0.0.1", static_cast<uint16_t>(port), sltTCP, sdlLineFeed, "r", {});
-  sender.AddMessageBatch(Numbered(0, 3));
-  sender.Flush();
-  EXPECT_TRUE(Log().WaitFor("Connect Failed. Error Code: 111. Connection refused"));
-  EXPECT_TRUE(Log().WaitFor(" ERROR - Error sending message to host 127.0.0.1: "));
-  EXPECT_TRUE(Log().WaitFor("[Senders] Sent 0 of 3 messages to host 127.0.0.1")) << Log().Dump();
+// A flush to a port where nothing listens: the refusal is logged, nothing counts
+// as sent, and the messages of the flush that did not go out are counted.
+TEST_F(Sender, AFlushToAClosedPortLogsTheRefusalAndCountsWhatWasNotSent) {
+  struct TCase {
+    const char *Name;
+    int Count;
+  } cases[] = {{"r", 3}, {"down", 5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Log().Clear();
+    const int port = testsupport::FreeTcpPort();
+    TSysLogSender sender("127.0.0.1", static_cast<uint16_t>(port), sltTCP, sdlLineFeed, c.Name, {});
+    sender.AddMessageBatch(Numbered(0, c.Count));
+    sender.Flush();
+    const std::string count = std::to_string(c.Count);
+    const std::string lines[] = {
+        "Connect Failed. Error Code: 111. Connection refused",
+        " ERROR - Error sending message to host 127.0.0.1: ",
+        "[Senders] Sent 0 of " + count + " messages to host 127.0.0.1",
+        "[Senders] " + count + " of " + count + " message(s) of a flush for " + c.Name +
+            " (127.0.0.1:" + std::to_string(port) + ") not sent",
+    };
+    for (const auto &line : lines)
+      EXPECT_TRUE(Log().WaitFor(line)) << line << "\n" << Log().Dump();
+  }
 }
 
 // The receiver drops the connection in the middle of a flush: what could not be
@@ -344,7 +361,7 @@ TEST_F(Sender, PersistentReceiverDownAtCreationConnectsLater) {
                             " Failed"));
 
   TSysLogSender tcp("127.0.0.1", static_cast<uint16_t>(port), sltTCP, sdlLineFeed, "r", options);
-  TTcpSink sink(TTcpSink::TMode::Read, 0, true, static_cast<uint16_t>(port));
+  TTcpSink sink(TTcpSink::TMode::Read, 0, static_cast<uint16_t>(port));
   tcp.AddMessageBatch(Numbered(0, 2));
   tcp.Flush();
   EXPECT_TRUE(WaitUntil([&] { return sink.All() == NumberedBytes(0, 2); }));
@@ -540,17 +557,6 @@ TEST_F(Sender, MessagesLeftQueuedAtTheStopAreCounted) {
   }
   EXPECT_TRUE(Log().WaitFor(
       "[Senders] Stopped with 7 message(s) for idle (127.0.0.1:" + std::to_string(port) + ") not sent"))
-      << Log().Dump();
-}
-
-// A flush that fails is logged with the number of its messages that did not go out.
-TEST_F(Sender, AFailedFlushCountsWhatWasNotSent) {
-  const int port = testsupport::FreeTcpPort();
-  TSysLogSender sender("127.0.0.1", static_cast<uint16_t>(port), sltTCP, sdlLineFeed, "down", {});
-  sender.AddMessageBatch(Numbered(0, 5));
-  sender.Flush();
-  EXPECT_TRUE(Log().WaitFor(
-      "[Senders] 5 of 5 message(s) of a flush for down (127.0.0.1:" + std::to_string(port) + ") not sent"))
       << Log().Dump();
 }
 

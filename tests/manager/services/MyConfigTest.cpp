@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <filesystem>
+#include <optional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,9 +181,104 @@ TEST_F(QuestroConfigTest, MissingOrBrokenFilesRaise) {
   EXPECT_THROW(config.SaveConfig(), std::runtime_error);
 }
 
-TEST(QuestroConfigFolder, LiesUnderTheCommonDataFolder) {
-  testsupport::ScopedEnv data("QUENDREL_DATA_DIR", "/srv/q");
-  EXPECT_EQ(TQuestroConfig::ConfigFolder(), "/srv/q/Velquist/Quendrel/Manager");
+// The settings live in the user's configuration folder, so that a user who is
+// not root can keep them; QUENDREL_DATA_DIR moves them into the common folder.
+TEST(QuestroConfigFolder, IsTheUsersUnlessTheDataFolderIsSet) {
+  struct Case {
+    std::optional<std::string> Data, ConfigHome, Home;
+    const char *Folder, *Common;
+  } cases[] = {
+      {"/srv/q", "/x/cfg", "/home/op", "/srv/q/Velquist/Quendrel/Manager",
+       "/srv/q/Velquist/Quendrel/Manager"},
+      {std::nullopt, "/x/cfg", "/home/op", "/x/cfg/Velquist/Quendrel/Manager",
+       "/var/lib/Velquist/Quendrel/Manager"},
+      {"", "", "/home/op", "/home/op/.config/Velquist/Quendrel/Manager",
+       "/var/lib/Velquist/Quendrel/Manager"},
+      {std::nullopt, std::nullopt, "/home/op", "/home/op/.config/Velquist/Quendrel/Manager",
+       "/var/lib/Velquist/Quendrel/Manager"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Folder);
+    testsupport::ScopedEnv data("QUENDREL_DATA_DIR", c.Data);
+    testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", c.ConfigHome);
+    testsupport::ScopedEnv home("HOME", c.Home);
+    EXPECT_EQ(TQuestroConfig::ConfigFolder(), c.Folder);
+    EXPECT_EQ(TQuestroConfig::CommonConfigFolder(), c.Common);
+  }
+}
+
+// Settings an earlier run kept in the common folder are taken into the user's
+// folder byte for byte when the user has none, and once only; the common file
+// stays where and as it is.
+TEST(SettingsFilePreparation, TakesTheCommonFileOnceAndLeavesIt) {
+  testsupport::TempDir dir;
+  const std::string folder = (dir / "user" / "Manager").string();
+  const std::string commonFolder = (dir / "common").string();
+  const std::string file = folder + "/QuestroConfig.xml";
+  const std::string common = commonFolder + "/QuestroConfig.xml";
+  const std::string kept = "<?xml version=\"1.0\"?>\n<QuestroConfig>\n  <Quendrel IP=\"engine.lab\" "
+                           "Port=\"7300\" Password=\"cipher==\" Other=\"kept\"/>\n</QuestroConfig>\n";
+  std::filesystem::create_directories(commonFolder);
+  testsupport::WriteFileBytes(common, kept);
+
+  TSettingsFilePreparation first = PrepareSettingsFile(folder, commonFolder);
+  EXPECT_EQ(first.Problem, "");
+  EXPECT_EQ(first.ReadFrom, common);
+  EXPECT_EQ(testsupport::ReadFileBytes(file), kept);
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(testsupport::ReadFileBytes(common), kept);
+
+  // The user's own settings count from now on, whatever the common file holds.
+  testsupport::WriteFileBytes(common, "<QuestroConfig><Quendrel IP=\"other\"/></QuestroConfig>");
+  TSettingsFilePreparation second = PrepareSettingsFile(folder, commonFolder);
+  EXPECT_EQ(second.Problem, "");
+  EXPECT_EQ(second.ReadFrom, "");
+  EXPECT_EQ(testsupport::ReadFileBytes(file), kept);
+  EXPECT_TRUE(std::filesystem::exists(common));
+}
+
+TEST(SettingsFilePreparation, NamesWhatItCouldNotDo) {
+  testsupport::TempDir dir;
+  const std::string commonFolder = (dir / "common").string();
+  std::filesystem::create_directories(commonFolder);
+
+  // Nothing in the common folder: the folder is made, no file is written.
+  const std::string empty = (dir / "empty").string();
+  TSettingsFilePreparation none = PrepareSettingsFile(empty, commonFolder);
+  EXPECT_EQ(none.Problem, "");
+  EXPECT_EQ(none.ReadFrom, "");
+  EXPECT_TRUE(std::filesystem::is_directory(empty));
+  EXPECT_FALSE(std::filesystem::exists(empty + "/QuestroConfig.xml"));
+
+  // One folder for both (QUENDREL_DATA_DIR set): its file is the user's own.
+  testsupport::WriteFileBytes(commonFolder + "/QuestroConfig.xml", "<QuestroConfig/>");
+  TSettingsFilePreparation same = PrepareSettingsFile(commonFolder, commonFolder);
+  EXPECT_EQ(same.Problem, "");
+  EXPECT_EQ(same.ReadFrom, "");
+
+  // A file where the folder should be.
+  testsupport::WriteFileBytes((dir / "blocked").string(), "x");
+  TSettingsFilePreparation blocked =
+      PrepareSettingsFile((dir / "blocked" / "Manager").string(), commonFolder);
+  EXPECT_EQ(blocked.Problem.rfind(
+                "Cannot create the settings folder " + (dir / "blocked" / "Manager").string() + ": ", 0),
+            0u)
+      << blocked.Problem;
+  EXPECT_EQ(blocked.ReadFrom, "");
+
+  // A common file the user may not read (root reads every file).
+  if (::geteuid() != 0) {
+    ::chmod((commonFolder + "/QuestroConfig.xml").c_str(), 0);
+    const std::string user = (dir / "user").string();
+    TSettingsFilePreparation unread = PrepareSettingsFile(user, commonFolder);
+    EXPECT_NE(
+        unread.Problem.find("The settings in " + commonFolder + "/QuestroConfig.xml were not taken over: "),
+        std::string::npos)
+        << unread.Problem;
+    EXPECT_FALSE(std::filesystem::exists(user + "/QuestroConfig.xml"));
+  }
 }
 
 } // namespace

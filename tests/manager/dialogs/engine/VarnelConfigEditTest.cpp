@@ -70,7 +70,7 @@ TSysLogSvcConfig SampleConfig() {
 class TConfigEndpoint {
 public:
   explicit TConfigEndpoint(std::string body, int getStatus = 200, int putStatus = 200)
-      : FServer([this, body = std::move(body), getStatus, putStatus](const TFakeRequest &request) {
+      : FServer([body = std::move(body), getStatus, putStatus](const TFakeRequest &request) {
           TFakeResponse response;
           if (request.Method == "GET") {
             response.Status = getStatus;
