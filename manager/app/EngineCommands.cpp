@@ -13,6 +13,7 @@
 #include "manager/services/AnswerService.h"
 #include "manager/services/EndPointCall.h"
 #include "manager/services/EndPointClient.h"
+#include "manager/services/FileFilter.h"
 #include "manager/services/JsonUtils.h"
 #include "manager/services/MyConfig.h"
 #include "manager/services/StringTable.h"
@@ -335,7 +336,7 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
       if (!IsBlank(lastDir))
         choice.InitialDir = lastDir;
       choice.DefaultExt = "json";
-      choice.Filter = "Json Files (*.json)|*.json|All Files (*.*)|*.*";
+      choice.Filter = FileFilter(LanguageID(), {TFileKind::Json, TFileKind::All});
       const auto file = TAnswerService::Current().ChooseSaveFile(FWindow.Window, choice);
       if (!file)
         return;

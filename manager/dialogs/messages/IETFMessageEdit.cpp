@@ -1,5 +1,4 @@
 #include "manager/dialogs/messages/IETFMessageEdit.h"
-#include "foundation/AsciiText.h"
 #include "manager/services/QtText.h"
 
 #include "ui_IETFMessageEdit.h"
@@ -102,15 +101,22 @@ void TfmIETFMessageEdit::ppmiDeleteClick() { delete SelectedLine(); }
 
 bool TfmIETFMessageEdit::ValidateAndApply() {
   TDateTime entered;
-  if (!CheckEntries(entered) || !CheckOneWord(FForm->ebMsgID, FForm->lbMsgID))
+  if (!CheckEntries(entered))
     return false;
+  const std::optional<std::string> messageId = HeaderFieldEntry(
+      FForm->ebMsgID->text(), THeaderField::MessageID, FForm->lbMsgID->text(), TSysLogMessageKind::IETF);
+  if (!messageId)
+    return false;
+  for (int i = 0; i < FForm->lbStructuredData->count(); ++i)
+    if (!CheckWireText(S(FForm->lbStructuredData->item(i)->text()), FForm->gbStructuredData->title()))
+      return false;
   // A process id the operator did not touch keeps its text ("worker-7", "-12"):
   // RFC 5424 allows any printable text there. One typed over, even with the
   // number shown (0 for a text id), is the number typed.
   FForm->neProcessID->interpretText();
   if (FForm->neProcessID->Edited())
     FMessage->SetProcessID(FForm->neProcessID->value());
-  FMessage->Header().SetMessageID(TrimBlanks(S(FForm->ebMsgID->text())));
+  FMessage->Header().SetMessageID(*messageId);
   WriteMessage(*FMessage, entered);
   // The offset: UTC when ticked; a message that opened with an offset of its own
   // keeps it while the box stays unticked; otherwise this computer's offset.

@@ -85,7 +85,8 @@ TEST_F(IETFMessageEditTest, ConfirmingWithoutChangesGivesTheMessageBack) {
       [] { return Sample("a lone\nline feed stays on one line"); },
       [] { return Sample(std::string(TMessageTextFields::MaxShownLength + 1, 'y')); },
       [] { return Sample(std::string(TMessageTextFields::MaxShownLength, 'x') + "\r\nand more"); },
-      [] { return Sample("Grüße ✓"); },
+      // Every character the wire carries, up to U+00FF.
+      [] { return Sample("Grüße \u00ff"); },
       [] {
         auto m = Sample();
         m->SetTimeStamp(NotSetTimeStamp);
