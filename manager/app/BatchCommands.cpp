@@ -87,7 +87,8 @@ void TBatchCommands::ppmiBatchJobClick() {
     });
     dialog.ShowModal();
   } catch (const std::exception &e) {
-    TAnswerService::Current().ShowError(FWindow.Window, e.what());
+    TAnswerService::Current().ShowError(FWindow.Window,
+                                        FailureText(e, FWindow.LanguageID ? FWindow.LanguageID() : 1));
   }
 }
 

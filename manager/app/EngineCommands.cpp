@@ -129,7 +129,7 @@ void TEngineCommands::Guarded(const std::function<void()> &command) const {
   } catch (const TRequestCancelled &) {
     // A dialog's opening read was cancelled: it did not open, and that was logged.
   } catch (const std::exception &e) {
-    ShowError(e.what());
+    ShowError(FailureText(e, LanguageID()));
   }
 }
 

@@ -368,7 +368,7 @@ void TfmVarnelConfigEdit::btnExportClick() {
     atomicfile::WriteFileAtomically(*file, IndentedJsonText(ServiceConfig().ToJSONObject()), 0600);
     TUtilities::SetFormKey(SettingsSection, "FileName", *file);
   } catch (const std::exception &e) {
-    ErrorText(e.what());
+    ErrorText(FailureText(e, LanguageID()));
   }
 }
 

@@ -49,7 +49,8 @@ std::vector<std::string> EnglishPhrases() {
     for (auto it = std::sregex_token_iterator(text.begin(), text.end(), specifier, -1);
          it != std::sregex_token_iterator(); ++it) {
       const std::string phrase = TrimBlanks(it->str());
-      if (phrase.size() >= 8 && phrase.find(' ') != std::string::npos && german.find(phrase) == std::string::npos)
+      if (phrase.size() >= 8 && phrase.find(' ') != std::string::npos &&
+          german.find(phrase) == std::string::npos)
         phrases.push_back(phrase);
     }
   }
@@ -150,6 +151,10 @@ TEST_F(LanguageBoxesTest, TheCommandsBoxesSpeakTheWindowsLanguage) {
   ExpectGerman("a save onto a folder", [&] {
     Answers->FileAnswers.push_back(FDir.str());
     Find<QAction>(*W, "ppmiSaveToFile")->trigger();
+  });
+  ExpectGerman("the log pane saved into a folder that is not there", [&] {
+    Answers->FileAnswers.push_back((FDir.path() / "missing" / "manager.log").string());
+    Find<QAction>(*W, "ppmiSaveLogToFile")->trigger();
   });
 }
 
