@@ -64,9 +64,8 @@ QVariant IETFCell(const TIETFSysLogMessage &AMessage, int AColumn) {
     // The process id as the header carries it: a number, or a text no number
     // stands for ("worker-7"; "-", the nil value, for none).
     const std::string &text = AMessage.Header().ProcessID();
-    int32_t number = 0;
-    if (TUtilities::TryStrToInt(text, number) && std::to_string(number) == text)
-      return number;
+    if (std::to_string(AMessage.ProcessID()) == text)
+      return AMessage.ProcessID();
     return text.empty() ? QStringLiteral("-") : Q(text);
   }
   case TMessageGridModel::colMessage:

@@ -43,7 +43,6 @@ TfmIETFMessageEdit::TfmIETFMessageEdit(QWidget *owner, const TIETFSysLogMessage 
   // Only CR LF opens the memo: a lone LF stays in the one-line edit.
   SetUpControls(FMessage->MessageContent(), FMessage->MessageContent().find("\r\n") != std::string::npos);
 
-  // "-" and process ids that are no number show as 0.
   f.ebMsgID->setText(Q(FMessage->Header().MessageID()));
   // The time stamp of an IETF message, and so the fields, are UTC; a message
   // without one offers the current time in UTC.
@@ -51,6 +50,14 @@ TfmIETFMessageEdit::TfmIETFMessageEdit(QWidget *owner, const TIETFSysLogMessage 
   FOwnOffsetShown = stamp > 0 && FMessage->UTCOffset().Ticks != 0;
   f.ckbUTC->setChecked(stamp > 0 && !FOwnOffsetShown);
   ShowMessage(*FMessage, stamp, NowUTC());
+  // A process id the header holds as a text that is no number ("-" for none,
+  // "worker-7") shows as that text, as the grid shows it and the wire carries
+  // it, until a number is typed over it.
+  const std::string &processId = FMessage->Header().ProcessID();
+  if (std::to_string(FMessage->ProcessID()) != processId) {
+    f.neProcessID->setSpecialValueText(Q(processId.empty() ? std::string("-") : processId));
+    f.neProcessID->setValue(f.neProcessID->minimum());
+  }
   const TStructuredDataList &elements = FMessage->StructuredData();
   for (int i = 0; i < elements.Count(); ++i)
     f.lbStructuredData->addItem(Q(elements[i].EncodedValue()));
