@@ -13,21 +13,21 @@ struct TKindText {
 TKindText TextOf(TFileKind AKind) {
   switch (AKind) {
   case TFileKind::Xml:
-    return {520, "Xml Files", "*.xml"};
+    return {472, "Xml Files", "*.xml"};
   case TFileKind::Json:
-    return {521, "JSON Files", "*.json"};
+    return {473, "JSON Files", "*.json"};
   case TFileKind::Bsd:
-    return {522, "BSD Syslog Files", "*.bsd"};
+    return {474, "BSD Syslog Files", "*.bsd"};
   case TFileKind::Ietf:
-    return {523, "IETF Files", "*.ietf"};
+    return {475, "IETF Files", "*.ietf"};
   case TFileKind::Text:
-    return {524, "Text Files", "*.txt"};
+    return {476, "Text Files", "*.txt"};
   case TFileKind::Log:
-    return {525, "Log Files", "*.log"};
+    return {477, "Log Files", "*.log"};
   case TFileKind::All:
     break;
   }
-  return {526, "All Files", "*.*"};
+  return {478, "All Files", "*.*"};
 }
 
 } // namespace
