@@ -1,5 +1,6 @@
 #include "manager/app/MessageFileCommands.h"
 #include "foundation/AsciiText.h"
+#include "manager/services/FileFilter.h"
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -7,7 +8,6 @@
 #include "foundation/platform/TextCodec.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/services/AnswerService.h"
-#include "manager/services/FileFilter.h"
 #include "manager/services/StringTable.h"
 #include "manager/services/WaitCursor.h"
 #include "model/json/Json.h"
