@@ -3,6 +3,7 @@
 #include "model/MessageHeaderRules.h"
 
 #include "foundation/AsciiText.h"
+#include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Utilities.h"
@@ -28,13 +29,18 @@ namespace {
 
 void WriteFile(const std::string &AFileName, const std::string &ABytes) {
   std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
-  if (!out)
-    throw std::runtime_error(
-        Format("Cannot create file \"%s\". %s", AFileName, std::string(strerror(errno))));
+  if (!out) {
+    const int err = errno;
+    throw EFileWriteError(Format("Cannot create file \"%s\". %s", AFileName, std::string(strerror(err))),
+                          AFileName, err);
+  }
   out.write(ABytes.data(), static_cast<std::streamsize>(ABytes.size()));
   out.close();
-  if (!out)
-    throw std::runtime_error(Format("Cannot write file \"%s\". %s", AFileName, std::string(strerror(errno))));
+  if (!out) {
+    const int err = errno;
+    throw EFileWriteError(Format("Cannot write file \"%s\". %s", AFileName, std::string(strerror(err))),
+                          AFileName, err);
+  }
 }
 
 // What a message file's error says: the parser's own texts can quote a whole

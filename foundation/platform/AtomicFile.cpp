@@ -1,5 +1,6 @@
 #include "foundation/platform/AtomicFile.h"
 
+#include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 
 #include <cerrno>
@@ -33,7 +34,8 @@ bool IsTemporaryOf(const std::string &AName, const std::string &APrefix) {
 }
 
 [[noreturn]] void Fail(const std::string &AFileName, int AErr) {
-  throw std::runtime_error(Format("Cannot write file \"%s\": %s", AFileName, std::string(strerror(AErr))));
+  throw EFileWriteError(Format("Cannot write file \"%s\": %s", AFileName, std::string(strerror(AErr))),
+                        AFileName, AErr);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "manager/services/AnswerService.h"
 #include "manager/services/EndPointCall.h"
 #include "manager/services/EndPointClient.h"
+#include "manager/services/FileFilter.h"
 #include "manager/services/MyConfig.h"
 #include "manager/services/StringTable.h"
 #include "manager/services/WaitCursor.h"
@@ -86,7 +87,8 @@ void TBatchCommands::ppmiBatchJobClick() {
     });
     dialog.ShowModal();
   } catch (const std::exception &e) {
-    TAnswerService::Current().ShowError(FWindow.Window, e.what());
+    TAnswerService::Current().ShowError(FWindow.Window,
+                                        FailureText(e, FWindow.LanguageID ? FWindow.LanguageID() : 1));
   }
 }
 
@@ -96,7 +98,8 @@ bool TBatchCommands::TakeBatch(const TReplayBatch &settings, bool exportToFile) 
   if (exportToFile) {
     TFileChoice choice;
     choice.DefaultExt = "json";
-    choice.Filter = "Json Files (*.json)|*.json|All Files (*.*)|*.*";
+    choice.Filter =
+        FileFilter(FWindow.LanguageID ? FWindow.LanguageID() : 1, {TFileKind::Json, TFileKind::All});
     const std::string lastDir = TUtilities::GetFormKey("Main", "LastExportFileDir");
     if (!IsBlank(lastDir))
       choice.InitialDir = lastDir;

@@ -5,6 +5,7 @@
 
 #include "manager/app/MessageConversion.h"
 #include "manager/app/MessageGrid.h"
+#include "manager/dialogs/BaseModalForm.h"
 #include "manager/dialogs/generators/HostnameGenerator.h"
 #include "manager/dialogs/generators/IPAddressGenerator.h"
 #include "manager/dialogs/generators/SetHost.h"
@@ -19,6 +20,7 @@
 #include "manager/services/AnswerService.h"
 #include "manager/services/EndPointCall.h"
 #include "manager/services/StringTable.h"
+#include "model/MessageHeaderRules.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -431,7 +433,14 @@ void TEditCommands::ppmiPasteMessageClick() {
     const int index = FirstSelectedRow();
     if (index < 0)
       return;
-    FWindow.Grid->Messages()[index].SetMessageContent(S(QGuiApplication::clipboard()->text()));
+    const std::string text = S(QGuiApplication::clipboard()->text());
+    // The editors refuse a text the wire cannot carry; so does Paste.
+    if (!WireCarries(text)) {
+      TAnswerService::Current().ShowError(
+          FWindow.Window, NotOnWireText(Language(), Q(TStringTable::RowOr(Language(), rowEditText, "Text"))));
+      return;
+    }
+    FWindow.Grid->Messages()[index].SetMessageContent(text);
     ListChanged();
     tvMessagesSelectionChanged();
   });

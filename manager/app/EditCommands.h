@@ -31,6 +31,7 @@ enum TEditCommandsRow : int {
   rowEditTextOnlyCaption = 230,
   rowEditAsIETF = 231,
   rowEditAsBSD = 232,
+  rowEditText = 270,
 };
 
 class TEditCommands : public QObject {

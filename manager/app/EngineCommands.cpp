@@ -13,6 +13,7 @@
 #include "manager/services/AnswerService.h"
 #include "manager/services/EndPointCall.h"
 #include "manager/services/EndPointClient.h"
+#include "manager/services/FileFilter.h"
 #include "manager/services/JsonUtils.h"
 #include "manager/services/MyConfig.h"
 #include "manager/services/StringTable.h"
@@ -128,7 +129,7 @@ void TEngineCommands::Guarded(const std::function<void()> &command) const {
   } catch (const TRequestCancelled &) {
     // A dialog's opening read was cancelled: it did not open, and that was logged.
   } catch (const std::exception &e) {
-    ShowError(e.what());
+    ShowError(FailureText(e, LanguageID()));
   }
 }
 
@@ -332,7 +333,7 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
       if (!IsBlank(lastDir))
         choice.InitialDir = lastDir;
       choice.DefaultExt = "json";
-      choice.Filter = "Json Files (*.json)|*.json|All Files (*.*)|*.*";
+      choice.Filter = FileFilter(LanguageID(), {TFileKind::Json, TFileKind::All});
       const auto file = TAnswerService::Current().ChooseSaveFile(FWindow.Window, choice);
       if (!file)
         return;

@@ -22,8 +22,10 @@
 #include "manager/dialogs/viewers/LogViewer.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/EndPointCall.h"
+#include "manager/services/FileFilter.h"
 #include "manager/services/FollowEnd.h"
 #include "manager/services/MyConfig.h"
+#include "manager/services/QtTranslations.h"
 #include "manager/services/ServiceControlManager.h"
 #include "manager/services/StringTable.h"
 #include "manager/services/UpdateCheck.h"
@@ -374,6 +376,7 @@ void TfmMain::CloseWithoutAsking() {
 }
 
 void TfmMain::SetStatusEndpoint(const std::string &endpoint) {
+  FStatusEndpoint = endpoint;
   FStatusPanel->setText(Q(FormatRow(TStringTable::Row(FLanguageID, rowCurrentEndpoint).c_str(), endpoint)));
 }
 
@@ -495,6 +498,11 @@ void TfmMain::SetLanguage(int languageId) {
 
   if (QAbstractButton *button = ui.bgLanguage->button(languageId))
     button->setChecked(true);
+  // The status bar names the same endpoint in the new language; Qt's own
+  // dialogs and buttons speak it too.
+  if (FStatusEndpoint)
+    SetStatusEndpoint(*FStatusEndpoint);
+  UseQtTranslations(languageId);
   FRibbonCaptions->Fit();
   emit LanguageChanged(languageId);
 }
@@ -719,7 +727,7 @@ void TfmMain::ppmiClearLogClick() { FUi->memLog->clear(); }
 void TfmMain::ppmiSaveLogToFileClick() {
   TFileChoice choice;
   choice.DefaultExt = "log";
-  choice.Filter = "Log Files (*.log)|*.log|All Files (*.*)|*.*";
+  choice.Filter = FileFilter(FLanguageID, {TFileKind::Log, TFileKind::All});
   const std::string folder = TUtilities::GetFormKey(StateSection, "LogFileSaveFileDir");
   if (!IsBlank(folder))
     choice.InitialDir = TrimBlanks(folder);

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,8 @@ private:
   QMenu *FCloneAsMenu = nullptr;
   QMenu *FppmLogMemo = nullptr;
   QLabel *FStatusPanel = nullptr;
+  // The endpoint the status bar names, once it names one.
+  std::optional<std::string> FStatusEndpoint;
   QTimer *FtmStartup = nullptr;
   int FLanguageID = 1;
   bool FUnsaved = false;

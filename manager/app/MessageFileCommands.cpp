@@ -1,5 +1,6 @@
 #include "manager/app/MessageFileCommands.h"
 #include "foundation/AsciiText.h"
+#include "manager/services/FileFilter.h"
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -32,14 +33,17 @@ void StoreFolderOf(const char *AValueName, const std::string &AFileName) {
   TUtilities::SetFormKey(FormSection, AValueName, std::filesystem::path(AFileName).parent_path().string());
 }
 
-// The open or the save chooser of message files; nothing when cancelled.
-std::optional<std::string> Choose(QWidget *AWindow, bool AOpen, const std::string &AInitialDir) {
+// The open or the save chooser of message files, its filter in language
+// ALanguageID; nothing when cancelled.
+std::optional<std::string> Choose(QWidget *AWindow, bool AOpen, const std::string &AInitialDir,
+                                  int ALanguageID) {
+  using enum TFileKind;
   TAnswerService &answers = TAnswerService::Current();
   if (AOpen)
-    return answers.ChooseOpenFile(
-        AWindow, {"", AInitialDir, TMessageFileCommands::DefaultExt, TMessageFileCommands::OpenFilter, ""});
-  return answers.ChooseSaveFile(
-      AWindow, {"", AInitialDir, TMessageFileCommands::DefaultExt, TMessageFileCommands::SaveFilter, ""});
+    return answers.ChooseOpenFile(AWindow, {"", AInitialDir, TMessageFileCommands::DefaultExt,
+                                            FileFilter(ALanguageID, {Xml, Json, Bsd, Ietf, Text, All}), ""});
+  return answers.ChooseSaveFile(AWindow, {"", AInitialDir, TMessageFileCommands::DefaultExt,
+                                          FileFilter(ALanguageID, {Xml, Bsd, Ietf, Json, Text, All}), ""});
 }
 
 std::string LowerExtension(const std::string &AFileName) {
@@ -229,14 +233,15 @@ void TMessageFileCommands::LoadFromFile() {
       if (std::filesystem::is_directory(bundled, ec))
         folder = bundled;
     }
-    const std::optional<std::string> file = Choose(FWindow, true, folder);
+    const std::optional<std::string> file = Choose(FWindow, true, folder, LanguageID());
     if (!file)
       return;
     StoreFolderOf(LastOpenFileDir, *file);
     const std::string ext = LowerExtension(*file);
     bool preserveNewLines = false;
     if (ext == ".bsd" || ext == ".ietf")
-      preserveNewLines = TAnswerService::Current().Confirm(FWindow, PreserveNewLinesQuestion);
+      preserveNewLines = TAnswerService::Current().Confirm(
+          FWindow, TStringTable::RowOr(LanguageID(), PreserveNewLinesRow, "Preserve newline characters?"));
     std::vector<TSkippedLine> skipped;
     {
       TWaitCursor hourglass;
@@ -252,7 +257,8 @@ void TMessageFileCommands::LoadFromFile() {
 
 void TMessageFileCommands::AppendFromFile() {
   Run([this] {
-    const std::optional<std::string> file = Choose(FWindow, true, StoredFolder(LastOpenFileDir));
+    const std::optional<std::string> file =
+        Choose(FWindow, true, StoredFolder(LastOpenFileDir), LanguageID());
     if (!file)
       return;
     StoreFolderOf(LastOpenFileDir, *file);
@@ -294,7 +300,7 @@ std::string TMessageFileCommands::SavedText(int ALanguageID, const std::string &
 
 std::optional<TSavedMessages> TMessageFileCommands::Save(const TSysLogMessageCollection &AMessages,
                                                          bool AWholeList) {
-  const std::optional<std::string> file = Choose(FWindow, false, StoredFolder(LastSaveFileDir));
+  const std::optional<std::string> file = Choose(FWindow, false, StoredFolder(LastSaveFileDir), LanguageID());
   if (!file)
     return std::nullopt;
   TSavedMessages saved;

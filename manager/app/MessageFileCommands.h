@@ -24,14 +24,9 @@ class TMessageFileCommands : public QObject {
   Q_OBJECT
 
 public:
-  static constexpr const char *OpenFilter =
-      "Xml Files (*.xml)|*.xml|JSON Files (*.json)|*.json|BSD Syslog File (*.bsd)|*.bsd|"
-      "IETF Files (*.ietf)|*.ietf|Text Files|*.txt|All Files (*.*)|*.*";
-  static constexpr const char *SaveFilter =
-      "Xml Files (*.xml)|*.xml|BSD Syslog File (*.bsd)|*.bsd|IETF Files (*.ietf)|*.ietf|"
-      "Json Files (*.json)|*.json|Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
   static constexpr const char *DefaultExt = "xml";
-  static constexpr const char *PreserveNewLinesQuestion = "Preserve newline characters?";
+  // The row asked before a line file (".bsd", ".ietf") is loaded.
+  static constexpr int PreserveNewLinesRow = 463;
 
   // AWindow parents the boxes and choosers; ASetUnsaved sets the window's
   // unsaved-changes mark.

@@ -4,6 +4,7 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/TextCodec.h"
+#include "manager/services/QtTranslations.h"
 #include "manager/services/StringTable.h"
 #include "model/SyslogGlobal.h"
 
@@ -59,8 +60,14 @@ QVariant IETFCell(const TIETFSysLogMessage &AMessage, int AColumn) {
   switch (AColumn) {
   case TMessageGridModel::colMsgType:
     return KindText(smtIETF);
-  case TMessageGridModel::colProcessID:
-    return AMessage.ProcessID();
+  case TMessageGridModel::colProcessID: {
+    // The process id as the header carries it: a number, or a text no number
+    // stands for ("worker-7"; "-", the nil value, for none).
+    const std::string &text = AMessage.Header().ProcessID();
+    if (std::to_string(AMessage.ProcessID()) == text)
+      return AMessage.ProcessID();
+    return text.empty() ? QStringLiteral("-") : Q(text);
+  }
   case TMessageGridModel::colMessage:
     return Q(Format("%s %s %s", AMessage.Header().MessageID(), AMessage.StructuredData().EncodedData(),
                     CellMessageText(AMessage.MessageContent())));
@@ -135,7 +142,8 @@ QVariant TMessageGridModel::CellValue(const TBaseSysLogMessage &AMessage, int AC
     case colMsgType:
       return KindText(smtBSD);
     case colProcessID:
-      return AMessage.ProcessID() < 1 ? QVariant() : QVariant(AMessage.ProcessID());
+      // A BSD header carries "[id]" for every id from 0 up and nothing below.
+      return AMessage.ProcessID() < 0 ? QVariant() : QVariant(AMessage.ProcessID());
     case colMessage:
       return Q(CellMessageText(AMessage.MessageContent()));
     default:
@@ -195,10 +203,7 @@ TMessageSortProxy::TMessageSortProxy(QObject *parent)
 QCollator TMessageSortProxy::TextCollator(int ALanguageID) {
   // The order follows the language the operator reads, never the process
   // locale.
-  static constexpr QLocale::Language Languages[] = {QLocale::English, QLocale::German, QLocale::French,
-                                                    QLocale::Italian, QLocale::Dutch};
-  const int language = TStringTable::IsLanguage(ALanguageID) ? ALanguageID : TStringTable::FirstLanguage;
-  QCollator collator{QLocale(Languages[language - TStringTable::FirstLanguage])};
+  QCollator collator{LanguageLocale(ALanguageID)};
   collator.setCaseSensitivity(Qt::CaseInsensitive);
   return collator;
 }
@@ -216,7 +221,7 @@ bool TMessageSortProxy::CellLessThan(int AColumn, const QVariant &ALeft, const Q
 
 bool TMessageSortProxy::CellLessThan(int AColumn, const QVariant &ALeft, const QVariant &ARight,
                                      const QCollator &ACollator) {
-  // Empty cells (a Process ID below 1) come first.
+  // Empty cells (a BSD process id below 0) come first.
   if (!ALeft.isValid() || !ARight.isValid())
     return !ALeft.isValid() && ARight.isValid();
   if (AColumn == TMessageGridModel::colHost) {

@@ -1,4 +1,5 @@
 #include "manager/dialogs/BaseModalForm.h"
+#include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "manager/services/QtText.h"
 
@@ -301,7 +302,7 @@ void TfmBaseModalForm::btnOKClick() {
     if (ValidateAndApply())
       done(QDialog::Accepted);
   } catch (const std::exception &e) {
-    ErrorText(e.what());
+    ErrorText(FailureText(e, FLanguageID));
   }
 }
 
@@ -343,24 +344,68 @@ void TfmBaseModalForm::ErrorText(const std::string &text) { TAnswerService::Curr
 namespace {
 // String-table rows of the header-field refusals.
 enum class THeaderFieldRow {
+  NoHost = 182,
+  NoProcess = 327,
   NotOneWord = 450,
   NotPrintableAscii = 460,
+  NotOnWire = 461,
 };
 } // namespace
 
+std::string NotOnWireText(int ALanguageID, QString AField) {
+  AField.remove(QLatin1Char('&'));
+  return FormatRow(TStringTable::RowOr(ALanguageID, static_cast<int>(THeaderFieldRow::NotOnWire),
+                                       "The field \"%s\" holds a character the wire cannot carry: it sends "
+                                       "one byte per character, U+0000 to U+00FF.")
+                       .c_str(),
+                   S(AField));
+}
+
 bool TfmBaseModalForm::CheckHeaderField(const std::string &AText, QString AField, TSysLogMessageKind AKind) {
   const THeaderTextFault fault = HeaderTextFault(AText, AKind);
-  if (fault == THeaderTextFault::None)
+  std::string row;
+  switch (fault) {
+  case THeaderTextFault::None:
     return true;
+  case THeaderTextFault::NotOneWord:
+    row =
+        RowOr(THeaderFieldRow::NotOneWord, "The field \"%s\" cannot hold a blank or a control character: it "
+                                           "goes on the wire as one word.");
+    break;
+  case THeaderTextFault::NotPrintableAscii:
+    row = RowOr(THeaderFieldRow::NotPrintableAscii, "The field \"%s\" can hold only printable US-ASCII "
+                                                    "characters: an IETF header carries no others.");
+    break;
+  case THeaderTextFault::NotOnWire:
+    ErrorText(NotOnWireText(FLanguageID, AField));
+    return false;
+  }
   AField.remove(QLatin1Char('&'));
-  const std::string row =
-      fault == THeaderTextFault::NotOneWord
-          ? RowOr(THeaderFieldRow::NotOneWord,
-                  "The field \"%s\" cannot hold a blank or a control character: it "
-                  "goes on the wire as one word.")
-          : RowOr(THeaderFieldRow::NotPrintableAscii, "The field \"%s\" can hold only printable US-ASCII "
-                                                      "characters: an IETF header carries no others.");
   ErrorText(FormatRow(row.c_str(), S(AField)));
+  return false;
+}
+
+std::optional<std::string> TfmBaseModalForm::HeaderFieldEntry(const QString &ATyped, THeaderField AField,
+                                                              const QString &ACaption,
+                                                              TSysLogMessageKind AKind) {
+  std::string text = TrimBlanks(S(ATyped));
+  if (text.empty() && AField == THeaderField::Host) {
+    ErrorBox(THeaderFieldRow::NoHost, "You must enter a host.");
+    return std::nullopt;
+  }
+  if (text.empty() && AField == THeaderField::Process) {
+    ErrorBox(THeaderFieldRow::NoProcess, "You must enter a process.");
+    return std::nullopt;
+  }
+  if (!CheckHeaderField(text, ACaption, AKind))
+    return std::nullopt;
+  return text;
+}
+
+bool TfmBaseModalForm::CheckWireText(const std::string &AText, const QString &AField) {
+  if (WireCarries(AText))
+    return true;
+  ErrorText(NotOnWireText(FLanguageID, AField));
   return false;
 }
 

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -112,10 +113,28 @@ protected:
   void ErrorText(const std::string &text);
   // False, after an error box naming the field AField (a caption; its '&' is
   // dropped), when AText cannot go on the wire as one header field of a message
-  // of AKind (model/MessageHeaderRules.h). The message editors and the bulk
-  // commands that write a host, process, app name, proc id or message id refuse
-  // through it; a text bound for messages of both kinds is checked as IETF.
+  // of AKind (model/MessageHeaderRules.h); a text bound for messages of both
+  // kinds is checked as IETF.
   bool CheckHeaderField(const std::string &AText, QString AField, TSysLogMessageKind AKind);
+
+  // The header fields an operator types into a message.
+  enum class THeaderField {
+    Host,      // required
+    Process,   // required: a BSD tag, an IETF app name
+    MessageID, // may stay empty
+  };
+  // A header field as the message editors take it: the typed text trimmed of
+  // blanks, whole however long. Nothing, after the error box naming the field
+  // by ACaption, when a required field is empty or when CheckHeaderField
+  // refuses the trimmed text. The message editors and the bulk commands that
+  // write a host or a process take their input through it, so that a bulk
+  // command refuses exactly what the editor of that message kind refuses.
+  std::optional<std::string> HeaderFieldEntry(const QString &ATyped, THeaderField AField,
+                                              const QString &ACaption, TSysLogMessageKind AKind);
+  // False, after an error box naming the field AField (a caption), when AText
+  // (a message's text or structured data, UTF-8) holds a character the wire
+  // cannot carry (WireCarries, model/MessageHeaderRules.h).
+  bool CheckWireText(const std::string &AText, const QString &AField);
   void InformationText(const std::string &text);
   bool ConfirmText(const std::string &text);
 
@@ -159,3 +178,7 @@ constexpr int CheckListRowHeight = 20;
 
 // The caption text of a control as SetCaption sets it (tests and callers).
 std::string CaptionOf(const QObject *control);
+
+// The box that refuses a text holding a character the wire cannot carry, in
+// language ALanguageID (English outside 1..5), naming the field by its caption.
+std::string NotOnWireText(int ALanguageID, QString AField);

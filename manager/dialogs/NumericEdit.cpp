@@ -77,11 +77,16 @@ QString TNumericEdit::textFromValue(int value) const {
 }
 
 int TNumericEdit::valueFromText(const QString &text) const {
+  if (!specialValueText().isEmpty() && text == specialValueText())
+    return minimum();
   int value = 0;
   return ParseValue(text, value) ? value : this->value();
 }
 
 QValidator::State TNumericEdit::validate(QString &input, int &pos) const {
+  // The text that stands for the lowest value is a value of its own.
+  if (!specialValueText().isEmpty() && input == specialValueText())
+    return QValidator::Acceptable;
   const QString text = input.trimmed();
   // What a person passes through while typing "(5)" or "-5".
   if (text.isEmpty() || text == "-" || text == "+" || text == "(" || text == "()")

@@ -2,7 +2,9 @@
 // An integer edit in the "0;(0)" display format: a negative value shows in
 // parentheses, "(5)" and "-5" are both typed as minus five. No arrow buttons;
 // the range is the whole 32-bit range unless the owner narrows it. Digits are
-// read and written in the C locale whatever the system's language.
+// read and written in the C locale whatever the system's language. A special
+// value text (QSpinBox::setSpecialValueText) shows in place of the lowest value
+// and reads back as it.
 #include <QSpinBox>
 
 #include <cstdint>

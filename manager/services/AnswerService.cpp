@@ -1,4 +1,7 @@
 #include "manager/services/AnswerService.h"
+#include "foundation/Exceptions.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "manager/services/QtText.h"
 #include "manager/services/StringTable.h"
 
@@ -9,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -43,13 +47,60 @@ void Prepare(QFileDialog &dialog, const TFileChoice &choice) {
     dialog.selectFile(Q(choice.FileName));
 }
 
+// String-table rows of a file that could not be written: the box, and the
+// reasons for the system's errors an operator can act on.
+enum TFileWriteRow {
+  rowCannotWrite = 464,
+  rowPermission = 465,
+  rowNoFolder = 466,
+  rowDiskFull = 467,
+  rowReadOnly = 468,
+  rowIsFolder = 469,
+  rowNameTooLong = 470,
+  rowSystemError = 471,
+};
+
+std::string FileWriteReason(int AErrorNumber, int ALanguageID) {
+  auto row = [ALanguageID](int n) { return TStringTable::Row(ALanguageID, n); };
+  switch (AErrorNumber) {
+  case EACCES:
+  case EPERM:
+    return row(rowPermission);
+  case ENOENT:
+  case ENOTDIR:
+    return row(rowNoFolder);
+  case ENOSPC:
+  case EDQUOT:
+    return row(rowDiskFull);
+  case EROFS:
+    return row(rowReadOnly);
+  case EISDIR:
+    return row(rowIsFolder);
+  case ENAMETOOLONG:
+    return row(rowNameTooLong);
+  default:
+    return FormatRow(row(rowSystemError).c_str(), AErrorNumber);
+  }
+}
+
 } // namespace
+
+std::string FailureText(const std::exception &AError, int ALanguageID) {
+  const auto *file = dynamic_cast<const EFileWriteError *>(&AError);
+  if (!file)
+    return AError.what();
+  const int language = TStringTable::IsLanguage(ALanguageID) ? ALanguageID : TStringTable::FirstLanguage;
+  // The log keeps the system's own words.
+  LogError(AError.what());
+  return FormatRow(TStringTable::Row(language, rowCannotWrite).c_str(), file->FileName(),
+                   FileWriteReason(file->ErrorNumber(), language));
+}
 
 void RunShowingFailure(QWidget *AParent, int ALanguageID, const std::function<void()> &ACommand) {
   try {
     ACommand();
   } catch (const std::exception &e) {
-    TAnswerService::Current().ShowError(AParent, e.what());
+    TAnswerService::Current().ShowError(AParent, FailureText(e, ALanguageID));
   } catch (...) {
     const int language = TStringTable::IsLanguage(ALanguageID) ? ALanguageID : 1;
     TAnswerService::Current().ShowError(AParent, TStringTable::Row(language, UnknownFailureRow));

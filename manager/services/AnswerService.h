@@ -5,6 +5,7 @@
 // with TRecordingAnswerService, read the texts shown and script the answers
 // without native modal loops.
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,12 +48,16 @@ public:
   static std::unique_ptr<TAnswerService> Replace(std::unique_ptr<TAnswerService> service);
 };
 
-// Runs ACommand; a failure ends in an error box over AParent: the exception's
-// text, or the row for a failure that says nothing of itself in the language
+// Runs ACommand; a failure ends in an error box over AParent: its FailureText,
+// or the row for a failure that says nothing of itself, in the language
 // ALanguageID (outside 1..5: English).
 void RunShowingFailure(QWidget *AParent, int ALanguageID, const std::function<void()> &ACommand);
 // The row of that box.
 constexpr int UnknownFailureRow = 490;
+// What a failure's box says in the language ALanguageID: a file that could not
+// be written (EFileWriteError) in that language's words, any other failure its
+// own text.
+std::string FailureText(const std::exception &AError, int ALanguageID);
 
 // The real thing: QMessageBox and QFileDialog, QDialog::exec().
 class TQtAnswerService : public TAnswerService {

@@ -10,6 +10,7 @@
 #include "manager/services/AnswerService.h"
 #include "manager/services/EndPointCall.h"
 #include "manager/services/EndPointClient.h"
+#include "manager/services/FileFilter.h"
 #include "manager/services/JsonUtils.h"
 #include "manager/services/StringTable.h"
 
@@ -229,7 +230,7 @@ void TfmVarnelConfigEdit::ebConfigFileButtonClick() {
                           ? std::string()
                           : TUtilities::GetFormKey(SettingsSection, "LastSaveFileDir");
   choice.DefaultExt = "json";
-  choice.Filter = JsonFilter;
+  choice.Filter = FileFilter(LanguageID(), {TFileKind::Json, TFileKind::All});
   const auto file = TAnswerService::Current().ChooseOpenFile(this, choice);
   if (!file)
     return;
@@ -366,7 +367,7 @@ void TfmVarnelConfigEdit::btnExportClick() {
     if (!IsBlank(lastDir))
       choice.InitialDir = lastDir;
     choice.DefaultExt = "json";
-    choice.Filter = JsonFilter;
+    choice.Filter = FileFilter(LanguageID(), {TFileKind::Json, TFileKind::All});
     const auto file = TAnswerService::Current().ChooseSaveFile(this, choice);
     if (!file || !ValidateAndSend(false))
       return;
@@ -375,7 +376,7 @@ void TfmVarnelConfigEdit::btnExportClick() {
     atomicfile::WriteFileAtomically(*file, IndentedJsonText(ServiceConfig().ToJSONObject()), 0600);
     TUtilities::SetFormKey(SettingsSection, "FileName", *file);
   } catch (const std::exception &e) {
-    ErrorText(e.what());
+    ErrorText(FailureText(e, LanguageID()));
   }
 }
 

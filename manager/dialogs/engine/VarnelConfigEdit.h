@@ -89,7 +89,6 @@ public:
   const TSysLogSvcConfig &ServiceConfig() const;
 
   static constexpr const char *SettingsSection = "VarnelConfigEdit";
-  static constexpr const char *JsonFilter = "Json Files (*.json)|*.json|All Files (*.*)|*.*";
 
   bool FormKeyDown(QKeyEvent *event) override;
   // Cancel and the close box: "Cancel without saving?" first when anything was

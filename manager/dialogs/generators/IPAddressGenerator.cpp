@@ -12,7 +12,7 @@ TIPAddressGenerator::TIPAddressGenerator(const std::string &AStartAddress, const
 TIPAddressGenerator::TIPAddressGenerator(uint32_t AStartAddress, uint32_t AEndAddress, bool ARandom)
     : FStartIP(AStartAddress), FEndIP(AEndAddress), FNextIP(AStartAddress), FRandom(ARandom) {
   if (FEndIP < FStartIP)
-    throw EArgumentException("Start address greater than end address");
+    throw EReversedAddressRange("Start address greater than end address");
   if (FRandom)
     TGeneratorRandom::SeedFromClock();
 }

@@ -1,4 +1,5 @@
 #include "manager/dialogs/generators/SetHost.h"
+#include "manager/dialogs/generators/HostnameGenerator.h"
 #include "manager/dialogs/generators/IPAddressGenerator.h"
 
 #include "ui_SetHost.h"
@@ -174,11 +175,6 @@ bool TfmSetHost::ValidateAndApply() {
   FEndIP = Format("%d.%d.%d.%d", FForm->neEndA->value(), FForm->neEndB->value(), FForm->neEndC->value(),
                   FForm->neEndD->value());
   FRandom = FForm->rbRandom->isChecked();
-  FHostName = S(FForm->ebHost->text());
-  // The name goes out as typed, ahead of its id: the messages' editors refuse
-  // such a host, and so does this command, whose addresses always pass.
-  if (IsHostName() && !CheckHeaderField(FHostName, FForm->pcHost->tabText(HostNamePage), FHeaderKind))
-    return false;
   if (IsHostName() && FForm->ckbAppendID->isChecked()) {
     const int32_t first = FForm->neStartFrom->value();
     const int32_t last = FForm->neEndAt->value();
@@ -203,15 +199,32 @@ bool TfmSetHost::ValidateAndApply() {
     FIDRangeStart = 0;
     FIDRangeEnd = 0;
     FPadID = false;
+  }
+  if (IsHostName()) {
+    // The first row's host, name and id as typed, is taken as the messages'
+    // editors take a typed host, or refused as they refuse it; the other rows'
+    // differ from it in the digits of their id alone.
+    const std::string typed = S(FForm->ebHost->text());
+    THostnameGenerator names(typed, FIDRangeStart, FIDRangeEnd, FPadID);
+    names.Next();
+    const std::string id = names.HostName().substr(typed.size());
+    const std::optional<std::string> host = HeaderFieldEntry(
+        Q(names.HostName()), THeaderField::Host, FForm->pcHost->tabText(HostNamePage), FHeaderKind);
+    if (!host)
+      return false;
+    FHostName = host->substr(0, host->size() - id.size());
+  } else {
+    FHostName = S(FForm->ebHost->text());
     // A reversed address range is refused here, so that the dialog stays open
     // with the addresses as typed.
-    if (!IsHostName()) {
-      try {
-        TIPAddressGenerator(FStartIP, FEndIP, false);
-      } catch (const std::exception &e) {
-        ErrorText(e.what());
-        return false;
-      }
+    try {
+      TIPAddressGenerator(FStartIP, FEndIP, false);
+    } catch (const EReversedAddressRange &) {
+      ErrorBox(TSetHostRow::ReversedRange, "Start address greater than end address");
+      return false;
+    } catch (const std::exception &e) {
+      ErrorText(e.what());
+      return false;
     }
   }
   SaveSettings();

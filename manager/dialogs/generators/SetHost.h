@@ -2,7 +2,8 @@
 // Asks Set Hosts which host fields to hand out: a range of IPv4 addresses, in
 // order or at random (address page), or a host name with an optional id that
 // counts through a range (host-name page). The page showing at OK decides the
-// mode. The last accepted settings are remembered per user and shown next time.
+// mode. A host name is refused as the messages' editors refuse a host. The last
+// accepted settings are remembered per user and shown next time.
 #include "manager/dialogs/BaseModalForm.h"
 #include "model/SysLogMessage.h"
 
@@ -33,6 +34,7 @@ enum class TSetHostRow {
   StartAtLeastOne = 287,
   EndAtLeastOne = 288,
   StartAfterEnd = 289,
+  ReversedRange = 462,
 };
 
 class TfmSetHost : public TfmBaseModalForm {
@@ -54,7 +56,9 @@ public:
   const std::string &StartIP() const { return FStartIP; }
   const std::string &EndIP() const { return FEndIP; }
   bool Random() const { return FRandom; }
-  // The base name exactly as typed (blanks kept).
+  // The base name: on the host-name page as the messages' editors take a typed
+  // host (the name with its first id trimmed of blanks, less that id), on the
+  // address page as typed.
   const std::string &HostName() const { return FHostName; }
   bool AppendID() const { return FAppendID; }
   // 0 and 0 when no id is appended.

@@ -1,5 +1,4 @@
 #include "manager/dialogs/messages/IETFMessageEdit.h"
-#include "foundation/AsciiText.h"
 #include "manager/services/QtText.h"
 
 #include "ui_IETFMessageEdit.h"
@@ -44,7 +43,6 @@ TfmIETFMessageEdit::TfmIETFMessageEdit(QWidget *owner, const TIETFSysLogMessage 
   // Only CR LF opens the memo: a lone LF stays in the one-line edit.
   SetUpControls(FMessage->MessageContent(), FMessage->MessageContent().find("\r\n") != std::string::npos);
 
-  // "-" and process ids that are no number show as 0.
   f.ebMsgID->setText(Q(FMessage->Header().MessageID()));
   // The time stamp of an IETF message, and so the fields, are UTC; a message
   // without one offers the current time in UTC.
@@ -52,6 +50,14 @@ TfmIETFMessageEdit::TfmIETFMessageEdit(QWidget *owner, const TIETFSysLogMessage 
   FOwnOffsetShown = stamp > 0 && FMessage->UTCOffset().Ticks != 0;
   f.ckbUTC->setChecked(stamp > 0 && !FOwnOffsetShown);
   ShowMessage(*FMessage, stamp, NowUTC());
+  // A process id the header holds as a text that is no number ("-" for none,
+  // "worker-7") shows as that text, as the grid shows it and the wire carries
+  // it, until a number is typed over it.
+  const std::string &processId = FMessage->Header().ProcessID();
+  if (std::to_string(FMessage->ProcessID()) != processId) {
+    f.neProcessID->setSpecialValueText(Q(processId.empty() ? std::string("-") : processId));
+    f.neProcessID->setValue(f.neProcessID->minimum());
+  }
   const TStructuredDataList &elements = FMessage->StructuredData();
   for (int i = 0; i < elements.Count(); ++i)
     f.lbStructuredData->addItem(Q(elements[i].EncodedValue()));
@@ -102,15 +108,22 @@ void TfmIETFMessageEdit::ppmiDeleteClick() { delete SelectedLine(); }
 
 bool TfmIETFMessageEdit::ValidateAndApply() {
   TDateTime entered;
-  if (!CheckEntries(entered) || !CheckOneWord(FForm->ebMsgID, FForm->lbMsgID))
+  if (!CheckEntries(entered))
     return false;
+  const std::optional<std::string> messageId = HeaderFieldEntry(
+      FForm->ebMsgID->text(), THeaderField::MessageID, FForm->lbMsgID->text(), TSysLogMessageKind::IETF);
+  if (!messageId)
+    return false;
+  for (int i = 0; i < FForm->lbStructuredData->count(); ++i)
+    if (!CheckWireText(S(FForm->lbStructuredData->item(i)->text()), FForm->gbStructuredData->title()))
+      return false;
   // A process id the operator did not touch keeps its text ("worker-7", "-12"):
   // RFC 5424 allows any printable text there. One typed over, even with the
   // number shown (0 for a text id), is the number typed.
   FForm->neProcessID->interpretText();
   if (FForm->neProcessID->Edited())
     FMessage->SetProcessID(FForm->neProcessID->value());
-  FMessage->Header().SetMessageID(TrimBlanks(S(FForm->ebMsgID->text())));
+  FMessage->Header().SetMessageID(*messageId);
   WriteMessage(*FMessage, entered);
   // The offset: UTC when ticked; a message that opened with an offset of its own
   // keeps it while the box stays unticked; otherwise this computer's offset.

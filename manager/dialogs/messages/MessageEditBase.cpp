@@ -1,5 +1,4 @@
 #include "manager/dialogs/messages/MessageEditBase.h"
-#include "foundation/AsciiText.h"
 #include "manager/services/QtText.h"
 
 #include "manager/dialogs/NumericEdit.h"
@@ -22,8 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-std::string Trimmed(const QLineEdit *edit) { return TrimBlanks(S(edit->text())); }
 
 template <size_t N> void FillNames(QComboBox *list, const std::array<std::string_view, N> &names) {
   list->clear();
@@ -92,22 +89,22 @@ void TfmMessageEditBase::ckbSetTimeClick() {
 
 bool TfmMessageEditBase::CheckEntries(TDateTime &entered) {
   const TControls &c = FControls;
-  if (Trimmed(c.ebProcess).empty()) {
-    ErrorBox(TMessageEditRow::NoProcess, "You must enter a process.");
+  const std::optional<std::string> process =
+      HeaderFieldEntry(c.ebProcess->text(), THeaderField::Process, c.lbProcess->text(), HeaderKind());
+  if (!process)
     return false;
-  }
-  if (!CheckOneWord(c.ebProcess, c.lbProcess))
+  const std::optional<std::string> host =
+      HeaderFieldEntry(c.ebHost->text(), THeaderField::Host, c.lbHost->text(), HeaderKind());
+  if (!host)
     return false;
-  if (Trimmed(c.ebHost).empty()) {
-    ErrorBox(TMessageEditRow::NoHost, "You must enter a host.");
-    return false;
-  }
-  if (!CheckOneWord(c.ebHost, c.lbHost))
-    return false;
+  FProcessEntered = *process;
+  FHostEntered = *host;
   if (FText->IsBlank()) {
     ErrorBox(TMessageEditRow::NoText, "You must enter a message text.");
     return false;
   }
+  if (!CheckWireText(FText->Text(), c.lbText->text()))
+    return false;
   entered = NotSetTimeStamp;
   if (!c.ckbSetTime->isChecked())
     return true;
@@ -124,10 +121,6 @@ bool TfmMessageEditBase::CheckEntries(TDateTime &entered) {
   return true;
 }
 
-bool TfmMessageEditBase::CheckOneWord(const QLineEdit *field, const QLabel *label) {
-  return CheckHeaderField(Trimmed(field), label->text(), HeaderKind());
-}
-
 bool TfmMessageEditBase::TimeStampLeftAsShown() const {
   return FControls.ckbSetTime->isChecked() && FTimeStamp->Opened();
 }
@@ -136,8 +129,8 @@ void TfmMessageEditBase::WriteMessage(TBaseSysLogMessage &message, TDateTime ent
   const TControls &c = FControls;
   message.SetSeverity(IntToSeverity(static_cast<uint16_t>(c.cbSeverity->currentIndex())));
   message.SetFacility(IntToFacility(static_cast<uint16_t>(c.cbFacility->currentIndex())));
-  message.SetProcess(Trimmed(c.ebProcess));
-  message.SetHost(Trimmed(c.ebHost));
+  message.SetProcess(FProcessEntered);
+  message.SetHost(FHostEntered);
   if (auto text = FText->NewText())
     message.SetMessageContent(*text);
   if (!TimeStampLeftAsShown())

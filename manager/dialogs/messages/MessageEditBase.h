@@ -37,14 +37,12 @@ enum class TMessageEditRow {
   Severity = 163,
   ProcessName = 166,
   ProcessID = 167,
-  NoHost = 182,
   SetTime = 217,
   Box = 224,
   BSDCaption = 265,
   IETFCaption = 266,
   Text = 270,
   MultiLine = 326,
-  NoProcess = 327,
   NoText = 328,
   NoMonth = 329,
   InvalidDate = 330,
@@ -87,18 +85,16 @@ protected:
   // time stamp above 0, which the date fields then show (now otherwise).
   void ShowMessage(const TBaseSysLogMessage &message, TDateTime shownStamp, TDateTime now);
 
-  // The checks in their order; on success the entered time stamp, or
-  // NotSetTimeStamp while Set Time is off.
+  // The checks in their order (the process and the host through
+  // HeaderFieldEntry, the text as the wire carries it); on success the entered
+  // time stamp, or NotSetTimeStamp while Set Time is off.
   bool CheckEntries(TDateTime &entered);
-  // A header field goes on the wire as one word (and in an IETF message as
-  // printable US-ASCII): false, after an error box naming the field by its
-  // label, when the model's header rule refuses the trimmed text.
-  bool CheckOneWord(const QLineEdit *field, const QLabel *label);
   // The kind of message whose header rule the fields follow.
   virtual TSysLogMessageKind HeaderKind() const { return TSysLogMessageKind::BSD; }
   // The year the date fields are read in.
   virtual int EntryYear() const = 0;
-  // Writes severity, facility, process name, host, the text and the time stamp.
+  // Writes severity, facility, process name, host (as CheckEntries took them),
+  // the text and the time stamp.
   void WriteMessage(TBaseSysLogMessage &message, TDateTime entered) const;
   // Set Time was ticked for the message's own time stamp and it still shows it.
   bool TimeStampLeftAsShown() const;
@@ -106,6 +102,8 @@ protected:
   virtual void TimeStampEnabled(bool) {}
 
   TControls FControls;
+  // The process and host of the last CheckEntries that passed.
+  std::string FProcessEntered, FHostEntered;
   TMessageTextFields *FText = nullptr;
   std::unique_ptr<TTimeStampFields> FTimeStamp;
 };

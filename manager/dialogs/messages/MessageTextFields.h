@@ -43,6 +43,8 @@ public:
   // had none). Nothing while the message keeps its own text: the placeholder
   // still stands or the visible control shows the text it opened with.
   std::optional<std::string> NewText() const;
+  // The text the message is to hold: NewText, or the message's own.
+  std::string Text() const { return NewText().value_or(FOriginal); }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

@@ -106,6 +106,9 @@ bool TfmStructuredDataEdit::ValidateAndApply() {
   case TKind::Valid:
     break;
   }
+  // The values are the element's only free text; the ID passed the SD-ID rule.
+  if (!CheckWireText(entered.EncodedValue(), FForm->lbNameValuePairs->text()))
+    return false;
   FStructuredData = entered;
   return true;
 }

@@ -87,6 +87,10 @@ std::string TfmTextTranslator::StructuredDataReason(const TStructuredDataRead &A
 }
 
 bool TfmTextTranslator::ValidateAndApply() {
+  // The line goes on the wire (in text-only mode as it stands, otherwise as the
+  // fields it is read into).
+  if (!CheckWireText(S(FForm->ebMsg->text()), gbModal()->title()))
+    return false;
   try {
     TranslateText(S(FForm->ebMsg->text()), FTextOnly, FMessage);
     return true;

@@ -1,5 +1,4 @@
 #include "manager/dialogs/pickers/ProcessSettings.h"
-#include "foundation/AsciiText.h"
 
 #include "ui_ProcessSettings.h"
 
@@ -50,11 +49,12 @@ void TfmProcessSettings::SaveSettings() {
 
 bool TfmProcessSettings::ValidateAndApply() {
   FForm->neProcessID->interpretText();
-  const std::string process = TrimBlanks(S(FForm->ebProcessName->text()));
-  // The messages' editors refuse such a name: so does the bulk command.
-  if (!CheckHeaderField(process, FForm->lbProcessName->text(), FHeaderKind))
+  // The name as the messages' editors take it, or refused as they refuse it.
+  const std::optional<std::string> process = HeaderFieldEntry(
+      FForm->ebProcessName->text(), THeaderField::Process, FForm->lbProcessName->text(), FHeaderKind);
+  if (!process)
     return false;
-  FProcess = process;
+  FProcess = *process;
   FProcessID = FForm->neProcessID->value();
   SaveSettings();
   return true;

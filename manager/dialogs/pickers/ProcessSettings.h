@@ -1,5 +1,6 @@
 #pragma once
 // Asks for a process name and process id to put into the selected messages. The
+// name is taken and refused as the messages' editors take and refuse it. The
 // last accepted entry is remembered per user and shown the next time; a
 // negative process id means "no process id".
 #include "manager/dialogs/BaseModalForm.h"

@@ -9,11 +9,15 @@
 #include "GuiTest.h"
 #include "RunningService.h"
 #include "TestSupport.h"
+#include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/FormKeyStore.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/dialogs/BaseModalForm.h"
+#include "manager/dialogs/generators/SetHost.h"
+#include "manager/dialogs/messages/IETFMessageEdit.h"
+#include "manager/dialogs/messages/MessageEdit.h"
 #include "manager/services/QtText.h"
 
 #include <QAction>
@@ -192,61 +196,177 @@ TEST_F(EditCommandsTest, RefusedRangeOrCancelChangesNothing) {
   }
 }
 
-// A bulk command that writes a header field refuses what the message editors
-// refuse, by the same rule: the box names the field, the dialog stays open with
-// the input, and no row changes. Letters beyond ASCII go into BSD messages only.
-TEST_F(EditCommandsTest, BulkCommandsRefuseWhatTheEditorsRefuseAndKeepTheInput) {
+// What the message editor of a kind says to a host or process typed into it
+// (the other fields valid): its error boxes, and the value it stores when it
+// takes the text.
+struct TEditorVerdict {
+  std::vector<std::string> Errors;
+  std::string Stored;
+  std::string Caption; // the field's caption, as the boxes name it
+};
+
+// A bulk command that writes a header field refuses exactly what the message
+// editor of the selected messages' kind refuses (for a mixed selection, the
+// IETF editor's stricter rule), with the same box, keeping its dialog open with
+// the input and every row as it was; what the editor takes, the command writes
+// into every selected row as the editor would store it. Nothing is cut.
+TEST_F(EditCommandsTest, BulkCommandsRefuseExactlyWhatTheEditorsRefuse) {
+  const std::string longName(300, 'n');
+  const char *const inputs[] = {"",           "   ",    "tab\tbed",       "my app",      " lead", "h\u00e9",
+                                "\u03a9mega", "\u00ff", longName.c_str(), "line\nbreak", "ok"};
+  struct TField {
+    const char *button; // the bulk command
+    const char *edit;   // its dialog's edit
+    const char *editorEdit, *editorLabel;
+  } const fields[] = {
+      {"btnSetProcess", "ebProcessName", "ebProcess", "lbProcess"},
+      {"btnSetHosts", "ebHost", "ebHost", "lbHost"},
+  };
+  struct TSelection {
+    const char *name;
+    std::initializer_list<int> shown;
+    TSysLogMessageKind kind; // whose editor decides
+  } const selections[] = {
+      {"BSD", {1, 2}, TSysLogMessageKind::BSD},
+      {"text-only and BSD", {0, 1}, TSysLogMessageKind::BSD},
+      {"IETF", {3, 4}, TSysLogMessageKind::IETF},
+      {"mixed", {1, 3}, TSysLogMessageKind::IETF},
+  };
+  const auto editorVerdict = [this](TSysLogMessageKind kind, const TField &field, const std::string &typed) {
+    Answers->Asked.clear();
+    auto message = Message(kind, "host1", "text");
+    std::unique_ptr<TfmBaseModalForm> editor;
+    if (kind == TSysLogMessageKind::BSD)
+      editor = std::make_unique<TfmMessageEdit>(nullptr, static_cast<TBSDSysLogMessage *>(message.get()), 1);
+    else
+      editor =
+          std::make_unique<TfmIETFMessageEdit>(nullptr, static_cast<TIETFSysLogMessage *>(message.get()), 1);
+    Find<QLineEdit>(*editor, field.editorEdit)->setText(QString::fromUtf8(typed));
+    Ok(*editor);
+    TEditorVerdict verdict{Errors(), {}, S(Find<QLabel>(*editor, field.editorLabel)->text())};
+    if (editor->result() == QDialog::Accepted) {
+      const TBaseSysLogMessage &stored = kind == TSysLogMessageKind::BSD
+                                             ? static_cast<const TBaseSysLogMessage &>(
+                                                   static_cast<TfmMessageEdit &>(*editor).SysLogMessage())
+                                             : static_cast<TfmIETFMessageEdit &>(*editor).SysLogMessage();
+      verdict.Stored = std::string(field.button) == "btnSetHosts" ? stored.Host() : stored.Process();
+    }
+    Answers->Asked.clear();
+    return verdict;
+  };
+
+  int refused = 0, taken = 0;
+  for (const TField &field : fields)
+    for (const TSelection &selection : selections)
+      for (const char *input : inputs) {
+        SCOPED_TRACE(std::string(field.button) + " on " + selection.name + " <" + input + ">");
+        const TEditorVerdict editor = editorVerdict(selection.kind, field, input);
+        if (selection.kind == TSysLogMessageKind::IETF && editor.Errors.empty()) {
+          // What the IETF editor takes, the BSD editor takes too.
+          EXPECT_TRUE(editorVerdict(TSysLogMessageKind::BSD, field, input).Errors.empty());
+        }
+        SetUp();
+        Answers->Asked.clear();
+        SelectShown(selection.shown);
+        // The rows' messages: the grid sorts new hosts in.
+        std::vector<int> selected;
+        for (int shown : selection.shown)
+          selected.push_back(W->Grid().ListIndexOfRow(shown));
+        std::string caption;
+        bool keptOpen = false;
+        Answers->ModalScripts.push_back([&](QDialog &dialog) {
+          if (std::string(field.button) == "btnSetHosts") {
+            auto *pages = Find<QTabWidget>(dialog, "pcHost");
+            pages->setCurrentIndex(TfmSetHost::HostNamePage);
+            caption = S(pages->tabText(TfmSetHost::HostNamePage));
+          } else {
+            caption = S(Find<QLabel>(dialog, "lbProcessName")->text());
+          }
+          auto *edit = Find<QLineEdit>(dialog, field.edit);
+          edit->setText(QString::fromUtf8(input));
+          Ok(dialog);
+          keptOpen = dialog.result() != QDialog::Accepted && S(edit->text()) == input;
+          if (keptOpen)
+            static_cast<TfmBaseModalForm &>(dialog).btnCancel()->click();
+        });
+        Click(field.button);
+        if (!editor.Errors.empty()) {
+          ++refused;
+          // The same box, naming the field by the command's own caption.
+          std::vector<std::string> expected = editor.Errors;
+          for (std::string &text : expected)
+            text = ReplaceAll(text, "\"" + editor.Caption + "\"", "\"" + caption + "\"");
+          EXPECT_EQ(Errors(), expected);
+          EXPECT_TRUE(keptOpen);
+          EXPECT_EQ(ShownHosts(), (std::vector<std::string>{"b", "a", "c", "d", "e"}));
+          for (int i = 0; i < Messages().Count(); ++i)
+            EXPECT_EQ(Messages()[i].Process(), "app");
+          EXPECT_TRUE(Messages()[B].SendMessageOnly());
+          EXPECT_FALSE(W->Unsaved());
+        } else {
+          ++taken;
+          EXPECT_FALSE(keptOpen);
+          EXPECT_TRUE(Errors().empty()) << Errors().front();
+          for (int index : selected) {
+            const TBaseSysLogMessage &m = Messages()[index];
+            EXPECT_EQ(std::string(field.button) == "btnSetHosts" ? m.Host() : m.Process(), editor.Stored);
+          }
+          EXPECT_TRUE(W->Unsaved());
+        }
+      }
+  // The table holds both outcomes for both commands.
+  EXPECT_GT(refused, 20);
+  EXPECT_GT(taken, 10);
+}
+
+// Set Hosts with an id appended: the host the first row gets (name and id as
+// typed) is what the host editor is asked about; the other rows' hosts differ
+// from it in their digits alone.
+TEST_F(EditCommandsTest, SetHostsWithIdsTakesWhatTheHostEditorTakes) {
   struct TCase {
-    const char *button;
-    std::initializer_list<int> shown; // the rows selected
-    const char *edit, *text;
-    int row; // the refusal's row, 0 when taken
-  } cases[] = {
-      {"btnSetProcess", {1}, "ebProcessName", "my app", 450},
-      {"btnSetProcess", {1, 2}, "ebProcessName", "tab\tbed", 450},
-      {"btnSetProcess", {3}, "ebProcessName", "h\u00e9", 460},
-      {"btnSetProcess", {1, 3}, "ebProcessName", "h\u00e9", 460},
-      {"btnSetHosts", {1}, "ebHost", "my host", 450},
-      {"btnSetHosts", {0, 1}, "ebHost", " lead", 450},
-      {"btnSetHosts", {4}, "ebHost", "h\u00f4te", 460},
-      {"btnSetProcess", {1, 2}, "ebProcessName", "h\u00e9", 0},
-      {"btnSetHosts", {0, 1}, "ebHost", "h\u00f4te", 0},
+    const char *name;
+    int first, last;
+    std::vector<std::string> hosts; // the rows' hosts top to bottom, empty when refused
+  } const cases[] = {
+      {"", 1, 2, {"1", "2"}},
+      {"  web", 8, 9, {"web8", "web9"}},
+      {"my ", 1, 2, {}},
+      {"\u03a9", 1, 2, {}},
   };
   for (const TCase &c : cases) {
-    SCOPED_TRACE(std::string(c.button) + " <" + c.text + ">");
+    SCOPED_TRACE(std::string("<") + c.name + ">");
+    // The BSD editor's word on the first row's host.
+    auto message = Message(TSysLogMessageKind::BSD, "host1", "text");
+    TfmMessageEdit editor(nullptr, static_cast<TBSDSysLogMessage *>(message.get()), 1);
+    Find<QLineEdit>(editor, "ebHost")
+        ->setText(QString::fromUtf8(std::string(c.name) + std::to_string(c.first)));
+    Ok(editor);
+    EXPECT_EQ(editor.result() == QDialog::Accepted, !c.hosts.empty());
+    if (!c.hosts.empty()) {
+      EXPECT_EQ(editor.SysLogMessage().Host(), c.hosts.front());
+    }
+
     SetUp();
     Answers->Asked.clear();
-    SelectShown(c.shown);
-    std::string field;
-    bool keptOpen = false;
+    SelectShown({1, 2});
     Answers->ModalScripts.push_back([&](QDialog &dialog) {
-      const bool hosts = std::string(c.button) == "btnSetHosts";
-      if (hosts) {
-        auto *pages = Find<QTabWidget>(dialog, "pcHost");
-        pages->setCurrentIndex(1);
-        field = S(pages->tabText(1).remove(QLatin1Char('&')));
-      } else {
-        field = S(Find<QLabel>(dialog, "lbProcessName")->text().remove(QLatin1Char('&')));
-      }
-      auto *edit = Find<QLineEdit>(dialog, c.edit);
-      edit->setText(QString::fromUtf8(c.text));
+      Find<QTabWidget>(dialog, "pcHost")->setCurrentIndex(TfmSetHost::HostNamePage);
+      Find<QLineEdit>(dialog, "ebHost")->setText(QString::fromUtf8(c.name));
+      Find<QCheckBox>(dialog, "ckbAppendID")->setChecked(true);
+      Find<QSpinBox>(dialog, "neStartFrom")->setValue(c.first);
+      Find<QSpinBox>(dialog, "neEndAt")->setValue(c.last);
       Ok(dialog);
-      keptOpen = dialog.result() != QDialog::Accepted && S(edit->text()) == c.text;
-      if (keptOpen)
+      if (dialog.result() != QDialog::Accepted)
         static_cast<TfmBaseModalForm &>(dialog).btnCancel()->click();
     });
-    Click(c.button);
-    if (c.row) {
-      EXPECT_TRUE(keptOpen);
-      EXPECT_EQ(Errors(), std::vector<std::string>{FormatRow(RowText(1, c.row).c_str(), field)});
-      EXPECT_EQ(ShownHosts(), (std::vector<std::string>{"b", "a", "c", "d", "e"}));
-      for (int i = 0; i < Messages().Count(); ++i)
-        EXPECT_EQ(Messages()[i].Process(), "app");
-      EXPECT_FALSE(W->Unsaved());
+    Click("btnSetHosts");
+    if (c.hosts.empty()) {
+      EXPECT_EQ(Errors().size(), 1u);
+      EXPECT_EQ(Messages()[A].Host(), "a");
     } else {
-      EXPECT_FALSE(keptOpen);
       EXPECT_TRUE(Errors().empty()) << Errors().front();
-      EXPECT_TRUE(W->Unsaved());
+      EXPECT_EQ(Messages()[A].Host(), c.hosts[0]);
+      EXPECT_EQ(Messages()[C].Host(), c.hosts[1]);
     }
   }
 }

@@ -75,7 +75,7 @@ TEST_F(MessageGridTest, CellsOfEachKind) {
         "ID47 [a@1 x=\"1\"] second"}},
       {"IETF with nil values",
        Ietf("<165>1 2025-03-04T05:06:07.123+02:00 - - - - - bare"),
-       {"", "IETF", "-", "Notice", "LocalUseFour", "2025-03-04T05:06:07.123+02:00", "-", "0", "- - bare"}},
+       {"", "IETF", "-", "Notice", "LocalUseFour", "2025-03-04T05:06:07.123+02:00", "-", "-", "- - bare"}},
   };
   for (TCase &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -85,26 +85,44 @@ TEST_F(MessageGridTest, CellsOfEachKind) {
   }
 }
 
+// The Process ID cell shows what the wire carries: a BSD header "[0]" for 0
+// and nothing below it; an IETF header its process id text, a number as a
+// number ("-" for none).
 TEST_F(MessageGridTest, ProcessIdAndTimeStampRules) {
   struct TCase {
     bool Ietf;
     int32_t ProcessID;
+    const char *IetfText; // an IETF process id set as text, when given
     QVariant Expected;
   };
   const TCase cases[] = {
-      {false, 1, 1}, {false, 0, QVariant()}, {false, -1, QVariant()}, {true, 0, 0}, {true, 77, 77},
+      {false, 1, nullptr, 1},
+      {false, 0, nullptr, 0},
+      {false, -1, nullptr, QVariant()},
+      {true, 77, nullptr, 77},
+      {true, 0, nullptr, QString("-")},
+      {true, 0, "0", 0},
+      {true, 0, "worker-7", QString("worker-7")},
+      {true, 0, "007", QString("007")},
   };
   for (const TCase &c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.Ietf ? "IETF " : "BSD ") << c.ProcessID);
+    SCOPED_TRACE(testing::Message() << (c.Ietf ? "IETF " : "BSD ") << c.ProcessID << " "
+                                    << (c.IetfText ? c.IetfText : ""));
     std::unique_ptr<TBaseSysLogMessage> message =
         c.Ietf ? std::unique_ptr<TBaseSysLogMessage>(std::make_unique<TIETFSysLogMessage>())
                : std::unique_ptr<TBaseSysLogMessage>(std::make_unique<TBSDSysLogMessage>());
     message->SetProcessID(c.ProcessID);
+    if (c.IetfText)
+      static_cast<TIETFSysLogMessage &>(*message).Header().SetProcessID(c.IetfText);
     const QVariant value = TModel::CellValue(*message, TModel::colProcessID);
     EXPECT_EQ(value.isValid(), c.Expected.isValid());
     if (c.Expected.isValid()) {
-      EXPECT_EQ(value.typeId(), QMetaType::Int);
-      EXPECT_EQ(value.toInt(), c.Expected.toInt());
+      EXPECT_EQ(value.typeId(), c.Expected.typeId());
+      EXPECT_EQ(value, c.Expected);
+      // The wire carries the cell's text.
+      const std::string shown = S(value.toString());
+      const std::string wire = message->EncodedMessage();
+      EXPECT_NE(wire.find(c.Ietf ? " " + shown + " " : "[" + shown + "]"), std::string::npos) << wire;
     }
   }
 

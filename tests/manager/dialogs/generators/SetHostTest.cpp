@@ -234,6 +234,7 @@ TEST_F(SetHostTest, UncheckingAppendIdClearsAndDisablesTheIds) {
   EXPECT_FALSE(Find<QCheckBox>(dialog, "ckbPad")->isChecked());
   // Without Append ID the host-name page hands out the base name alone.
   Find<QTabWidget>(dialog, "pcHost")->setCurrentIndex(TfmSetHost::HostNamePage);
+  Find<QLineEdit>(dialog, "ebHost")->setText("web");
   dialog.btnOK()->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(dialog.IsHostName());

@@ -1,11 +1,15 @@
 // The header fields of both message editors go on the wire as one word each: a
 // blank or a control character inside one is refused with the field's name, as
-// is a character outside printable US-ASCII in an IETF header field; a text
-// pasted into the one-line Text field stays on one line.
+// is a character outside printable US-ASCII in an IETF header field and one
+// above U+00FF anywhere (the wire carries one byte per character: header
+// fields, text, multi-line text, structured data, a raw line); a text pasted
+// into the one-line Text field stays on one line.
 #include "MessageDialogTest.h"
 
 #include "manager/dialogs/messages/IETFMessageEdit.h"
 #include "manager/dialogs/messages/MessageEdit.h"
+#include "manager/dialogs/messages/StructuredDataEdit.h"
+#include "manager/dialogs/messages/TextTranslator.h"
 
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
@@ -14,6 +18,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <memory>
@@ -70,9 +76,11 @@ struct TFieldText {
 // characters stay one word, letters beyond ASCII included, which only an IETF
 // header cannot carry. Blanks around the text are trimmed.
 const TFieldText FieldTexts[] = {
-    {"my host", 450, 450},     {"my\thost", 450, 450}, {"a\x01z", 450, 450},    {"a\x7fz", 450, 450},
-    {"a\u00a0z", 450, 450},    {"a\u3000z", 450, 450}, {"a\u2028z", 450, 450},  {"a\u0085z", 450, 450},
-    {"line\nbreak", 450, 450}, {"  padded  ", 0, 0},   {"db_01.example", 0, 0}, {"hôte-ünïcode", 0, 460},
+    {"my host", 450, 450},         {"my\thost", 450, 450},   {"a\x01z", 450, 450},
+    {"a\x7fz", 450, 450},          {"a\u00a0z", 450, 450},   {"a\u3000z", 450, 450},
+    {"a\u2028z", 450, 450},        {"a\u0085z", 450, 450},   {"line\nbreak", 450, 450},
+    {"  padded  ", 0, 0},          {"db_01.example", 0, 0},  {"hôte-ünïcode", 0, 460},
+    {"h\u00f4te\u03a9", 461, 460}, {"\U0001F600", 461, 460},
 };
 
 struct TField {
@@ -135,6 +143,85 @@ TEST_F(HeaderFieldsTest, TheRefusalNamesTheFieldInTheDialogsLanguage) {
     EXPECT_FALSE(Ok(dialog));
     EXPECT_EQ(Errors(), std::vector<std::string>{Refusal(language, RowText(language, 332), 460)});
     Answers->Asked.clear();
+  }
+}
+
+// A character above U+00FF in the text (one line or several), in a
+// structured-data element or in a raw line is refused with the field's name,
+// in the dialog's language, and the dialog keeps what was typed; U+00FF
+// itself goes out.
+TEST_F(HeaderFieldsTest, ACharacterTheWireCannotCarryIsRefusedInEveryTextField) {
+  const std::string above = "caf\u00e9 \u03a9 \u20ac \u65e5\u672c";
+  const std::string carried = "caf\u00e9 \u00ff";
+  for (int language : {1, 2}) {
+    SCOPED_TRACE(language);
+    const auto refusal = [&](int captionRow) {
+      return std::vector<std::string>{Refusal(language, RowText(language, captionRow), 461)};
+    };
+    for (const TKind kind : {TKind::BSD, TKind::IETF})
+      for (const bool multiLine : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << (kind == TKind::BSD ? "BSD" : "IETF") << " multi-line " << multiLine);
+        auto bsd = Bsd();
+        auto ietf = Ietf();
+        std::unique_ptr<TfmBaseModalForm> dialog;
+        if (kind == TKind::BSD)
+          dialog = std::make_unique<TfmMessageEdit>(nullptr, bsd.get(), language);
+        else
+          dialog = std::make_unique<TfmIETFMessageEdit>(nullptr, ietf.get(), language);
+        Show(*dialog);
+        auto *box =
+            dialog->findChild<QAbstractButton *>(kind == TKind::BSD ? "ckbMultiLine" : "MultiLineCheckBox");
+        box->setChecked(multiLine);
+        for (const std::string &text : {above, carried}) {
+          Answers->Asked.clear();
+          if (multiLine)
+            Find<QPlainTextEdit>(*dialog, "memText")->setPlainText(Q(text + "\nline two"));
+          else
+            Find<QLineEdit>(*dialog, "ebText")->setText(Q(text));
+          const bool accepted = Ok(*dialog);
+          if (text == above) {
+            EXPECT_FALSE(accepted);
+            EXPECT_EQ(Errors(), refusal(270));
+            EXPECT_EQ(multiLine ? S(Find<QPlainTextEdit>(*dialog, "memText")->toPlainText())
+                                : S(Find<QLineEdit>(*dialog, "ebText")->text()),
+                      multiLine ? text + "\nline two" : text);
+          } else {
+            EXPECT_TRUE(accepted) << ::testing::PrintToString(Errors());
+          }
+        }
+      }
+
+    // A structured-data element: refused by its editor, and by the message
+    // editor when the list holds one.
+    Answers->Asked.clear();
+    TfmStructuredDataEdit element(nullptr, language, nullptr);
+    Show(element);
+    Find<QLineEdit>(element, "ebID")->setText("x@32473");
+    Find<QLineEdit>(element, "ebNameValueList")->setText(Q("a=\"" + above + "\""));
+    EXPECT_FALSE(Ok(element));
+    EXPECT_EQ(Errors(), refusal(333));
+    Answers->Asked.clear();
+    Find<QLineEdit>(element, "ebNameValueList")->setText(Q("a=\"" + carried + "\""));
+    EXPECT_TRUE(Ok(element)) << ::testing::PrintToString(Errors());
+
+    Answers->Asked.clear();
+    auto ietf = Ietf();
+    TfmIETFMessageEdit editor(nullptr, ietf.get(), language);
+    Show(editor);
+    Find<QListWidget>(editor, "lbStructuredData")->addItem(Q("[x@32473 a=\"" + above + "\"]"));
+    EXPECT_FALSE(Ok(editor));
+    EXPECT_EQ(Errors(), refusal(331));
+
+    // A raw line, parsed or kept as text only.
+    for (const bool textOnly : {false, true}) {
+      Answers->Asked.clear();
+      TfmTextTranslator translator(nullptr, language, "<13>Feb  5 17:32:18 host1 app: " + above, textOnly);
+      Show(translator);
+      EXPECT_FALSE(Ok(translator));
+      EXPECT_EQ(Errors(), refusal(270));
+      EXPECT_EQ(translator.SyslogMessage(), nullptr);
+    }
   }
 }
 

@@ -85,7 +85,8 @@ TEST_F(IETFMessageEditTest, ConfirmingWithoutChangesGivesTheMessageBack) {
       [] { return Sample("a lone\nline feed stays on one line"); },
       [] { return Sample(std::string(TMessageTextFields::MaxShownLength + 1, 'y')); },
       [] { return Sample(std::string(TMessageTextFields::MaxShownLength, 'x') + "\r\nand more"); },
-      [] { return Sample("Grüße ✓"); },
+      // Every character the wire carries, up to U+00FF.
+      [] { return Sample("Grüße \u00ff"); },
       [] {
         auto m = Sample();
         m->SetTimeStamp(NotSetTimeStamp);
@@ -113,7 +114,7 @@ TEST_F(IETFMessageEditTest, FieldsShowTheMessageInUTC) {
   EXPECT_EQ(Find<QComboBox>(dialog, "cbSeverity")->currentText(), "Notice");
   EXPECT_EQ(Find<QComboBox>(dialog, "cbFacility")->currentText(), "LocalUseFour");
   EXPECT_EQ(Find<QLineEdit>(dialog, "ebProcess")->text(), "app1");
-  EXPECT_EQ(Find<TNumericEdit>(dialog, "neProcessID")->value(), 0); // "-"
+  EXPECT_EQ(Find<TNumericEdit>(dialog, "neProcessID")->text(), "-"); // as the wire carries it
   EXPECT_EQ(Find<QLineEdit>(dialog, "ebMsgID")->text(), "ID7");
   EXPECT_TRUE(Find<QCheckBox>(dialog, "ckbSetTime")->isChecked());
   EXPECT_EQ(Find<QComboBox>(dialog, "cbMonth")->currentText(), "May");
@@ -213,7 +214,7 @@ TEST_F(IETFMessageEditTest, ProcessIdsAndMessageIds) {
   } cases[] = {
       {"worker-7", nullptr, "M", "worker-7", "M"},
       {"worker-7", "15", "M", "15", "M"},
-      // The text id shows as 0: typing 0 over it is a change all the same.
+      // A number typed over the text id is a change, 0 (no id) too.
       {"worker-7", "0", "M", "-", "M"},
       {"42", "42", "M", "42", "M"},
       {"42", "0", "M", "-", "M"},
@@ -226,6 +227,8 @@ TEST_F(IETFMessageEditTest, ProcessIdsAndMessageIds) {
     auto original = Parsed(std::string("<13>1 2023-05-01T10:00:00.000Z h app ") + c.wire + " M - t");
     TfmIETFMessageEdit dialog(nullptr, original.get(), 1);
     Show(dialog);
+    // The edit shows the id as the wire carries it, as the grid does.
+    EXPECT_EQ(Find<TNumericEdit>(dialog, "neProcessID")->text().toStdString(), c.wire);
     if (c.typed) {
       auto *id = Find<TNumericEdit>(dialog, "neProcessID");
       id->setFocus();

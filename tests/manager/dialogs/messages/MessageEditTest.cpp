@@ -57,7 +57,8 @@ TEST_F(MessageEditTest, ConfirmingWithoutChangesGivesTheMessageBack) {
       [] { return Sample(std::string(TMessageTextFields::MaxShownLength + 1, 'y')); },
       [&] { return Sample(longText + "\nwith a line break"); },
       [] { return Sample("  blanks kept\t"); },
-      [] { return Sample("Grüße, 日本語 ✓"); },
+      // Every character the wire carries, up to U+00FF.
+      [] { return Sample("Grüße, \u00e7\u00e0 \u00ff"); },
       [] {
         auto m = Sample();
         m->SetTimeStamp(NotSetTimeStamp);

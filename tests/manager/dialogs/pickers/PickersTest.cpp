@@ -115,7 +115,7 @@ TEST_F(PickersTest, ProcessSettingsRememberTheNameAsTypedAndHandBackItTrimmed) {
     int processId;
   } cases[] = {{"  sshd", "4711", "sshd", 4711},
                {"cron ", "(5)", "cron", -5},
-               {"", "-12", "", -12},
+               {"\tksh", "-12", "ksh", -12},
                {"x", "0", "x", 0}};
   std::string shownName;
   int shownId = 0;
