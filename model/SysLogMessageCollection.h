@@ -169,7 +169,11 @@ public:
   // The same formats in memory. The readers take the file's bytes (any BOM
   // decides the encoding of the line formats; XML declares its own). An XML
   // document whose element is not "Messages" must hold at least one message; an
-  // empty or blank text is no document and raises.
+  // empty or blank text is no document and raises. Every attribute of an XML
+  // message reads as what its field holds, and every message must be one that
+  // could go on the wire as read (MessageHeaderFault), or the document raises
+  // naming the message, its line and the field; a missing attribute keeps its
+  // default, one the reader does not know is passed over.
   void LoadFromXMLText(std::string_view ABytes);
   std::vector<TSkippedLine> LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines);
   std::vector<TSkippedLine> LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines);
