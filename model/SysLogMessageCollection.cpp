@@ -285,6 +285,11 @@ std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode, bool AT
                            clock.Millisecond, stamp))
       throw EFieldValueError("Date", dateText, Format("a day of the year %d", year));
     message->SetTimeStamp(stamp);
+    // A local time the clocks skip (the hour a summer time begins) would be
+    // kept as another time.
+    if (DateTimeToMSecs(message->TimeStamp()) != DateTimeToMSecs(stamp))
+      throw EFieldValueError("Time", timeText,
+                             Format("a time of day of %s in the local time zone", std::string(dateText)));
   }
   message->SetMessageContent(xmlsupport::ElementText(ANode));
   return message;

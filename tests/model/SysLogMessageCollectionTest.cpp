@@ -283,6 +283,22 @@ TEST_F(CollectionTest, XmlAttributesThatDoNotReadRefuseTheLoad) {
     }
     EXPECT_EQ(messages.Count(), 0);
   }
+  // A local time the clocks skip is no time of that day.
+  {
+    testsupport::ScopedEnv berlin("TZ", std::string("Europe/Berlin"));
+    TSysLogMessageCollection messages;
+    try {
+      messages.LoadFromXMLText(R"(<Messages><Message Date="0329" Time="02:30:00" Year="2026"/></Messages>)");
+      ADD_FAILURE() << "read";
+    } catch (const EMessageFileError &e) {
+      EXPECT_EQ(std::string(e.what()),
+                R"(message 1 (line 1): Time "02:30:00" is not a time of day of 0329 in the local time zone)");
+    }
+    // The hour the clocks go back holds its time.
+    messages.LoadFromXMLText(R"(<Messages><Message Date="1025" Time="02:30:00" Year="2026"/></Messages>)");
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages[0].TimeStamp(), EncodeDateTime(2026, 10, 25, 2, 30, 0, 0));
+  }
   // A text-only message without a text is no message.
   TSysLogMessageCollection messages;
   EXPECT_THROW(messages.LoadFromXMLText(R"(<Messages><Message SendMsgOnly="T"/></Messages>)"),
