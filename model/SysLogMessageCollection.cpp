@@ -658,19 +658,25 @@ std::unique_ptr<TBaseSysLogMessage> ReadJSONFileLine(const std::string &ALine) {
 // line breaks kept.
 TFormWrite WriteWireLines(const TBaseSysLogMessage &AMessage, TFileForm AForm) {
   TFormWrite written;
-  written.Lines = AMessage.EncodedMessage() + "\r\n";
+  const std::string wire = AMessage.EncodedMessage();
+  // The reader would begin another message at such a line, whatever it makes
+  // of the two texts.
+  const std::vector<std::string> lines = SplitLines(wire);
+  if (std::any_of(lines.begin() + (lines.empty() ? 0 : 1), lines.end(),
+                  [](const std::string &ALine) { return BeginsMessageLine(ALine); })) {
+    written.Verdict = {TFileFit::LineStart, {}};
+    return written;
+  }
+  written.Lines = wire + "\r\n";
   TSysLogMessageCollection back;
   const std::string bytes = EncodeTextFile(written.Lines);
   const std::vector<TSkippedLine> skipped =
       AForm == TFileForm::BSD ? back.LoadFromBSDText(bytes, true) : back.LoadFromIETFText(bytes, true);
-  if (back.Count() + static_cast<int>(skipped.size()) > 1)
-    written.Verdict = {TFileFit::LineStart, {}};
-  else if (!skipped.empty())
-    written.Verdict = RefusedFor(skipped.front().Reason);
-  else if (back.Count() == 0)
-    written.Verdict = RefusedFor("The line does not read back as a message");
-  else
+  if (back.Count() == 1)
     written.Verdict = ComparedWith(AMessage, back[0]);
+  else
+    written.Verdict = RefusedFor(skipped.empty() ? std::string("The line does not read back as a message")
+                                                 : skipped.front().Reason);
   written.Records = 1;
   return written;
 }
