@@ -296,8 +296,9 @@ std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode, bool AT
 }
 
 // A message element of either kind, by its MsgType ("BSD", "IETF" or "TXT" in
-// any case; none or an empty one is BSD), read whole: every attribute as its field holds it, and
-// a message that could not go on the wire as read (MessageHeaderFault) refused.
+// any case; none or an empty one is BSD), read whole: every attribute as its
+// field holds it, and a message that could not go on the wire as read
+// (MessageHeaderFault) refused.
 std::unique_ptr<TBaseSysLogMessage> ReadElement(pugi::xml_node ANode) {
   std::unique_ptr<TBaseSysLogMessage> message;
   const pugi::xml_attribute type = ANode.attribute("MsgType");

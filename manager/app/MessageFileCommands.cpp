@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -367,8 +368,7 @@ bool TMessageFileCommands::SaveToFile() {
   bool holdsAll = false;
   Run([this, &holdsAll] {
     std::vector<int> all(static_cast<size_t>(FGrid.Messages().Count()));
-    for (size_t i = 0; i < all.size(); ++i)
-      all[i] = static_cast<int>(i);
+    std::iota(all.begin(), all.end(), 0);
     const std::optional<TSavedMessages> saved = Save(FGrid.Messages(), all, true);
     if (!saved)
       return;
