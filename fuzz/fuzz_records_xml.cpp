@@ -1,6 +1,7 @@
 // Fuzz target: the XML readers of the record files (engine configuration,
 // message files) and the line readers of ".bsd" and ".ietf" files. The first
 // byte picks the reader; whatever reads must settle after one write and read back the same.
+#include "model/MessageComparison.h"
 #include "model/SysLogMessage.h"
 #include "model/SysLogMessageCollection.h"
 #include "model/SysLogSvcConfig.h"
@@ -42,12 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
       if (again.Count() != messages.Count())
         abort();
-      // Structured data comes back exactly, escapes and all.
-      for (int i = 0; i < messages.Count(); ++i)
+      // Structured data comes back exactly, escapes and all, and every other
+      // field as the save's verdict compares it.
+      for (int i = 0; i < messages.Count(); ++i) {
         if (messages[i].Kind() == TSysLogMessageKind::IETF &&
             static_cast<const TIETFSysLogMessage &>(messages[i]).StructuredData().EncodedData() !=
                 static_cast<const TIETFSysLogMessage &>(again[i]).StructuredData().EncodedData())
           abort();
+        if (!MessageChange(messages[i], again[i]).empty())
+          abort();
+      }
       break;
     }
     case 2: {

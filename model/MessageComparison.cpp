@@ -36,6 +36,10 @@ std::string MessageChange(const TBaseSysLogMessage &AWritten, const TBaseSysLogM
     return "type";
   if (AWritten.Category() != ARead.Category())
     return "category";
+  // A BSD text-only message is its text: the grid shows no header field of it
+  // and the sender puts the text alone on the wire.
+  if (AWritten.Kind() == TSysLogMessageKind::BSD && AWritten.SendMessageOnly())
+    return AWritten.MessageContent() != ARead.MessageContent() ? "text" : "";
   if (AWritten.Facility() != ARead.Facility())
     return "facility";
   if (AWritten.Severity() != ARead.Severity())

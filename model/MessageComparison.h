@@ -12,7 +12,9 @@
 // for the kind or the text-only flag, "category", "facility", "severity",
 // "timeStamp" (with an IETF offset), "host", "process", "processId", "version",
 // "messageId", "structuredData", "text"), "wire text" when only the encoded
-// form differs, and "" when the two are the same message. Time stamps compare
+// form differs, and "" when the two are the same message. A BSD text-only
+// message is compared by its kind, category and text alone, all the grid shows
+// of it and all that goes on the wire. Time stamps compare
 // to the millisecond; two that are both not set (the time of sending) are the
 // same, and the wire texts are then compared at one instant.
 std::string MessageChange(const TBaseSysLogMessage &AWritten, const TBaseSysLogMessage &ARead);

@@ -79,6 +79,120 @@ std::string NumberText(const TJSONValue &AValue) {
   return AValue.IsNumber() || AValue.IsString() ? AValue.Value() : AValue.ToJSON();
 }
 
+namespace {
+
+// ACount decimal digits of AText from APos, advancing APos; nothing when any is
+// missing or not a digit.
+std::optional<int> Digits(std::string_view AText, size_t &APos, size_t ACount) {
+  if (APos + ACount > AText.size())
+    return std::nullopt;
+  int value = 0;
+  for (size_t i = 0; i < ACount; ++i, ++APos) {
+    const char c = AText[APos];
+    if (c < '0' || c > '9')
+      return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+bool Skip(std::string_view AText, size_t &APos, std::string_view AOneOf) {
+  if (APos >= AText.size() || AOneOf.find(AText[APos]) == std::string_view::npos)
+    return false;
+  ++APos;
+  return true;
+}
+
+// "hh:nn:ss" and an optional ".z" to ".zzz" from APos; nothing when the text
+// there is not that shape or the time does not exist.
+std::optional<TTimeOfDay> TimeOfDayAt(std::string_view AText, size_t &APos) {
+  TTimeOfDay time;
+  std::optional<int> hour = Digits(AText, APos, 2);
+  if (!hour || !Skip(AText, APos, ":"))
+    return std::nullopt;
+  std::optional<int> minute = Digits(AText, APos, 2);
+  if (!minute || !Skip(AText, APos, ":"))
+    return std::nullopt;
+  std::optional<int> second = Digits(AText, APos, 2);
+  if (!second || *hour > 23 || *minute > 59 || *second > 59)
+    return std::nullopt;
+  time.Hour = *hour;
+  time.Minute = *minute;
+  time.Second = *second;
+  if (Skip(AText, APos, ".")) {
+    int scale = 100;
+    const size_t first = APos;
+    for (; APos < AText.size() && AText[APos] >= '0' && AText[APos] <= '9'; ++APos, scale /= 10) {
+      if (APos - first == 3)
+        return std::nullopt;
+      time.Millisecond += (AText[APos] - '0') * scale;
+    }
+    if (APos == first)
+      return std::nullopt;
+  }
+  return time;
+}
+
+} // namespace
+
+TISOTimeStamp ReadISOTimeStamp(std::string_view AField, std::string_view AText) {
+  auto refuse = [&]() -> EFieldValueError {
+    return EFieldValueError(AField, AText,
+                            "an ISO 8601 date and time \"YYYY-MM-DDThh:mm:ss.zzz\" with \"Z\" or an offset "
+                            "\"+hh:mm\"");
+  };
+  size_t pos = 0;
+  const std::optional<int> year = Digits(AText, pos, 4);
+  const bool dash1 = Skip(AText, pos, "-");
+  const std::optional<int> month = Digits(AText, pos, 2);
+  const bool dash2 = Skip(AText, pos, "-");
+  const std::optional<int> day = Digits(AText, pos, 2);
+  if (!year || !dash1 || !month || !dash2 || !day || !Skip(AText, pos, "Tt "))
+    throw refuse();
+  const std::optional<TTimeOfDay> time = TimeOfDayAt(AText, pos);
+  TDateTime wallClock = 0;
+  if (!time || !TryEncodeDateTime(*year, *month, *day, time->Hour, time->Minute, time->Second,
+                                  time->Millisecond, wallClock))
+    throw refuse();
+  TISOTimeStamp stamp;
+  if (Skip(AText, pos, "Zz")) {
+    if (pos != AText.size())
+      throw refuse();
+    stamp.UTC = wallClock;
+    return stamp;
+  }
+  const bool negative = pos < AText.size() && AText[pos] == '-';
+  if (!Skip(AText, pos, "+-"))
+    throw refuse();
+  const std::optional<int> hours = Digits(AText, pos, 2);
+  const bool colon = Skip(AText, pos, ":");
+  const std::optional<int> minutes = Digits(AText, pos, 2);
+  if (!hours || !colon || !minutes || *hours > 23 || *minutes > 59 || pos != AText.size())
+    throw refuse();
+  const int64_t offset = (*hours * 60LL + *minutes) * (negative ? -1 : 1);
+  stamp.Offset = TTimeSpan::FromMinutes(offset);
+  stamp.UTC = IncMilliSecond(wallClock, -offset * 60 * 1000);
+  return stamp;
+}
+
+TMonthDay ReadMonthDay(std::string_view AField, std::string_view AText) {
+  size_t pos = 0;
+  const std::optional<int> month = Digits(AText, pos, 2);
+  const std::optional<int> day = Digits(AText, pos, 2);
+  // A leap year holds every day a month can have.
+  if (!month || !day || pos != AText.size() || !IsValidDateTime(2000, *month, *day, 0, 0, 0, 0))
+    throw EFieldValueError(AField, AText, "a month and day \"MMDD\"");
+  return {*month, *day};
+}
+
+TTimeOfDay ReadTimeOfDay(std::string_view AField, std::string_view AText) {
+  size_t pos = 0;
+  const std::optional<TTimeOfDay> time = TimeOfDayAt(AText, pos);
+  if (!time || pos != AText.size())
+    throw EFieldValueError(AField, AText, "a time of day \"hh:nn:ss\"");
+  return *time;
+}
+
 std::optional<int32_t> ParseInt32(std::string_view AText) {
   int32_t value = 0;
   if (!TUtilities::TryStrToInt(AText, value))

@@ -51,6 +51,33 @@ bool ReadFlag(std::string_view AField, std::string_view AText);
 // stand for the blank), of a day and time that exist. A date before 1899-12-30
 // gives a value below zero: "not set", the time of sending.
 TDateTime ReadRecordDateTime(std::string_view AField, std::string_view AText);
+// An ISO 8601 time stamp as the IETF forms write it: "YYYY-MM-DDThh:mm:ss" ("t"
+// or a blank may stand for "T"), an optional fraction of one to three digits,
+// then "Z" or an offset "+hh:mm" / "-hh:mm" (hours 00 to 23, minutes 00 to 59),
+// of a day and time that exist. It gives the UTC instant the text names and the
+// offset. More fraction digits than the milliseconds a message keeps are
+// refused, as is an offset without its colon: either would be read as another
+// time. A date before 1899-12-30 gives a value below zero: "not set".
+struct TISOTimeStamp {
+  TDateTime UTC = 0;
+  TTimeSpan Offset{};
+};
+TISOTimeStamp ReadISOTimeStamp(std::string_view AField, std::string_view AText);
+// The month and day of a BSD time stamp in the XML message file, "MMDD", of a
+// day that exists in some year (0229 included).
+struct TMonthDay {
+  int Month = 0;
+  int Day = 0;
+};
+TMonthDay ReadMonthDay(std::string_view AField, std::string_view AText);
+// A time of day "hh:nn:ss" with an optional fraction of one to three digits.
+struct TTimeOfDay {
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+  int Millisecond = 0;
+};
+TTimeOfDay ReadTimeOfDay(std::string_view AField, std::string_view AText);
 
 // The text a number reader takes of a JSON value: a number's own text, a
 // string's content; any other value as its JSON text ("null", "true"), which
@@ -64,8 +91,6 @@ int32_t StrToIntDef(std::string_view AText, int32_t ADefault);
 
 // XML flag attributes: "T", "TRUE" or "1" in any case are true.
 bool ReadXmlFlag(std::string_view AText);
-// The message file's "SendMsgOnly": exactly "T" or "1" is true.
-inline bool ReadMessageXmlFlag(std::string_view AText) { return AText == "T" || AText == "1"; }
 // JSON texts and saved settings: "TRUE" in any case is true.
 bool ReadTrueText(std::string_view AText);
 // "True" or "False", as the records and the log lines write a flag.

@@ -1,5 +1,6 @@
 #include "model/SysLogMessageCollection.h"
 
+#include "model/MessageComparison.h"
 #include "model/MessageHeaderRules.h"
 
 #include "foundation/AsciiText.h"
@@ -12,6 +13,7 @@
 #include "model/RecordText.h"
 #include "model/StructuredDataReader.h"
 #include "model/XmlSupport.h"
+#include "model/json/Json.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -123,41 +125,6 @@ bool BeginsMessageLine(std::string_view ALine) {
   return pos > 1 && pos < ALine.size() && ALine[pos] == '>';
 }
 
-// True when a line after the first of AText would begin a message of its own.
-bool HoldsMessageStart(const std::string &AText) {
-  const std::vector<std::string> lines = SplitLines(AText);
-  return std::any_of(lines.begin() + (lines.empty() ? 0 : 1), lines.end(),
-                     [](const std::string &ALine) { return BeginsMessageLine(ALine); });
-}
-
-bool HoldsLineBreak(std::string_view AText) { return AText.find_first_of("\r\n") != std::string_view::npos; }
-
-TFileFit FitInForm(TFileForm AForm, const TBaseSysLogMessage &AMessage) {
-  const bool ietf = AMessage.Kind() == TSysLogMessageKind::IETF;
-  switch (AForm) {
-  case TFileForm::JSON:
-  case TFileForm::XML:
-    return TFileFit::Held;
-  case TFileForm::IETF:
-    if (!ietf)
-      return TFileFit::OtherKind;
-    return HoldsMessageStart(AMessage.EncodedMessage()) ? TFileFit::LineStart : TFileFit::Held;
-  case TFileForm::BSD:
-    if (ietf)
-      return TFileFit::OtherKind;
-    if (AMessage.SendMessageOnly())
-      return TFileFit::TextOnly;
-    return HoldsMessageStart(AMessage.EncodedMessage()) ? TFileFit::LineStart : TFileFit::Held;
-  case TFileForm::Text:
-    break;
-  }
-  if (ietf)
-    return TFileFit::OtherKind;
-  if (HoldsLineBreak(AMessage.MessageContent()))
-    return TFileFit::Split;
-  return AMessage.SendMessageOnly() ? TFileFit::Held : TFileFit::TextAlone;
-}
-
 // The attributes both kinds of message element begin with, in their order.
 void WriteHeadAttributes(const TBaseSysLogMessage &AMessage, TSyslogMessageType AType, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
@@ -170,12 +137,27 @@ void WriteHeadAttributes(const TBaseSysLogMessage &AMessage, TSyslogMessageType 
   SetAttribute(ANode, "ProcessID", std::to_string(AMessage.ProcessID()));
 }
 
+// The process id text an IETF element's ProcessID attribute gives back: a
+// number above 0 as its digits, anything else the NILVALUE.
+std::string ProcessIDTextOf(int32_t AValue) { return AValue > 0 ? std::to_string(AValue) : std::string("-"); }
+
+// The attributes an element gained after the first files were written (an IETF
+// version, a process id that is no number, an IETF text-only flag, a BSD year
+// and milliseconds) are written only when the message holds what the older
+// attributes cannot carry: a file of ordinary messages stays as every version
+// of the reader reads it, and older readers pass over what they do not know.
 void WriteIETFElement(const TIETFSysLogMessage &AMessage, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
   WriteHeadAttributes(AMessage, smtIETF, ANode);
   SetAttribute(ANode, "MsgID", AMessage.Header().MessageID());
   SetAttribute(ANode, "TimeStamp", AMessage.TimeStampString());
   SetAttribute(ANode, "MsgContent", AMessage.MessageContent());
+  if (AMessage.Header().Version() != "1")
+    SetAttribute(ANode, "Version", AMessage.Header().Version());
+  if (AMessage.Header().ProcessID() != ProcessIDTextOf(AMessage.ProcessID()))
+    SetAttribute(ANode, "ProcID", AMessage.Header().ProcessID());
+  if (AMessage.SendMessageOnly())
+    SetAttribute(ANode, "SendMsgOnly", "T");
   pugi::xml_node data = ANode.append_child("StructuredData");
   const TStructuredDataList &list = AMessage.StructuredData();
   for (int i = 0; i < list.Count(); ++i) {
@@ -190,11 +172,15 @@ void WriteBSDElement(const TBaseSysLogMessage &AMessage, pugi::xml_node ANode) {
   WriteHeadAttributes(AMessage, smtBSD, ANode);
   SetAttribute(ANode, "SendMsgOnly", AMessage.SendMessageOnly() ? "T" : "F");
   const TDateTime stamp = AMessage.TimeStamp();
-  if (stamp > 0) {
+  if (stamp >= 0) {
     int year, month, day, hour, minute, second, ms;
     DecodeDateTime(stamp, year, month, day, hour, minute, second, ms);
     SetAttribute(ANode, "Date", Format("%.2d%.2d", month, day));
-    SetAttribute(ANode, "Time", Format("%.2d:%.2d:%.2d", hour, minute, second));
+    SetAttribute(ANode, "Time",
+                 ms == 0 ? Format("%.2d:%.2d:%.2d", hour, minute, second)
+                         : Format("%.2d:%.2d:%.2d.%.3d", hour, minute, second, ms));
+    if (year != BSDTimeStampYear(month, day))
+      SetAttribute(ANode, "Year", std::to_string(year));
   } else {
     SetAttribute(ANode, "Date", "");
     SetAttribute(ANode, "Time", "");
@@ -202,7 +188,17 @@ void WriteBSDElement(const TBaseSysLogMessage &AMessage, pugi::xml_node ANode) {
   xmlsupport::SetText(ANode, AMessage.MessageContent());
 }
 
-// Attributes both kinds read alike.
+void WriteElement(const TBaseSysLogMessage &AMessage, pugi::xml_node ANode) {
+  if (AMessage.Kind() == TSysLogMessageKind::IETF)
+    WriteIETFElement(static_cast<const TIETFSysLogMessage &>(AMessage), ANode);
+  else
+    WriteBSDElement(AMessage, ANode);
+}
+
+// Every attribute of a message element reads exactly as what its field holds or
+// refuses the element, naming the attribute and its value (EFieldValueError); a
+// missing attribute keeps the message's default, and one the reader does not
+// know (written by a later version) is passed over.
 void ReadCommonAttributes(pugi::xml_node ANode, TBaseSysLogMessage &AMessage) {
   if (pugi::xml_attribute a = ANode.attribute("Category"))
     AMessage.SetCategory(a.value());
@@ -211,11 +207,13 @@ void ReadCommonAttributes(pugi::xml_node ANode, TBaseSysLogMessage &AMessage) {
   if (pugi::xml_attribute a = ANode.attribute("Process"))
     AMessage.SetProcess(a.value());
   if (pugi::xml_attribute a = ANode.attribute("ProcessID"))
-    AMessage.SetProcessID(StrToIntDef(a.value(), 514));
+    AMessage.SetProcessID(ReadInt32("ProcessID", a.value()));
   if (pugi::xml_attribute a = ANode.attribute("Facility"))
-    AMessage.SetFacility(IntToFacility(CodeOf(StrToIntDef(a.value(), 0))));
+    AMessage.SetFacility(IntToFacility(static_cast<uint16_t>(ReadWholeNumber("Facility", a.value(), 0, 23))));
   if (pugi::xml_attribute a = ANode.attribute("Severity"))
-    AMessage.SetSeverity(IntToSeverity(CodeOf(StrToIntDef(a.value(), 0))));
+    AMessage.SetSeverity(IntToSeverity(static_cast<uint16_t>(ReadWholeNumber("Severity", a.value(), 0, 7))));
+  if (pugi::xml_attribute a = ANode.attribute("SendMsgOnly"))
+    AMessage.SetSendMessageOnly(ReadFlag("SendMsgOnly", a.value()));
 }
 
 std::unique_ptr<TBaseSysLogMessage> ReadIETFElement(pugi::xml_node ANode) {
@@ -224,19 +222,17 @@ std::unique_ptr<TBaseSysLogMessage> ReadIETFElement(pugi::xml_node ANode) {
   if (pugi::xml_attribute a = ANode.attribute("MsgID"))
     message->Header().SetMessageID(a.value());
   if (pugi::xml_attribute a = ANode.attribute("TimeStamp")) {
-    const std::string text = a.value();
-    try {
-      const TDateTime wallClock = TUtilities::ISOTimestampStringToDateTime(text);
-      const TTimeSpan offset = TUtilities::ISOTimestampStringToOffset(text);
-      message->SetUTCOffset(offset);
-      message->SetTimeStamp(IncMilliSecond(wallClock, -(offset.Ticks / TTimeSpan::TicksPerMillisecond)));
-    } catch (const std::exception &e) {
-      throw std::runtime_error(
-          Format("TimeStamp \"%s\" is not an ISO 8601 date and time (%s)", text, std::string(e.what())));
-    }
+    const TISOTimeStamp stamp = ReadISOTimeStamp("TimeStamp", a.value());
+    message->SetUTCOffset(stamp.Offset);
+    message->SetTimeStamp(stamp.UTC);
   }
   if (pugi::xml_attribute a = ANode.attribute("MsgContent"))
     message->SetMessageContent(a.value());
+  if (pugi::xml_attribute a = ANode.attribute("Version"))
+    message->Header().SetVersion(a.value());
+  // The process id as text: what ProcessID, a number, cannot carry.
+  if (pugi::xml_attribute a = ANode.attribute("ProcID"))
+    message->Header().SetProcessID(a.value());
   for (pugi::xml_node child : ANode.children()) {
     if (child.type() != pugi::node_element || std::string_view(child.name()) != "StructuredData")
       continue;
@@ -267,26 +263,57 @@ std::unique_ptr<TBaseSysLogMessage> ReadIETFElement(pugi::xml_node ANode) {
   return message;
 }
 
-std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode) {
+// ATextOnly: the element's MsgType is "TXT"; its SendMsgOnly, when present,
+// has the last word.
+std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode, bool ATextOnly) {
   auto message = std::make_unique<TBSDSysLogMessage>();
+  message->SetSendMessageOnly(ATextOnly);
   ReadCommonAttributes(ANode, *message);
-  if (pugi::xml_attribute a = ANode.attribute("SendMsgOnly")) {
-    const std::string_view flag = a.value();
-    message->SetSendMessageOnly(ReadMessageXmlFlag(flag));
-  }
+  // Date "MMDD" and Time "hh:nn:ss" (with milliseconds when the message has
+  // them) in local time; Year only when it is not the year the time stamp
+  // would otherwise take. Both empty, or both missing: no time stamp.
   const pugi::xml_attribute date = ANode.attribute("Date");
   const pugi::xml_attribute time = ANode.attribute("Time");
-  if (date && time) {
-    const int month = StrToIntDef(Chars(date.value(), 1, 2), 0);
-    const int day = StrToIntDef(Chars(date.value(), 3, 2), 0);
-    const int hour = StrToIntDef(Chars(time.value(), 1, 2), 0);
-    const int minute = StrToIntDef(Chars(time.value(), 4, 2), 0);
-    const int second = StrToIntDef(Chars(time.value(), 7, 2), 0);
+  const std::string_view dateText = date ? date.value() : "";
+  const std::string_view timeText = time ? time.value() : "";
+  if (!dateText.empty() || !timeText.empty()) {
+    const TMonthDay monthDay = ReadMonthDay("Date", dateText);
+    const TTimeOfDay clock = ReadTimeOfDay("Time", timeText);
+    int year = BSDTimeStampYear(monthDay.Month, monthDay.Day);
+    if (pugi::xml_attribute a = ANode.attribute("Year"))
+      year = static_cast<int>(ReadWholeNumber("Year", a.value(), 1, 9999));
     TDateTime stamp = 0;
-    if (TryEncodeDateTime(BSDTimeStampYear(month, day), month, day, hour, minute, second, 0, stamp))
-      message->SetTimeStamp(stamp);
+    if (!TryEncodeDateTime(year, monthDay.Month, monthDay.Day, clock.Hour, clock.Minute, clock.Second,
+                           clock.Millisecond, stamp))
+      throw EFieldValueError("Date", dateText, Format("a day of the year %d", year));
+    message->SetTimeStamp(stamp);
+    // A local time the clocks skip (the hour a summer time begins) would be
+    // kept as another time.
+    if (DateTimeToMSecs(message->TimeStamp()) != DateTimeToMSecs(stamp))
+      throw EFieldValueError("Time", timeText,
+                             Format("a time of day of %s in the local time zone", std::string(dateText)));
   }
   message->SetMessageContent(xmlsupport::ElementText(ANode));
+  return message;
+}
+
+// A message element of either kind, by its MsgType ("BSD", "IETF" or "TXT" in
+// any case; none or an empty one is BSD), read whole: every attribute as its
+// field holds it, and a message that could not go on the wire as read
+// (MessageHeaderFault) refused.
+std::unique_ptr<TBaseSysLogMessage> ReadElement(pugi::xml_node ANode) {
+  std::unique_ptr<TBaseSysLogMessage> message;
+  const pugi::xml_attribute type = ANode.attribute("MsgType");
+  const std::string_view typeText = type ? type.value() : "";
+  if (IsMessageTypeIgnoringCase(typeText, smtIETF))
+    message = ReadIETFElement(ANode);
+  else if (typeText.empty() || IsMessageTypeIgnoringCase(typeText, smtBSD) ||
+           IsMessageTypeIgnoringCase(typeText, smtTXT))
+    message = ReadBSDElement(ANode, IsMessageTypeIgnoringCase(typeText, smtTXT));
+  else
+    throw EFieldValueError("MsgType", typeText, "BSD, IETF or TXT");
+  if (std::string fault = MessageHeaderFault(*message); !fault.empty())
+    throw ESyslogParseError(fault);
   return message;
 }
 
@@ -378,10 +405,6 @@ std::optional<TSysLogMessageKind> TSysLogMessageCollection::KindSavedTo(const st
   return TSysLogMessageKind::BSD;
 }
 
-TFileFit TSysLogMessageCollection::FitIn(const std::string &AFileName, const TBaseSysLogMessage &AMessage) {
-  return FitInForm(FormOf(AFileName), AMessage);
-}
-
 int TSavedMessages::Written() const {
   int written = 0;
   for (int i = 0; i < FileFitCount; ++i)
@@ -403,13 +426,8 @@ std::string TSysLogMessageCollection::ToXmlText() const {
   pugi::xml_document doc;
   xmlsupport::AddDeclaration(doc);
   pugi::xml_node root = doc.append_child("Messages");
-  for (const auto &message : FCollection) {
-    pugi::xml_node node = root.append_child("Message");
-    if (message->Kind() == TSysLogMessageKind::IETF)
-      WriteIETFElement(static_cast<const TIETFSysLogMessage &>(*message), node);
-    else
-      WriteBSDElement(*message, node);
-  }
+  for (const auto &message : FCollection)
+    WriteElement(*message, root.append_child("Message"));
   return xmlsupport::SaveToString(doc);
 }
 
@@ -430,11 +448,7 @@ void TSysLogMessageCollection::LoadFromXMLText(std::string_view ABytes) {
     if (child.type() != pugi::node_element)
       continue;
     try {
-      const pugi::xml_attribute type = child.attribute("MsgType");
-      if (type && IsMessageTypeIgnoringCase(type.value(), smtIETF))
-        read.push_back(ReadIETFElement(child));
-      else
-        read.push_back(ReadBSDElement(child));
+      read.push_back(ReadElement(child));
     } catch (const std::exception &e) {
       const int number = static_cast<int>(read.size()) + 1;
       const int line = LineAt(ABytes, child.offset_debug());
@@ -453,14 +467,6 @@ void TSysLogMessageCollection::LoadFromXMLText(std::string_view ABytes) {
 
 void TSysLogMessageCollection::LoadFromXMLFile(const std::string &AFileName) {
   LoadFromXMLText(ReadWholeFile(AFileName));
-}
-
-TSavedMessages TSysLogMessageCollection::SaveToXmlFile(const std::string &AFileName) const {
-  WriteFile(AFileName, ToXmlText());
-  TSavedMessages saved;
-  saved.Counts[static_cast<size_t>(TFileFit::Held)] = Count();
-  saved.Records = Count();
-  return saved;
 }
 
 // ---- line files ------------------------------------------------------------
@@ -585,47 +591,197 @@ void TSysLogMessageCollection::LoadFromTxtFile(const std::string &AFileName) {
   LoadFromTxtText(ReadWholeFile(AFileName));
 }
 
+// ---- a save's verdict and the writers ---------------------------------------
+
 namespace {
-// One line per message that the form writes (FitInForm), ALine's text for it,
-// CR LF after each; the counts say how every message fared.
-template <class TCollection, class TLine>
-TSavedMessages WriteLines(const std::string &AFileName, const TCollection &ACollection, TFileForm AForm,
-                          TLine ALine) {
+
+// A message written in a form: how it fares, and for the line forms the text
+// it adds to the file (its lines, each ended by CR LF).
+struct TFormWrite {
+  TFileVerdict Verdict;
+  std::string Lines;
+  int Records = 0; // what the form's reader reads back from it
+};
+
+TFileVerdict ComparedWith(const TBaseSysLogMessage &AWritten, const TBaseSysLogMessage &ARead) {
+  std::string field = MessageChange(AWritten, ARead);
+  if (field.empty())
+    return {};
+  return {TFileFit::Changed, std::move(field)};
+}
+
+TFileVerdict RefusedFor(std::string AReason) { return {TFileFit::Refused, ReasonText(AReason)}; }
+
+// The ".json" form's reader of one line: a file-form message object, of the
+// kind its "type" names, that could go on the wire as read.
+std::unique_ptr<TBaseSysLogMessage> ReadJSONFileLine(const std::string &ALine) {
+  std::unique_ptr<TJSONValue> value = TJSONValue::ParseJSONValue(ALine);
+  if (!value || !value->IsObject())
+    throw ESyslogParseError("The line is no JSON object");
+  const TJSONObject &object = value->AsObject();
+  const std::optional<std::string> type = object.GetValueText("type");
+  std::unique_ptr<TBaseSysLogMessage> message;
+  if (type && IsMessageType(*type, smtIETF))
+    message = std::make_unique<TIETFSysLogMessage>();
+  else
+    message = std::make_unique<TBSDSysLogMessage>();
+  message->FromJSONFileObject(object);
+  if (std::string fault = MessageHeaderFault(*message); !fault.empty())
+    throw ESyslogParseError(fault);
+  return message;
+}
+
+// A line form: AMessage's wire text read back by the form's reader, with the
+// line breaks kept.
+TFormWrite WriteWireLines(const TBaseSysLogMessage &AMessage, TFileForm AForm) {
+  TFormWrite written;
+  const std::string wire = AMessage.EncodedMessage();
+  // The reader would begin another message at such a line, whatever it makes
+  // of the two texts.
+  const std::vector<std::string> lines = SplitLines(wire);
+  if (std::any_of(lines.begin() + (lines.empty() ? 0 : 1), lines.end(),
+                  [](const std::string &ALine) { return BeginsMessageLine(ALine); })) {
+    written.Verdict = {TFileFit::LineStart, {}};
+    return written;
+  }
+  written.Lines = wire + "\r\n";
+  TSysLogMessageCollection back;
+  const std::string bytes = EncodeTextFile(written.Lines);
+  const std::vector<TSkippedLine> skipped =
+      AForm == TFileForm::BSD ? back.LoadFromBSDText(bytes, true) : back.LoadFromIETFText(bytes, true);
+  if (back.Count() == 1)
+    written.Verdict = ComparedWith(AMessage, back[0]);
+  else
+    written.Verdict = RefusedFor(skipped.empty() ? std::string("The line does not read back as a message")
+                                                 : skipped.front().Reason);
+  written.Records = 1;
+  return written;
+}
+
+// How AMessage fares in a file of AForm: written as the form writes it, read
+// back by the form's reader and compared (MessageChange).
+TFormWrite WriteInForm(TFileForm AForm, const TBaseSysLogMessage &AMessage) {
+  const bool ietf = AMessage.Kind() == TSysLogMessageKind::IETF;
+  TFormWrite written;
+  try {
+    switch (AForm) {
+    case TFileForm::XML: {
+      pugi::xml_document doc;
+      WriteElement(AMessage, doc.append_child("Messages").append_child("Message"));
+      TSysLogMessageCollection back;
+      try {
+        back.LoadFromXMLText(xmlsupport::SaveToString(doc));
+      } catch (const EMessageFileError &e) {
+        written.Verdict = RefusedFor(e.Reason());
+        return written;
+      }
+      written.Verdict = ComparedWith(AMessage, back[0]);
+      break;
+    }
+    case TFileForm::JSON: {
+      const std::string line = AMessage.AsJSONFileString();
+      written.Lines = line + "\r\n";
+      written.Verdict = ComparedWith(AMessage, *ReadJSONFileLine(line));
+      break;
+    }
+    case TFileForm::IETF:
+      if (!ietf)
+        return {{TFileFit::OtherKind, {}}, {}, 0};
+      return WriteWireLines(AMessage, AForm);
+    case TFileForm::BSD:
+      if (ietf)
+        return {{TFileFit::OtherKind, {}}, {}, 0};
+      if (AMessage.SendMessageOnly())
+        return {{TFileFit::TextOnly, {}}, {}, 0};
+      return WriteWireLines(AMessage, AForm);
+    case TFileForm::Text: {
+      if (ietf)
+        return {{TFileFit::OtherKind, {}}, {}, 0};
+      written.Lines = AMessage.MessageContent() + "\r\n";
+      TSysLogMessageCollection back;
+      back.LoadFromTxtText(EncodeTextFile(written.Lines));
+      written.Records = back.Count();
+      if (back.Count() != 1)
+        written.Verdict = {TFileFit::Split, {}};
+      else if (!AMessage.SendMessageOnly())
+        written.Verdict = {TFileFit::TextAlone, {}};
+      else
+        written.Verdict = ComparedWith(AMessage, back[0]);
+      return written;
+    }
+    }
+  } catch (const std::exception &e) {
+    // The writer cannot write it (an XML file holds no NUL character) or the
+    // reader refuses what it wrote.
+    return {RefusedFor(e.what()), {}, 0};
+  }
+  written.Records = 1;
+  return written;
+}
+
+// Counts a message's verdict; one not held as it is is named by its index.
+void CountVerdict(TSavedMessages &ASaved, int AIndex, const TFileVerdict &AVerdict) {
+  ++ASaved.Counts[static_cast<size_t>(AVerdict.Fit)];
+  if (AVerdict.Fit != TFileFit::Held)
+    ASaved.NotHeld.push_back({AIndex, AVerdict});
+}
+
+// One line per message that the form writes, CR LF after each; the counts say
+// how every message fared.
+template <class TCollection>
+TSavedMessages WriteLines(const std::string &AFileName, const TCollection &ACollection, TFileForm AForm) {
   TSavedMessages saved;
   std::string text;
+  int index = 0;
   for (const auto &message : ACollection) {
-    const TFileFit fit = FitInForm(AForm, *message);
-    ++saved.Counts[static_cast<size_t>(fit)];
-    if (!IsWritten(fit))
+    const TFormWrite written = WriteInForm(AForm, *message);
+    CountVerdict(saved, index++, written.Verdict);
+    if (!IsWritten(written.Verdict.Fit))
       continue;
-    const std::string line = ALine(*message);
-    // A text file reads each line as a record; the other line forms read a
-    // message's continuation lines back into it.
-    saved.Records += AForm == TFileForm::Text ? static_cast<int>(SplitLines(line + "\r\n").size()) : 1;
-    text += line;
-    text += "\r\n";
+    saved.Records += written.Records;
+    text += written.Lines;
   }
   WriteFile(AFileName, EncodeTextFile(text));
   return saved;
 }
+
 } // namespace
 
+TFileVerdict TSysLogMessageCollection::FitIn(const std::string &AFileName,
+                                             const TBaseSysLogMessage &AMessage) {
+  return WriteInForm(FormOf(AFileName), AMessage).Verdict;
+}
+
+TSavedMessages TSysLogMessageCollection::SaveToXmlFile(const std::string &AFileName) const {
+  TSavedMessages saved;
+  pugi::xml_document doc;
+  xmlsupport::AddDeclaration(doc);
+  pugi::xml_node root = doc.append_child("Messages");
+  int index = 0;
+  for (const auto &message : FCollection) {
+    const TFileVerdict verdict = WriteInForm(TFileForm::XML, *message).Verdict;
+    CountVerdict(saved, index++, verdict);
+    if (IsWritten(verdict.Fit)) {
+      WriteElement(*message, root.append_child("Message"));
+      ++saved.Records;
+    }
+  }
+  WriteFile(AFileName, xmlsupport::SaveToString(doc));
+  return saved;
+}
+
 TSavedMessages TSysLogMessageCollection::SaveToBSDFile(const std::string &AFileName) const {
-  return WriteLines(AFileName, FCollection, TFileForm::BSD,
-                    [](const TBaseSysLogMessage &m) { return m.EncodedMessage(); });
+  return WriteLines(AFileName, FCollection, TFileForm::BSD);
 }
 
 TSavedMessages TSysLogMessageCollection::SaveToIETFFile(const std::string &AFileName) const {
-  return WriteLines(AFileName, FCollection, TFileForm::IETF,
-                    [](const TBaseSysLogMessage &m) { return m.EncodedMessage(); });
+  return WriteLines(AFileName, FCollection, TFileForm::IETF);
 }
 
 TSavedMessages TSysLogMessageCollection::SaveToJSONFile(const std::string &AFileName) const {
-  return WriteLines(AFileName, FCollection, TFileForm::JSON,
-                    [](const TBaseSysLogMessage &m) { return m.AsJSONFileString(); });
+  return WriteLines(AFileName, FCollection, TFileForm::JSON);
 }
 
 TSavedMessages TSysLogMessageCollection::SaveToTxtFile(const std::string &AFileName) const {
-  return WriteLines(AFileName, FCollection, TFileForm::Text,
-                    [](const TBaseSysLogMessage &m) { return m.MessageContent(); });
+  return WriteLines(AFileName, FCollection, TFileForm::Text);
 }

@@ -49,29 +49,56 @@ int SkippedLineCount(const std::vector<TSkippedLine> &ASkipped);
 std::string SkippedLinesText(const std::vector<TSkippedLine> &ASkipped, std::string_view ABreak = "\n");
 
 // How a message fares in a message file, whose form its extension chooses as
-// SaveToFile does. ".xml" and ".json" hold every message; a line form holds
-// only what reads back as the same message.
+// SaveToFile does. The verdict is the form's own round trip: the message is
+// written as the form writes it and read back by the form's reader, and
+// MessageChange compares the two. So no limit of a form can change a message
+// without the verdict saying so. Which kinds of message a form takes, and that a
+// text file keeps a message's text alone, are the forms' own rules.
 enum class TFileFit {
   Held,      // written; reads back as it is
+  Changed,   // written; reads back with a field changed (the verdict names it)
   TextAlone, // a text file: written as its text alone, without its header
   Split,     // a text file: its text holds line breaks, each line reads back as a message
   OtherKind, // left out: the file holds only the other kind of message
   TextOnly,  // left out: a ".bsd" file holds no text-only message
   LineStart, // left out: a line of its text would read back as the start of a message
+  Refused,   // left out: the form cannot write it, or its reader refuses what was written (the verdict says
+             // why)
 };
-constexpr int FileFitCount = 6;
+constexpr int FileFitCount = 8;
 
 // Whether a message of this fit is written to the file at all.
 constexpr bool IsWritten(TFileFit AFit) {
-  return AFit == TFileFit::Held || AFit == TFileFit::TextAlone || AFit == TFileFit::Split;
+  return AFit == TFileFit::Held || AFit == TFileFit::Changed || AFit == TFileFit::TextAlone ||
+         AFit == TFileFit::Split;
 }
 
-// What a writer did with a list: how many messages fared each way.
+struct TFileVerdict {
+  TFileFit Fit = TFileFit::Held;
+  // Changed: the JSON key of the first field that reads back otherwise
+  // (MessageChange: "category", "timeStamp", ...); Refused: why, in the words of
+  // the form's writer or reader. Empty for the other fits.
+  std::string Detail;
+
+  bool operator==(const TFileVerdict &) const = default;
+};
+
+// A message of a saved list that the file does not hold as it is.
+struct TMessageVerdict {
+  int Index = 0; // in the list that was saved
+  TFileVerdict Verdict;
+
+  bool operator==(const TMessageVerdict &) const = default;
+};
+
+// What a writer did with a list: how many messages fared each way, and which.
 struct TSavedMessages {
   std::array<int, FileFitCount> Counts{};
   // The records the file holds, as its reader reads them back: one per message
   // written, a text file one per line.
   int Records = 0;
+  // Every message the file does not hold as it is, in list order.
+  std::vector<TMessageVerdict> NotHeld;
 
   int Of(TFileFit AFit) const { return Counts[static_cast<size_t>(AFit)]; }
   // The messages written.
@@ -124,7 +151,8 @@ public:
 
   // Every writer creates or replaces the whole file; the line formats are
   // UTF-8 without BOM with every line ending in CR LF. Each writes the messages
-  // FitIn writes to its form and says how every message fared.
+  // FitIn finds written in its form (held or changed, never left out) and says
+  // how every message fared.
   TSavedMessages SaveToFile(const std::string &AFileName) const;
   TSavedMessages SaveToJSONFile(const std::string &AFileName) const;
   TSavedMessages SaveToXmlFile(const std::string &AFileName) const;
@@ -132,8 +160,9 @@ public:
   TSavedMessages SaveToIETFFile(const std::string &AFileName) const;
   TSavedMessages SaveToTxtFile(const std::string &AFileName) const;
   // The one rule of what each form holds: how AMessage fares in a file of this
-  // name (".bsd" and the text files hold BSD messages, ".ietf" IETF messages).
-  static TFileFit FitIn(const std::string &AFileName, const TBaseSysLogMessage &AMessage);
+  // name (".bsd" and the text files hold BSD messages, ".ietf" IETF messages;
+  // a line form's reader reads back with the line breaks kept).
+  static TFileVerdict FitIn(const std::string &AFileName, const TBaseSysLogMessage &AMessage);
   // The kind of message a line form holds (the text files BSD), or nothing for
   // ".json" and ".xml", which hold both.
   static std::optional<TSysLogMessageKind> KindSavedTo(const std::string &AFileName);
@@ -141,7 +170,11 @@ public:
   // The same formats in memory. The readers take the file's bytes (any BOM
   // decides the encoding of the line formats; XML declares its own). An XML
   // document whose element is not "Messages" must hold at least one message; an
-  // empty or blank text is no document and raises.
+  // empty or blank text is no document and raises. Every attribute of an XML
+  // message reads as what its field holds, and every message must be one that
+  // could go on the wire as read (MessageHeaderFault), or the document raises
+  // naming the message, its line and the field; a missing attribute keeps its
+  // default, one the reader does not know is passed over.
   void LoadFromXMLText(std::string_view ABytes);
   std::vector<TSkippedLine> LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines);
   std::vector<TSkippedLine> LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines);

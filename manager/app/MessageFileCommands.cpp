@@ -8,12 +8,15 @@
 #include "foundation/platform/TextCodec.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/services/AnswerService.h"
+#include "manager/services/QtText.h"
 #include "manager/services/StringTable.h"
 #include "manager/services/WaitCursor.h"
 #include "model/json/Json.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -272,8 +275,26 @@ void TMessageFileCommands::AppendFromFile() {
   });
 }
 
+TMessageFileCommands::TRowName TMessageFileCommands::RowName(TMessageGrid &AGrid, int AListIndex) {
+  QString text =
+      TMessageGridModel::CellValue(AGrid.Messages().GetMessage(AListIndex), TMessageGridModel::colMessage)
+          .toString();
+  // One line in the box, however the text breaks.
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  for (QChar &c : text)
+    if (c == u'\r' || c == u'\n' || c == u'\t')
+      c = u' ';
+  if (text.size() > NamedTextLength) {
+    // Never half of a character outside the BMP.
+    const qsizetype cut = text[NamedTextLength - 1].isHighSurrogate() ? NamedTextLength - 1 : NamedTextLength;
+    text = text.left(cut) + QChar(0x2026);
+  }
+  return {AGrid.RowOfListIndex(AListIndex) + 1, S(text)};
+}
+
 std::string TMessageFileCommands::SavedText(int ALanguageID, const std::string &AFileName,
-                                            const TSavedMessages &ASaved) {
+                                            const TSavedMessages &ASaved,
+                                            const std::function<TRowName(int)> &ARowName) {
   auto row = [ALanguageID](int ARow) { return TStringTable::Row(ALanguageID, ARow); };
   std::string text = FormatRow(row(SavedRecordsRow).c_str(), ASaved.Records, AFileName);
   const std::optional<TSysLogMessageKind> kind = TSysLogMessageCollection::KindSavedTo(AFileName);
@@ -284,8 +305,9 @@ std::string TMessageFileCommands::SavedText(int ALanguageID, const std::string &
     int Row;
   } reasons[] = {
       {TFileFit::OtherKind, OtherKindRow}, {TFileFit::TextOnly, TextOnlyRow},
-      {TFileFit::LineStart, LineStartRow}, {TFileFit::TextAlone, TextAloneRow},
-      {TFileFit::Split, SplitRow},
+      {TFileFit::LineStart, LineStartRow}, {TFileFit::Refused, RefusedRow},
+      {TFileFit::TextAlone, TextAloneRow}, {TFileFit::Split, SplitRow},
+      {TFileFit::Changed, ChangedRow},
   };
   for (const auto &reason : reasons) {
     const int count = ASaved.Of(reason.Fit);
@@ -294,11 +316,33 @@ std::string TMessageFileCommands::SavedText(int ALanguageID, const std::string &
     text += '\n';
     text += reason.Fit == TFileFit::OtherKind ? FormatRow(row(reason.Row).c_str(), count, kindName)
                                               : FormatRow(row(reason.Row).c_str(), count);
+    // The first rows as the grid shows them.
+    std::vector<std::pair<int, const TMessageVerdict *>> rows;
+    for (const TMessageVerdict &message : ASaved.NotHeld)
+      if (message.Verdict.Fit == reason.Fit)
+        rows.emplace_back(ARowName(message.Index).Row, &message);
+    const size_t named = std::min(rows.size(), NamedMessages);
+    std::partial_sort(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(named), rows.end(),
+                      [](const auto &ALeft, const auto &ARight) { return ALeft.first < ARight.first; });
+    for (size_t i = 0; i < named; ++i) {
+      const TMessageVerdict &message = *rows[i].second;
+      const TRowName name = ARowName(message.Index);
+      text += "\n  ";
+      if (reason.Fit == TFileFit::Changed)
+        text += FormatRow(row(MessageChangedRow).c_str(), name.Row, name.Text, message.Verdict.Detail);
+      else if (reason.Fit == TFileFit::Refused)
+        text += FormatRow(row(MessageRefusedRow).c_str(), name.Row, name.Text, message.Verdict.Detail);
+      else
+        text += FormatRow(row(MessageRow).c_str(), name.Row, name.Text);
+    }
+    if (static_cast<size_t>(count) > NamedMessages)
+      text += "\n  " + FormatRow(row(MoreMessagesRow).c_str(), count - static_cast<int>(NamedMessages));
   }
   return text;
 }
 
 std::optional<TSavedMessages> TMessageFileCommands::Save(const TSysLogMessageCollection &AMessages,
+                                                         const std::vector<int> &AListIndexes,
                                                          bool AWholeList) {
   const std::optional<std::string> file = Choose(FWindow, false, StoredFolder(LastSaveFileDir), LanguageID());
   if (!file)
@@ -316,7 +360,9 @@ std::optional<TSavedMessages> TMessageFileCommands::Save(const TSysLogMessageCol
     LogWarn("File %s: %d messages left out, %d written as the file's form holds them", *file, saved.LeftOut(),
             saved.Written() - saved.Of(TFileFit::Held));
   if (!AWholeList || !saved.HoldsAll()) {
-    std::string text = SavedText(LanguageID(), *file, saved);
+    std::string text = SavedText(LanguageID(), *file, saved, [&](int AIndex) {
+      return RowName(FGrid, AListIndexes[static_cast<size_t>(AIndex)]);
+    });
     if (AWholeList)
       text += "\n" + TStringTable::Row(LanguageID(), StaysUnsavedRow);
     TAnswerService::Current().ShowInformation(FWindow, text);
@@ -327,7 +373,9 @@ std::optional<TSavedMessages> TMessageFileCommands::Save(const TSysLogMessageCol
 bool TMessageFileCommands::SaveToFile() {
   bool holdsAll = false;
   Run([this, &holdsAll] {
-    const std::optional<TSavedMessages> saved = Save(FGrid.Messages(), true);
+    std::vector<int> all(static_cast<size_t>(FGrid.Messages().Count()));
+    std::iota(all.begin(), all.end(), 0);
+    const std::optional<TSavedMessages> saved = Save(FGrid.Messages(), all, true);
     if (!saved)
       return;
     holdsAll = saved->HoldsAll();
@@ -341,8 +389,9 @@ bool TMessageFileCommands::SaveToFile() {
 void TMessageFileCommands::SaveSelectedToFile() {
   Run([this] {
     TSysLogMessageCollection selected;
-    for (int row : FGrid.SelectedRows())
+    const std::vector<int> rows = FGrid.SelectedRows();
+    for (int row : rows)
       selected.Add(FGrid.Messages().GetMessage(row).Clone());
-    Save(selected, false);
+    Save(selected, rows, false);
   });
 }

@@ -7,7 +7,8 @@
 // files are read by their form: an exported message-set document
 // ({"messageSet":[...]}, wire-form messages) or the list's own ".json" file
 // (one file-form message object per line). Saving writes what the file's form
-// holds (TSysLogMessageCollection::FitIn) and says in a box what it left out.
+// holds (TSysLogMessageCollection::FitIn) and says in a box which messages it
+// left out or wrote changed.
 #include "model/SysLogMessageCollection.h"
 
 #include <QObject>
@@ -53,9 +54,11 @@ public:
   // The window's language for the boxes' texts (English without it).
   void SetLanguageID(std::function<int()> ALanguageID);
 
-  // The string-table rows of the boxes after a save: the records written, and
-  // one row for each way a message can fare in a file that does not hold it as
-  // it is (TFileFit).
+  // The string-table rows of the boxes after a save: the records written; one
+  // row for each way a message can fare in a file that does not hold it as it
+  // is (TFileFit), each followed by the first few such messages, named by
+  // MessageRow (with what changed or why it was left out, where the way says
+  // neither) and the count of the rest.
   enum TSavedRow {
     SavedRecordsRow = 480,
     OtherKindRow = 481,
@@ -64,7 +67,26 @@ public:
     TextAloneRow = 484,
     SplitRow = 485,
     StaysUnsavedRow = 486,
+    ChangedRow = 540,
+    RefusedRow = 541,
+    MessageRow = 542,
+    MessageChangedRow = 543,
+    MessageRefusedRow = 544,
+    MoreMessagesRow = 545,
   };
+  // The messages a box names for each way, before the count of the rest.
+  static constexpr size_t NamedMessages = 3;
+  // The characters of a Message cell a box shows to name its row.
+  static constexpr int NamedTextLength = 30;
+
+  // How a box names a message: its row in the grid as the grid shows it (from
+  // 1; ungrouped, in the grid's order) and the start of its Message cell, so
+  // the operator can find it.
+  struct TRowName {
+    int Row = 0;
+    std::string Text;
+  };
+  static TRowName RowName(TMessageGrid &AGrid, int AListIndex);
 
 public slots:
   void LoadFromFile();
@@ -79,19 +101,24 @@ public slots:
 
 private:
   // The box after a save into AFileName: the records written, then how many
-  // messages were left out or changed and why, in the language's words.
-  static std::string SavedText(int ALanguageID, const std::string &AFileName, const TSavedMessages &ASaved);
+  // messages were left out or changed and why, each way with the first few
+  // messages it took (ARowName names the message at an index of the saved
+  // list), in the language's words.
+  static std::string SavedText(int ALanguageID, const std::string &AFileName, const TSavedMessages &ASaved,
+                               const std::function<TRowName(int)> &ARowName);
   // Runs one command; a failure shows its text in an error box.
   void Run(const std::function<void()> &ACommand);
   // Lines a line file left out: said once in an error box and in the log.
   void TellSkipped(const std::string &AFileName, const std::vector<TSkippedLine> &ASkipped);
   // Writes AMessages to a chosen file and says in a box how many records it
-  // wrote and what it left out or changed. For the whole list (Save To File)
+  // wrote and what it left out or changed, naming those messages by their rows
+  // (AListIndexes: each message's index in the grid's list). For the whole list (Save To File)
   // the box comes only when the file does not hold all of it, and the folder
   // is remembered once the file is written; Save Selected always tells and
   // remembers nothing. Nothing when the chooser was cancelled; a file that
   // cannot be written raises, and the save folder stays as it was.
-  std::optional<TSavedMessages> Save(const TSysLogMessageCollection &AMessages, bool AWholeList);
+  std::optional<TSavedMessages> Save(const TSysLogMessageCollection &AMessages,
+                                     const std::vector<int> &AListIndexes, bool AWholeList);
   int LanguageID() const;
 
   QWidget *FWindow;

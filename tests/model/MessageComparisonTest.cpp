@@ -55,6 +55,14 @@ TEST(MessageComparison, NamesTheFirstFieldAFormChanged) {
   TBSDSysLogMessage textOnly(&bsd);
   textOnly.SetSendMessageOnly(true);
   EXPECT_EQ(MessageChange(bsd, textOnly), "type");
+  // Of a text-only message the grid shows, and the wire carries, its text.
+  TBSDSysLogMessage hidden(&textOnly);
+  hidden.SetFacility(sfKernel);
+  hidden.SetHost("elsewhere");
+  hidden.SetTimeStamp(EncodeDateTime(2026, 12, 17, 3, 43, 9, 0));
+  EXPECT_EQ(MessageChange(textOnly, hidden), "");
+  hidden.SetMessageContent("hello ");
+  EXPECT_EQ(MessageChange(textOnly, hidden), "text");
   TBSDSysLogMessage other(&bsd);
   other.SetProcessID(-1);
   EXPECT_EQ(MessageChange(bsd, other), "processId");

@@ -87,4 +87,63 @@ TEST(RecordTextReaders, DateTimesReadToTheMillisecondOrAreRefused) {
     EXPECT_THROW(recordtext::ReadRecordDateTime("timeStamp", bad), EFieldValueError) << bad;
 }
 
+// An IETF time stamp reads to the millisecond with its offset, as the forms
+// write it; any other shape is refused rather than read as another time.
+TEST(RecordTextReaders, IsoTimeStampsReadWithTheirOffsetOrAreRefused) {
+  const struct {
+    const char *Text;
+    TDateTime UTC;
+    int OffsetMinutes;
+  } good[] = {
+      {"2026-12-17T03:43:09.798Z", EncodeDateTime(2026, 12, 17, 3, 43, 9, 798), 0},
+      {"2026-12-17T03:43:09Z", EncodeDateTime(2026, 12, 17, 3, 43, 9, 0), 0},
+      {"2026-12-17t03:43:09.7z", EncodeDateTime(2026, 12, 17, 3, 43, 9, 700), 0},
+      {"2026-12-17 03:43:09.79+00:00", EncodeDateTime(2026, 12, 17, 3, 43, 9, 790), 0},
+      {"2026-12-17T03:43:09.798+02:00", EncodeDateTime(2026, 12, 17, 1, 43, 9, 798), 120},
+      {"2026-12-17T03:43:09.798-05:30", EncodeDateTime(2026, 12, 17, 9, 13, 9, 798), -330},
+      {"2026-12-17T00:10:00.000-00:30", EncodeDateTime(2026, 12, 17, 0, 40, 0, 0), -30},
+      {"2026-01-01T01:00:00.000+23:59", EncodeDateTime(2025, 12, 31, 1, 1, 0, 0), 23 * 60 + 59},
+  };
+  for (const auto &c : good) {
+    const recordtext::TISOTimeStamp stamp = recordtext::ReadISOTimeStamp("TimeStamp", c.Text);
+    EXPECT_EQ(stamp.UTC, c.UTC) << c.Text;
+    EXPECT_EQ(stamp.Offset, TTimeSpan::FromMinutes(c.OffsetMinutes)) << c.Text;
+  }
+  // "Now", as the writers write it.
+  EXPECT_LT(recordtext::ReadISOTimeStamp("TimeStamp", "1899-12-28T00:00:00.000Z").UTC, 0);
+  for (const char *bad :
+       {"", "garbage", "2026-12-17", "2026-12-17T03:43:09", "2026-12-17T03:43:09.798",
+        "2026-12-17T03:43:09.Z", "2026-12-17T03:43:09.1234Z", "2026-12-17T03:43:09+0200",
+        "2026-12-17T03:43:09+02", "2026-12-17T03:43:09+24:00", "2026-12-17T03:43:09+02:60",
+        "2026-12-17T24:00:00Z", "2026-02-30T03:43:09Z", "2026/12/17T03:43:09Z", "2026-12-17T03:43:09Z ",
+        " 2026-12-17T03:43:09Z", "2026-12-17T03:43:09ZZ", "0000-12-17T03:43:09Z"})
+    EXPECT_THROW(recordtext::ReadISOTimeStamp("TimeStamp", bad), EFieldValueError) << bad;
+  try {
+    recordtext::ReadISOTimeStamp("TimeStamp", "garbage");
+    FAIL();
+  } catch (const EFieldValueError &e) {
+    EXPECT_STREQ(e.what(),
+                 "TimeStamp \"garbage\" is not an ISO 8601 date and time \"YYYY-MM-DDThh:mm:ss.zzz\" "
+                 "with \"Z\" or an offset \"+hh:mm\"");
+  }
+}
+
+TEST(RecordTextReaders, MonthDaysAndTimesOfDayReadExactlyOrAreRefused) {
+  const recordtext::TMonthDay leap = recordtext::ReadMonthDay("Date", "0229");
+  EXPECT_EQ(leap.Month, 2);
+  EXPECT_EQ(leap.Day, 29);
+  EXPECT_EQ(recordtext::ReadMonthDay("Date", "1231").Month, 12);
+  for (const char *bad : {"", "0", "1332", "1301", "0230", "0431", "0001", "00101", "02 5", "+205"})
+    EXPECT_THROW(recordtext::ReadMonthDay("Date", bad), EFieldValueError) << bad;
+  const recordtext::TTimeOfDay time = recordtext::ReadTimeOfDay("Time", "17:32:18.25");
+  EXPECT_EQ(time.Hour, 17);
+  EXPECT_EQ(time.Minute, 32);
+  EXPECT_EQ(time.Second, 18);
+  EXPECT_EQ(time.Millisecond, 250);
+  EXPECT_EQ(recordtext::ReadTimeOfDay("Time", "00:00:00").Millisecond, 0);
+  for (const char *bad : {"", "17:32", "24:00:00", "17:60:00", "17:32:60", "17:32:18.", "17:32:18.1234",
+                          "1:02:03", "17-32-18", "17:32:18 "})
+    EXPECT_THROW(recordtext::ReadTimeOfDay("Time", bad), EFieldValueError) << bad;
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The message collection and its files: XML, BSD and IETF lines, JSON lines,
 // plain text, the text codecs and the choice by extension.
 #include "model/SysLogMessageCollection.h"
+#include "model/MessageComparison.h"
 #include "model/StructuredDataReader.h"
 #include "model/SysLogMessage.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -113,69 +115,203 @@ TEST_F(CollectionTest, XmlRoundTripIsStable) {
   EXPECT_EQ(back[4].ProcessID(), -1);
 }
 
-TEST_F(CollectionTest, XmlReaderRules) {
-  TSysLogMessageCollection messages;
-  messages.LoadFromXMLText(R"(<Messages>
-    <Message MsgType="ietf" TimeStamp="2023-02-10T12:00:00Z" ProcessID="x" Facility="x"/>
-    <Message SendMsgOnly="1">no type</Message>
-    <Other SendMsgOnly="t" ProcessID="-5">other name</Other>
-    <Message SendMsgOnly="True" Date="0229" Time="01:02:03"/>
-    <Message Date="1301" Time="00:00:00"/>
-    <Message Date="0" Time=""/>
-  </Messages>)");
-  ASSERT_EQ(messages.Count(), 6);
-  EXPECT_EQ(messages[0].Kind(), TSysLogMessageKind::IETF);
-  EXPECT_EQ(messages[0].ProcessID(), 514);
-  EXPECT_EQ(messages[0].Facility(), sfKernel);
-  EXPECT_EQ(messages[1].Kind(), TSysLogMessageKind::BSD);
-  EXPECT_TRUE(messages[1].SendMessageOnly());
-  EXPECT_EQ(messages[1].MessageContent(), "no type");
-  EXPECT_FALSE(messages[2].SendMessageOnly());
-  EXPECT_EQ(messages[2].ProcessID(), -5);
-  EXPECT_EQ(messages[2].MessageContent(), "other name");
-  EXPECT_FALSE(messages[3].SendMessageOnly());
+// Every attribute of a message element reads as what its field holds: the
+// kind by its MsgType in any case (none is BSD), numbers in their field's
+// range, flags in every spelling, a BSD time stamp's month, day, time and year,
+// an IETF time stamp to the millisecond with its offset. A missing attribute
+// keeps the default, and one the reader does not know is passed over.
+TEST_F(CollectionTest, XmlAttributesReadAsTheirFieldsHoldThem) {
   int leapYear = CurrentYear();
   while (!IsLeapYear(leapYear))
     --leapYear;
-  EXPECT_EQ(messages[3].TimeStamp(), EncodeDateTime(leapYear, 2, 29, 1, 2, 3, 0));
-  EXPECT_LT(messages[4].TimeStamp(), 0);
-  EXPECT_LT(messages[5].TimeStamp(), 0);
-}
-
-TEST_F(CollectionTest, XmlFacilityAndSeverityCodes) {
-  // Codes outside the tables read as the last entry, also beyond 16 bits,
-  // where they must not wrap round to a small code.
+  using TCheck = std::function<void(const TBaseSysLogMessage &)>;
+  auto ietf = [](const TBaseSysLogMessage &AMessage) -> const TIETFSysLogMessage & {
+    EXPECT_EQ(AMessage.Kind(), TSysLogMessageKind::IETF);
+    return static_cast<const TIETFSysLogMessage &>(AMessage);
+  };
   const struct {
-    const char *Code;
-    TSyslogFacility Facility;
-    TSyslogSeverity Severity;
+    std::string Element;
+    TCheck Check;
   } cases[] = {
-      {"4", sfSecurityOne, slWarning},     {"0", sfKernel, slEmergency},
-      {"x", sfKernel, slEmergency},        {"24", sfLocalUseSeven, slDebug},
-      {"65536", sfLocalUseSeven, slDebug}, {"65537", sfLocalUseSeven, slDebug},
-      {"-1", sfLocalUseSeven, slDebug},
+      {R"(<Message MsgType="ietf" TimeStamp="2023-02-10T12:00:00Z"/>)",
+       [&](const TBaseSysLogMessage &m) {
+         EXPECT_EQ(ietf(m).TimeStamp(), EncodeDateTime(2023, 2, 10, 12, 0, 0, 0));
+         EXPECT_EQ(ietf(m).UTCOffset(), TTimeSpan{});
+       }},
+      {R"(<Message MsgType="IETF" TimeStamp="2023-01-10 12:00:00.5-05:30"/>)",
+       [&](const TBaseSysLogMessage &m) {
+         EXPECT_EQ(ietf(m).TimeStamp(), EncodeDateTime(2023, 1, 10, 17, 30, 0, 500));
+         EXPECT_EQ(ietf(m).UTCOffset(), TTimeSpan::FromMinutes(-330));
+       }},
+      // The time stamp every IETF writer writes for "Now".
+      {R"(<Message MsgType="IETF" TimeStamp="1899-12-28T00:00:00.000Z"/>)",
+       [&](const TBaseSysLogMessage &m) { EXPECT_LT(ietf(m).TimeStamp(), 0); }},
+      {R"(<Message MsgType="IETF" ProcessID="0" ProcID="worker-7" Version="2" SendMsgOnly="T" MsgContent="t"/>)",
+       [&](const TBaseSysLogMessage &m) {
+         EXPECT_EQ(ietf(m).Header().ProcessID(), "worker-7");
+         EXPECT_EQ(ietf(m).Header().Version(), "2");
+         EXPECT_TRUE(m.SendMessageOnly());
+       }},
+      {R"(<Message MsgType="IETF" ProcessID="0"/>)",
+       [&](const TBaseSysLogMessage &m) { EXPECT_EQ(ietf(m).Header().ProcessID(), "-"); }},
+      {R"(<Message SendMsgOnly="1">no type</Message>)",
+       [](const TBaseSysLogMessage &m) {
+         EXPECT_EQ(m.Kind(), TSysLogMessageKind::BSD);
+         EXPECT_TRUE(m.SendMessageOnly());
+         EXPECT_EQ(m.MessageContent(), "no type");
+       }},
+      {R"(<Other SendMsgOnly="t" ProcessID="-5">other name</Other>)",
+       [](const TBaseSysLogMessage &m) {
+         EXPECT_TRUE(m.SendMessageOnly());
+         EXPECT_EQ(m.ProcessID(), -5);
+         EXPECT_EQ(m.MessageContent(), "other name");
+       }},
+      {R"(<Message SendMsgOnly="True">flag</Message>)",
+       [](const TBaseSysLogMessage &m) { EXPECT_TRUE(m.SendMessageOnly()); }},
+      {R"(<Message SendMsgOnly="false" MsgType="">flag</Message>)",
+       [](const TBaseSysLogMessage &m) { EXPECT_FALSE(m.SendMessageOnly()); }},
+      {R"(<Message MsgType="txt">text only</Message>)",
+       [](const TBaseSysLogMessage &m) {
+         EXPECT_EQ(m.Kind(), TSysLogMessageKind::BSD);
+         EXPECT_TRUE(m.SendMessageOnly());
+       }},
+      {R"(<Message Facility="0" Severity="0"/>)",
+       [](const TBaseSysLogMessage &m) {
+         EXPECT_EQ(m.Facility(), sfKernel);
+         EXPECT_EQ(m.Severity(), slEmergency);
+       }},
+      {R"(<Message MsgType="IETF" Facility="4" Severity="4"/>)",
+       [](const TBaseSysLogMessage &m) {
+         EXPECT_EQ(m.Facility(), sfSecurityOne);
+         EXPECT_EQ(m.Severity(), slWarning);
+       }},
+      {R"(<Message Facility="23" Severity="7" Colour="red"/>)",
+       [](const TBaseSysLogMessage &m) {
+         EXPECT_EQ(m.Facility(), sfLocalUseSeven);
+         EXPECT_EQ(m.Severity(), slDebug);
+       }},
+      {R"(<Message Date="0229" Time="01:02:03"/>)",
+       [&](const TBaseSysLogMessage &m) {
+         EXPECT_EQ(m.TimeStamp(), EncodeDateTime(leapYear, 2, 29, 1, 2, 3, 0));
+       }},
+      {R"(<Message Date="0205" Time="17:32:18.250" Year="2020"/>)",
+       [](const TBaseSysLogMessage &m) {
+         EXPECT_EQ(m.TimeStamp(), EncodeDateTime(2020, 2, 5, 17, 32, 18, 250));
+       }},
+      {R"(<Message Date="" Time=""/>)", [](const TBaseSysLogMessage &m) { EXPECT_LT(m.TimeStamp(), 0); }},
+      {R"(<Message/>)",
+       [](const TBaseSysLogMessage &m) {
+         EXPECT_LT(m.TimeStamp(), 0);
+         EXPECT_EQ(m.ProcessID(), 0);
+         EXPECT_EQ(m.Facility(), sfLocalUseSeven);
+         EXPECT_FALSE(m.SendMessageOnly());
+       }},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.Code);
-    const std::string attributes = std::string("Facility=\"") + c.Code + "\" Severity=\"" + c.Code + "\"";
+    SCOPED_TRACE(c.Element);
     TSysLogMessageCollection messages;
-    messages.LoadFromXMLText("<M><Message " + attributes + "/><Message MsgType=\"IETF\" " + attributes +
-                             " TimeStamp=\"2023-01-10T12:00:00Z\"/></M>");
-    ASSERT_EQ(messages.Count(), 2);
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(messages[i].Facility(), c.Facility);
-      EXPECT_EQ(messages[i].Severity(), c.Severity);
-    }
+    messages.LoadFromXMLText("<Messages>" + c.Element + "</Messages>");
+    ASSERT_EQ(messages.Count(), 1);
+    c.Check(messages[0]);
   }
+}
+
+// An attribute that does not read as what its field holds refuses the load,
+// naming the message, the attribute and its value as given; so does a message
+// that could not go on the wire as read (MessageHeaderFault), naming the field.
+TEST_F(CollectionTest, XmlAttributesThatDoNotReadRefuseTheLoad) {
+  const std::string int32 = "a whole number from -2147483648 to 2147483647";
+  const std::string iso = "an ISO 8601 date and time";
+  const struct {
+    std::string Attributes; // of a BSD message with a text, or IETF with MsgType
+    std::string Reason;     // how the refusal begins
+  } cases[] = {
+      {R"(Facility="abc")", R"(Facility "abc" is not a whole number from 0 to 23)"},
+      {R"(Facility="99")", R"(Facility "99" is not a whole number from 0 to 23)"},
+      {R"(Facility="24")", R"(Facility "24" is not)"},
+      {R"(Facility="65536")", R"(Facility "65536" is not)"},
+      {R"(Facility="-1")", R"(Facility "-1" is not)"},
+      {R"(Facility="")", R"(Facility "" is not)"},
+      {R"(MsgType="IETF" Facility=" 4")", R"(Facility " 4" is not)"},
+      {R"(Severity="8")", R"(Severity "8" is not a whole number from 0 to 7)"},
+      {R"(Severity="x")", R"(Severity "x" is not)"},
+      {R"(ProcessID="abc")", R"(ProcessID "abc" is not )" + int32},
+      {R"(ProcessID="2147483648")", R"(ProcessID "2147483648" is not )" + int32},
+      {R"(MsgType="IETF" ProcessID="x")", R"(ProcessID "x" is not )" + int32},
+      {R"(SendMsgOnly="yes")", R"(SendMsgOnly "yes" is not a flag (T, True, 1, F, False or 0))"},
+      {R"(SendMsgOnly="")", R"(SendMsgOnly "" is not a flag)"},
+      {R"(Date="1332" Time="00:00:00")", R"(Date "1332" is not a month and day "MMDD")"},
+      {R"(Date="1301" Time="00:00:00")", R"(Date "1301" is not a month and day)"},
+      {R"(Date="0" Time="")", R"(Date "0" is not a month and day)"},
+      {R"(Date="1332")", R"(Date "1332" is not a month and day)"},
+      {R"(Date="0205" Time="")", R"(Time "" is not a time of day "hh:nn:ss")"},
+      {R"(Date="0205")", R"(Time "" is not a time of day)"},
+      {R"(Date="" Time="12:00:00")", R"(Date "" is not a month and day)"},
+      {R"(Date="0205" Time="25:00:00")", R"(Time "25:00:00" is not a time of day)"},
+      {R"(Date="0205" Time="17:32:18.1234")", R"(Time "17:32:18.1234" is not a time of day)"},
+      {R"(Date="0205" Time="17:32")", R"(Time "17:32" is not a time of day)"},
+      {R"(Date="0229" Time="00:00:00" Year="2023")", R"(Date "0229" is not a day of the year 2023)"},
+      {R"(Date="0205" Time="00:00:00" Year="0")", R"(Year "0" is not a whole number from 1 to 9999)"},
+      {R"(MsgType="Syslog")", R"(MsgType "Syslog" is not BSD, IETF or TXT)"},
+      {R"(MsgType="IETF" TimeStamp="garbage")", R"(TimeStamp "garbage" is not )" + iso},
+      {R"(MsgType="IETF" TimeStamp="")", R"(TimeStamp "" is not )" + iso},
+      {R"(MsgType="IETF" TimeStamp="2023-01-10T12:00:00")",
+       R"(TimeStamp "2023-01-10T12:00:00" is not )" + iso},
+      {R"(MsgType="IETF" TimeStamp="2023-01-10T12:00:00+0130")", "TimeStamp \"2023-01-10T12:00:00+0130\""},
+      {R"(MsgType="IETF" TimeStamp="2023-01-10T12:00:00.1234Z")", "TimeStamp \"2023-01-10T12:00:00.1234Z\""},
+      {R"(MsgType="IETF" TimeStamp="2023-02-30T12:00:00Z")", "TimeStamp \"2023-02-30T12:00:00Z\""},
+      {R"(MsgType="IETF" TimeStamp="2023-01-10T12:00:00+24:00")", "TimeStamp \"2023-01-10T12:00:00+24:00\""},
+      {R"(MsgType="IETF" TimeStamp="2023-01-10T12:00:00Z ")", "TimeStamp \"2023-01-10T12:00:00Z \""},
+      // What the header check refuses, by the field's JSON key.
+      {R"(Host="a b")", R"(host "a b" holds a blank or a control character)"},
+      {R"(Process="a&#9;b")", "process \"a\tb\" holds a blank or a control character"},
+      {R"(MsgType="IETF" MsgID="a b")", R"(messageId "a b" holds a blank)"},
+      {R"(MsgType="IETF" Version="0")", R"(version "0" is not a number from 1 to 999)"},
+      {R"(MsgType="IETF" ProcID="a b")", R"(processId "a b" holds a blank)"},
+      {R"(MsgType="IETF" MsgContent="&#26085;")", R"(text "日" holds a character above U+00FF)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Attributes);
+    TSysLogMessageCollection messages;
+    try {
+      messages.LoadFromXMLText("<Messages>\n  <Message>first</Message>\n  <Message " + c.Attributes +
+                               ">text</Message>\n</Messages>");
+      ADD_FAILURE() << "read";
+    } catch (const EMessageFileError &e) {
+      EXPECT_EQ(e.Where(), "message 2 (line 3)");
+      EXPECT_EQ(e.Reason().rfind(c.Reason, 0), 0u) << e.Reason();
+    }
+    EXPECT_EQ(messages.Count(), 0);
+  }
+  // A local time the clocks skip is no time of that day.
+  {
+    testsupport::ScopedEnv berlin("TZ", std::string("Europe/Berlin"));
+    TSysLogMessageCollection messages;
+    try {
+      messages.LoadFromXMLText(R"(<Messages><Message Date="0329" Time="02:30:00" Year="2026"/></Messages>)");
+      ADD_FAILURE() << "read";
+    } catch (const EMessageFileError &e) {
+      EXPECT_EQ(std::string(e.what()),
+                R"(message 1 (line 1): Time "02:30:00" is not a time of day of 0329 in the local time zone)");
+    }
+    // The hour the clocks go back holds its time.
+    messages.LoadFromXMLText(R"(<Messages><Message Date="1025" Time="02:30:00" Year="2026"/></Messages>)");
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages[0].TimeStamp(), EncodeDateTime(2026, 10, 25, 2, 30, 0, 0));
+  }
+  // A text-only message without a text is no message.
+  TSysLogMessageCollection messages;
+  EXPECT_THROW(messages.LoadFromXMLText(R"(<Messages><Message SendMsgOnly="T"/></Messages>)"),
+               EMessageFileError);
 }
 
 TEST_F(CollectionTest, NulCharacterIsRefusedNotTruncated) {
   // XML cannot carry a NUL; a reader would cut the text short at it, so the
-  // writer refuses and leaves the file as it was.
-  testsupport::WriteFileBytes(FDir.path() / "keep.xml", "before");
+  // writer refuses it, and a save to XML leaves the message out and says why.
   for (int field = 0; field < 3; ++field) {
     SCOPED_TRACE(field);
     TSysLogMessageCollection messages;
+    messages.Add(std::make_unique<TBSDSysLogMessage>());
     auto message = std::make_unique<TBSDSysLogMessage>();
     const std::string withNul("a\0b", 3);
     if (field == 0)
@@ -186,8 +322,17 @@ TEST_F(CollectionTest, NulCharacterIsRefusedNotTruncated) {
       message->SetCategory(withNul);
     messages.Add(std::move(message));
     EXPECT_ANY_THROW(messages.ToXmlText());
-    EXPECT_ANY_THROW(messages.SaveToFile(Path("keep.xml")));
-    EXPECT_EQ(testsupport::ReadFileBytes(Path("keep.xml")), "before");
+    const TSavedMessages saved = messages.SaveToFile(Path("keep.xml"));
+    EXPECT_EQ(saved.Of(TFileFit::Held), 1);
+    ASSERT_EQ(saved.NotHeld.size(), 1u);
+    EXPECT_EQ(saved.NotHeld[0].Index, 1);
+    EXPECT_EQ(saved.NotHeld[0].Verdict.Fit, TFileFit::Refused);
+    EXPECT_NE(saved.NotHeld[0].Verdict.Detail.find("holds a NUL character, which an XML file cannot carry"),
+              std::string::npos)
+        << saved.NotHeld[0].Verdict.Detail;
+    TSysLogMessageCollection back;
+    back.LoadFromFile(Path("keep.xml"), false);
+    EXPECT_EQ(back.Count(), 1);
   }
 }
 
@@ -559,89 +704,20 @@ std::unique_ptr<TBaseSysLogMessage> MakeIetf(const std::string &ASD, const std::
   return m;
 }
 
-// What a message holds that a file form may carry, as one text per field.
-std::vector<std::string> Fields(const TBaseSysLogMessage &AMessage, bool AWithOffset) {
-  std::vector<std::string> fields = {AMessage.Kind() == TSysLogMessageKind::IETF ? "IETF" : "BSD",
-                                     AMessage.SendMessageOnly() ? "text only" : "",
-                                     FacilityToString(AMessage.Facility()),
-                                     SeverityToString(AMessage.Severity()),
-                                     AMessage.Host(),
-                                     AMessage.Process(),
-                                     std::to_string(AMessage.ProcessID()),
-                                     AMessage.MessageContent(),
-                                     DateTimeToRecordString(AMessage.TimeStamp())};
-  if (AMessage.Kind() == TSysLogMessageKind::IETF) {
-    const auto &ietf = static_cast<const TIETFSysLogMessage &>(AMessage);
-    fields.push_back(ietf.Header().Version());
-    fields.push_back(ietf.Header().MessageID());
-    fields.push_back(ietf.StructuredData().EncodedData());
-    if (AWithOffset)
-      fields.push_back(std::to_string(ietf.UTCOffset().TotalMinutes()));
-  }
-  return fields;
-}
-
 } // namespace
 
-// Every message the editors make (texts over several lines, texts and lines
-// that begin with "<", blank texts, non-ASCII, with and without structured
-// data, values with every escape) saved to each file form reads back the same.
-// The line forms keep the messages they hold (FitIn) and leave the others out;
-// the JSON file form has no offset.
-TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
-  TSysLogMessageCollection messages;
-  messages.Add(MakeBsd("10.0.0.1", "app", 42, "plain"));
-  messages.Add(MakeBsd("host", "app", -1, "first\r\nsecond\r\n\r\nfourth"));
-  messages.Add(MakeBsd("", "app", 0, "<html>\r\n<body>x</body>\r\n<99>\r\n</html>"));
-  messages.Add(MakeBsd("h", "", 7, ""));
-  messages.Add(MakeBsd("h\xC3\xBC", "app", 1,
-                       "Gr\xC3\xBC\xC3\x9F"
-                       "e \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC"));
-  messages.Add(MakeIetf(R"([exampleSDID@32473 iut="3" eventSource="Application"])", "event", 60));
-  messages.Add(MakeIetf("-", "<p>one</p>\r\n<p>two</p>\r\n<13>x"));
-  messages.Add(MakeIetf(R"([a@1 x="1"])", ""));
-  messages.Add(MakeIetf("-", "", -210));
-  messages.Add(MakeIetf("[a@1 u=\"Gr\xC3\xBC\xC3\x9F"
-                        "e\"]",
-                        "\xC3\xA9t\xC3\xA9\r\n\xE2\x9C\x93"));
-  messages.Add(MakeIetf(R"([a@1 q="say \"hi\"" b="x\]y" s="c:\\dir" w="two words"][x\y b="2"])", "sd"));
-  messages.Add(MakeIetf(R"([x k="a\"b" m="q\" r" e="\"" n="end\\" o="\q" p=" lead" t="trail "])", "quotes"));
-  messages.Add(MakeBsd("h", "app", 3, "only the text", true));
+namespace {
 
-  auto expected = [&](const std::string &AName, bool ATextOnlyMark, bool AWithOffset) {
-    std::vector<std::vector<std::string>> list;
-    for (int i = 0; i < messages.Count(); ++i) {
-      if (TSysLogMessageCollection::FitIn(AName, messages[i]) != TFileFit::Held)
-        continue;
-      std::vector<std::string> fields = Fields(messages[i], AWithOffset);
-      if (!ATextOnlyMark)
-        fields[1] = "";
-      list.push_back(fields);
-    }
-    return list;
-  };
-  auto fieldsOf = [](const TSysLogMessageCollection &AList, bool AWithOffset) {
-    std::vector<std::vector<std::string>> list;
-    for (int i = 0; i < AList.Count(); ++i)
-      list.push_back(Fields(AList[i], AWithOffset));
-    return list;
-  };
-
-  for (const char *name : {"out.xml", "out.bsd", "out.ietf"}) {
-    SCOPED_TRACE(name);
-    const TSavedMessages saved = messages.SaveToFile(Path(name));
-    TSysLogMessageCollection back;
-    EXPECT_TRUE(back.LoadFromFile(Path(name), true).empty());
-    const std::string ext = name + 3;
-    EXPECT_EQ(fieldsOf(back, true), expected(name, ext == ".xml", true));
-    EXPECT_EQ(saved.Written(), back.Count());
-    EXPECT_EQ(saved.Records, back.Count());
-  }
-  // The list reads a ".json" file as text; each line is a message's file form.
-  messages.SaveToFile(Path("out.json"));
-  TSysLogMessageCollection lines;
-  lines.LoadFromFile(Path("out.json"), false);
+// A saved file read back as the list's readers read it, a line form with the
+// line breaks kept; a ".json" file line by line, each a message's file form.
+TSysLogMessageCollection ReadBack(const std::string &APath) {
   TSysLogMessageCollection back;
+  if (!APath.ends_with(".json")) {
+    EXPECT_TRUE(back.LoadFromFile(APath, true).empty());
+    return back;
+  }
+  TSysLogMessageCollection lines;
+  lines.LoadFromTxtFile(APath);
   for (int i = 0; i < lines.Count(); ++i) {
     const std::string &line = lines[i].MessageContent();
     std::unique_ptr<TBaseSysLogMessage> m;
@@ -652,7 +728,221 @@ TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
     m->SetAsJSONFileString(line);
     back.Add(std::move(m));
   }
-  EXPECT_EQ(fieldsOf(back, false), expected("out.json", true, false));
+  return back;
+}
+
+// How many records a text file reads back from a text: one per line.
+int LinesOf(const std::string &AText) {
+  TSysLogMessageCollection lines;
+  lines.LoadFromTxtText(AText + "\r\n");
+  return lines.Count();
+}
+
+// A save's verdicts against the file it wrote: each message written reads back
+// from it in list order as its verdict says (the same when held, changed in
+// the field the verdict names), the messages left out are not there, and the
+// file holds no other record. Returns the verdicts, one per message.
+std::vector<TFileVerdict> CheckedVerdicts(const TSysLogMessageCollection &AList, const TSavedMessages &ASaved,
+                                          const std::string &APath) {
+  std::vector<TFileVerdict> verdicts(static_cast<size_t>(AList.Count()));
+  for (const TMessageVerdict &message : ASaved.NotHeld) {
+    EXPECT_NE(message.Verdict.Fit, TFileFit::Held);
+    verdicts.at(static_cast<size_t>(message.Index)) = message.Verdict;
+  }
+  std::array<int, FileFitCount> counts{};
+  for (const TFileVerdict &verdict : verdicts)
+    ++counts[static_cast<size_t>(verdict.Fit)];
+  EXPECT_EQ(counts, ASaved.Counts);
+  const TSysLogMessageCollection back = ReadBack(APath);
+  int record = 0;
+  for (int i = 0; i < AList.Count(); ++i) {
+    SCOPED_TRACE("message " + std::to_string(i + 1));
+    const TFileVerdict &verdict = verdicts[static_cast<size_t>(i)];
+    EXPECT_EQ(verdict, TSysLogMessageCollection::FitIn(APath, AList[i]));
+    if (!IsWritten(verdict.Fit))
+      continue;
+    if (verdict.Fit == TFileFit::Split) {
+      record += LinesOf(AList[i].MessageContent());
+      continue;
+    }
+    if (record >= back.Count()) {
+      ADD_FAILURE() << "the file holds fewer records";
+      break;
+    }
+    const TBaseSysLogMessage &read = back[record++];
+    if (verdict.Fit == TFileFit::TextAlone)
+      EXPECT_EQ(read.MessageContent(), AList[i].MessageContent());
+    else
+      EXPECT_EQ(MessageChange(AList[i], read), verdict.Detail);
+  }
+  EXPECT_EQ(record, back.Count());
+  EXPECT_EQ(ASaved.Records, back.Count());
+  return verdicts;
+}
+
+const char *const EveryForm[] = {"out.xml", "out.json", "out.bsd", "out.ietf", "out.txt"};
+
+} // namespace
+
+// Every message the editors make (texts over several lines, texts and lines
+// that begin with "<", blank texts, non-ASCII, with and without structured
+// data, values with every escape) saved to each file form reads back as the
+// save says: the XML file holds every one of them, a line form what reads back
+// the same, names what reads back changed and leaves out what it cannot take.
+TEST_F(CollectionTest, EverySavedMessageReadsBackAsTheSaveSays) {
+  TSysLogMessageCollection messages;
+  messages.Add(MakeBsd("10.0.0.1", "app", 42, "plain"));
+  messages.Add(MakeBsd("host", "app", -1, "first\r\nsecond\r\n\r\nfourth"));
+  messages.Add(MakeBsd("", "app", 0, "<html>\r\n<body>x</body>\r\n<99>\r\n</html>"));
+  messages.Add(MakeBsd("h", "", 7, ""));
+  messages.Add(MakeBsd("h\xC3\xBC", "app", 1,
+                       "Gr\xC3\xBC\xC3\x9F"
+                       "e \xC2\xBD \xC2\xA9 caf\xC3\xA9"));
+  messages.Add(MakeIetf(R"([exampleSDID@32473 iut="3" eventSource="Application"])", "event", 60));
+  messages.Add(MakeIetf("-", "<p>one</p>\r\n<p>two</p>\r\n<13>x"));
+  messages.Add(MakeIetf(R"([a@1 x="1"])", ""));
+  messages.Add(MakeIetf("-", "", -210));
+  messages.Add(MakeIetf("[a@1 u=\"Gr\xC3\xBC\xC3\x9F"
+                        "e\"]",
+                        "\xC3\xA9t\xC3\xA9\r\n\xC2\xB0"));
+  messages.Add(MakeIetf(R"([a@1 q="say \"hi\"" b="x\]y" s="c:\\dir" w="two words"][x\y b="2"])", "sd"));
+  messages.Add(MakeIetf(R"([x k="a\"b" m="q\" r" e="\"" n="end\\" o="\q" p=" lead" t="trail "])", "quotes"));
+  messages.Add(MakeBsd("h", "app", 3, "only the text", true));
+
+  for (const char *name : EveryForm) {
+    SCOPED_TRACE(name);
+    const TSavedMessages saved = messages.SaveToFile(Path(name));
+    CheckedVerdicts(messages, saved, Path(name));
+    if (std::string_view(name) == "out.xml") {
+      EXPECT_TRUE(saved.HoldsAll());
+    }
+  }
+}
+
+// The messages the issues of the forms were found with, through every form:
+// each comes back the same or the save names it. What a form can carry with
+// an added attribute it carries (an XML file: an IETF version and a process id
+// that is no number, a BSD time stamp's year and milliseconds, an IETF
+// text-only flag); what it cannot, the verdict names by the field's JSON key;
+// what its reader would refuse it leaves out, saying why. The ".json" form's
+// verdicts are checked against its file alone.
+TEST_F(CollectionTest, EveryFormHoldsEachMessageOrNamesWhatItChanged) {
+  using enum TFileFit;
+  auto changed = [](const char *AField) { return TFileVerdict{Changed, AField}; };
+  const TFileVerdict held{}, otherKind{OtherKind, {}}, textAlone{TextAlone, {}};
+  auto withCategory = [](std::unique_ptr<TBaseSysLogMessage> AMessage) {
+    AMessage->SetCategory("Auth");
+    return AMessage;
+  };
+  auto ietfWith = [](const std::function<void(TIETFSysLogMessage &)> &AChange) {
+    std::unique_ptr<TBaseSysLogMessage> message = MakeIetf("-", "event");
+    AChange(static_cast<TIETFSysLogMessage &>(*message));
+    return message;
+  };
+  auto bsdAt = [](TDateTime AStamp, bool ATextOnly = false) {
+    std::unique_ptr<TBaseSysLogMessage> message = MakeBsd("h", "app", 1, "stamped", ATextOnly);
+    message->SetTimeStamp(AStamp);
+    return message;
+  };
+  const struct {
+    const char *Name;
+    std::unique_ptr<TBaseSysLogMessage> Message;
+    TFileVerdict Xml, Bsd, Ietf, Txt;
+    const char *Refusal = ""; // in the reason of a verdict Refused
+  } cases[] = {
+      {"BSD", MakeBsd("h", "app", 1, "plain"), held, held, otherKind, textAlone},
+      {"BSD with a category", withCategory(MakeBsd("h", "app", 1, "plain")), held, changed("category"),
+       otherKind, textAlone},
+      {"BSD Now", bsdAt(NotSetTimeStamp), held, changed("timeStamp"), otherKind, textAlone},
+      {"BSD with milliseconds", bsdAt(EncodeDateTime(CurrentYear(), 3, 4, 5, 6, 7, 123)), held,
+       changed("timeStamp"), otherKind, textAlone},
+      {"BSD of another year", bsdAt(EncodeDateTime(2020, 3, 4, 5, 6, 7, 0)), held, changed("timeStamp"),
+       otherKind, textAlone},
+      {"BSD at the first instant", bsdAt(0), held, changed("timeStamp"), otherKind, textAlone},
+      {"BSD without a process id", MakeBsd("h", "app", -5, "plain"), held, changed("processId"), otherKind,
+       textAlone},
+      {"text only", MakeBsd("", "", 0, "just text", true), held, {TextOnly, {}}, otherKind, held},
+      {"text only with a category",
+       withCategory(MakeBsd("", "", 0, "just text", true)),
+       held,
+       {TextOnly, {}},
+       otherKind,
+       changed("category")},
+      {"BSD over two lines",
+       MakeBsd("h", "app", 1, "one\r\n<13>two"),
+       held,
+       {LineStart, {}},
+       otherKind,
+       {Split, {}}},
+      {"IETF", MakeIetf("-", "event"), held, otherKind, held, otherKind},
+      {"IETF version 2", ietfWith([](TIETFSysLogMessage &m) { m.Header().SetVersion("2"); }), held, otherKind,
+       held, otherKind},
+      {"IETF process worker-7", ietfWith([](TIETFSysLogMessage &m) { m.Header().SetProcessID("worker-7"); }),
+       held, otherKind, held, otherKind},
+      {"IETF process 007", ietfWith([](TIETFSysLogMessage &m) { m.Header().SetProcessID("007"); }), held,
+       otherKind, held, otherKind},
+      {"IETF empty header fields", ietfWith([](TIETFSysLogMessage &m) {
+         m.SetHost("");
+         m.SetProcess("");
+         m.Header().SetProcessID("");
+         m.Header().SetMessageID("");
+       }),
+       held, otherKind, changed("host"), otherKind},
+      {"IETF Now", ietfWith([](TIETFSysLogMessage &m) { m.SetTimeStamp(NotSetTimeStamp); }), held, otherKind,
+       changed("timeStamp"), otherKind},
+      {"IETF Now at an offset", ietfWith([](TIETFSysLogMessage &m) {
+         m.SetTimeStamp(NotSetTimeStamp);
+         m.SetUTCOffset(TTimeSpan::FromMinutes(120));
+       }),
+       held, otherKind, changed("timeStamp"), otherKind},
+      {"IETF at +02:00 with a category", withCategory(MakeIetf("-", "event", 120)), held, otherKind,
+       changed("category"), otherKind},
+      {"IETF text only", ietfWith([](TIETFSysLogMessage &m) { m.SetSendMessageOnly(true); }), held, otherKind,
+       changed("type"), otherKind},
+      {"IETF text past U+00FF",
+       MakeIetf("-", "\xE6\x97\xA5"),
+       {Refused, {}},
+       otherKind,
+       {Refused, {}},
+       otherKind,
+       "holds a character above U+00FF"},
+      // The line reads back as another message.
+      {"BSD host with a blank",
+       MakeBsd("a b", "app", 1, "plain"),
+       {Refused, {}},
+       changed("host"),
+       otherKind,
+       textAlone,
+       "holds a blank or a control character"},
+  };
+  TSysLogMessageCollection list;
+  for (const auto &c : cases)
+    list.Add(c.Message->Clone());
+  for (const char *name : EveryForm) {
+    SCOPED_TRACE(name);
+    const std::vector<TFileVerdict> verdicts = CheckedVerdicts(list, list.SaveToFile(Path(name)), Path(name));
+    const std::string_view form(name);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const auto &c = cases[i];
+      SCOPED_TRACE(c.Name);
+      const TFileVerdict *expected = form == "out.xml"    ? &c.Xml
+                                     : form == "out.bsd"  ? &c.Bsd
+                                     : form == "out.ietf" ? &c.Ietf
+                                     : form == "out.txt"  ? &c.Txt
+                                                          : nullptr;
+      if (!expected) {
+        // The ".json" form holds what its reader takes.
+        EXPECT_EQ(verdicts[i].Fit == Refused, c.Xml.Fit == Refused);
+        continue;
+      }
+      EXPECT_EQ(verdicts[i].Fit, expected->Fit);
+      if (expected->Fit == Refused) {
+        EXPECT_NE(verdicts[i].Detail.find(c.Refusal), std::string::npos) << verdicts[i].Detail;
+      } else {
+        EXPECT_EQ(verdicts[i].Detail, expected->Detail);
+      }
+    }
+  }
 }
 
 // A line form never gets a message written as something else: a text-only
@@ -675,18 +965,20 @@ TEST_F(CollectionTest, EachFormHoldsWhatReadsBackAndCountsTheRest) {
       {MakeBsd("", "", 0, "a\rb", true), TextOnly, OtherKind, Split, 2},
       {MakeIetf("-", "event"), OtherKind, Held, OtherKind, 0},
       {MakeIetf("-", "one\n<165>1 two"), OtherKind, LineStart, OtherKind, 0},
-      {MakeIetf("-", "one\n<p>two</p>"), OtherKind, Held, OtherKind, 0},
+      // Read back, its line breaks are CR LF.
+      {MakeIetf("-", "one\n<p>two</p>"), OtherKind, Changed, OtherKind, 0},
+      {MakeIetf("-", "one\r\n<p>two</p>"), OtherKind, Held, OtherKind, 0},
   };
   TSavedMessages bsd, ietf, txt;
   int txtRecords = 0;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Message->MessageContent());
-    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.BSD", *c.Message), c.Bsd);
-    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.ietf", *c.Message), c.Ietf);
-    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.txt", *c.Message), c.Txt);
-    EXPECT_EQ(TSysLogMessageCollection::FitIn("noext", *c.Message), c.Txt);
-    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.xml", *c.Message), Held);
-    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.json", *c.Message), Held);
+    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.BSD", *c.Message).Fit, c.Bsd);
+    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.ietf", *c.Message).Fit, c.Ietf);
+    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.txt", *c.Message).Fit, c.Txt);
+    EXPECT_EQ(TSysLogMessageCollection::FitIn("noext", *c.Message).Fit, c.Txt);
+    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.xml", *c.Message).Fit, Held);
+    EXPECT_EQ(TSysLogMessageCollection::FitIn("a.json", *c.Message).Fit, Held);
     ++bsd.Counts[static_cast<size_t>(c.Bsd)];
     ++ietf.Counts[static_cast<size_t>(c.Ietf)];
     ++txt.Counts[static_cast<size_t>(c.Txt)];

@@ -453,9 +453,15 @@ int RecordsIn(const std::string &AFile) {
 }
 
 TEST_F(FileCommandsTest, SaveSelectedSaysHowManyWereWrittenAndHowManyLeftOut) {
-  // A BSD message, an IETF message and a text-only message.
+  // A BSD message, an IETF message and a text-only message, each with a
+  // category, in rows 1 to 3.
   Fill();
   FView->selectAll();
+  const std::string bsdRow = "\n  Row 1, \"first\"";
+  const std::string ietfRow = "\n  Row 2, \"ID47 [a@1 x=\"1\"] second\"";
+  const std::string textRow = "\n  Row 3, \"just text\"";
+  const std::string changed =
+      "messages were written with a change: the file cannot hold every field of theirs as it is.";
   struct TCase {
     std::string Name;
     std::string Box; // after "Saved %d records to file %s"
@@ -463,20 +469,25 @@ TEST_F(FileCommandsTest, SaveSelectedSaysHowManyWereWrittenAndHowManyLeftOut) {
   };
   const TCase cases[] = {
       {"selected.bsd",
-       "1|\n1 messages were left out: the file holds only BSD messages."
-       "\n1 text-only messages were left out: a .bsd file holds no text-only message.",
+       "1|\n1 messages were left out: the file holds only BSD messages." + ietfRow +
+           "\n1 text-only messages were left out: a .bsd file holds no text-only message." + textRow +
+           "\n1 " + changed + bsdRow + ": changed: category",
        1},
-      {"selected.ietf", "1|\n2 messages were left out: the file holds only IETF messages.", 1},
+      {"selected.ietf",
+       "1|\n2 messages were left out: the file holds only IETF messages." + bsdRow + textRow + "\n1 " +
+           changed + ietfRow + ": changed: category",
+       1},
       {"selected.txt",
-       "2|\n1 messages were left out: the file holds only BSD messages."
-       "\n1 BSD messages were written as their text alone: a text file holds no header.",
+       "2|\n1 messages were left out: the file holds only BSD messages." + ietfRow +
+           "\n1 BSD messages were written as their text alone: a text file holds no header." + bsdRow +
+           "\n1 " + changed + textRow + ": changed: category",
        2},
       {"selected.log",
-       "2|\n1 messages were left out: the file holds only BSD messages."
-       "\n1 BSD messages were written as their text alone: a text file holds no header.",
+       "2|\n1 messages were left out: the file holds only BSD messages." + ietfRow +
+           "\n1 BSD messages were written as their text alone: a text file holds no header." + bsdRow +
+           "\n1 " + changed + textRow + ": changed: category",
        2},
       {"selected.xml", "3|", 3},
-      {"selected.json", "3|", 3},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -490,15 +501,26 @@ TEST_F(FileCommandsTest, SaveSelectedSaysHowManyWereWrittenAndHowManyLeftOut) {
     // The file holds as many as the box says.
     EXPECT_EQ(RecordsIn(Path(c.Name)), c.Records);
   }
+  // A ".json" file holds every message; the box names any it changed.
+  Answers->Asked.clear();
+  Answers->FileAnswers.push_back(Path("selected.json"));
+  FCommands.SaveSelectedToFile();
+  ASSERT_EQ(Answers->Texts(TKind::Information).size(), 1u);
+  EXPECT_EQ(
+      Answers->Texts(TKind::Information)[0].rfind("Saved 3 records to file " + Path("selected.json"), 0), 0u);
+  EXPECT_EQ(Answers->Texts(TKind::Information)[0].find("left out"), std::string::npos);
+  EXPECT_EQ(RecordsIn(Path("selected.json")), 3);
   // Neither the mark nor the save folder changes.
   EXPECT_TRUE(FMarks.empty());
   EXPECT_EQ(TUtilities::GetFormKey("Main", "LastSaveFileDir"), "");
 }
 
-// Save To File of a list (6 BSD, 1 text-only, 2 IETF messages, one BSD text
-// over two lines) into each line form: the box counts what the file holds and
-// why the rest is not there, and the list stays unsaved.
-TEST_F(FileCommandsTest, SaveToFileSaysWhatItLeftOutAndKeepsTheListUnsaved) {
+// Save To File of a list (6 BSD and 2 IETF messages with categories, a
+// text-only message without one, one BSD text over two lines) into each line
+// form: the box counts what the file holds, and for each reason the rest is not
+// there as it was, names the first few rows with what changed, and the count
+// of the others; the list stays unsaved.
+TEST_F(FileCommandsTest, SaveToFileNamesTheRowsItLeftOutOrChangedAndKeepsTheListUnsaved) {
   TSysLogMessageCollection list;
   for (int i = 1; i <= 5; ++i)
     list.Add(Bsd("<38>Mar  4 05:06:07 10.0.0.10 sshd[42]: bsd " + std::to_string(i), "Auth"));
@@ -508,18 +530,38 @@ TEST_F(FileCommandsTest, SaveToFileSaysWhatItLeftOutAndKeepsTheListUnsaved) {
   list.Add(TextOnly("just text"));
   list.Add(Ietf("<165>1 2025-03-04T05:06:07.123+01:00 web01 nginx 4711 ID47 - one", "Web"));
   list.Add(Ietf("<165>1 2025-03-04T05:06:07.123+01:00 web01 nginx 4711 ID47 - a\r\n<13>b", "Web"));
+  using Row = TMessageFileCommands::TSavedRow;
+  // Rows as the grid shows them and the start of their Message cells.
+  const std::vector<std::pair<int, std::string>> names = {
+      {1, "bsd 1"},        {2, "bsd 2"},     {3, "bsd 3"},      {4, "bsd 4"},          {5, "bsd 5"},
+      {6, "first second"}, {7, "just text"}, {8, "ID47 - one"}, {9, "ID47 - a <13>b"},
+  };
+  struct TReason {
+    int Row;                // the reason's row
+    std::vector<int> Rows;  // the messages it names, from 1
+    const char *Field = ""; // what changed
+    int More = 0;           // the count of the others
+  };
   struct TCase {
     std::string Name;
     int Language;
-    std::vector<std::pair<int, std::vector<int>>> Rows; // row and its numbers, after the first
-    int Records;                                        // what the file reads back as, and the box says
+    std::vector<TReason> Reasons;
+    int Records; // what the file reads back as, and the box says
   };
-  using Row = TMessageFileCommands::TSavedRow;
   const TCase cases[] = {
-      {"list.bsd", 1, {{Row::OtherKindRow, {2}}, {Row::TextOnlyRow, {1}}}, 6},
-      {"list.ietf", 1, {{Row::OtherKindRow, {7}}, {Row::LineStartRow, {1}}}, 1},
+      {"list.bsd",
+       1,
+       {{Row::OtherKindRow, {8, 9}}, {Row::TextOnlyRow, {7}}, {Row::ChangedRow, {1, 2, 3}, "category", 3}},
+       6},
+      {"list.ietf",
+       1,
+       {{Row::OtherKindRow, {1, 2, 3}, "", 4}, {Row::LineStartRow, {9}}, {Row::ChangedRow, {8}, "category"}},
+       1},
       // Seven messages written, one of them over two lines.
-      {"list.txt", 2, {{Row::OtherKindRow, {2}}, {Row::TextAloneRow, {5}}, {Row::SplitRow, {1}}}, 8},
+      {"list.txt",
+       2,
+       {{Row::OtherKindRow, {8, 9}}, {Row::TextAloneRow, {1, 2, 3}, "", 2}, {Row::SplitRow, {6}}},
+       8},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -530,11 +572,20 @@ TEST_F(FileCommandsTest, SaveToFileSaysWhatItLeftOutAndKeepsTheListUnsaved) {
     Answers->FileAnswers.push_back(Path(c.Name));
     EXPECT_FALSE(FCommands.SaveToFile());
     std::string box = FormatRow(RowText(c.Language, Row::SavedRecordsRow).c_str(), c.Records, Path(c.Name));
-    for (const auto &[row, numbers] : c.Rows) {
-      const std::string text = RowText(c.Language, row);
-      box += "\n" + (row == Row::OtherKindRow
-                         ? FormatRow(text.c_str(), numbers[0], c.Name.ends_with(".ietf") ? "IETF" : "BSD")
-                         : FormatRow(text.c_str(), numbers[0]));
+    for (const TReason &reason : c.Reasons) {
+      const std::string text = RowText(c.Language, reason.Row);
+      const int count = static_cast<int>(reason.Rows.size()) + reason.More;
+      box += "\n" + (reason.Row == Row::OtherKindRow
+                         ? FormatRow(text.c_str(), count, c.Name.ends_with(".ietf") ? "IETF" : "BSD")
+                         : FormatRow(text.c_str(), count));
+      for (int row : reason.Rows) {
+        const std::string &name = names[static_cast<size_t>(row - 1)].second;
+        box += "\n  " + (*reason.Field ? FormatRow(RowText(c.Language, Row::MessageChangedRow).c_str(), row,
+                                                   name, std::string(reason.Field))
+                                       : FormatRow(RowText(c.Language, Row::MessageRow).c_str(), row, name));
+      }
+      if (reason.More > 0)
+        box += "\n  " + FormatRow(RowText(c.Language, Row::MoreMessagesRow).c_str(), reason.More);
     }
     box += "\n" + RowText(c.Language, Row::StaysUnsavedRow);
     EXPECT_EQ(Answers->Texts(TKind::Information), std::vector<std::string>{box});
@@ -545,6 +596,7 @@ TEST_F(FileCommandsTest, SaveToFileSaysWhatItLeftOutAndKeepsTheListUnsaved) {
   FCommands.SetLanguageID(nullptr);
   // In the chosen language only: the German box has no English sentence.
   EXPECT_EQ(Answers->Texts(TKind::Information)[0].find("Saved"), std::string::npos);
+  EXPECT_EQ(Answers->Texts(TKind::Information)[0].find("Row"), std::string::npos);
   // A form that holds every message saves the list without a box.
   Answers->Asked.clear();
   Answers->FileAnswers.push_back(Path("list.xml"));
@@ -552,6 +604,36 @@ TEST_F(FileCommandsTest, SaveToFileSaysWhatItLeftOutAndKeepsTheListUnsaved) {
   EXPECT_TRUE(Answers->Texts(TKind::Information).empty());
   EXPECT_EQ(FMarks, std::vector<bool>{false});
   EXPECT_EQ(RecordsIn(Path("list.xml")), list.Count());
+}
+
+// The box names rows as the grid shows them, sorted, in that order, each by
+// the start of its Message cell: IETF messages that come back changed from a
+// line form ("Now" written as the time of saving, an empty host as "-"), one
+// with a long text cut short.
+TEST_F(FileCommandsTest, TheSaveBoxNamesRowsAsTheSortedGridShowsThem) {
+  TSysLogMessageCollection list;
+  auto now = Ietf("<165>1 2025-03-04T05:06:07.123Z web01 nginx 4711 ID47 - a sent at once", "");
+  now->SetTimeStamp(NotSetTimeStamp);
+  list.Add(std::move(now));
+  list.Add(Ietf("<165>1 2025-03-04T05:06:07.123Z web02 nginx 4711 ID47 - b held", ""));
+  auto empty = Ietf("<165>1 2025-03-04T05:06:07.123Z - - - - - c " + std::string(40, 'x'), "");
+  empty->SetHost("");
+  list.Add(std::move(empty));
+  FGrid.Model().ReplaceMessages(std::move(list));
+  // By host, the empty one first: c, a, b.
+  FView->sortByColumn(TModel::colHost, Qt::AscendingOrder);
+  Answers->FileAnswers.push_back(Path("sorted.ietf"));
+  EXPECT_FALSE(FCommands.SaveToFile());
+  EXPECT_EQ(
+      Answers->Texts(TKind::Information),
+      std::vector<std::string>{
+          "Saved 3 records to file " + Path("sorted.ietf") +
+          "\n2 messages were written with a change: the file cannot hold every field of theirs as it is."
+          "\n  Row 1, \"- - c xxxxxxxxxxxxxxxxxxxxxxxx\xE2\x80\xA6\": changed: host"
+          "\n  Row 2, \"ID47 - a sent at once\": changed: timeStamp"
+          "\nThe list stays marked unsaved: the file does not hold all of it. Save it in another form to "
+          "keep every message."});
+  EXPECT_TRUE(FMarks.empty());
 }
 
 TEST_F(FileCommandsTest, AnEmptyOrBlankXmlFileIsNoDocumentAndKeepsTheList) {
