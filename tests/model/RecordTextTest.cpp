@@ -15,12 +15,23 @@ TEST(RecordTextReaders, WholeNumbersAndPortsReadExactlyOrNameTheField) {
     const char *Text;
     bool Int32, Port;
   } cases[] = {
-      {"0", true, false},           {"1", true, true},          {"65535", true, true},
-      {"65536", true, false},       {"-1", true, false},        {"108636", true, false},
-      {"+42", true, true},          {"2147483647", true, false}, {"2147483648", false, false},
-      {"-2147483648", true, false}, {"99999999999999999999", false, false},
-      {"1.5", false, false},        {"1e20", false, false},     {"abc", false, false},
-      {"", false, false},           {" 42", false, false},      {"42 ", false, false},
+      {"0", true, false},
+      {"1", true, true},
+      {"65535", true, true},
+      {"65536", true, false},
+      {"-1", true, false},
+      {"108636", true, false},
+      {"+42", true, true},
+      {"2147483647", true, false},
+      {"2147483648", false, false},
+      {"-2147483648", true, false},
+      {"99999999999999999999", false, false},
+      {"1.5", false, false},
+      {"1e20", false, false},
+      {"abc", false, false},
+      {"", false, false},
+      {" 42", false, false},
+      {"42 ", false, false},
   };
   for (const auto &c : cases) {
     if (c.Int32)
@@ -69,9 +80,10 @@ TEST(RecordTextReaders, DateTimesReadToTheMillisecondOrAreRefused) {
         << c.Text;
   // The wire form's "Now": a day before the epoch, a value below zero.
   EXPECT_LT(recordtext::ReadRecordDateTime("timeStamp", "1899-12-28 00:00:00.000"), 0);
-  for (const char *bad : {"garbage", "", "1332", "2026-12-17", "2026-12-17 03:43:09.", "2026-12-17 03:43:09.1234",
-                          "2026-13-17 03:43:09.000", "2025-02-29 03:43:09.000", "2026-12-17 24:00:00.000",
-                          "2026/12/17 03:43:09.000", "2026-12-17 03:43:09.79x", "2026-12-17 03:43:09Z"})
+  for (const char *bad :
+       {"garbage", "", "1332", "2026-12-17", "2026-12-17 03:43:09.", "2026-12-17 03:43:09.1234",
+        "2026-13-17 03:43:09.000", "2025-02-29 03:43:09.000", "2026-12-17 24:00:00.000",
+        "2026/12/17 03:43:09.000", "2026-12-17 03:43:09.79x", "2026-12-17 03:43:09Z"})
     EXPECT_THROW(recordtext::ReadRecordDateTime("timeStamp", bad), EFieldValueError) << bad;
 }
 
