@@ -382,9 +382,8 @@ TEST_F(SysLogMessageTest, IETFParseFailures) {
       "<165>1 2003-10-11T22:14:15.003Z h a 1 ID",      // header only
       "<165>1 2003-10-11T22:14:15.003Z h a 1 ID text", // text without structured data
       "<165>1 2003-10-11T22:14:15.003Z h a 1 ID [a x=\"1\"]text",
-      "<165>1 2003-10-11T22:14:15.003Z h a 1 ID -text",    // no blank after the NILVALUE
-      "<165>1 - h a 1 ID - text",                          // NILVALUE time stamp
-      "<165>1 2003-10-11T22:14:15.003Z \"h a 1 ID - text", // quoted item swallows the rest
+      "<165>1 2003-10-11T22:14:15.003Z h a 1 ID -text", // no blank after the NILVALUE
+      "<165>1 - h a 1 ID - text",                       // NILVALUE time stamp
       "<165>",
   };
   for (const char *line : lines) {
@@ -397,6 +396,13 @@ TEST_F(SysLogMessageTest, IETFParseFailures) {
   EXPECT_EQ(ErrorOf([&] { m.SetEncodedMessage("<192>1 2003-10-11T22:14:15.003Z h a 1 ID - t"); }),
             "Invalid Syslog PRI: 192");
   EXPECT_THROW(m.SetEncodedMessage("<165>1 2003-10-11T22:14:15.003Z h a 1"), EListError);
+  // A double quote quotes nothing in the header: RFC 5424 has no quoting there.
+  const std::string quote = "<165>1 2003-10-11T22:14:15.003Z \"h a 1 ID - text";
+  m.SetEncodedMessage(quote);
+  EXPECT_EQ(m.Host(), "\"h");
+  EXPECT_EQ(m.Header().MessageID(), "ID");
+  EXPECT_EQ(m.MessageContent(), "text");
+  EXPECT_EQ(m.EncodedMessage(), quote);
 }
 
 TEST_F(SysLogMessageTest, IETFProcessIDAndDefaults) {
