@@ -2,6 +2,7 @@
 // with their errors, but must never read outside the text or crash, and what a
 // parsed message writes must read back.
 #include "foundation/platform/TextCodec.h"
+#include "model/MessageHeaderRules.h"
 #include "model/SysLogMessage.h"
 
 #include <cstdint>
@@ -33,6 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (utf8 && ((!typedEscapes && fromRecord.MessageContent() != message.MessageContent()) ||
                fromJSON.MessageContent() != message.MessageContent()))
     abort();
+  // The wire text a message writes reads back as a message that writes it
+  // again, unchanged: a line file's load compares every line it takes with it.
+  if (utf8 && MessageHeaderFault(message).empty()) {
+    const std::string wire = message.EncodedMessage();
+    TBSDSysLogMessage again;
+    try {
+      again.SetEncodedMessage(wire);
+    } catch (const std::exception &) {
+      abort();
+    }
+    if (again.EncodedMessage() != wire || again.MessageContent() != message.MessageContent() ||
+        again.Process() != message.Process() || again.Host() != message.Host())
+      abort();
+  }
   try {
     TBSDSysLogMessage record(text);
     (void)record.ToString();

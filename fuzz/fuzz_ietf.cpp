@@ -1,6 +1,7 @@
 // IETF wire texts and text records from outside: refused with an error or read,
 // never a crash; what a parsed message writes must read back.
 #include "foundation/platform/TextCodec.h"
+#include "model/MessageHeaderRules.h"
 #include "model/StructuredDataReader.h"
 #include "model/SysLogMessage.h"
 
@@ -38,6 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       abort();
   } catch (const EStructuredDataError &) {
     if (text.find("\\0x") == std::string::npos)
+      abort();
+  }
+  // The wire text a message writes reads back as a message that writes it
+  // again, unchanged: a line file's load compares every line it takes with it.
+  if (utf8 && MessageHeaderFault(message).empty()) {
+    const std::string wire = message.EncodedMessage();
+    TIETFSysLogMessage again;
+    try {
+      again.SetEncodedMessage(wire);
+    } catch (const std::exception &) {
+      abort();
+    }
+    if (again.EncodedMessage() != wire || again.MessageContent() != message.MessageContent())
       abort();
   }
   auto copy = message.Clone();

@@ -55,14 +55,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
       break;
     }
-    case 2: {
-      TSysLogMessageCollection messages;
-      messages.LoadFromBSDText(input, data[0] & 4);
-      break;
-    }
+    case 2:
     default: {
+      // What a line file loads, written back one wire text and CR LF per
+      // message as the line writers write it, loads again whole: no line left
+      // out, none read with a change, every message writing the same line. (An
+      // empty IETF header field read from a line is written "-" and reads back
+      // as "-": the same on the wire, though the fields differ.)
+      const bool bsd = data[0] % 4 == 2;
+      auto load = [bsd](TSysLogMessageCollection &AInto, std::string_view AText, bool APreserveNewLines) {
+        return bsd ? AInto.LoadFromBSDText(AText, APreserveNewLines)
+                   : AInto.LoadFromIETFText(AText, APreserveNewLines);
+      };
       TSysLogMessageCollection messages;
-      messages.LoadFromIETFText(input, data[0] & 4);
+      load(messages, input, data[0] & 4);
+      std::string file;
+      for (int i = 0; i < messages.Count(); ++i)
+        file += messages[i].EncodedMessage() + "\r\n";
+      TSysLogMessageCollection again;
+      if (!load(again, file, true).Empty() || again.Count() != messages.Count())
+        abort();
+      for (int i = 0; i < messages.Count(); ++i)
+        if (again[i].EncodedMessage() != messages[i].EncodedMessage() ||
+            again[i].MessageContent() != messages[i].MessageContent())
+          abort();
       break;
     }
     }

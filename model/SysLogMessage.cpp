@@ -7,7 +7,9 @@
 #include "model/StructuredDataReader.h"
 #include "model/SyslogText.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 using syslogtext::CharSlice;
 using syslogtext::SkipChars;
@@ -174,7 +176,15 @@ int BSDTimeStampYear(int AMonth, int ADay) {
   return year;
 }
 
-void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) {
+void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) { ParseEncodedMessage(AValue, nullptr); }
+
+TWireFields TBSDSysLogMessage::ReadEncodedMessage(const std::string &AValue) {
+  TWireFields fields;
+  ParseEncodedMessage(AValue, &fields);
+  return fields;
+}
+
+void TBSDSysLogMessage::ParseEncodedMessage(const std::string &AValue, TWireFields *AFields) {
   const std::string_view text(AValue);
   // p is the byte position right after '>'; the fields lie at fixed character
   // positions from there.
@@ -197,27 +207,56 @@ void TBSDSysLogMessage::SetEncodedMessage(const std::string &AValue) {
   const int second = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 13, 2)), 66);
   SetTimeStamp(EncodeDateTime(year, month, day, hour, minute, second, 0));
 
-  std::string_view rest = text.substr(SkipChars(text, p, 16));
-  const size_t blank = rest.find(' ');
-  const std::string_view hostText = rest.substr(0, blank);
-  FHeader.SetHost(hostText.find(':') == std::string_view::npos ? std::string(hostText) : std::string());
-  rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
-
-  FProcess.clear();
-  FProcessID = -1;
-  std::string remaining(rest);
-  FProcess = TUtilities::ExtractAlphaNumericStr(remaining);
-  const std::string_view tail(remaining);
-
-  const size_t close = tail.find("]:");
-  if (!tail.empty() && close != std::string_view::npos) {
-    const size_t open = tail.find('[');
-    const size_t start = open == std::string_view::npos ? 0 : open + 1;
-    const std::string_view pid = start <= close ? tail.substr(start, close - start) : std::string_view();
-    FProcessID = recordtext::StrToIntDef(pid, -1);
+  const size_t restStart = SkipChars(text, p, 16);
+  size_t pos = restStart;
+  // The host is the first word; one that holds ':' is no host but the tag of a
+  // line without one ("su: hello").
+  const size_t blank = text.find(' ', pos);
+  const std::string_view word = text.substr(pos, blank == std::string_view::npos ? blank : blank - pos);
+  if (word.find(':') == std::string_view::npos) {
+    FHeader.SetHost(std::string(word));
+    pos = blank == std::string_view::npos ? text.size() : blank + 1;
+  } else {
+    FHeader.SetHost(std::string());
   }
-  const size_t colon = tail.find(':');
-  FText = std::string(TrimView(colon == std::string_view::npos ? tail : tail.substr(colon + 1)));
+  const size_t hostEnd = pos;
+
+  // The tag is read whole, "postfix/smtpd" and "app.service" alike: it ends
+  // where the process id, the colon or a blank begins.
+  const size_t tagEnd = std::min(text.find_first_of("[: ", pos), text.size());
+  FProcess.assign(text.substr(pos, tagEnd - pos));
+  pos = tagEnd;
+  FProcessID = -1;
+  size_t idEnd = std::string_view::npos;
+  if (pos < text.size() && text[pos] == '[') {
+    const size_t close = text.find(']', pos);
+    if (close != std::string_view::npos) {
+      // Only a whole number from 0 up is a process id the writer writes back.
+      const std::optional<int32_t> id = recordtext::ParseInt32(text.substr(pos + 1, close - pos - 1));
+      if (id && *id >= 0)
+        FProcessID = *id;
+      idEnd = close + 1;
+    }
+  }
+  const size_t textStart = idEnd == std::string_view::npos ? tagEnd : idEnd;
+  // The writer puts ": " before the text; what follows it is the text, blanks
+  // and all.
+  pos = textStart;
+  if (pos < text.size() && text[pos] == ':')
+    ++pos;
+  if (pos < text.size() && text[pos] == ' ')
+    ++pos;
+  FText.assign(text.substr(pos));
+
+  if (AFields) {
+    *AFields = {{"priority", 0, p},
+                {"timeStamp", p, restStart},
+                {"host", restStart, hostEnd},
+                {"process", hostEnd, tagEnd}};
+    if (idEnd != std::string_view::npos)
+      AFields->push_back({"processId", tagEnd, idEnd});
+    AFields->push_back({"text", textStart, text.size()});
+  }
 }
 
 std::string TBSDSysLogMessage::ToString() const {
@@ -303,31 +342,57 @@ void TIETFSysLogMessage::AppendText(std::string &AOut, const std::string &AStruc
 }
 
 void TIETFSysLogMessage::SetEncodedMessage(const std::string &AValue) {
+  ParseEncodedMessage(AValue, nullptr);
+}
+
+TWireFields TIETFSysLogMessage::ReadEncodedMessage(const std::string &AValue) {
+  TWireFields fields;
+  ParseEncodedMessage(AValue, &fields);
+  return fields;
+}
+
+void TIETFSysLogMessage::ParseEncodedMessage(const std::string &AValue, TWireFields *AFields) {
   FStructuredData.Clear();
   const size_t p = ParsePriority(AValue, FPriority);
   const std::string_view text = std::string_view(AValue).substr(p);
 
-  // VERSION TIMESTAMP HOSTNAME APP-NAME PROCID MSGID, each ended by one blank.
-  size_t headerEnd = 0;
-  int items = 1;
-  for (size_t pos = 0; items < 6; ++items) {
+  // VERSION TIMESTAMP HOSTNAME APP-NAME PROCID MSGID, each ended by one blank;
+  // itemEnd holds where each ends in text, its blank included.
+  size_t itemEnd[6];
+  size_t pos = 0;
+  for (int item = 0; item < 5; ++item) {
     const size_t blank = text.find(' ', pos);
     if (blank == std::string_view::npos)
-      throw EListError(Format("List index out of bounds (%d)", items));
+      throw EListError(Format("List index out of bounds (%d)", item + 1));
     pos = blank + 1;
-    headerEnd = pos;
+    itemEnd[item] = pos;
   }
-  const size_t sixthEnd = text.find(' ', headerEnd);
+  const size_t sixthEnd = text.find(' ', pos);
+  itemEnd[5] = sixthEnd == std::string_view::npos ? text.size() : sixthEnd + 1;
   const std::string_view header = text.substr(0, sixthEnd);
-  const std::string_view rest =
-      sixthEnd == std::string_view::npos ? std::string_view() : text.substr(sixthEnd + 1);
+  const std::string_view rest = text.substr(itemEnd[5]);
 
   FHeader.SetEncodedValue(header);
-  // STRUCTURED-DATA, then a blank before the text or the end of the line.
+  // STRUCTURED-DATA, then a blank before the text or the end of the line; the
+  // text is the rest as it stands.
   size_t end = 0;
   if (const TStructuredDataRead read = sdreader::ReadBeforeText(rest, FStructuredData, end); !read.IsRead())
     throw EStructuredDataError(read);
-  FText = std::string(TrimView(rest.substr(std::min(end + 1, rest.size()))));
+  const size_t textStart = std::min(end + 1, rest.size());
+  FText.assign(rest.substr(textStart));
+
+  if (AFields) {
+    static constexpr std::string_view HeaderKeys[6] = {"version", "timeStamp", "host",
+                                                       "process", "processId", "messageId"};
+    AFields->assign({{"priority", 0, p}});
+    size_t begin = p;
+    for (int item = 0; item < 6; ++item) {
+      AFields->push_back({HeaderKeys[item], begin, p + itemEnd[item]});
+      begin = p + itemEnd[item];
+    }
+    AFields->push_back({"structuredData", begin, begin + textStart});
+    AFields->push_back({"text", begin + textStart, AValue.size()});
+  }
 }
 
 std::string TIETFSysLogMessage::ToString() const {

@@ -12,11 +12,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TJSONSetReader;
 
 enum class TSysLogMessageKind : uint8_t { BSD, IETF };
+
+// Where a field of a wire text lay as its reader read it: the field's JSON key
+// ("priority" for the PRI, which holds facility and severity) and its bytes from
+// Begin up to End, the blank or colon that ends it included. The fields follow
+// one another, so together they cover the whole text.
+struct TWireField {
+  std::string_view Key;
+  size_t Begin = 0;
+  size_t End = 0;
+};
+using TWireFields = std::vector<TWireField>;
 
 // The year of a BSD time stamp, whose texts carry none: the current local year,
 // or for 29 February the nearest leap year at or before it.
@@ -88,6 +100,11 @@ public:
   // buffer it keeps.
   virtual void AppendEncodedMessage(std::string &AOut) const { AOut += EncodedMessage(); }
   virtual void SetEncodedMessage(const std::string &AValue) = 0;
+  // Parses as SetEncodedMessage does and says where each field of AValue lay,
+  // in order; an optional field the text does not hold (a BSD process id) has
+  // none. A line file's load compares the line with what the message writes
+  // and names the field where they part.
+  virtual TWireFields ReadEncodedMessage(const std::string &AValue) = 0;
   // The '|'-separated text record.
   virtual std::string ToString() const = 0;
 
@@ -171,7 +188,13 @@ public:
   // "<PRI>Mmm dd hh:nn:ss host process[pid]: text" ("[pid]" only for pid >= 0).
   std::string EncodedMessage() const override;
   void AppendEncodedMessage(std::string &AOut) const override;
+  // Reads such a text: the host is the first word after the time stamp unless
+  // that word holds ':' (the line then has no host and the word begins the
+  // tag); the process (TAG) is everything up to '[', ':' or a blank; a process
+  // id is the whole number in the brackets after it; the text is everything
+  // after the ": " that follows, exactly as it stands.
   void SetEncodedMessage(const std::string &AValue) override;
+  TWireFields ReadEncodedMessage(const std::string &AValue) override;
   std::string ToString() const override;
 
   TJSONObject ToJSONObject() const override;
@@ -193,6 +216,8 @@ private:
   bool ReadWireForm(const TObject &AObject, std::vector<TDestinationHost> *ADestinations = nullptr);
   template <class TObject> void ReadFileForm(const TObject &AObject);
   void ReadRecord(const std::string &AStringValue);
+  // The wire text's parser; AFields, when given, learns where each field lay.
+  void ParseEncodedMessage(const std::string &AValue, TWireFields *AFields);
 
   TBSDSyslogHeader FHeader;
   std::string FProcess;
@@ -233,7 +258,11 @@ public:
   // wire as RFC 5424 (TStructuredDataList::EncodedData).
   std::string EncodedMessage() const override;
   void AppendEncodedMessage(std::string &AOut) const override;
+  // Reads such a text: the six header fields, each ended by one blank, the
+  // structured data, and after the blank that follows it the text, exactly as
+  // it stands (empty when the line ends with the structured data).
   void SetEncodedMessage(const std::string &AValue) override;
+  TWireFields ReadEncodedMessage(const std::string &AValue) override;
   std::string ToString() const override;
 
   TJSONObject ToJSONObject() const override;
@@ -250,6 +279,8 @@ private:
   void ReadWireForm(const TObject &AObject, std::vector<TDestinationHost> *ADestinations = nullptr);
   template <class TObject> void ReadFileForm(const TObject &AObject);
   void ReadRecord(const std::string &AStringValue);
+  // The wire text's parser; AFields, when given, learns where each field lay.
+  void ParseEncodedMessage(const std::string &AValue, TWireFields *AFields);
   void AppendText(std::string &AOut, const std::string &AStructuredData) const;
 
   TIETFSyslogHeader FHeader;

@@ -125,6 +125,45 @@ bool BeginsMessageLine(std::string_view ALine) {
   return pos > 1 && pos < ALine.size() && ALine[pos] == '>';
 }
 
+// The line a line form writes for a message (the text files and ".json" one
+// line each, ".bsd" and ".ietf" one line per line of the text).
+std::string LineOf(TFileForm AForm, const TBaseSysLogMessage &AMessage) {
+  switch (AForm) {
+  case TFileForm::JSON:
+    return AMessage.AsJSONFileString();
+  case TFileForm::Text:
+    return AMessage.MessageContent();
+  case TFileForm::XML: // no line form: XML is one document
+  case TFileForm::IETF:
+  case TFileForm::BSD:
+    break;
+  }
+  return AMessage.EncodedMessage();
+}
+
+// The field in which the line AMessage writes in AForm departs from ALine, the
+// text it was read from (AFields: where the reader found each field of it);
+// empty when the message writes ALine back as it stands. A line that ends
+// where an empty text would begin holds the same message as the writer's line,
+// which puts its blank before the empty text ("app: ", RFC 5424's "[SP MSG]").
+std::string LineChange(std::string_view ALine, TFileForm AForm, const TBaseSysLogMessage &AMessage,
+                       const TWireFields &AFields) {
+  const std::string written = LineOf(AForm, AMessage);
+  if (written == ALine)
+    return {};
+  if (AMessage.MessageContent().empty() && written.size() == ALine.size() + 1 && written.back() == ' ' &&
+      written.starts_with(ALine))
+    return {};
+  const size_t at = static_cast<size_t>(
+      std::mismatch(ALine.begin(), ALine.end(), written.begin(), written.end()).first - ALine.begin());
+  // The field that holds the first byte that differs; a field the line holds
+  // empty right there (a line without a host) is the one that differs.
+  for (const TWireField &field : AFields)
+    if (field.End > at || (field.Begin == at && field.End == at))
+      return std::string(field.Key);
+  return AFields.empty() ? std::string("text") : std::string(AFields.back().Key);
+}
+
 // The attributes both kinds of message element begin with, in their order.
 void WriteHeadAttributes(const TBaseSysLogMessage &AMessage, TSyslogMessageType AType, pugi::xml_node ANode) {
   using xmlsupport::SetAttribute;
@@ -357,13 +396,11 @@ void TSysLogMessageCollection::Append(TSysLogMessageCollection &&ASource) {
 
 // ---- choice by extension -------------------------------------------------
 
-std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromFile(const std::string &AFileName,
-                                                                 bool APreserveNewLines) {
+TLoadReport TSysLogMessageCollection::LoadFromFile(const std::string &AFileName, bool APreserveNewLines) {
   switch (FormOf(AFileName)) {
   case TFileForm::JSON: // there is no JSON reader: the lines are text
   case TFileForm::Text:
-    LoadFromTxtFile(AFileName);
-    break;
+    return LoadFromTxtFile(AFileName);
   case TFileForm::XML:
     LoadFromXMLFile(AFileName);
     break;
@@ -473,62 +510,93 @@ void TSysLogMessageCollection::LoadFromXMLFile(const std::string &AFileName) {
 
 namespace {
 
-template <class TMessage>
-std::vector<TSkippedLine> ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection,
-                                        std::string_view ABytes, bool APreserveNewLines,
-                                        TSyslogMessageType AKind) {
+// One text of a line file, as its reader took it.
+struct TPendingText {
+  std::string Text;
+  size_t Line = 0;  // where it began, 0-based
+  size_t Lines = 0; // how many lines it spans
+};
+
+// Reads one text of a line form into AMessage and says where each field lay:
+// a text file's line is the text of a text-only message.
+TWireFields ReadInto(TBaseSysLogMessage &AMessage, const std::string &AText, TFileForm AForm) {
+  if (AForm != TFileForm::Text)
+    return AMessage.ReadEncodedMessage(AText);
+  AMessage.SetMessageContent(AText);
+  AMessage.SetSendMessageOnly(true);
+  return {{"text", 0, AText.size()}};
+}
+
+// Reads one text of a line file into a message of the file's kind and appends
+// it to ACollection, or notes in AReport why it was left out: a message that
+// could not go on the wire as read (an IETF version 0, an offset hour past 23,
+// a character above U+00FF, an empty text-only message) is left out as well. A
+// message taken that would not write its text back as it stands is noted as
+// read with a change.
+void TakeText(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection, const TPendingText &AText,
+              TFileForm AForm, TLoadReport &AReport) {
+  std::unique_ptr<TBaseSysLogMessage> message;
+  if (AForm == TFileForm::IETF)
+    message = std::make_unique<TIETFSysLogMessage>();
+  else
+    message = std::make_unique<TBSDSysLogMessage>();
+  TWireFields fields;
+  std::string fault;
+  try {
+    fields = ReadInto(*message, AText.Text, AForm);
+    fault = ReasonText(MessageHeaderFault(*message));
+  } catch (const std::exception &e) {
+    fault = ReasonText(e.what());
+  }
+  const int line = static_cast<int>(AText.Line) + 1;
+  const int lines = static_cast<int>(AText.Lines);
+  if (!fault.empty()) {
+    AReport.Skipped.push_back(
+        {line,
+         AForm == TFileForm::Text
+             ? fault
+             : Format("The text is no %s syslog message: %s",
+                      std::string(MessageTypeToString(AForm == TFileForm::IETF ? smtIETF : smtBSD)), fault),
+         lines});
+    return;
+  }
+  if (std::string field = LineChange(AText.Text, AForm, *message, fields); !field.empty())
+    AReport.Changed.push_back({line, std::move(field), lines});
+  ACollection.push_back(std::move(message));
+}
+
+TLoadReport ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection,
+                          std::string_view ABytes, bool APreserveNewLines, TFileForm AForm) {
   const std::vector<std::string> lines = SplitLines(DecodeTextFile(ABytes));
-  std::vector<TSkippedLine> skipped;
-  std::string pending;
-  size_t pendingLine = 0;  // where the pending text began
-  size_t pendingLines = 0; // how many lines it spans
+  TLoadReport report;
+  TPendingText pending;
   auto parsePending = [&]() {
-    if (IsBlank(pending))
-      return; // blank lines before the first message
-    auto message = std::make_unique<TMessage>();
-    // A line that reads but whose header could not go on the wire as read (an
-    // IETF version 0, an offset hour past 23) is left out as well.
-    std::string fault;
-    try {
-      message->SetEncodedMessage(pending);
-      fault = MessageHeaderFault(*message);
-    } catch (const std::exception &e) {
-      fault = ReasonText(e.what());
-    }
-    if (!fault.empty()) {
-      skipped.push_back(
-          {static_cast<int>(pendingLine) + 1,
-           Format("The text is no %s syslog message: %s", std::string(MessageTypeToString(AKind)), fault),
-           static_cast<int>(pendingLines)});
-      return;
-    }
-    ACollection.push_back(std::move(message));
+    if (!IsBlank(pending.Text)) // blank lines before the first message
+      TakeText(ACollection, pending, AForm, report);
   };
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string &line = lines[i];
     try {
       if (BeginsMessageLine(line)) {
-        if (!pending.empty())
+        if (!pending.Text.empty())
           parsePending();
-        pending = line;
-        pendingLine = i;
-        pendingLines = 1;
+        pending = {line, i, 1};
       } else {
-        if (pending.empty()) {
-          pendingLine = i;
-          pendingLines = 0;
+        if (pending.Text.empty()) {
+          pending.Line = i;
+          pending.Lines = 0;
         }
-        pending += APreserveNewLines ? "\r\n" : " ";
-        pending += line;
-        ++pendingLines;
+        pending.Text += APreserveNewLines ? "\r\n" : " ";
+        pending.Text += line;
+        ++pending.Lines;
       }
     } catch (const std::exception &e) {
       LogInfo("Exception on %d. %s", static_cast<int>(i), std::string(e.what()));
     }
   }
-  if (!pending.empty())
+  if (!pending.Text.empty())
     parsePending();
-  return skipped;
+  return report;
 }
 
 } // namespace
@@ -540,55 +608,40 @@ int SkippedLineCount(const std::vector<TSkippedLine> &ASkipped) {
   return lines;
 }
 
-std::string SkippedLinesText(const std::vector<TSkippedLine> &ASkipped, std::string_view ABreak) {
-  if (ASkipped.empty())
-    return {};
-  constexpr size_t Shown = 5;
-  const int lines = SkippedLineCount(ASkipped);
-  std::string text = lines == 1 ? std::string("1 line of the file was left out")
-                                : Format("%d lines of the file were left out", lines);
-  for (size_t i = 0; i < ASkipped.size() && i < Shown; ++i) {
-    const TSkippedLine &skipped = ASkipped[i];
-    text.append(ABreak).append(skipped.Lines > 1 ? Format("lines %d-%d: %s", skipped.Line,
-                                                          skipped.Line + skipped.Lines - 1, skipped.Reason)
-                                                 : Format("line %d: %s", skipped.Line, skipped.Reason));
-  }
-  if (ASkipped.size() > Shown)
-    text.append(ABreak).append(Format("... and %d more", static_cast<int>(ASkipped.size() - Shown)));
-  return text;
+int ChangedLineCount(const std::vector<TChangedLine> &AChanged) {
+  int lines = 0;
+  for (const TChangedLine &changed : AChanged)
+    lines += changed.Lines;
+  return lines;
 }
 
-std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromBSDText(std::string_view ABytes,
-                                                                    bool APreserveNewLines) {
-  return ReadWireLines<TBSDSysLogMessage>(FCollection, ABytes, APreserveNewLines, smtBSD);
+TLoadReport TSysLogMessageCollection::LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines) {
+  return ReadWireLines(FCollection, ABytes, APreserveNewLines, TFileForm::BSD);
 }
 
-std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromIETFText(std::string_view ABytes,
-                                                                     bool APreserveNewLines) {
-  return ReadWireLines<TIETFSysLogMessage>(FCollection, ABytes, APreserveNewLines, smtIETF);
+TLoadReport TSysLogMessageCollection::LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines) {
+  return ReadWireLines(FCollection, ABytes, APreserveNewLines, TFileForm::IETF);
 }
 
-void TSysLogMessageCollection::LoadFromTxtText(std::string_view ABytes) {
-  for (const std::string &line : SplitLines(DecodeTextFile(ABytes))) {
-    auto message = std::make_unique<TBSDSysLogMessage>();
-    message->SetMessageContent(line);
-    message->SetSendMessageOnly(true);
-    FCollection.push_back(std::move(message));
-  }
+TLoadReport TSysLogMessageCollection::LoadFromTxtText(std::string_view ABytes) {
+  // Every line is a text-only message of its own, an empty one included.
+  TLoadReport report;
+  const std::vector<std::string> lines = SplitLines(DecodeTextFile(ABytes));
+  for (size_t i = 0; i < lines.size(); ++i)
+    TakeText(FCollection, {lines[i], i, 1}, TFileForm::Text, report);
+  return report;
 }
 
-std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromBSDFile(const std::string &AFileName,
-                                                                    bool APreserveNewLines) {
+TLoadReport TSysLogMessageCollection::LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines) {
   return LoadFromBSDText(ReadWholeFile(AFileName), APreserveNewLines);
 }
 
-std::vector<TSkippedLine> TSysLogMessageCollection::LoadFromIETFFile(const std::string &AFileName,
-                                                                     bool APreserveNewLines) {
+TLoadReport TSysLogMessageCollection::LoadFromIETFFile(const std::string &AFileName, bool APreserveNewLines) {
   return LoadFromIETFText(ReadWholeFile(AFileName), APreserveNewLines);
 }
 
-void TSysLogMessageCollection::LoadFromTxtFile(const std::string &AFileName) {
-  LoadFromTxtText(ReadWholeFile(AFileName));
+TLoadReport TSysLogMessageCollection::LoadFromTxtFile(const std::string &AFileName) {
+  return LoadFromTxtText(ReadWholeFile(AFileName));
 }
 
 // ---- a save's verdict and the writers ---------------------------------------
@@ -635,7 +688,7 @@ std::unique_ptr<TBaseSysLogMessage> ReadJSONFileLine(const std::string &ALine) {
 // line breaks kept.
 TFormWrite WriteWireLines(const TBaseSysLogMessage &AMessage, TFileForm AForm) {
   TFormWrite written;
-  const std::string wire = AMessage.EncodedMessage();
+  const std::string wire = LineOf(AForm, AMessage);
   // The reader would begin another message at such a line, whatever it makes
   // of the two texts.
   const std::vector<std::string> lines = SplitLines(wire);
@@ -647,13 +700,13 @@ TFormWrite WriteWireLines(const TBaseSysLogMessage &AMessage, TFileForm AForm) {
   written.Lines = wire + "\r\n";
   TSysLogMessageCollection back;
   const std::string bytes = EncodeTextFile(written.Lines);
-  const std::vector<TSkippedLine> skipped =
+  const TLoadReport report =
       AForm == TFileForm::BSD ? back.LoadFromBSDText(bytes, true) : back.LoadFromIETFText(bytes, true);
   if (back.Count() == 1)
     written.Verdict = ComparedWith(AMessage, back[0]);
   else
-    written.Verdict = RefusedFor(skipped.empty() ? std::string("The line does not read back as a message")
-                                                 : skipped.front().Reason);
+    written.Verdict = RefusedFor(report.Skipped.empty() ? std::string("The line does not read back as a message")
+                                                        : report.Skipped.front().Reason);
   written.Records = 1;
   return written;
 }
@@ -679,7 +732,7 @@ TFormWrite WriteInForm(TFileForm AForm, const TBaseSysLogMessage &AMessage) {
       break;
     }
     case TFileForm::JSON: {
-      const std::string line = AMessage.AsJSONFileString();
+      const std::string line = LineOf(TFileForm::JSON, AMessage);
       written.Lines = line + "\r\n";
       written.Verdict = ComparedWith(AMessage, *ReadJSONFileLine(line));
       break;
@@ -697,11 +750,13 @@ TFormWrite WriteInForm(TFileForm AForm, const TBaseSysLogMessage &AMessage) {
     case TFileForm::Text: {
       if (ietf)
         return {{TFileFit::OtherKind, {}}, {}, 0};
-      written.Lines = AMessage.MessageContent() + "\r\n";
+      written.Lines = LineOf(TFileForm::Text, AMessage) + "\r\n";
       TSysLogMessageCollection back;
-      back.LoadFromTxtText(EncodeTextFile(written.Lines));
+      const TLoadReport report = back.LoadFromTxtText(EncodeTextFile(written.Lines));
       written.Records = back.Count();
-      if (back.Count() != 1)
+      if (!report.Skipped.empty() && back.Count() == 0)
+        return {RefusedFor(report.Skipped.front().Reason), {}, 0};
+      if (back.Count() != 1 || !report.Skipped.empty())
         written.Verdict = {TFileFit::Split, {}};
       else if (!AMessage.SendMessageOnly())
         written.Verdict = {TFileFit::TextAlone, {}};

@@ -29,9 +29,9 @@ private:
   std::string FReason;
 };
 
-// A text of a ".bsd" or ".ietf" file that the reader left out: the 1-based
-// number of the line it began on, how many lines it spans (that line and its
-// continuation lines) and why it did not read.
+// A text of a line file (".bsd", ".ietf", a text file) that the reader left
+// out: the 1-based number of the line it began on, how many lines it spans
+// (that line and its continuation lines) and why it did not read.
 struct TSkippedLine {
   int Line = 0;
   std::string Reason;
@@ -40,13 +40,31 @@ struct TSkippedLine {
   bool operator==(const TSkippedLine &) const = default;
 };
 
+// A text of a line file that the reader took, but that the message would not
+// write back as it stands in the file: the line it began on, how many lines it
+// spans, and the field (its JSON key, "priority" for the PRI) in which the
+// message's own line first departs from the file's.
+struct TChangedLine {
+  int Line = 0;
+  std::string Field;
+  int Lines = 1;
+
+  bool operator==(const TChangedLine &) const = default;
+};
+
+// What a load of a line file says about its lines: those left out and those
+// read with a change. Every other line came into the list as it stands.
+struct TLoadReport {
+  std::vector<TSkippedLine> Skipped;
+  std::vector<TChangedLine> Changed;
+
+  bool Empty() const { return Skipped.empty() && Changed.empty(); }
+};
+
 // How many lines of the file the texts left out span together.
 int SkippedLineCount(const std::vector<TSkippedLine> &ASkipped);
-
-// The lines left out of a file, worded once for the operator: how many, and
-// the first few texts with their line numbers and reasons, each after ABreak (a
-// line break for a box, "; " for a log line). Empty when none were.
-std::string SkippedLinesText(const std::vector<TSkippedLine> &ASkipped, std::string_view ABreak = "\n");
+// How many lines the texts read with a change span together.
+int ChangedLineCount(const std::vector<TChangedLine> &AChanged);
 
 // How a message fares in a message file, whose form its extension chooses as
 // SaveToFile does. The verdict is the form's own round trip: the message is
@@ -137,17 +155,21 @@ public:
   // Every reader appends to what the collection holds. A file that cannot be
   // opened, and an XML document or element that does not read, raise
   // (EMessageFileError where the place is known) and append nothing. The line
-  // readers (".bsd", ".ietf") append every message that reads and return the
-  // lines they left out; the others return none. A line that begins with "<",
-  // one or more digits and ">" begins a message; any other line (such as
-  // "<html>") continues the pending text. A text that does not read as a
-  // message of the file's kind is left out with every line it spans. Blank
-  // lines before the first message hold none.
-  std::vector<TSkippedLine> LoadFromFile(const std::string &AFileName, bool APreserveNewLines);
+  // readers (".bsd", ".ietf", a text file) append every message that reads and
+  // could go on the wire as read (MessageHeaderFault), and report the lines
+  // they left out; the others report nothing. In ".bsd" and ".ietf" files a
+  // line that begins with "<", one or more digits and ">" begins a message; any
+  // other line (such as "<html>") continues the pending text. A text that does
+  // not read as a message of the file's kind is left out with every line it
+  // spans. Blank lines before the first message hold none. Every message taken
+  // is written back in the file's form and compared with the text as read (its
+  // continuation lines joined as APreserveNewLines asks): one that would not
+  // come back the same is reported as read with a change, naming the field.
+  TLoadReport LoadFromFile(const std::string &AFileName, bool APreserveNewLines);
   void LoadFromXMLFile(const std::string &AFileName);
-  std::vector<TSkippedLine> LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines);
-  std::vector<TSkippedLine> LoadFromIETFFile(const std::string &AFileName, bool APreserveNewLines);
-  void LoadFromTxtFile(const std::string &AFileName);
+  TLoadReport LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines);
+  TLoadReport LoadFromIETFFile(const std::string &AFileName, bool APreserveNewLines);
+  TLoadReport LoadFromTxtFile(const std::string &AFileName);
 
   // Every writer creates or replaces the whole file; the line formats are
   // UTF-8 without BOM with every line ending in CR LF. Each writes the messages
@@ -176,9 +198,9 @@ public:
   // naming the message, its line and the field; a missing attribute keeps its
   // default, one the reader does not know is passed over.
   void LoadFromXMLText(std::string_view ABytes);
-  std::vector<TSkippedLine> LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines);
-  std::vector<TSkippedLine> LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines);
-  void LoadFromTxtText(std::string_view ABytes);
+  TLoadReport LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines);
+  TLoadReport LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines);
+  TLoadReport LoadFromTxtText(std::string_view ABytes);
   std::string ToXmlText() const;
 
 private:

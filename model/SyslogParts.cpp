@@ -319,29 +319,20 @@ void TIETFSyslogHeader::AppendTo(std::string &AOut) const {
 }
 
 void TIETFSyslogHeader::SetEncodedValue(std::string_view AValue) {
-  // Without quotes the items are plain blank-separated slices of the text.
+  // RFC 5424 quotes nothing in the header: the items are the blank-separated
+  // slices of the text, a double quote a character like any other, so that a
+  // field the writer writes (one beginning with '"' too) reads back as it was.
   std::string_view items[6];
-  std::vector<std::string> quoted;
   size_t count = 0;
-  if (AValue.find('"') == std::string_view::npos) {
-    size_t pos = 0;
-    for (;;) {
-      const size_t blank = AValue.find(' ', pos);
-      if (count < 6)
-        items[count] =
-            AValue.substr(pos, blank == std::string_view::npos ? std::string_view::npos : blank - pos);
-      ++count;
-      if (blank == std::string_view::npos)
-        break;
-      pos = blank + 1;
-    }
-    if (AValue.empty())
-      count = 0;
-  } else {
-    quoted = syslogtext::SplitDelimitedText(AValue, ' ', '"');
-    count = quoted.size();
-    for (size_t i = 0; i < count && i < 6; ++i)
-      items[i] = quoted[i];
+  for (size_t pos = 0; !AValue.empty();) {
+    const size_t blank = AValue.find(' ', pos);
+    if (count < 6)
+      items[count] =
+          AValue.substr(pos, blank == std::string_view::npos ? std::string_view::npos : blank - pos);
+    ++count;
+    if (blank == std::string_view::npos)
+      break;
+    pos = blank + 1;
   }
   if (count != 6)
     throw ESyslogParseError(Format("Invalid header: %s", std::string(AValue)));

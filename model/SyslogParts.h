@@ -212,9 +212,10 @@ public:
   // The same text appended to AOut.
   void AppendTo(std::string &AOut) const;
   std::string EncodedValue() const { return ToString(); }
-  // Parses a header text of exactly six blank-separated items; raises
-  // "Invalid header: %s" (changing nothing) otherwise, and the conversion error
-  // for a time stamp that is not one (the other fields then already set).
+  // Parses a header text of exactly six items, each ended by a single blank
+  // (no quoting: a double quote is part of its item); raises "Invalid header: %s"
+  // (changing nothing) otherwise, and the conversion error for a time stamp that
+  // is not one (the other fields then already set).
   void SetEncodedValue(std::string_view AValue);
 
 private:

@@ -136,6 +136,41 @@ void ReadMessageLines(const std::string &AText, TSysLogMessageCollection &AInto)
   }
 }
 
+// The lines a load report names, in the words of the language's rows: the
+// count of lines left out and the first few with their reasons, then the count
+// of lines read with a change and the first few with their fields, each part
+// after ABreak.
+std::string LinesText(int ALanguageID, const TLoadReport &AReport, std::string_view ABreak) {
+  using TRow = TMessageFileCommands::TLoadRow;
+  auto row = [ALanguageID](TRow ARow) { return TStringTable::Row(ALanguageID, ARow); };
+  constexpr size_t Shown = 5;
+  std::string text;
+  auto part = [&](const std::string &APart) {
+    if (!text.empty())
+      text.append(ABreak);
+    text += APart;
+  };
+  // One list: its count, then its first lines, each with what is said of it.
+  auto list = [&](int ALines, TRow AOne, TRow AMany, const auto &AItems, auto ASaid) {
+    if (AItems.empty())
+      return;
+    part(ALines == 1 ? row(AOne) : FormatRow(row(AMany).c_str(), ALines));
+    for (size_t i = 0; i < AItems.size() && i < Shown; ++i) {
+      const auto &item = AItems[i];
+      part(item.Lines > 1
+               ? FormatRow(row(TRow::LinesRow).c_str(), item.Line, item.Line + item.Lines - 1, ASaid(item))
+               : FormatRow(row(TRow::LineRow).c_str(), item.Line, ASaid(item)));
+    }
+    if (AItems.size() > Shown)
+      part(FormatRow(row(TRow::MoreRow).c_str(), static_cast<int>(AItems.size() - Shown)));
+  };
+  list(SkippedLineCount(AReport.Skipped), TRow::LeftOutOneRow, TRow::LeftOutManyRow, AReport.Skipped,
+       [](const TSkippedLine &ALine) { return ALine.Reason; });
+  list(ChangedLineCount(AReport.Changed), TRow::ChangedOneRow, TRow::ChangedManyRow, AReport.Changed,
+       [](const TChangedLine &ALine) { return ALine.Field; });
+  return text;
+}
+
 std::string FirstNonBlankLine(const std::string &AText) {
   std::istringstream lines(AText);
   std::string line;
@@ -188,21 +223,19 @@ void TMessageFileCommands::ReadJSONMessageFile(const std::string &AFileName,
 }
 
 TSysLogMessageCollection TMessageFileCommands::ReadMessageFile(const std::string &AFileName,
-                                                               bool APreserveNewLines,
-                                                               std::vector<TSkippedLine> *ASkipped) {
+                                                               bool APreserveNewLines, TLoadReport *AReport) {
   TSysLogMessageCollection messages;
   try {
     // Only a name ending in ".json" in lower case is read as JSON; "x.JSON" is
     // plain text, as the list reads it.
     if (std::filesystem::path(TrimBlanks(AFileName)).extension() == ".json")
       ReadJSONMessageFile(AFileName, messages);
-    else if (std::vector<TSkippedLine> skipped = messages.LoadFromFile(AFileName, APreserveNewLines);
-             !skipped.empty()) {
+    else if (TLoadReport report = messages.LoadFromFile(AFileName, APreserveNewLines); !report.Empty()) {
       // A file none of whose lines read is no file of that kind at all.
       if (messages.Count() == 0)
-        throw EMessageFileError("", SkippedLinesText(skipped, "; "));
-      if (ASkipped)
-        *ASkipped = std::move(skipped);
+        throw EMessageFileError("", LinesText(1, report, "; "));
+      if (AReport)
+        *AReport = std::move(report);
     }
   } catch (const std::exception &e) {
     LogError("Exception loading Message Collection from File %s: %s", AFileName, std::string(e.what()));
@@ -217,12 +250,23 @@ void TMessageFileCommands::Run(const std::function<void()> &ACommand) {
   RunShowingFailure(FWindow, LanguageID(), ACommand);
 }
 
-void TMessageFileCommands::TellSkipped(const std::string &AFileName,
-                                       const std::vector<TSkippedLine> &ASkipped) {
-  if (ASkipped.empty())
+std::string TMessageFileCommands::LoadReportText(int ALanguageID, const std::string &AFileName,
+                                                 const TLoadReport &AReport, std::string_view ABreak) {
+  if (AReport.Empty())
+    return {};
+  return FormatRow(TStringTable::Row(ALanguageID, LoadedFileRow).c_str(), AFileName,
+                   LinesText(ALanguageID, AReport, ABreak));
+}
+
+void TMessageFileCommands::TellLoadReport(const std::string &AFileName, const TLoadReport &AReport) {
+  if (AReport.Empty())
     return;
-  LogWarn("File %s: %s", AFileName, SkippedLinesText(ASkipped, "; "));
-  TAnswerService::Current().ShowError(FWindow, Format("File %s: %s", AFileName, SkippedLinesText(ASkipped)));
+  LogWarn(LoadReportText(1, AFileName, AReport, "; "));
+  const std::string text = LoadReportText(LanguageID(), AFileName, AReport);
+  if (AReport.Skipped.empty())
+    TAnswerService::Current().ShowInformation(FWindow, text);
+  else
+    TAnswerService::Current().ShowError(FWindow, text);
 }
 
 void TMessageFileCommands::LoadFromFile() {
@@ -245,14 +289,14 @@ void TMessageFileCommands::LoadFromFile() {
     if (ext == ".bsd" || ext == ".ietf")
       preserveNewLines = TAnswerService::Current().Confirm(
           FWindow, TStringTable::RowOr(LanguageID(), PreserveNewLinesRow, "Preserve newline characters?"));
-    std::vector<TSkippedLine> skipped;
+    TLoadReport report;
     {
       TWaitCursor hourglass;
       // The grid keeps its list until the new one is read.
-      FGrid.Model().ReplaceMessages(ReadMessageFile(*file, preserveNewLines, &skipped));
+      FGrid.Model().ReplaceMessages(ReadMessageFile(*file, preserveNewLines, &report));
       LogDebug("Loaded %d messages", FGrid.Messages().Count());
     }
-    TellSkipped(*file, skipped);
+    TellLoadReport(*file, report);
     // The list is the file's: nothing in it is unsaved.
     FSetUnsaved(false);
   });
@@ -265,13 +309,13 @@ void TMessageFileCommands::AppendFromFile() {
     if (!file)
       return;
     StoreFolderOf(LastOpenFileDir, *file);
-    std::vector<TSkippedLine> skipped;
+    TLoadReport report;
     {
       TWaitCursor hourglass;
-      FGrid.Model().AppendMessages(ReadMessageFile(*file, false, &skipped));
+      FGrid.Model().AppendMessages(ReadMessageFile(*file, false, &report));
       FSetUnsaved(true);
     }
-    TellSkipped(*file, skipped);
+    TellLoadReport(*file, report);
   });
 }
 

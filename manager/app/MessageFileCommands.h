@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QWidget;
@@ -38,10 +39,11 @@ public:
   // blanks) by ReadJSONMessageFile, any other name by the list's reader for its
   // extension. A failure is logged and raises with a text that names the file
   // and, where known, the message or line, and the reason. The line files
-  // (".bsd", ".ietf") read every message they can: the lines they left out go
-  // to ASkipped, when given; a line file none of whose lines read fails.
+  // (".bsd", ".ietf", text files) read every message they can: the lines they
+  // left out and those read with a change go to AReport, when given; a line
+  // file none of whose lines read fails.
   static TSysLogMessageCollection ReadMessageFile(const std::string &AFileName, bool APreserveNewLines,
-                                                  std::vector<TSkippedLine> *ASkipped = nullptr);
+                                                  TLoadReport *AReport = nullptr);
   // Appends the messages of a ".json" file to AInto. A blank file holds no
   // messages. A file of neither form, a "messageSet" that is no array and a
   // message that does not read raise (EMessageFileError naming the message or
@@ -87,6 +89,26 @@ public:
     std::string Text;
   };
   static TRowName RowName(TMessageGrid &AGrid, int AListIndex);
+  // The string-table rows of the box after a load: the file, the lines left
+  // out and those read with a change, each line named with its reason or field.
+  enum TLoadRow {
+    LoadedFileRow = 530,
+    LeftOutOneRow = 531,
+    LeftOutManyRow = 532,
+    LineRow = 533,
+    LinesRow = 534,
+    MoreRow = 535,
+    ChangedOneRow = 536,
+    ChangedManyRow = 537,
+  };
+
+  // What a load of AFileName reports, in the language's words: how many lines
+  // were left out and how many read with a change, each followed by the first
+  // few lines with their reasons or fields, all after "File NAME: ", parts
+  // joined by ABreak (a line break for a box, "; " for a log line). Empty when
+  // the report is.
+  static std::string LoadReportText(int ALanguageID, const std::string &AFileName, const TLoadReport &AReport,
+                                    std::string_view ABreak = "\n");
 
 public slots:
   void LoadFromFile();
@@ -108,8 +130,9 @@ private:
                                const std::function<TRowName(int)> &ARowName);
   // Runs one command; a failure shows its text in an error box.
   void Run(const std::function<void()> &ACommand);
-  // Lines a line file left out: said once in an error box and in the log.
-  void TellSkipped(const std::string &AFileName, const std::vector<TSkippedLine> &ASkipped);
+  // What a line file's load reports: said once in a box in the window's
+  // language (an error box when lines were left out) and in the log.
+  void TellLoadReport(const std::string &AFileName, const TLoadReport &AReport);
   // Writes AMessages to a chosen file and says in a box how many records it
   // wrote and what it left out or changed, naming those messages by their rows
   // (AListIndexes: each message's index in the grid's list). For the whole list (Save To File)

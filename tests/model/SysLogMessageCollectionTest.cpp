@@ -422,21 +422,26 @@ TEST_F(CollectionTest, BsdLinesWithContinuations) {
 TEST_F(CollectionTest, LeadingContinuationsAreJoinedAndParsed) {
   // Lines before the first "<" make one pending text that begins with the
   // separator and is parsed like any other: the parser skips its first
-  // character as it would skip "<", so a single blank lets "13>..." read.
+  // character as it would skip "<", so a single blank lets "13>..." read. The
+  // message writes "<13>" where the file has " 13>": it is read with a change.
   TSysLogMessageCollection messages;
-  messages.LoadFromBSDText("13>Feb  5 17:32:18 h p: lead\n<14>Feb  5 17:32:18 h p: t\n", false);
+  TLoadReport report =
+      messages.LoadFromBSDText("13>Feb  5 17:32:18 h p: lead\n<14>Feb  5 17:32:18 h p: t\n", false);
   ASSERT_EQ(messages.Count(), 2);
   EXPECT_EQ(messages[0].MessageContent(), "lead");
   EXPECT_EQ(messages[1].MessageContent(), "t");
+  EXPECT_TRUE(report.Skipped.empty());
+  EXPECT_EQ(report.Changed, (std::vector<TChangedLine>{{1, "priority"}}));
   // With newlines preserved the separator is CR LF and the same text is no
   // message: it is left out, and the message after it reads.
   messages.Clear();
-  auto skipped = messages.LoadFromBSDText("13>Feb  5 17:32:18 h p: lead\n<14>Feb  5 17:32:18 h p: t\n", true);
-  ASSERT_EQ(skipped.size(), 1u);
-  EXPECT_EQ(skipped[0].Line, 1);
-  skipped = messages.LoadFromIETFText("x\n\n<13>1 2003-10-11T22:14:15.003Z h a - - - t\n", false);
-  ASSERT_EQ(skipped.size(), 1u);
-  EXPECT_EQ(skipped[0].Line, 1);
+  report = messages.LoadFromBSDText("13>Feb  5 17:32:18 h p: lead\n<14>Feb  5 17:32:18 h p: t\n", true);
+  ASSERT_EQ(report.Skipped.size(), 1u);
+  EXPECT_EQ(report.Skipped[0].Line, 1);
+  report = messages.LoadFromIETFText("x\n\n<13>1 2003-10-11T22:14:15.003Z h a - - - t\n", false);
+  ASSERT_EQ(report.Skipped.size(), 1u);
+  EXPECT_EQ(report.Skipped[0].Line, 1);
+  EXPECT_TRUE(report.Changed.empty());
   EXPECT_EQ(Texts(messages), (std::vector<std::string>{"t", "t"}));
 }
 
@@ -516,7 +521,7 @@ TEST_F(CollectionTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
     SCOPED_TRACE(c.text);
     TSysLogMessageCollection messages;
     const std::vector<TSkippedLine> skipped =
-        c.isIETF ? messages.LoadFromIETFText(c.text, true) : messages.LoadFromBSDText(c.text, true);
+        (c.isIETF ? messages.LoadFromIETFText(c.text, true) : messages.LoadFromBSDText(c.text, true)).Skipped;
     EXPECT_EQ(Texts(messages), c.texts);
     std::vector<TSpan> left;
     int lines = 0;
@@ -533,22 +538,117 @@ TEST_F(CollectionTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
   // Through the file, too; other formats leave no lines out.
   testsupport::WriteFileBytes(Path("mixed.bsd"), "# comment\r\n" + bsd + "one\r\n");
   TSysLogMessageCollection messages;
-  EXPECT_EQ(messages.LoadFromFile(Path("mixed.bsd"), false).size(), 1u);
+  EXPECT_EQ(messages.LoadFromFile(Path("mixed.bsd"), false).Skipped.size(), 1u);
   EXPECT_EQ(Texts(messages), std::vector<std::string>{"one"});
-  EXPECT_TRUE(messages.LoadFromFile(FixtureDir + "/Plain.txt", false).empty());
 }
 
-TEST_F(CollectionTest, SkippedLinesAreWordedOnceWithTheFirstFew) {
-  EXPECT_EQ(SkippedLinesText({}), "");
-  EXPECT_EQ(SkippedLinesText({{3, "bad"}}), "1 line of the file was left out\nline 3: bad");
-  // A text left out with its continuation lines counts every line.
-  EXPECT_EQ(SkippedLinesText({{2, "bad", 3}, {7, "worse"}}, "; "),
-            "4 lines of the file were left out; lines 2-4: bad; line 7: worse");
-  std::vector<TSkippedLine> many;
-  for (int i = 1; i <= 7; ++i)
-    many.push_back({i * 2, "reason " + std::to_string(i)});
-  EXPECT_EQ(SkippedLinesText(many), "7 lines of the file were left out\nline 2: reason 1\nline 4: reason 2\n"
-                                    "line 6: reason 3\nline 8: reason 4\nline 10: reason 5\n... and 2 more");
+// Every line a load takes is written back in the file's form and compared
+// with the line as read: one that would not come back the same is taken and
+// reported as read with a change, naming the field where the two part. A line
+// ending where an empty text would begin, and line breaks the reader joined as
+// asked, are no change.
+TEST_F(CollectionTest, LinesReadWithAChangeAreNamedWithTheField) {
+  const struct {
+    bool IsIETF;
+    std::string File;
+    std::string Text;  // of the one message read
+    std::string Field; // where it was read with a change; "" for none
+  } cases[] = {
+      {true, "<165>1 2003-10-11T22:14:15.123456Z h a - - - six digits\n", "six digits", "timeStamp"},
+      {true, "<165>1 2003-10-11T22:14:15Z h a - - - no fraction\n", "no fraction", "timeStamp"},
+      {true, "<165>1 2003-10-11T22:14:15.003Z h  - - - empty field\n", "empty field", "process"},
+      {true, "<165>1 2003-10-11T22:14:15.003Z \"h\" a - - - quoted\n", "quoted", ""},
+      {true, "<165>1 2003-10-11T22:14:15.003Z h\x01 a - - - control\n", "control", "host"},
+      {true, "<165>1 2003-10-11T22:14:15.003Z h a - - [x a=\"1\"]\n", "", ""},
+      {true, "<165>1 2003-10-11T22:14:15.003Z h a - - -\n", "", ""},
+      {true, "<165>1 2003-10-11T22:14:15.003Z h a - - -   lead and trail  \n", "  lead and trail  ", ""},
+      {true, "<165>1 2003-10-11T22:14:15.003Z h a - - - one\ntwo\n", "one\r\ntwo", ""},
+      {false, "<13>Feb 05 17:32:18 h app: day\n", "day", "timeStamp"},
+      {false, "<13>Feb  5 17:32:18 su: hello\n", "hello", "host"},
+      {false, "<13>Feb  5 17:32:18 h myapp started up\n", "started up", "text"},
+      {false, "<13>Feb  5 17:32:18 h sshd[x]: bad pid\n", "bad pid", "processId"},
+      {false, "<13>Feb  5 17:32:18 h app:text\n", "text", "text"},
+      {false, "<013>Feb  5 17:32:18 h app: zero\n", "zero", "priority"},
+      {false, "<13>Feb  5 17:32:18 h app:\n", "", ""},
+      {false, "<13>Feb  5 17:32:18 h app:   lead and trail  \r\n", "  lead and trail  ", ""},
+      {false, "<22>Feb  5 17:32:18 mail postfix/smtpd[4321]: connect\r", "connect", ""},
+      {false, "<13>Feb  5 17:32:18 h app: one\ntwo\r\n\nfour\n", "one\r\ntwo\r\n\r\nfour", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.File);
+    TSysLogMessageCollection messages;
+    const TLoadReport report =
+        c.IsIETF ? messages.LoadFromIETFText(c.File, true) : messages.LoadFromBSDText(c.File, true);
+    EXPECT_TRUE(report.Skipped.empty());
+    EXPECT_EQ(Texts(messages), std::vector<std::string>{c.Text});
+    if (c.Field.empty()) {
+      EXPECT_TRUE(report.Changed.empty()) << report.Changed[0].Field;
+    } else {
+      EXPECT_EQ(report.Changed, (std::vector<TChangedLine>{{1, c.Field}}));
+    }
+  }
+  // The message keeps milliseconds; the fraction's other digits are what the
+  // report names.
+  TSysLogMessageCollection six;
+  six.LoadFromIETFText(cases[0].File, false);
+  EXPECT_EQ(six[0].TimeStampString(), "2003-10-11T22:14:15.123Z");
+
+  // In a file, each line with its number and the lines it spans, beside the
+  // lines left out.
+  TSysLogMessageCollection messages;
+  const TLoadReport report = messages.LoadFromIETFText("<165>1 2003-10-11T22:14:15.003Z h a - - - fine\r\n"
+                                                       "<165>1 2003-10-11T22:14:15.1234Z h a - - - four\r\n"
+                                                       "<165>0 2003-10-11T22:14:15.003Z h a - - - zero\r\n"
+                                                       "<165>1 2003-10-11T22:14:15Z h a - - - two\r\n"
+                                                       "lines\r\n",
+                                                       false);
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{"fine", "four", "two lines"}));
+  ASSERT_EQ(report.Skipped.size(), 1u);
+  EXPECT_EQ(report.Skipped[0].Line, 3);
+  EXPECT_EQ(report.Changed, (std::vector<TChangedLine>{{2, "timeStamp"}, {4, "timeStamp", 2}}));
+  EXPECT_EQ(ChangedLineCount(report.Changed), 3);
+}
+
+// A file whose lines the messages write back as they stand reports nothing:
+// real log lines, and every message the list writes to a line file.
+TEST_F(CollectionTest, AFileWhoseLinesAllComeBackTheSameReportsNothing) {
+  const std::string bsd = "<22>Mar  4 05:06:07 mail postfix/smtpd[4321]: connect from unknown[10.0.0.1]\r\n"
+                          "<14>Mar  4 05:06:07 h my_app[42]: started\r\n"
+                          "<30>Mar  4 05:06:07 h app.service[42]: ok\r\n"
+                          "<30>Mar  4 05:06:07 h systemd[1]: Started Session 3 of user root.\r\n"
+                          "<78>Mar 14 05:06:07 h CRON[123]: (root) CMD (run-parts /etc/cron.hourly)\r\n"
+                          "<4>Mar  4 05:06:07 h kernel: [   12.345678] usb 1-1: new device\r\n"
+                          "<13>Mar  4 05:06:07  nohost: the writer's empty host\r\n"
+                          "<13>Mar  4 05:06:07 h : no process\r\n";
+  const std::string ietf =
+      "<165>1 2003-10-11T22:14:15.003Z mymachine.example.com evntslog - ID47 "
+      "[exampleSDID@32473 iut=\"3\" eventSource=\"Application\" eventID=\"1011\"] "
+      "An application event log entry...\r\n"
+      "<34>1 2003-10-11T22:14:15.003Z mymachine.example.com su - ID47 - 'su root' failed\r\n"
+      "<165>1 2003-08-24T05:14:15.000-07:00 192.0.2.1 myproc 8710 - - %% It's time\r\n";
+  TSysLogMessageCollection messages;
+  EXPECT_TRUE(messages.LoadFromBSDText(bsd, false).Empty());
+  EXPECT_TRUE(messages.LoadFromIETFText(ietf, false).Empty());
+  ASSERT_EQ(messages.Count(), 11);
+  EXPECT_EQ(messages[6].Host(), "");
+  EXPECT_EQ(messages[7].Process(), "");
+
+  // Saved and loaded again, in both line forms, with blanks kept around texts.
+  for (int i = 0; i < messages.Count(); i += 3)
+    messages[i].SetMessageContent("  lead and trail  ");
+  for (const char *name : {"back.bsd", "back.ietf"}) {
+    SCOPED_TRACE(name);
+    messages.SaveToFile(Path(name));
+    TSysLogMessageCollection back;
+    EXPECT_TRUE(back.LoadFromFile(Path(name), true).Empty());
+    for (int i = 0, j = 0; i < messages.Count(); ++i) {
+      if (TSysLogMessageCollection::FitIn(name, messages[i]) != TFileFit::Held)
+        continue;
+      ASSERT_LT(j, back.Count());
+      EXPECT_EQ(back[j].MessageContent(), messages[i].MessageContent());
+      EXPECT_EQ(back[j++].EncodedMessage(), messages[i].EncodedMessage());
+    }
+  }
 }
 
 TEST_F(CollectionTest, IetfLinesIncludingStructuredDataAtLineEnd) {
@@ -570,31 +670,51 @@ TEST_F(CollectionTest, IetfLinesIncludingStructuredDataAtLineEnd) {
   EXPECT_EQ(back[1].EncodedMessage(), messages[1].EncodedMessage());
 }
 
+// Every line of a text file is a text-only message; one that could not go on
+// the wire as read (an empty frame, a character above U+00FF) is left out and
+// named, the decoded text in its reason.
 TEST_F(CollectionTest, PlainTextAndItsCodecs) {
   TSysLogMessageCollection messages;
-  messages.LoadFromFile(FixtureDir + "/Plain.txt", false);
-  EXPECT_EQ(Texts(messages), (std::vector<std::string>{"first", "", "third"}));
+  TLoadReport report = messages.LoadFromFile(FixtureDir + "/Plain.txt", false);
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{"first", "third"}));
   for (int i = 0; i < messages.Count(); ++i)
     EXPECT_TRUE(messages[i].SendMessageOnly());
+  ASSERT_EQ(report.Skipped.size(), 1u);
+  EXPECT_EQ(report.Skipped[0].Line, 2);
+  EXPECT_EQ(report.Skipped[0].Reason.rfind("text is empty", 0), 0u) << report.Skipped[0].Reason;
+  EXPECT_TRUE(report.Changed.empty());
 
-  const std::vector<std::string> expected{"Grüße aus Köln – café", "zweite Zeile"};
+  const std::string dash = "Grüße aus Köln – café"; // the dash is U+2013
   for (const char *name : {"Windows1252.txt", "Utf8Bom.txt", "Utf16LeBom.txt"}) {
     SCOPED_TRACE(name);
     TSysLogMessageCollection encoded;
-    encoded.LoadFromFile(FixtureDir + "/" + name, false);
-    EXPECT_EQ(Texts(encoded), expected);
+    report = encoded.LoadFromFile(FixtureDir + "/" + name, false);
+    EXPECT_EQ(Texts(encoded), std::vector<std::string>{"zweite Zeile"});
+    ASSERT_EQ(report.Skipped.size(), 1u);
+    EXPECT_EQ(report.Skipped[0].Line, 1);
+    EXPECT_EQ(report.Skipped[0].Reason.rfind("text \"" + dash + "\" holds a character above U+00FF", 0), 0u)
+        << report.Skipped[0].Reason;
   }
 
-  // Written back as UTF-8 without BOM, CR LF after every line; IETF messages
-  // are left out.
-  TSysLogMessageCollection encoded;
-  encoded.LoadFromFile(FixtureDir + "/Windows1252.txt", false);
-  encoded.Add(std::make_unique<TIETFSysLogMessage>());
-  encoded.SaveToFile(Path("noext"));
-  EXPECT_EQ(testsupport::ReadFileBytes(Path("noext")), "Grüße aus Köln – café\r\nzweite Zeile\r\n");
+  // Written as UTF-8 without BOM, CR LF after every line; IETF messages are
+  // left out. Read back, every line that could go on the wire comes back as it
+  // was written.
+  TSysLogMessageCollection texts;
+  for (const std::string &text : {std::string("  lead and trail  "), dash, std::string("Grüße, café")}) {
+    auto message = std::make_unique<TBSDSysLogMessage>();
+    message->SetMessageContent(text);
+    message->SetSendMessageOnly(true);
+    texts.Add(std::move(message));
+  }
+  texts.Add(std::make_unique<TIETFSysLogMessage>());
+  texts.SaveToFile(Path("noext"));
+  EXPECT_EQ(testsupport::ReadFileBytes(Path("noext")),
+            "  lead and trail  \r\n" + dash + "\r\nGrüße, café\r\n");
   TSysLogMessageCollection back;
-  back.LoadFromFile(Path("noext"), false);
-  EXPECT_EQ(Texts(back), expected);
+  report = back.LoadFromFile(Path("noext"), false);
+  EXPECT_EQ(Texts(back), (std::vector<std::string>{"  lead and trail  ", "Grüße, café"}));
+  EXPECT_EQ(report.Skipped.size(), 1u);
+  EXPECT_TRUE(report.Changed.empty());
 }
 
 TEST_F(CollectionTest, JsonLinesAreWrittenAndReadAsText) {
@@ -618,13 +738,13 @@ TEST_F(CollectionTest, EmptyFilesAppendingAndMissingFiles) {
   EXPECT_EQ(messages.Count(), 0);
   messages.LoadFromFile(FixtureDir + "/Plain.txt", false);
   messages.LoadFromFile(FixtureDir + "/Plain.txt", false);
-  EXPECT_EQ(messages.Count(), 6);
+  EXPECT_EQ(messages.Count(), 4);
   EXPECT_ANY_THROW(messages.LoadFromFile(Path("missing.xml"), false));
   EXPECT_ANY_THROW(messages.LoadFromFile(Path("missing.txt"), false));
   // A folder is no file: it raises instead of reading as an empty file.
   std::filesystem::create_directory(FDir.path() / "folder.txt");
   EXPECT_ANY_THROW(messages.LoadFromFile(Path("folder.txt"), false));
-  EXPECT_EQ(messages.Count(), 6);
+  EXPECT_EQ(messages.Count(), 4);
   EXPECT_ANY_THROW(messages.SaveToFile(Path("no/such/folder/x.xml")));
 
   TSysLogMessageCollection onlyIetf;
@@ -713,7 +833,7 @@ namespace {
 TSysLogMessageCollection ReadBack(const std::string &APath) {
   TSysLogMessageCollection back;
   if (!APath.ends_with(".json")) {
-    EXPECT_TRUE(back.LoadFromFile(APath, true).empty());
+    EXPECT_TRUE(back.LoadFromFile(APath, true).Empty());
     return back;
   }
   TSysLogMessageCollection lines;
@@ -992,7 +1112,7 @@ TEST_F(CollectionTest, EachFormHoldsWhatReadsBackAndCountsTheRest) {
     EXPECT_FALSE(saved.HoldsAll());
     EXPECT_EQ(saved.Written() + saved.LeftOut(), list.Count());
     TSysLogMessageCollection back;
-    EXPECT_TRUE(back.LoadFromFile(Path(name), true).empty());
+    EXPECT_TRUE(back.LoadFromFile(Path(name), true).Empty());
     EXPECT_EQ(back.Count(), std::string_view(name) == "out.txt" ? txtRecords : saved.Written());
     EXPECT_EQ(saved.Records, back.Count());
   }
@@ -1082,7 +1202,7 @@ TEST_F(CollectionTest, StructuredDataIsReadExactlyOrRefusedByEveryReader) {
       if (c.OnTheWire) {
         EXPECT_TRUE(refusal([&] { wire.SetEncodedMessage(forms.Wire); }).find(c.Where) != std::string::npos);
         TSysLogMessageCollection lines;
-        const std::vector<TSkippedLine> skipped = lines.LoadFromIETFText(ietfFile, false);
+        const std::vector<TSkippedLine> skipped = lines.LoadFromIETFText(ietfFile, false).Skipped;
         ASSERT_EQ(skipped.size(), 1u);
         EXPECT_EQ(skipped[0].Line, 1);
         EXPECT_NE(skipped[0].Reason.find(c.Where), std::string::npos) << skipped[0].Reason;
@@ -1099,8 +1219,15 @@ TEST_F(CollectionTest, StructuredDataIsReadExactlyOrRefusedByEveryReader) {
     jsonWire.SetAsJSONString(forms.JSONWire);
     jsonFile.SetAsJSONFileString(forms.JSONFile);
     TIETFSysLogMessage record(forms.Record);
+    // A .ietf line whose structured data is written otherwise than it reads
+    // is taken and reported as read with a change.
     TSysLogMessageCollection lines;
-    EXPECT_TRUE(lines.LoadFromIETFText(ietfFile, false).empty());
+    const TLoadReport report = lines.LoadFromIETFText(ietfFile, false);
+    EXPECT_TRUE(report.Skipped.empty());
+    std::vector<TChangedLine> changed;
+    if (std::string_view(c.Text) != c.Written)
+      changed.push_back({1, "structuredData"});
+    EXPECT_EQ(report.Changed, changed);
     ASSERT_EQ(lines.Count(), 2);
     std::vector<std::string> read = {
         own.EncodedData(),
@@ -1125,7 +1252,7 @@ TEST_F(CollectionTest, StructuredDataIsReadExactlyOrRefusedByEveryReader) {
     for (const char *name : {"sd.xml", "sd.ietf"}) {
       list.SaveToFile(Path(name));
       TSysLogMessageCollection saved;
-      EXPECT_TRUE(saved.LoadFromFile(Path(name), false).empty());
+      EXPECT_TRUE(saved.LoadFromFile(Path(name), false).Empty());
       ASSERT_EQ(saved.Count(), 1);
       back.push_back(static_cast<const TIETFSysLogMessage &>(saved[0]).StructuredData().EncodedData());
     }

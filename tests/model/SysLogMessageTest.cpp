@@ -85,14 +85,22 @@ TEST_F(SysLogMessageTest, BSDParse) {
   } cases[] = {
       {"<13>Feb  5 17:32:18 10.0.0.99 myapp[1234]: test message", sfUserLevel, slNotice, "10.0.0.99", "myapp",
        1234, "test message", 2, 5, 17, 32, 18},
-      {"<13>Feb  5 17:32:18 su: hello", sfUserLevel, slNotice, "", "hello", -1, "", 2, 5, 17, 32, 18},
-      {"<0>Dec 31 23:59:59 host my-app_1: text: with: colons ", sfKernel, slEmergency, "host", "my-app", -1,
-       "text: with: colons", 12, 31, 23, 59, 59},
+      // A first word holding ':' is the tag of a line without a host.
+      {"<13>Feb  5 17:32:18 su: hello", sfUserLevel, slNotice, "", "su", -1, "hello", 2, 5, 17, 32, 18},
+      // The text is everything after ": ", colons and blanks included.
+      {"<0>Dec 31 23:59:59 host my-app_1: text: with: colons ", sfKernel, slEmergency, "host", "my-app_1", -1,
+       "text: with: colons ", 12, 31, 23, 59, 59},
+      // Brackets that hold no process id are no process id.
       {"<191>Jan 10 01:02:03 h sshd[x]: bad pid", sfLocalUseSeven, slDebug, "h", "sshd", -1, "bad pid", 1, 10,
        1, 2, 3},
-      {"<14>Jan 10 01:02:03 h proc 12]: odd", sfUserLevel, slInformational, "h", "proc", -1, "odd", 1, 10, 1,
-       2, 3},
-      {"<14>Jan 10 01:02:03 h]: 7]: x", sfUserLevel, slInformational, "", "7", -1, "x", 1, 10, 1, 2, 3},
+      {"<191>Jan 10 01:02:03 h sshd[-5]: below zero", sfLocalUseSeven, slDebug, "h", "sshd", -1, "below zero",
+       1, 10, 1, 2, 3},
+      // A blank ends the tag; the text follows it.
+      {"<14>Jan 10 01:02:03 h proc 12]: odd", sfUserLevel, slInformational, "h", "proc", -1, "12]: odd", 1,
+       10, 1, 2, 3},
+      {"<14>Jan 10 01:02:03 h]: 7]: x", sfUserLevel, slInformational, "", "h]", -1, "7]: x", 1, 10, 1, 2, 3},
+      {"<14>Jan 10 01:02:03 h app[12 no close", sfUserLevel, slInformational, "h", "app", -1, "[12 no close",
+       1, 10, 1, 2, 3},
       {"<14>Jan 10 01:02:03 onlyhost", sfUserLevel, slInformational, "onlyhost", "", -1, "", 1, 10, 1, 2, 3},
       {"<14>Jan 10 01:02:03", sfUserLevel, slInformational, "", "", -1, "", 1, 10, 1, 2, 3},
       {"<+14>Jan 10 01:02:03 h p[5]: \xC3\xA9t\xC3\xA9", sfUserLevel, slInformational, "h", "p", 5,
@@ -112,6 +120,71 @@ TEST_F(SysLogMessageTest, BSDParse) {
               Ms(EncodeDateTime(CurrentYear(), c.Month, c.Day, c.Hour, c.Minute, c.Second, 0)))
         << c.Wire;
   }
+}
+
+// Tags as real log files hold them: the tag is everything up to '[', ':' or a
+// blank, and what the writer writes reads back as it stands.
+TEST_F(SysLogMessageTest, BSDTagsOfRealLogLinesReadWhole) {
+  const struct {
+    const char *Line;
+    const char *Process;
+    int ProcessID;
+    const char *Text;
+    bool WrittenBack; // the message writes the line back as it stands
+  } cases[] = {
+      {"<22>Mar  4 05:06:07 mail postfix/smtpd[4321]: connect from unknown[10.0.0.1]", "postfix/smtpd", 4321,
+       "connect from unknown[10.0.0.1]", true},
+      {"<14>Mar  4 05:06:07 h my_app[42]: started", "my_app", 42, "started", true},
+      {"<30>Mar  4 05:06:07 h app.service[42]: ok", "app.service", 42, "ok", true},
+      {"<30>Mar  4 05:06:07 h systemd[1]: Started Session 3 of user root.", "systemd", 1,
+       "Started Session 3 of user root.", true},
+      {"<78>Mar 14 05:06:07 h CRON[123]: (root) CMD (run-parts /etc/cron.hourly)", "CRON", 123,
+       "(root) CMD (run-parts /etc/cron.hourly)", true},
+      {"<4>Mar  4 05:06:07 h kernel: [   12.345678] usb 1-1: new device", "kernel", -1,
+       "[   12.345678] usb 1-1: new device", true},
+      {"<13>Mar  4 05:06:07 h app:   lead and trail  ", "app", -1, "  lead and trail  ", true},
+      // Without its colon the line reads, but is written back with it.
+      {"<13>Mar  4 05:06:07 h myapp started up", "myapp", -1, "started up", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Line);
+    TBSDSysLogMessage m;
+    m.SetEncodedMessage(c.Line);
+    EXPECT_EQ(m.Host(), std::string(c.Line).find(" mail ") != std::string::npos ? "mail" : "h");
+    EXPECT_EQ(m.Process(), c.Process);
+    EXPECT_EQ(m.ProcessID(), c.ProcessID);
+    EXPECT_EQ(m.MessageContent(), c.Text);
+    EXPECT_EQ(m.EncodedMessage() == c.Line, c.WrittenBack) << m.EncodedMessage();
+  }
+}
+
+// Where each field of a wire text lay, as the line files' check of what they
+// take names the field a line departs in.
+TEST_F(SysLogMessageTest, ReadersSayWhereEachFieldLay) {
+  auto keys = [](const std::string &ALine, const TWireFields &AFields) {
+    std::vector<std::string> out;
+    size_t end = 0;
+    for (const TWireField &field : AFields) {
+      EXPECT_EQ(field.Begin, end) << field.Key; // they follow one another
+      end = field.End;
+      out.push_back(std::string(field.Key) + "=" + ALine.substr(field.Begin, field.End - field.Begin));
+    }
+    EXPECT_EQ(end, ALine.size());
+    return out;
+  };
+  const std::string bsd = "<13>Feb  5 17:32:18 10.0.0.99 myapp[1234]: test message";
+  EXPECT_EQ(keys(bsd, TBSDSysLogMessage().ReadEncodedMessage(bsd)),
+            (std::vector<std::string>{"priority=<13>", "timeStamp=Feb  5 17:32:18 ", "host=10.0.0.99 ",
+                                      "process=myapp", "processId=[1234]", "text=: test message"}));
+  const std::string noHost = "<13>Feb  5 17:32:18 su: hello";
+  EXPECT_EQ(keys(noHost, TBSDSysLogMessage().ReadEncodedMessage(noHost)),
+            (std::vector<std::string>{"priority=<13>", "timeStamp=Feb  5 17:32:18 ", "host=", "process=su",
+                                      "text=: hello"}));
+  const std::string ietf = "<165>1 2003-10-11T22:14:15.003Z host1 app1 - ID47 [a x=\"1\"] An event";
+  EXPECT_EQ(keys(ietf, TIETFSysLogMessage().ReadEncodedMessage(ietf)),
+            (std::vector<std::string>{"priority=<165>", "version=1 ", "timeStamp=2003-10-11T22:14:15.003Z ",
+                                      "host=host1 ", "process=app1 ", "processId=- ", "messageId=ID47 ",
+                                      "structuredData=[a x=\"1\"] ", "text=An event"}));
 }
 
 TEST_F(SysLogMessageTest, BSDParseOfTheTwentyNinthOfFebruaryTakesALeapYear) {
@@ -277,8 +350,10 @@ TEST_F(SysLogMessageTest, IETFParseOfStructuredData) {
   } cases[] = {
       {R"(<165>1 2003-10-11T22:14:15.003Z h a 1 ID [exampleSDID@32473 iut="3" eventSource="Application"] An event)",
        1, R"([exampleSDID@32473 iut="3" eventSource="Application"])", "An event"},
+      // The text is what follows the blank after the structured data, as it stands.
       {R"(<165>1 2003-10-11T22:14:15.003Z h a 1 ID [a x="1"][b y="2"]   two elements  )", 2,
-       R"([a x="1"][b y="2"])", "two elements"},
+       R"([a x="1"][b y="2"])", "  two elements  "},
+      {"<165>1 2003-10-11T22:14:15.003Z h a 1 ID -   lead and trail  ", 0, "-", "  lead and trail  "},
       // Structured data that ends the line gives an empty text.
       {R"(<165>1 2003-10-11T22:14:15.003Z h a 1 ID [a x="1"])", 1, R"([a x="1"])", ""},
       // An escaped ']' followed by a blank does not end the element.
@@ -297,7 +372,7 @@ TEST_F(SysLogMessageTest, IETFParseOfStructuredData) {
     EXPECT_EQ(m.MessageContent(), c.Text) << c.Wire;
   }
   TIETFSysLogMessage m;
-  m.SetEncodedMessage(cases[4].Wire);
+  m.SetEncodedMessage(cases[5].Wire);
   EXPECT_EQ(m.StructuredData()[0].GetParamValue(0), "App Log");
 }
 
@@ -307,9 +382,8 @@ TEST_F(SysLogMessageTest, IETFParseFailures) {
       "<165>1 2003-10-11T22:14:15.003Z h a 1 ID",      // header only
       "<165>1 2003-10-11T22:14:15.003Z h a 1 ID text", // text without structured data
       "<165>1 2003-10-11T22:14:15.003Z h a 1 ID [a x=\"1\"]text",
-      "<165>1 2003-10-11T22:14:15.003Z h a 1 ID -text",    // no blank after the NILVALUE
-      "<165>1 - h a 1 ID - text",                          // NILVALUE time stamp
-      "<165>1 2003-10-11T22:14:15.003Z \"h a 1 ID - text", // quoted item swallows the rest
+      "<165>1 2003-10-11T22:14:15.003Z h a 1 ID -text", // no blank after the NILVALUE
+      "<165>1 - h a 1 ID - text",                       // NILVALUE time stamp
       "<165>",
   };
   for (const char *line : lines) {
@@ -322,6 +396,13 @@ TEST_F(SysLogMessageTest, IETFParseFailures) {
   EXPECT_EQ(ErrorOf([&] { m.SetEncodedMessage("<192>1 2003-10-11T22:14:15.003Z h a 1 ID - t"); }),
             "Invalid Syslog PRI: 192");
   EXPECT_THROW(m.SetEncodedMessage("<165>1 2003-10-11T22:14:15.003Z h a 1"), EListError);
+  // A double quote quotes nothing in the header: RFC 5424 has no quoting there.
+  const std::string quote = "<165>1 2003-10-11T22:14:15.003Z \"h a 1 ID - text";
+  m.SetEncodedMessage(quote);
+  EXPECT_EQ(m.Host(), "\"h");
+  EXPECT_EQ(m.Header().MessageID(), "ID");
+  EXPECT_EQ(m.MessageContent(), "text");
+  EXPECT_EQ(m.EncodedMessage(), quote);
 }
 
 TEST_F(SysLogMessageTest, IETFProcessIDAndDefaults) {

@@ -138,9 +138,12 @@ TEST_F(SyslogPartsTest, IETFHeaderParse) {
   TIETFSyslogHeader h;
   EXPECT_THROW(h.SetEncodedValue("1 - h2 app 42 ID7"), EConvertError);
   EXPECT_EQ(h.Host(), "h2");
-  // Quoted items lose their quotes, doubled quotes standing for one.
+  // The header quotes nothing: a double quote is part of its item, as the
+  // writer writes it.
   h.SetEncodedValue(R"(1 2023-02-10T13:00:00Z "a""b" app 42 ID7)");
-  EXPECT_EQ(h.Host(), "a\"b");
+  EXPECT_EQ(h.Host(), "\"a\"\"b\"");
+  EXPECT_EQ(h.EncodedValue(), R"(1 2023-02-10T13:00:00.000Z "a""b" app 42 ID7)");
+  EXPECT_THROW(h.SetEncodedValue(R"(1 2023-02-10T13:00:00Z "a b" app 42 ID7)"), ESyslogParseError);
 }
 
 TEST_F(SyslogPartsTest, StructuredDataElementText) {

@@ -41,6 +41,10 @@ public:
     return FWire;
   }
   void SetEncodedMessage(const std::string &value) override { FWire = value; }
+  TWireFields ReadEncodedMessage(const std::string &value) override {
+    FWire = value;
+    return {{"text", 0, value.size()}};
+  }
   std::string ToString() const override { return "Type=BSD|Text=" + FWire; }
   TJSONObject ToJSONObject() const override { return TJSONObject(); }
   TJSONObject ToJSONFileObject() const override { return TJSONObject(); }

@@ -338,6 +338,103 @@ TEST_F(FileCommandsTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
       << Errors().back();
 }
 
+// What a load reports, worded once: how many lines, then the first few with
+// their reasons or fields, the lines left out before those read with a change.
+TEST(LoadReportText, NamesTheFirstFewLinesOfEachList) {
+  using TCommands = TMessageFileCommands;
+  EXPECT_EQ(TCommands::LoadReportText(1, "f.bsd", {}), "");
+  EXPECT_EQ(TCommands::LoadReportText(1, "f.bsd", {{{3, "bad"}}, {}}),
+            "File f.bsd: 1 line of the file was left out\nline 3: bad");
+  // A text left out with its continuation lines counts every line.
+  EXPECT_EQ(TCommands::LoadReportText(1, "f.bsd", {{{2, "bad", 3}, {7, "worse"}}, {}}, "; "),
+            "File f.bsd: 4 lines of the file were left out; lines 2-4: bad; line 7: worse");
+  TLoadReport many;
+  for (int i = 1; i <= 7; ++i) {
+    many.Skipped.push_back({i * 2, "reason " + std::to_string(i)});
+    many.Changed.push_back({i * 2 + 1, "text"});
+  }
+  EXPECT_EQ(
+      TCommands::LoadReportText(1, "f", many),
+      "File f: 7 lines of the file were left out\nline 2: reason 1\nline 4: reason 2\n"
+      "line 6: reason 3\nline 8: reason 4\nline 10: reason 5\n... and 2 more\n"
+      "7 lines of the file were read with a change, each in the field named\nline 3: text\nline 5: text\n"
+      "line 7: text\nline 9: text\nline 11: text\n... and 2 more");
+  const TLoadReport changed{{}, {{1, "timeStamp"}, {4, "text", 2}}};
+  EXPECT_EQ(TCommands::LoadReportText(1, "f.ietf", changed),
+            "File f.ietf: 3 lines of the file were read with a change, each in the field named\n"
+            "line 1: timeStamp\nlines 4-5: text");
+  EXPECT_EQ(TCommands::LoadReportText(1, "f.ietf", {{}, {{1, "timeStamp"}}}),
+            "File f.ietf: 1 line of the file was read with a change, in the field named\nline 1: timeStamp");
+  EXPECT_EQ(TCommands::LoadReportText(2, "f.ietf", changed),
+            "Datei f.ietf: 3 Zeilen der Datei wurden mit einer Änderung gelesen, jede im genannten Feld\n"
+            "Zeile 1: timeStamp\nZeilen 4-5: text");
+}
+
+// The load box speaks the window's language, an error box when lines were
+// left out and an information box when lines were only read with a change;
+// the log line stays English. The reasons are the model's own texts and the
+// fields their JSON keys.
+TEST_F(FileCommandsTest, TheLoadBoxSpeaksTheWindowsLanguage) {
+  using TRow = TMessageFileCommands::TLoadRow;
+  FCommands.SetLanguageID([] { return 2; });
+  const std::string changed = "<165>1 2025-03-04T05:06:07.123456Z web01 nginx 4711 ID47 - six digits\r\n";
+  const std::string zero = "<165>0 2025-03-04T05:06:07.123Z web01 nginx 4711 ID47 - version zero\r\n";
+  testsupport::WriteFileBytes(Path("both.ietf"), changed + zero);
+  testsupport::WriteFileBytes(Path("changed.ietf"), changed);
+  const std::string reason =
+      "The text is no IETF syslog message: version \"0\" is not a number from 1 to 999";
+  const struct {
+    std::string File;
+    TKind Box;
+    std::string Text, Logged;
+  } cases[] = {
+      {Path("both.ietf"), TKind::Error,
+       "Datei " + Path("both.ietf") + ": 1 Zeile der Datei wurde ausgelassen\nZeile 2: " + reason +
+           "\n1 Zeile der Datei wurde mit einer Änderung gelesen, im genannten Feld\nZeile 1: timeStamp",
+       "File " + Path("both.ietf") + ": 1 line of the file was left out; line 2: " + reason +
+           "; 1 line of the file was read with a change, in the field named; line 1: timeStamp"},
+      {Path("changed.ietf"), TKind::Information,
+       "Datei " + Path("changed.ietf") +
+           ": 1 Zeile der Datei wurde mit einer Änderung gelesen, im genannten Feld\nZeile 1: timeStamp",
+       "File " + Path("changed.ietf") +
+           ": 1 line of the file was read with a change, in the field named; line 1: timeStamp"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.File);
+    for (bool append : {false, true}) {
+      FGrid.Model().ReplaceMessages(TSysLogMessageCollection());
+      Answers->Asked.clear();
+      TLogCapture::Instance().Clear();
+      Answers->ConfirmAnswers.push_back(false);
+      if (append)
+        Append(c.File);
+      else
+        Load(c.File);
+      ASSERT_EQ(FMessages.Count(), 1);
+      EXPECT_EQ(FMessages[0].TimeStampString(), "2025-03-04T05:06:07.123Z");
+      const std::vector<std::string> boxes = Answers->Texts(c.Box);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0], c.Text);
+      EXPECT_TRUE(Answers->Texts(c.Box == TKind::Error ? TKind::Information : TKind::Error).empty());
+      // No English text of the box's rows is left in it.
+      for (int row = TRow::LoadedFileRow; row <= TRow::ChangedManyRow; ++row) {
+        const std::string english = RowText(1, row);
+        size_t from = 0;
+        for (size_t at = english.find('%'); from < english.size(); at = english.find('%', from)) {
+          const std::string piece = english.substr(from, at == std::string::npos ? at : at - from);
+          if (piece.size() >= 4) {
+            EXPECT_EQ(boxes[0].find(piece), std::string::npos) << row << ": " << piece;
+          }
+          if (at == std::string::npos)
+            break;
+          from = at + 2; // past "%d" or "%s"
+        }
+      }
+      EXPECT_TRUE(TLogCapture::Instance().WaitFor(c.Logged)) << c.Logged;
+    }
+  }
+}
+
 TEST_F(FileCommandsTest, NewLineQuestionFollowsTheExtensionInAnyCase) {
   const std::string bsd = Path("lines.BSD");
   std::filesystem::copy_file(FixtureDir + "/MultiLine.bsd", bsd);
