@@ -705,8 +705,9 @@ TFormWrite WriteWireLines(const TBaseSysLogMessage &AMessage, TFileForm AForm) {
   if (back.Count() == 1)
     written.Verdict = ComparedWith(AMessage, back[0]);
   else
-    written.Verdict = RefusedFor(report.Skipped.empty() ? std::string("The line does not read back as a message")
-                                                        : report.Skipped.front().Reason);
+    written.Verdict =
+        RefusedFor(report.Skipped.empty() ? std::string("The line does not read back as a message")
+                                          : report.Skipped.front().Reason);
   written.Records = 1;
   return written;
 }

@@ -98,8 +98,7 @@ bool TBatchCommands::TakeBatch(const TReplayBatch &settings, bool exportToFile) 
   if (exportToFile) {
     TFileChoice choice;
     choice.DefaultExt = "json";
-    choice.Filter =
-        FileFilter(FWindow.LanguageID ? FWindow.LanguageID() : 1, {TFileKind::Json, TFileKind::All});
+    choice.Filter = FileFilter(FWindow.LanguageID ? FWindow.LanguageID() : 1, JsonFilter);
     const std::string lastDir = TUtilities::GetFormKey("Main", "LastExportFileDir");
     if (!IsBlank(lastDir))
       choice.InitialDir = lastDir;

@@ -333,7 +333,7 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
       if (!IsBlank(lastDir))
         choice.InitialDir = lastDir;
       choice.DefaultExt = "json";
-      choice.Filter = FileFilter(LanguageID(), {TFileKind::Json, TFileKind::All});
+      choice.Filter = FileFilter(LanguageID(), JsonFilter);
       const auto file = TAnswerService::Current().ChooseSaveFile(FWindow.Window, choice);
       if (!file)
         return;

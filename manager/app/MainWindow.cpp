@@ -727,7 +727,7 @@ void TfmMain::ppmiClearLogClick() { FUi->memLog->clear(); }
 void TfmMain::ppmiSaveLogToFileClick() {
   TFileChoice choice;
   choice.DefaultExt = "log";
-  choice.Filter = FileFilter(FLanguageID, {TFileKind::Log, TFileKind::All});
+  choice.Filter = FileFilter(FLanguageID, LogFilter);
   const std::string folder = TUtilities::GetFormKey(StateSection, "LogFileSaveFileDir");
   if (!IsBlank(folder))
     choice.InitialDir = TrimBlanks(folder);

@@ -40,13 +40,12 @@ void StoreFolderOf(const char *AValueName, const std::string &AFileName) {
 // ALanguageID; nothing when cancelled.
 std::optional<std::string> Choose(QWidget *AWindow, bool AOpen, const std::string &AInitialDir,
                                   int ALanguageID) {
-  using enum TFileKind;
   TAnswerService &answers = TAnswerService::Current();
   if (AOpen)
     return answers.ChooseOpenFile(AWindow, {"", AInitialDir, TMessageFileCommands::DefaultExt,
-                                            FileFilter(ALanguageID, {Xml, Json, Bsd, Ietf, Text, All}), ""});
+                                            FileFilter(ALanguageID, MessageOpenFilter), ""});
   return answers.ChooseSaveFile(AWindow, {"", AInitialDir, TMessageFileCommands::DefaultExt,
-                                          FileFilter(ALanguageID, {Xml, Bsd, Ietf, Json, Text, All}), ""});
+                                          FileFilter(ALanguageID, MessageSaveFilter), ""});
 }
 
 std::string LowerExtension(const std::string &AFileName) {

@@ -2,47 +2,58 @@
 
 #include "manager/services/StringTable.h"
 
+#include <vector>
+
 namespace {
 
-struct TKindText {
-  int Row;
-  const char *English;
-  const char *Pattern;
-};
+// The string-table row of each description the English filters use.
+int RowOf(std::string_view ADescription) {
+  static const struct {
+    std::string_view English;
+    int Row;
+  } rows[] = {{"Xml Files", 472},  {"JSON Files", 473}, {"Json Files", 473}, {"BSD Syslog File", 474},
+              {"IETF Files", 475}, {"Text Files", 476}, {"Log Files", 477},  {"All Files", 478}};
+  for (const auto &row : rows)
+    if (row.English == ADescription)
+      return row.Row;
+  return 0;
+}
 
-TKindText TextOf(TFileKind AKind) {
-  switch (AKind) {
-  case TFileKind::Xml:
-    return {472, "Xml Files", "*.xml"};
-  case TFileKind::Json:
-    return {473, "JSON Files", "*.json"};
-  case TFileKind::Bsd:
-    return {474, "BSD Syslog Files", "*.bsd"};
-  case TFileKind::Ietf:
-    return {475, "IETF Files", "*.ietf"};
-  case TFileKind::Text:
-    return {476, "Text Files", "*.txt"};
-  case TFileKind::Log:
-    return {477, "Log Files", "*.log"};
-  case TFileKind::All:
-    break;
+std::vector<std::string_view> Split(std::string_view AText) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    const size_t bar = AText.find('|', start);
+    parts.push_back(
+        AText.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    if (bar == std::string_view::npos)
+      return parts;
+    start = bar + 1;
   }
-  return {478, "All Files", "*.*"};
+}
+
+// A label in the language: its description translated, " (pattern)" kept.
+std::string Label(int ALanguageID, std::string_view AEnglish) {
+  const size_t bracket = AEnglish.find(" (");
+  const std::string_view description = AEnglish.substr(0, bracket);
+  const int row = RowOf(description);
+  if (ALanguageID == 1 || row == 0)
+    return std::string(AEnglish);
+  std::string label = TStringTable::RowOr(ALanguageID, row, std::string(description));
+  if (bracket != std::string_view::npos)
+    label += AEnglish.substr(bracket);
+  return label;
 }
 
 } // namespace
 
-std::string FileFilter(int ALanguageID, std::initializer_list<TFileKind> AKinds) {
+std::string FileFilter(int ALanguageID, std::string_view AEnglish) {
+  const std::vector<std::string_view> parts = Split(AEnglish);
   std::string filter;
-  for (TFileKind kind : AKinds) {
-    const TKindText text = TextOf(kind);
-    if (!filter.empty())
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0)
       filter += '|';
-    filter += TStringTable::RowOr(ALanguageID, text.Row, text.English);
-    filter += " (";
-    filter += text.Pattern;
-    filter += ")|";
-    filter += text.Pattern;
+    // Labels and patterns alternate; only the labels are words.
+    filter += i % 2 == 0 ? Label(ALanguageID, parts[i]) : std::string(parts[i]);
   }
   return filter;
 }

@@ -642,7 +642,7 @@ TEST_F(CollectionTest, AFileWhoseLinesAllComeBackTheSameReportsNothing) {
     TSysLogMessageCollection back;
     EXPECT_TRUE(back.LoadFromFile(Path(name), true).Empty());
     for (int i = 0, j = 0; i < messages.Count(); ++i) {
-      if (TSysLogMessageCollection::FitIn(name, messages[i]) != TFileFit::Held)
+      if (TSysLogMessageCollection::FitIn(name, messages[i]).Fit != TFileFit::Held)
         continue;
       ASSERT_LT(j, back.Count());
       EXPECT_EQ(back[j].MessageContent(), messages[i].MessageContent());

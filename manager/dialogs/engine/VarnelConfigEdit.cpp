@@ -230,7 +230,7 @@ void TfmVarnelConfigEdit::ebConfigFileButtonClick() {
                           ? std::string()
                           : TUtilities::GetFormKey(SettingsSection, "LastSaveFileDir");
   choice.DefaultExt = "json";
-  choice.Filter = FileFilter(LanguageID(), {TFileKind::Json, TFileKind::All});
+  choice.Filter = FileFilter(LanguageID(), JsonFilter);
   const auto file = TAnswerService::Current().ChooseOpenFile(this, choice);
   if (!file)
     return;
@@ -367,7 +367,7 @@ void TfmVarnelConfigEdit::btnExportClick() {
     if (!IsBlank(lastDir))
       choice.InitialDir = lastDir;
     choice.DefaultExt = "json";
-    choice.Filter = FileFilter(LanguageID(), {TFileKind::Json, TFileKind::All});
+    choice.Filter = FileFilter(LanguageID(), JsonFilter);
     const auto file = TAnswerService::Current().ChooseSaveFile(this, choice);
     if (!file || !ValidateAndSend(false))
       return;

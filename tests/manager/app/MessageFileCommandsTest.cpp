@@ -767,14 +767,14 @@ TEST_F(FileCommandsTest, ChoosersGetTheFiltersAndTheRememberedFolders) {
   const std::vector<TRecordingAnswerService::TAsked> &asked = Answers->Asked;
   ASSERT_EQ(asked.size(), 4u);
   EXPECT_EQ(asked[0].Kind, TKind::SaveFile);
-  EXPECT_EQ(asked[0].Choice.Filter, "Xml Files (*.xml)|*.xml|BSD Syslog Files (*.bsd)|*.bsd|IETF Files "
-                                    "(*.ietf)|*.ietf|JSON Files (*.json)|*.json|Text Files (*.txt)|*.txt|"
+  EXPECT_EQ(asked[0].Choice.Filter, "Xml Files (*.xml)|*.xml|BSD Syslog File (*.bsd)|*.bsd|IETF Files "
+                                    "(*.ietf)|*.ietf|Json Files (*.json)|*.json|Text Files (*.txt)|*.txt|"
                                     "All Files (*.*)|*.*");
   EXPECT_EQ(asked[0].Choice.DefaultExt, "xml");
   EXPECT_EQ(asked[0].Choice.InitialDir, "");
   EXPECT_EQ(asked[1].Kind, TKind::OpenFile);
-  EXPECT_EQ(asked[1].Choice.Filter, "Xml Files (*.xml)|*.xml|JSON Files (*.json)|*.json|BSD Syslog Files "
-                                    "(*.bsd)|*.bsd|IETF Files (*.ietf)|*.ietf|Text Files (*.txt)|*.txt|"
+  EXPECT_EQ(asked[1].Choice.Filter, "Xml Files (*.xml)|*.xml|JSON Files (*.json)|*.json|BSD Syslog File "
+                                    "(*.bsd)|*.bsd|IETF Files (*.ietf)|*.ietf|Text Files|*.txt|"
                                     "All Files (*.*)|*.*");
   EXPECT_EQ(asked[1].Choice.DefaultExt, "xml");
   EXPECT_EQ(asked[2].Kind, TKind::OpenFile);
