@@ -755,9 +755,11 @@ TFormWrite WriteInForm(TFileForm AForm, const TBaseSysLogMessage &AMessage) {
       TSysLogMessageCollection back;
       const TLoadReport report = back.LoadFromTxtText(EncodeTextFile(written.Lines));
       written.Records = back.Count();
-      if (!report.Skipped.empty() && back.Count() == 0)
+      // A line the reader would leave out (an empty one, between two lines of a
+      // text too) is not written.
+      if (!report.Skipped.empty())
         return {RefusedFor(report.Skipped.front().Reason), {}, 0};
-      if (back.Count() != 1 || !report.Skipped.empty())
+      if (back.Count() != 1)
         written.Verdict = {TFileFit::Split, {}};
       else if (!AMessage.SendMessageOnly())
         written.Verdict = {TFileFit::TextAlone, {}};

@@ -696,9 +696,9 @@ TEST_F(CollectionTest, PlainTextAndItsCodecs) {
         << report.Skipped[0].Reason;
   }
 
-  // Written as UTF-8 without BOM, CR LF after every line; IETF messages are
-  // left out. Read back, every line that could go on the wire comes back as it
-  // was written.
+  // Written as UTF-8 without BOM, CR LF after every line; IETF messages and a
+  // text the wire cannot carry (which would not read back) are left out. Read
+  // back, every line comes back as it was written.
   TSysLogMessageCollection texts;
   for (const std::string &text : {std::string("  lead and trail  "), dash, std::string("Grüße, café")}) {
     auto message = std::make_unique<TBSDSysLogMessage>();
@@ -708,12 +708,11 @@ TEST_F(CollectionTest, PlainTextAndItsCodecs) {
   }
   texts.Add(std::make_unique<TIETFSysLogMessage>());
   texts.SaveToFile(Path("noext"));
-  EXPECT_EQ(testsupport::ReadFileBytes(Path("noext")),
-            "  lead and trail  \r\n" + dash + "\r\nGrüße, café\r\n");
+  EXPECT_EQ(testsupport::ReadFileBytes(Path("noext")), "  lead and trail  \r\nGrüße, café\r\n");
   TSysLogMessageCollection back;
   report = back.LoadFromFile(Path("noext"), false);
   EXPECT_EQ(Texts(back), (std::vector<std::string>{"  lead and trail  ", "Grüße, café"}));
-  EXPECT_EQ(report.Skipped.size(), 1u);
+  EXPECT_TRUE(report.Skipped.empty());
   EXPECT_TRUE(report.Changed.empty());
 }
 
@@ -833,7 +832,10 @@ namespace {
 TSysLogMessageCollection ReadBack(const std::string &APath) {
   TSysLogMessageCollection back;
   if (!APath.ends_with(".json")) {
-    EXPECT_TRUE(back.LoadFromFile(APath, true).Empty());
+    // Every line written reads (a message the save wrote with a change may
+    // be named as read with a change too).
+    for (const auto &line : back.LoadFromFile(APath, true).Skipped)
+      ADD_FAILURE() << "line " << line.Line << " left out: " << line.Reason;
     return back;
   }
   TSysLogMessageCollection lines;
