@@ -74,6 +74,81 @@ TDateTime ReadRecordDateTime(std::string_view AField, std::string_view AText) {
   return result;
 }
 
+TISOTimeStamp ReadISOTimeStamp(std::string_view AField, std::string_view AText) {
+  // "YYYY-MM-DDThh:mm:ss", an optional ".z" to ".zzz", then the zone.
+  static constexpr std::string_view pattern = "dddd-dd-ddTdd:dd:dd";
+  int values[7] = {0, 0, 0, 0, 0, 0, 0};
+  bool ok = AText.size() > pattern.size();
+  int field = 0;
+  auto digit = [&](size_t i) { return AText[i] >= '0' && AText[i] <= '9'; };
+  for (size_t i = 0; ok && i < pattern.size(); ++i) {
+    if (pattern[i] == 'd') {
+      ok = digit(i);
+      values[field] = values[field] * 10 + (AText[i] - '0');
+    } else {
+      ok = AText[i] == pattern[i] || (i == 10 && (AText[i] == 't' || AText[i] == ' '));
+      ++field;
+    }
+  }
+  size_t pos = pattern.size();
+  if (ok && AText[pos] == '.') {
+    ++pos;
+    int scale = 100;
+    const size_t first = pos;
+    while (pos < AText.size() && digit(pos) && pos - first < 3) {
+      values[6] += (AText[pos] - '0') * scale;
+      scale /= 10;
+      ++pos;
+    }
+    ok = pos > first;
+  }
+  int64_t offsetMinutes = 0;
+  if (ok && pos < AText.size() && (AText[pos] == 'Z' || AText[pos] == 'z')) {
+    ok = pos + 1 == AText.size();
+  } else if (ok && pos < AText.size() && (AText[pos] == '+' || AText[pos] == '-')) {
+    // "+hh:mm"
+    ok = AText.size() == pos + 6 && digit(pos + 1) && digit(pos + 2) && AText[pos + 3] == ':' &&
+         digit(pos + 4) && digit(pos + 5);
+    if (ok) {
+      const int hours = (AText[pos + 1] - '0') * 10 + (AText[pos + 2] - '0');
+      const int minutes = (AText[pos + 4] - '0') * 10 + (AText[pos + 5] - '0');
+      ok = hours <= 23 && minutes <= 59;
+      offsetMinutes = (AText[pos] == '-' ? -1 : 1) * (hours * 60LL + minutes);
+    }
+  } else {
+    ok = false;
+  }
+  TDateTime wallClock = 0;
+  if (!ok || !TryEncodeDateTime(values[0], values[1], values[2], values[3], values[4], values[5], values[6],
+                                wallClock))
+    throw EFieldValueError(AField, AText,
+                           "an ISO 8601 time stamp \"YYYY-MM-DDThh:mm:ss.zzz\" with \"Z\" or "
+                           "an offset \"+hh:mm\"");
+  TISOTimeStamp result;
+  result.Offset = TTimeSpan::FromMinutes(offsetMinutes);
+  result.UTC = IncMilliSecond(wallClock, -offsetMinutes * 60 * 1000);
+  return result;
+}
+
+TTimeSpan ReadOffset(std::string_view AHourField, std::string_view AHours, std::string_view AMinuteField,
+                     std::string_view AMinutes) {
+  const int64_t hours = ReadWholeNumber(AHourField, AHours, -23, 23);
+  int64_t minutes = 0;
+  if (hours == 0) {
+    minutes = ReadWholeNumber(AMinuteField, AMinutes, -59, 59);
+  } else {
+    // The hours carry the sign: a negative minute count beside them names no
+    // offset the writer writes.
+    if (!TUtilities::TryStrToInt64(AMinutes, minutes) || minutes < 0 || minutes > 59)
+      throw EFieldValueError(AMinuteField, AMinutes,
+                             Format("a whole number from 0 to 59 beside %s %lld", std::string(AHourField),
+                                    static_cast<long long>(hours)));
+    if (hours < 0)
+      minutes = -minutes;
+  }
+  return TTimeSpan::FromMinutes(hours * 60 + minutes);
+}
+
 std::optional<int32_t> ParseInt32(std::string_view AText) {
   int32_t value = 0;
   if (!TUtilities::TryStrToInt(AText, value))

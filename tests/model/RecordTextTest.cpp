@@ -15,12 +15,23 @@ TEST(RecordTextReaders, WholeNumbersAndPortsReadExactlyOrNameTheField) {
     const char *Text;
     bool Int32, Port;
   } cases[] = {
-      {"0", true, false},           {"1", true, true},          {"65535", true, true},
-      {"65536", true, false},       {"-1", true, false},        {"108636", true, false},
-      {"+42", true, true},          {"2147483647", true, false}, {"2147483648", false, false},
-      {"-2147483648", true, false}, {"99999999999999999999", false, false},
-      {"1.5", false, false},        {"1e20", false, false},     {"abc", false, false},
-      {"", false, false},           {" 42", false, false},      {"42 ", false, false},
+      {"0", true, false},
+      {"1", true, true},
+      {"65535", true, true},
+      {"65536", true, false},
+      {"-1", true, false},
+      {"108636", true, false},
+      {"+42", true, true},
+      {"2147483647", true, false},
+      {"2147483648", false, false},
+      {"-2147483648", true, false},
+      {"99999999999999999999", false, false},
+      {"1.5", false, false},
+      {"1e20", false, false},
+      {"abc", false, false},
+      {"", false, false},
+      {" 42", false, false},
+      {"42 ", false, false},
   };
   for (const auto &c : cases) {
     if (c.Int32)
@@ -69,10 +80,89 @@ TEST(RecordTextReaders, DateTimesReadToTheMillisecondOrAreRefused) {
         << c.Text;
   // The wire form's "Now": a day before the epoch, a value below zero.
   EXPECT_LT(recordtext::ReadRecordDateTime("timeStamp", "1899-12-28 00:00:00.000"), 0);
-  for (const char *bad : {"garbage", "", "1332", "2026-12-17", "2026-12-17 03:43:09.", "2026-12-17 03:43:09.1234",
-                          "2026-13-17 03:43:09.000", "2025-02-29 03:43:09.000", "2026-12-17 24:00:00.000",
-                          "2026/12/17 03:43:09.000", "2026-12-17 03:43:09.79x", "2026-12-17 03:43:09Z"})
+  for (const char *bad :
+       {"garbage", "", "1332", "2026-12-17", "2026-12-17 03:43:09.", "2026-12-17 03:43:09.1234",
+        "2026-13-17 03:43:09.000", "2025-02-29 03:43:09.000", "2026-12-17 24:00:00.000",
+        "2026/12/17 03:43:09.000", "2026-12-17 03:43:09.79x", "2026-12-17 03:43:09Z"})
     EXPECT_THROW(recordtext::ReadRecordDateTime("timeStamp", bad), EFieldValueError) << bad;
+}
+
+// The file form's ISO 8601 time stamps: the instant in UTC and the offset the
+// text was written at, or a refusal naming the field.
+TEST(RecordTextReaders, ISOTimeStampsReadTheirInstantAndOffsetOrAreRefused) {
+  const struct {
+    const char *Text;
+    int Year, Month, Day, Hour, Minute, Second, Ms; // UTC
+    int OffsetMinutes;
+  } good[] = {
+      {"2026-12-17T03:43:09.798Z", 2026, 12, 17, 3, 43, 9, 798, 0},
+      {"2026-12-17T03:43:09.798+02:00", 2026, 12, 17, 1, 43, 9, 798, 120},
+      {"2026-12-17T03:43:09.798-05:30", 2026, 12, 17, 9, 13, 9, 798, -330},
+      {"2026-12-17T00:10:00.000+00:30", 2026, 12, 16, 23, 40, 0, 0, 30},
+      {"2026-12-17T03:43:09Z", 2026, 12, 17, 3, 43, 9, 0, 0},
+      {"2026-12-17T03:43:09.5Z", 2026, 12, 17, 3, 43, 9, 500, 0},
+      {"2026-12-17T03:43:09.05z", 2026, 12, 17, 3, 43, 9, 50, 0},
+      {"2026-12-17 03:43:09.798Z", 2026, 12, 17, 3, 43, 9, 798, 0},
+      {"2026-12-17t03:43:09.798-00:00", 2026, 12, 17, 3, 43, 9, 798, 0},
+      {"2026-12-17T03:43:09.798+23:59", 2026, 12, 16, 3, 44, 9, 798, 23 * 60 + 59},
+  };
+  for (const auto &c : good) {
+    SCOPED_TRACE(c.Text);
+    const recordtext::TISOTimeStamp stamp = recordtext::ReadISOTimeStamp("timeStamp", c.Text);
+    EXPECT_EQ(DateTimeToMSecs(stamp.UTC),
+              DateTimeToMSecs(EncodeDateTime(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, c.Ms)));
+    EXPECT_EQ(stamp.Offset.TotalMinutes(), c.OffsetMinutes);
+  }
+  // What the file form writes for "Now" reads back as not set.
+  EXPECT_LT(recordtext::ReadISOTimeStamp("timeStamp", "1899-12-28T00:00:00.000Z").UTC, 0);
+  for (const char *bad :
+       {"", "garbage", "2026-12-17T03:43:09.798", "2026-12-17T03:43:09.7981Z", "2026-12-17T03:43:09.Z",
+        "2026-12-17T03:43:09.798+2:00", "2026-12-17T03:43:09.798+0200", "2026-12-17T03:43:09.798+24:00",
+        "2026-12-17T03:43:09.798+02:60", "2026-12-17T03:43:09.798Z ", "2026-02-30T03:43:09.798Z",
+        "2026/12/17T03:43:09.798Z", "2026-12-17X03:43:09.798Z", "1332"}) {
+    try {
+      recordtext::ReadISOTimeStamp("timeStamp", bad);
+      ADD_FAILURE() << bad;
+    } catch (const EFieldValueError &e) {
+      EXPECT_EQ(e.Field(), "timeStamp");
+      EXPECT_EQ(e.Value(), bad);
+    }
+  }
+}
+
+// The offset pair as the JSON forms write it: hours carry the sign, except
+// within the first hour, where the minutes do.
+TEST(RecordTextReaders, OffsetsReadAsTheWriterWritesThemOrNameTheMember) {
+  const struct {
+    const char *Hours, *Minutes;
+    int Total;
+  } good[] = {
+      {"5", "30", 330},   {"-5", "30", -330},   {"0", "-30", -30}, {"0", "30", 30},  {"0", "0", 0},
+      {"23", "59", 1439}, {"-23", "59", -1439}, {"0", "-59", -59}, {"-1", "0", -60}, {"+2", "0", 120},
+  };
+  for (const auto &c : good)
+    EXPECT_EQ(recordtext::ReadOffset("offsetHour", c.Hours, "offsetMin", c.Minutes).TotalMinutes(), c.Total)
+        << c.Hours << " " << c.Minutes;
+  const struct {
+    const char *Hours, *Minutes, *Refusal;
+  } bad[] = {
+      {"24", "0", "offsetHour \"24\" is not a whole number from -23 to 23"},
+      {"-24", "0", "offsetHour \"-24\" is not a whole number from -23 to 23"},
+      {"1.5", "0", "offsetHour \"1.5\" is not a whole number from -23 to 23"},
+      {"0", "60", "offsetMin \"60\" is not a whole number from -59 to 59"},
+      {"2", "-30", "offsetMin \"-30\" is not a whole number from 0 to 59 beside offsetHour 2"},
+      {"-2", "60", "offsetMin \"60\" is not a whole number from 0 to 59 beside offsetHour -2"},
+      {"2", "x", "offsetMin \"x\" is not a whole number from 0 to 59 beside offsetHour 2"},
+      {"", "0", "offsetHour \"\" is not a whole number from -23 to 23"},
+  };
+  for (const auto &c : bad) {
+    try {
+      recordtext::ReadOffset("offsetHour", c.Hours, "offsetMin", c.Minutes);
+      ADD_FAILURE() << c.Refusal;
+    } catch (const EFieldValueError &e) {
+      EXPECT_STREQ(e.what(), c.Refusal);
+    }
+  }
 }
 
 } // namespace

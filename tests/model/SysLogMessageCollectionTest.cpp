@@ -452,7 +452,9 @@ TEST_F(CollectionTest, PlainTextAndItsCodecs) {
   EXPECT_EQ(Texts(back), expected);
 }
 
-TEST_F(CollectionTest, JsonLinesAreWrittenAndReadAsText) {
+// One file-form object per line, CR LF after each, read back by the same form
+// whatever the letter case of the extension.
+TEST_F(CollectionTest, JsonLinesAreWrittenAndReadAsMessages) {
   TSysLogMessageCollection messages;
   messages.LoadFromXMLFile(FixtureDir + "/Messages.xml");
   messages.SaveToFile(Path("set.JSON"));
@@ -460,10 +462,26 @@ TEST_F(CollectionTest, JsonLinesAreWrittenAndReadAsText) {
   EXPECT_EQ(bytes, messages[0].AsJSONFileString() + "\r\n" + messages[1].AsJSONFileString() + "\r\n" +
                        messages[2].AsJSONFileString() + "\r\n");
   TSysLogMessageCollection back;
-  back.LoadFromFile(Path("set.JSON"), false);
-  ASSERT_EQ(back.Count(), 3);
-  EXPECT_TRUE(back[2].SendMessageOnly());
-  EXPECT_EQ(back[2].MessageContent(), messages[2].AsJSONFileString());
+  back.Add(std::make_unique<TBSDSysLogMessage>());
+  EXPECT_TRUE(back.LoadFromFile(Path("set.JSON"), false).empty());
+  ASSERT_EQ(back.Count(), 4);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(back[i + 1].AsJSONFileString(), messages[i].AsJSONFileString());
+
+  // A file that does not read whole appends nothing.
+  testsupport::WriteFileBytes(Path("bad.Json"), messages[0].AsJSONFileString() +
+                                                    "\r\n{\"type\":\"IETF\",\"version\":\"x\"}\r\n");
+  try {
+    back.LoadFromFile(Path("bad.Json"), false);
+    ADD_FAILURE();
+  } catch (const EMessageFileError &e) {
+    EXPECT_EQ(e.Where(), "message 2 (line 2)");
+    EXPECT_EQ(e.Reason(), "version \"x\" is not a number from 1 to 999");
+  }
+  EXPECT_EQ(back.Count(), 4);
+  testsupport::WriteFileBytes(Path("blank.json"), " \r\n");
+  back.LoadFromFile(Path("blank.json"), false);
+  EXPECT_EQ(back.Count(), 4);
 }
 
 TEST_F(CollectionTest, EmptyFilesAppendingAndMissingFiles) {
@@ -586,8 +604,7 @@ std::vector<std::string> Fields(const TBaseSysLogMessage &AMessage, bool AWithOf
 // Every message the editors make (texts over several lines, texts and lines
 // that begin with "<", blank texts, non-ASCII, with and without structured
 // data, values with every escape) saved to each file form reads back the same.
-// The line forms keep the messages they hold (FitIn) and leave the others out;
-// the JSON file form has no offset.
+// The line forms keep the messages they hold (FitIn) and leave the others out.
 TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
   TSysLogMessageCollection messages;
   messages.Add(MakeBsd("10.0.0.1", "app", 42, "plain"));
@@ -596,14 +613,14 @@ TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
   messages.Add(MakeBsd("h", "", 7, ""));
   messages.Add(MakeBsd("h\xC3\xBC", "app", 1,
                        "Gr\xC3\xBC\xC3\x9F"
-                       "e \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC"));
+                       "e \xC2\xAB \xC3\xA6\xC3\xBF\xC2\xBB"));
   messages.Add(MakeIetf(R"([exampleSDID@32473 iut="3" eventSource="Application"])", "event", 60));
   messages.Add(MakeIetf("-", "<p>one</p>\r\n<p>two</p>\r\n<13>x"));
   messages.Add(MakeIetf(R"([a@1 x="1"])", ""));
   messages.Add(MakeIetf("-", "", -210));
   messages.Add(MakeIetf("[a@1 u=\"Gr\xC3\xBC\xC3\x9F"
                         "e\"]",
-                        "\xC3\xA9t\xC3\xA9\r\n\xE2\x9C\x93"));
+                        "\xC3\xA9t\xC3\xA9\r\n\xC2\xB1"));
   messages.Add(MakeIetf(R"([a@1 q="say \"hi\"" b="x\]y" s="c:\\dir" w="two words"][x\y b="2"])", "sd"));
   messages.Add(MakeIetf(R"([x k="a\"b" m="q\" r" e="\"" n="end\\" o="\q" p=" lead" t="trail "])", "quotes"));
   messages.Add(MakeBsd("h", "app", 3, "only the text", true));
@@ -627,32 +644,16 @@ TEST_F(CollectionTest, EverySavedMessageReadsBackTheSame) {
     return list;
   };
 
-  for (const char *name : {"out.xml", "out.bsd", "out.ietf"}) {
+  for (const char *name : {"out.xml", "out.bsd", "out.ietf", "out.json"}) {
     SCOPED_TRACE(name);
     const TSavedMessages saved = messages.SaveToFile(Path(name));
     TSysLogMessageCollection back;
     EXPECT_TRUE(back.LoadFromFile(Path(name), true).empty());
     const std::string ext = name + 3;
-    EXPECT_EQ(fieldsOf(back, true), expected(name, ext == ".xml", true));
+    EXPECT_EQ(fieldsOf(back, true), expected(name, ext == ".xml" || ext == ".json", true));
     EXPECT_EQ(saved.Written(), back.Count());
     EXPECT_EQ(saved.Records, back.Count());
   }
-  // The list reads a ".json" file as text; each line is a message's file form.
-  messages.SaveToFile(Path("out.json"));
-  TSysLogMessageCollection lines;
-  lines.LoadFromFile(Path("out.json"), false);
-  TSysLogMessageCollection back;
-  for (int i = 0; i < lines.Count(); ++i) {
-    const std::string &line = lines[i].MessageContent();
-    std::unique_ptr<TBaseSysLogMessage> m;
-    if (line.starts_with(R"({"type":"IETF")"))
-      m = std::make_unique<TIETFSysLogMessage>();
-    else
-      m = std::make_unique<TBSDSysLogMessage>();
-    m->SetAsJSONFileString(line);
-    back.Add(std::move(m));
-  }
-  EXPECT_EQ(fieldsOf(back, false), expected("out.json", true, false));
 }
 
 // A line form never gets a message written as something else: a text-only
