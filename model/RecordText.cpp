@@ -127,6 +127,11 @@ TISOTimeStamp ReadISOTimeStamp(std::string_view AField, std::string_view AText) 
   TISOTimeStamp result;
   result.Offset = TTimeSpan::FromMinutes(offsetMinutes);
   result.UTC = IncMilliSecond(wallClock, -offsetMinutes * 60 * 1000);
+  // Every form writes the instant in UTC with four digits of year.
+  int year, month, day;
+  DecodeDate(result.UTC, year, month, day);
+  if (year < 1 || year > 9999)
+    throw EFieldValueError(AField, AText, "a time stamp whose instant in UTC lies in the years 0001 to 9999");
   return result;
 }
 

@@ -53,10 +53,11 @@ TDateTime ReadRecordDateTime(std::string_view AField, std::string_view AText);
 // "YYYY-MM-DDThh:mm:ss" ("t" or a blank may stand for the "T") with an optional
 // fraction of one to three digits, then "Z" (or "z") or an offset "+hh:mm" or
 // "-hh:mm" with hours 00 to 23 and minutes 00 to 59, of a day and time that
-// exist. A time stamp without its zone would name no instant; more fraction
-// digits than the milliseconds a message keeps would be cut. Its instant in
-// UTC and the offset it was written at; an instant before 1899-12-30 is below
-// zero: "not set", the time of sending.
+// exist, whose instant in UTC lies in the years 0001 to 9999 (the forms write
+// it with four digits of year). A time stamp without its zone would name no
+// instant; more fraction digits than the milliseconds a message keeps would be
+// cut. Its instant in UTC and the offset it was written at; an instant before
+// 1899-12-30 is below zero: "not set", the time of sending.
 struct TISOTimeStamp {
   TDateTime UTC = 0;
   TTimeSpan Offset{};
