@@ -164,14 +164,16 @@ void ReadFormTail(TJSONForm AForm, const typename TView::TMember &AFraming,
   ReadDestinations<TView>(ASendTo, ASendToList, ADestinations);
 }
 
-// The members both forms write alike, in their order, up to the text; each
-// form writes the time stamp in its own way, and the file form adds the
-// category where the wire form has the framing and destinations.
+// The wire form writes a time stamp as a record text (a BSD message's local
+// time, an IETF message's UTC), the file form the UTC instant in ISO 8601.
 void WriteTimeStamp(TJSONObject &AObject, TJSONForm AForm, TDateTime AWireValue, TDateTime AUTCValue) {
   AObject.AddPair("timeStamp", AForm == TJSONForm::Wire ? DateTimeToRecordString(AWireValue)
                                                         : DateTimeToISOUTCString(AUTCValue));
 }
 
+// The members both forms write alike, in their order, up to the text; the
+// file form goes on with the category, the wire form with the framing and the
+// destinations.
 TJSONObject BSDMembers(const TBSDSysLogMessage &AMessage, TJSONForm AForm) {
   TJSONObject object;
   object.AddPair("type", MessageTypeToString(AMessage.SendMessageOnly() ? smtTXT : smtBSD))
@@ -215,7 +217,11 @@ TJSONObject IETFMembers(const TIETFSysLogMessage &AMessage, TJSONForm AForm) {
 
 TJSONObject TDestinationHost::ToJSONObject() const {
   TJSONObject object;
-  object.AddPair("name", FName).AddPair("host", FHost).AddNumber("port", FPort);
+  object.AddPair("name", FName).AddPair("host", FHost);
+  // A destination without a port (0, no port at all) is written without one:
+  // the readers take 1 to 65535 only, and a missing port reads back as 0.
+  if (FPort != 0)
+    object.AddNumber("port", FPort);
   return object;
 }
 

@@ -75,9 +75,11 @@ public:
   uint16_t Port() const { return FPort; }
   void SetPort(uint16_t AValue) { FPort = AValue; }
 
-  // {"name":..., "host":..., "port":<number>}
+  // {"name":..., "host":..., "port":<number>}; no "port" while it is 0 (none).
   TJSONObject ToJSONObject() const;
-  // Applies the keys present; "port" as a decimal integer (0 when not one).
+  // Applies the keys present; "port" is a whole number from 1 to 65535
+  // (recordtext::ReadPort), given as a number or a text of digits; anything
+  // else raises recordtext::EFieldValueError naming "port" and the value.
   void FromJSONObject(const TJSONObject &AValue);
   static std::unique_ptr<TDestinationHost> GetFromJSONObject(const TJSONObject &AValue);
   std::string AsJSONString() const;

@@ -53,10 +53,12 @@ TEST_F(EngineMessageFields, AValueThatDoesNotReadAsItsFieldRefusesTheSetOrBatch)
        R"(Message 2: timeStamp "garbage" is not a date and time "YYYY-MM-DD hh:nn:ss.zzz")"},
       {WithValue(bsd, "timeStamp", R"("2024-02-30 10:11:12.000")"),
        R"(Message 2: timeStamp "2024-02-30 10:11:12.000" is not a date and time)"},
-      {WithValue(ietf, "offsetMin", "60"), R"(Message 2: offsetMin "60" is not a whole number from -59 to 59)"},
+      {WithValue(ietf, "offsetMin", "60"),
+       R"(Message 2: offsetMin "60" is not a whole number from -59 to 59)"},
       {WithValue(WithValue(ietf, "offsetHour", "2"), "offsetMin", "-30"),
        R"(Message 2: offsetMin "-30" is not a whole number from 0 to 59 beside offsetHour 2)"},
-      {WithValue(bsd, "host", R"({"name":"web01"})"), "Message 2: host is an array or an object, not a value"},
+      {WithValue(bsd, "host", R"({"name":"web01"})"),
+       "Message 2: host is an array or an object, not a value"},
       // A port is never cut to its low 16 bits (108636 would reach 43100).
       {BsdMessage("x", {108636}), R"(Message 2: port "108636" is not a whole number from 1 to 65535)"},
       {ReplaceAll(ietf, Dest(sink.Port()), Dest(sink.Port()) + "," + Dest(-1)),
@@ -64,8 +66,10 @@ TEST_F(EngineMessageFields, AValueThatDoesNotReadAsItsFieldRefusesTheSetOrBatch)
       // A character the wire's one byte per character cannot carry, where it
       // once went out as "?".
       {WithValue(bsd, "text", R"("bsd \u03a9 \u20ac \u65e5\u672c")"),
-       "Message 2: text \"bsd \xCE\xA9 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC\" holds a character above U+00FF"},
-      {WithValue(bsd, "host", R"("h\u20ac")"), "Message 2: host \"h\xE2\x82\xAC\" holds a character above U+00FF"},
+       "Message 2: text \"bsd \xCE\xA9 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC\" holds a character above "
+       "U+00FF"},
+      {WithValue(bsd, "host", R"("h\u20ac")"),
+       "Message 2: host \"h\xE2\x82\xAC\" holds a character above U+00FF"},
       {WithValue(ietf, "structuredData", R"("[x a=\"\u03a9\"]")"),
        "Message 2: structuredData \"[x a=\"\xCE\xA9\"]\" holds a character above U+00FF"},
       {WithValue(WithValue(bsd, "type", R"("TXT")"), "text", R"("\ud83d\ude00")"),
@@ -100,8 +104,9 @@ TEST_F(EngineMessageFields, AValueThatDoesNotReadAsItsFieldRefusesTheSetOrBatch)
   EXPECT_EQ(sink.Bytes(), expected);
 
   // "Now" (a day before 1899-12-30) goes out with the time of sending.
-  ASSERT_EQ(engine.Send("POST", "/MessageSet",
-                        MessageSet({WithValue(bsd, "timeStamp", R"("1899-12-28 00:00:00.000")")}))
+  ASSERT_EQ(engine
+                .Send("POST", "/MessageSet",
+                      MessageSet({WithValue(bsd, "timeStamp", R"("1899-12-28 00:00:00.000")")}))
                 .Status,
             200);
   ASSERT_TRUE(WaitUntil([&] { return sink.Bytes().find('\n', expected.size()) != std::string::npos; }));

@@ -392,6 +392,9 @@ TEST_F(SysLogMessageJSONTest, DestinationAndPriorityObjects) {
   auto portless = TDestinationHost::GetFromJSONObject(TJSONObject::ParseJSONObject(R"({"host":"h"})"));
   EXPECT_EQ(portless->Port(), 0);
   EXPECT_EQ(portless->Name(), "");
+  // Without a port it is written without one, and so reads back.
+  EXPECT_EQ(portless->AsJSONString(), R"({"name":"","host":"h"})");
+  EXPECT_EQ(TDestinationHost::GetFromJSONObject(portless->ToJSONObject())->Port(), 0);
   EXPECT_EQ(TDestinationHost::GetFromJSONObject(TJSONObject::ParseJSONObject(R"({"port":"514"})"))->Port(),
             514);
   for (const char *bad : {R"({"port":"x"})", R"({"port":108636})", R"({"port":0})", R"({"port":-1})"})

@@ -34,7 +34,8 @@ std::vector<std::unique_ptr<TBaseSysLogMessage>> Messages() {
   return messages;
 }
 
-std::vector<const TBaseSysLogMessage *> Pointers(const std::vector<std::unique_ptr<TBaseSysLogMessage>> &AList) {
+std::vector<const TBaseSysLogMessage *>
+Pointers(const std::vector<std::unique_ptr<TBaseSysLogMessage>> &AList) {
   std::vector<const TBaseSysLogMessage *> pointers;
   for (const auto &message : AList)
     pointers.push_back(message.get());
