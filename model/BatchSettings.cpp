@@ -236,8 +236,18 @@ void TReplayBatch::FromJSONObject(const TJSONObject &AValue) {
     FSettings.FromJSONObject(*settings);
   FMessages.clear();
   if (const TJSONArray *messages = AValue.GetArray("messages"))
-    for (size_t i = 0; i < messages->Count(); ++i)
-      FMessages.push_back(TBaseSysLogMessage::CreateFromJSONObject(messages->Items(i).AsObject()));
+    for (size_t i = 0; i < messages->Count(); ++i) {
+      // A message is read exactly or refused with its place, as the engine
+      // refuses it in a batch it is sent.
+      const int place = static_cast<int>(i) + 1;
+      if (!messages->Items(i).IsObject())
+        throw ESyslogParseError(Format("Message %d is not a JSON object", place));
+      try {
+        FMessages.push_back(TBaseSysLogMessage::CreateFromJSONObject(messages->Items(i).AsObject()));
+      } catch (const ESyslogParseError &e) {
+        throw ESyslogParseError(Format("Message %d: %s", place, std::string(e.what())));
+      }
+    }
 }
 
 std::string TReplayBatch::AsJSONString() const { return ToJSONObject().ToJSON(); }

@@ -138,7 +138,7 @@ std::optional<TTimeOfDay> TimeOfDayAt(std::string_view AText, size_t &APos) {
 TISOTimeStamp ReadISOTimeStamp(std::string_view AField, std::string_view AText) {
   auto refuse = [&]() -> EFieldValueError {
     return EFieldValueError(AField, AText,
-                            "an ISO 8601 date and time \"YYYY-MM-DDThh:mm:ss.zzz\" with \"Z\" or an offset "
+                            "an ISO 8601 time stamp \"YYYY-MM-DDThh:mm:ss.zzz\" with \"Z\" or an offset "
                             "\"+hh:mm\"");
   };
   size_t pos = 0;
@@ -172,6 +172,11 @@ TISOTimeStamp ReadISOTimeStamp(std::string_view AField, std::string_view AText) 
   const int64_t offset = (*hours * 60LL + *minutes) * (negative ? -1 : 1);
   stamp.Offset = TTimeSpan::FromMinutes(offset);
   stamp.UTC = IncMilliSecond(wallClock, -offset * 60 * 1000);
+  // Every form writes the instant in UTC with four digits of year.
+  int utcYear, utcMonth, utcDay;
+  DecodeDate(stamp.UTC, utcYear, utcMonth, utcDay);
+  if (utcYear < 1 || utcYear > 9999)
+    throw EFieldValueError(AField, AText, "a time stamp whose instant in UTC lies in the years 0001 to 9999");
   return stamp;
 }
 
@@ -191,6 +196,25 @@ TTimeOfDay ReadTimeOfDay(std::string_view AField, std::string_view AText) {
   if (!time || pos != AText.size())
     throw EFieldValueError(AField, AText, "a time of day \"hh:nn:ss\"");
   return *time;
+}
+
+TTimeSpan ReadOffset(std::string_view AHourField, std::string_view AHours, std::string_view AMinuteField,
+                     std::string_view AMinutes) {
+  const int64_t hours = ReadWholeNumber(AHourField, AHours, -23, 23);
+  int64_t minutes = 0;
+  if (hours == 0) {
+    minutes = ReadWholeNumber(AMinuteField, AMinutes, -59, 59);
+  } else {
+    // The hours carry the sign: a negative minute count beside them names no
+    // offset the writer writes.
+    if (!TUtilities::TryStrToInt64(AMinutes, minutes) || minutes < 0 || minutes > 59)
+      throw EFieldValueError(AMinuteField, AMinutes,
+                             Format("a whole number from 0 to 59 beside %s %lld", std::string(AHourField),
+                                    static_cast<long long>(hours)));
+    if (hours < 0)
+      minutes = -minutes;
+  }
+  return TTimeSpan::FromMinutes(hours * 60 + minutes);
 }
 
 std::optional<int32_t> ParseInt32(std::string_view AText) {

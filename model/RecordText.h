@@ -51,13 +51,15 @@ bool ReadFlag(std::string_view AField, std::string_view AText);
 // stand for the blank), of a day and time that exist. A date before 1899-12-30
 // gives a value below zero: "not set", the time of sending.
 TDateTime ReadRecordDateTime(std::string_view AField, std::string_view AText);
-// An ISO 8601 time stamp as the IETF forms write it: "YYYY-MM-DDThh:mm:ss" ("t"
-// or a blank may stand for "T"), an optional fraction of one to three digits,
-// then "Z" or an offset "+hh:mm" / "-hh:mm" (hours 00 to 23, minutes 00 to 59),
-// of a day and time that exist. It gives the UTC instant the text names and the
-// offset. More fraction digits than the milliseconds a message keeps are
-// refused, as is an offset without its colon: either would be read as another
-// time. A date before 1899-12-30 gives a value below zero: "not set".
+// An ISO 8601 time stamp as the JSON file form writes it:
+// "YYYY-MM-DDThh:mm:ss" ("t" or a blank may stand for the "T") with an optional
+// fraction of one to three digits, then "Z" (or "z") or an offset "+hh:mm" or
+// "-hh:mm" with hours 00 to 23 and minutes 00 to 59, of a day and time that
+// exist, whose instant in UTC lies in the years 0001 to 9999 (the forms write
+// it with four digits of year). A time stamp without its zone would name no
+// instant; more fraction digits than the milliseconds a message keeps would be
+// cut. Its instant in UTC and the offset it was written at; an instant before
+// 1899-12-30 is below zero: "not set", the time of sending.
 struct TISOTimeStamp {
   TDateTime UTC = 0;
   TTimeSpan Offset{};
@@ -83,6 +85,12 @@ TTimeOfDay ReadTimeOfDay(std::string_view AField, std::string_view AText);
 // string's content; any other value as its JSON text ("null", "true"), which
 // names no number and shows the value as the client gave it.
 std::string NumberText(const TJSONValue &AValue);
+// An IETF time stamp's offset from UTC as the JSON forms write it, in two
+// whole numbers: hours -23 to 23 and minutes 0 to 59, which take the sign of
+// the hours, or hours 0 and minutes -59 to 59 (-05:30 is -5 and 30, -00:30 is
+// 0 and -30). Any other pair is refused naming the member at fault.
+TTimeSpan ReadOffset(std::string_view AHourField, std::string_view AHours, std::string_view AMinuteField,
+                     std::string_view AMinutes);
 
 // Decimal digits with an optional sign, no blanks, within 32 bits.
 std::optional<int32_t> ParseInt32(std::string_view AText);

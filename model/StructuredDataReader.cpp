@@ -1,9 +1,7 @@
 #include "model/StructuredDataReader.h"
 
 #include "foundation/Format.h"
-
-#include <cstdint>
-#include <limits>
+#include "model/SyslogText.h"
 
 namespace {
 
@@ -22,22 +20,6 @@ std::string Shown(std::string_view AText) {
 }
 
 bool IsListBlank(char AChar) { return static_cast<unsigned char>(AChar) <= ' '; }
-
-// Decimal digits without a leading zero within 32 bits: written back as read.
-bool ReadEnterpriseNumber(std::string_view AText, int32_t &ANumber) {
-  if (AText.empty() || AText.size() > 10 || AText.front() == '0')
-    return false;
-  int64_t value = 0;
-  for (const char c : AText) {
-    if (c < '0' || c > '9')
-      return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value > std::numeric_limits<int32_t>::max())
-    return false;
-  ANumber = static_cast<int32_t>(value);
-  return true;
-}
 
 // Where the parameters are read: inside the brackets of an element (one blank
 // before each, the element closed by ']') or in a List (blanks around them).
@@ -110,14 +92,11 @@ TStructuredDataRead ReadParam(std::string_view AText, size_t &APos, const TPlace
   return {};
 }
 
-// Sets AElement's name and enterprise number from an SD-ID that IsSDID.
+// Sets AElement's name and enterprise from an SD-ID that IsSDID.
 void SetID(std::string_view AID, TStructuredData &AElement) {
   const size_t at = AID.find('@');
-  int32_t number = -1;
-  if (at != std::string_view::npos)
-    ReadEnterpriseNumber(AID.substr(at + 1), number);
   AElement.SetName(std::string(AID.substr(0, at)));
-  AElement.SetEnterpriseNumber(number);
+  AElement.SetEnterprise(at == std::string_view::npos ? std::string() : std::string(AID.substr(at + 1)));
 }
 
 // The element whose '[' is at APos; APos is left after its ']'.
@@ -205,8 +184,7 @@ bool IsSDID(std::string_view AText) {
   if (!TStructuredData::IsSDName(AText))
     return false;
   const size_t at = AText.find('@');
-  int32_t number = 0;
-  return at == std::string_view::npos || (at > 0 && ReadEnterpriseNumber(AText.substr(at + 1), number));
+  return at == std::string_view::npos || (at > 0 && TStructuredData::IsEnterprise(AText.substr(at + 1)));
 }
 
 TStructuredDataRead ReadAt(std::string_view AText, TStructuredDataList &AList, size_t &AEnd) {
@@ -260,6 +238,7 @@ TStructuredDataRead ReadThen(std::string_view AText, TStructuredDataList &AList,
 } // namespace
 
 TStructuredDataRead Read(std::string_view AText, TStructuredDataList &AList) {
+  AText = syslogtext::TrimView(AText);
   if (AText.empty()) {
     AList.Clear();
     return {};
@@ -274,6 +253,7 @@ TStructuredDataRead ReadBeforeText(std::string_view AText, TStructuredDataList &
 }
 
 TStructuredDataRead ReadElement(std::string_view AText, TStructuredData &AElement) {
+  AText = syslogtext::TrimView(AText);
   TStructuredDataRead read;
   read.Element = 1;
   if (AText.empty() || AText.front() != '[') {
@@ -297,6 +277,7 @@ TStructuredDataRead ReadElement(std::string_view AText, TStructuredData &AElemen
 }
 
 TStructuredDataRead ReadID(std::string_view AText, TStructuredData &AElement) {
+  AText = syslogtext::TrimView(AText);
   TStructuredDataRead read;
   if (AText.empty()) {
     read.Kind = TKind::NoID;

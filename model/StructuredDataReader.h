@@ -6,13 +6,16 @@
 //
 //   STRUCTURED-DATA = "-" / 1*SD-ELEMENT
 //   SD-ELEMENT      = "[" SD-ID *(" " PARAM-NAME "=" QUOTED-VALUE) "]"
-//   SD-ID           = SD-NAME, or SD-NAME "@" enterprise number
+//   SD-ID           = an SD-NAME: a name, or a name, "@" and an enterprise
+//                     number ("32473", "0", "32473.1.2": TStructuredData::
+//                     IsEnterprise), kept as written
 //   QUOTED-VALUE    = '"' value '"', where \" \\ and \] stand for " \ and ]
 //                     (each read once); any other backslash is itself
 //
-// An SD-NAME is TStructuredData::IsSDName. An enterprise number is decimal
-// digits without a leading zero within 32 bits, so that it is written back as
-// it was read. A ']' inside the quotes of a value is part of the value.
+// An SD-NAME is TStructuredData::IsSDName. A ']' inside the quotes of a value
+// is part of the value. A whole text, an element or an SD-ID is read with the
+// blanks around it trimmed (" - " reads as "-", '[x a="1"] ' as one element):
+// they belong to the text it stands in, not to the data.
 #include "model/SyslogParts.h"
 
 #include <cstddef>
@@ -25,7 +28,7 @@ struct TStructuredDataRead {
     Read,
     NoOpen,         // an element that does not begin with '['
     NoID,           // an element or ID text without an SD-ID
-    BadID,          // an SD-ID that is no SD-NAME nor name@number
+    BadID,          // an SD-ID that is no SD-NAME nor name@enterprise
     NotAPair,       // a word that is no name="value" parameter
     BadName,        // a parameter name that is no SD-NAME
     UnescapedQuote, // a value's closing quote followed by more than a blank or ']'
@@ -59,7 +62,7 @@ private:
 
 namespace sdreader {
 
-// An SD-ID as an element keeps it (name, or name@number).
+// An SD-ID as an element keeps it (name, or name@enterprise).
 bool IsSDID(std::string_view AText);
 
 // The STRUCTURED-DATA at the start of AText ("-" or one element after the

@@ -2,7 +2,8 @@
 // A syslog message in its two forms: BSD (RFC 3164 style) and IETF (RFC 5424
 // style). Each knows its wire text and parser, its '|'-separated text record and
 // its JSON forms: the wire form (everything needed to send it, with framing and
-// destinations) and the file form (the message alone, time stamp as ISO 8601 UTC).
+// destinations) and the file form (the message alone with its category, time
+// stamp as ISO 8601 UTC).
 // Messages are owned through std::unique_ptr and copied only by Clone() or their
 // copying constructors, which never take the send-to list.
 #include "model/OwningList.h"
@@ -29,6 +30,12 @@ struct TWireField {
   size_t End = 0;
 };
 using TWireFields = std::vector<TWireField>;
+
+// The two JSON forms of a message: the wire form (what the manager posts and
+// the engine reads: time stamps as "YYYY-MM-DD hh:nn:ss.zzz", framing and
+// destinations) and the file form (a ".json" message file's line: the time
+// stamp in ISO 8601 UTC, the category).
+enum class TJSONForm : uint8_t { Wire, File };
 
 // The year of a BSD time stamp, whose texts carry none: the current local year,
 // or for 29 February the nearest leap year at or before it.
@@ -108,7 +115,11 @@ public:
   // The '|'-separated text record.
   virtual std::string ToString() const = 0;
 
-  // JSON wire form and file form.
+  // JSON wire form and file form. The readers take every member as what its
+  // field holds or raise ESyslogParseError naming the member and its value as
+  // given (recordtext::EFieldValueError for a value): a member that is missing
+  // leaves its field as it was; one given as an array or an object, or a value
+  // that does not read, is never replaced by a default.
   virtual TJSONObject ToJSONObject() const = 0;
   virtual TJSONObject ToJSONFileObject() const = 0;
   virtual void FromJSONObject(const TJSONObject &AValue) = 0;
@@ -210,11 +221,11 @@ private:
   // not worked out only to be replaced.
   struct TUnstamped {};
   explicit TBSDSysLogMessage(TUnstamped);
-  // ADestinations: where "sendTo" goes instead of the message's own list.
-  // True when the object set the time stamp.
+  // ADestinations (wire form only): where "sendTo" goes instead of the
+  // message's own list. True when the object set the time stamp.
   template <class TObject>
-  bool ReadWireForm(const TObject &AObject, std::vector<TDestinationHost> *ADestinations = nullptr);
-  template <class TObject> void ReadFileForm(const TObject &AObject);
+  bool ReadJSONForm(const TObject &AObject, TJSONForm AForm,
+                    std::vector<TDestinationHost> *ADestinations = nullptr);
   void ReadRecord(const std::string &AStringValue);
   // The wire text's parser; AFields, when given, learns where each field lay.
   void ParseEncodedMessage(const std::string &AValue, TWireFields *AFields);
@@ -274,10 +285,11 @@ public:
 
 private:
   friend class TBaseSysLogMessage;
-  // ADestinations: where "sendTo" goes instead of the message's own list.
+  // ADestinations (wire form only): where "sendTo" goes instead of the
+  // message's own list.
   template <class TObject>
-  void ReadWireForm(const TObject &AObject, std::vector<TDestinationHost> *ADestinations = nullptr);
-  template <class TObject> void ReadFileForm(const TObject &AObject);
+  void ReadJSONForm(const TObject &AObject, TJSONForm AForm,
+                    std::vector<TDestinationHost> *ADestinations = nullptr);
   void ReadRecord(const std::string &AStringValue);
   // The wire text's parser; AFields, when given, learns where each field lay.
   void ParseEncodedMessage(const std::string &AValue, TWireFields *AFields);

@@ -398,7 +398,9 @@ void TSysLogMessageCollection::Append(TSysLogMessageCollection &&ASource) {
 
 TLoadReport TSysLogMessageCollection::LoadFromFile(const std::string &AFileName, bool APreserveNewLines) {
   switch (FormOf(AFileName)) {
-  case TFileForm::JSON: // there is no JSON reader: the lines are text
+  case TFileForm::JSON:
+    LoadFromJSONFile(AFileName);
+    break;
   case TFileForm::Text:
     return LoadFromTxtFile(AFileName);
   case TFileForm::XML:
@@ -504,6 +506,100 @@ void TSysLogMessageCollection::LoadFromXMLText(std::string_view ABytes) {
 
 void TSysLogMessageCollection::LoadFromXMLFile(const std::string &AFileName) {
   LoadFromXMLText(ReadWholeFile(AFileName));
+}
+
+// ---- JSON ------------------------------------------------------------------
+
+namespace {
+
+// The message a JSON object describes, read in AForm by the class its "type"
+// names; a message its header rules refuse is refused as one that does not read.
+std::unique_ptr<TBaseSysLogMessage> ReadJSONMessage(const TJSONValue &AValue, TJSONForm AForm) {
+  if (!AValue.IsObject())
+    throw std::runtime_error("The message is not a JSON object");
+  const TJSONObject &object = AValue.AsObject();
+  const std::optional<std::string> type = object.GetValueText("type");
+  if (!type)
+    throw std::runtime_error("The message has no \"type\"");
+  std::unique_ptr<TBaseSysLogMessage> message;
+  if (IsMessageType(*type, smtIETF))
+    message = std::make_unique<TIETFSysLogMessage>();
+  else
+    message = std::make_unique<TBSDSysLogMessage>();
+  if (AForm == TJSONForm::Wire)
+    message->FromJSONObject(object);
+  else
+    message->FromJSONFileObject(object);
+  if (std::string fault = MessageHeaderFault(*message); !fault.empty())
+    throw std::runtime_error(fault);
+  return message;
+}
+
+// The JSON layer's "invalid cast" names no member; say what it means here.
+std::string JSONReason(const std::exception &AError) {
+  if (dynamic_cast<const EJSONInvalidCast *>(&AError))
+    return "A member holds a value of the wrong kind";
+  return ReasonText(AError.what());
+}
+
+// A line that holds one JSON object with a "type": the list's own ".json"
+// files are made of these.
+bool IsMessageLine(std::string_view ALine) {
+  std::unique_ptr<TJSONValue> value = TJSONValue::ParseJSONValue(ALine);
+  return value && value->IsObject() && value->AsObject().GetValue("type");
+}
+
+} // namespace
+
+void TSysLogMessageCollection::LoadFromJSONText(std::string_view ABytes) {
+  const std::string text = DecodeTextFile(ABytes);
+  if (IsBlank(text))
+    return;
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> read;
+  // A whole document: an exported message set.
+  if (std::unique_ptr<TJSONValue> document = TJSONValue::ParseJSONValue(text);
+      document && document->IsObject() && document->AsObject().GetValue("messageSet")) {
+    const TJSONValue &set = *document->AsObject().GetValue("messageSet");
+    if (!set.IsArray())
+      throw EMessageFileError("", "\"messageSet\" is not an array");
+    const TJSONArray &items = set.AsArray();
+    for (size_t i = 0; i < items.Count(); ++i) {
+      try {
+        read.push_back(ReadJSONMessage(items.Items(i), TJSONForm::Wire));
+      } catch (const std::exception &e) {
+        throw EMessageFileError(Format("message %d of \"messageSet\"", static_cast<int>(i) + 1),
+                                JSONReason(e));
+      }
+    }
+  } else {
+    // The list's own file: one message per line.
+    const std::vector<std::string> lines = SplitLines(text);
+    const auto first =
+        std::find_if(lines.begin(), lines.end(), [](const std::string &l) { return !IsBlank(l); });
+    if (first == lines.end() || !IsMessageLine(*first))
+      throw EMessageFileError("", "The file holds neither a message set nor one message per line");
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (IsBlank(lines[i]))
+        continue;
+      const int number = static_cast<int>(read.size()) + 1;
+      try {
+        std::string error;
+        std::unique_ptr<TJSONValue> value = TJSONValue::ParseJSONValue(lines[i], &error);
+        if (!value)
+          throw std::runtime_error(Format("The line is no JSON object: %s", error));
+        read.push_back(ReadJSONMessage(*value, TJSONForm::File));
+      } catch (const std::exception &e) {
+        throw EMessageFileError(Format("message %d (line %d)", number, static_cast<int>(i) + 1),
+                                JSONReason(e));
+      }
+    }
+  }
+  for (auto &message : read)
+    FCollection.push_back(std::move(message));
+}
+
+void TSysLogMessageCollection::LoadFromJSONFile(const std::string &AFileName) {
+  LoadFromJSONText(ReadWholeFile(AFileName));
 }
 
 // ---- line files ------------------------------------------------------------
@@ -665,25 +761,6 @@ TFileVerdict ComparedWith(const TBaseSysLogMessage &AWritten, const TBaseSysLogM
 
 TFileVerdict RefusedFor(std::string AReason) { return {TFileFit::Refused, ReasonText(AReason)}; }
 
-// The ".json" form's reader of one line: a file-form message object, of the
-// kind its "type" names, that could go on the wire as read.
-std::unique_ptr<TBaseSysLogMessage> ReadJSONFileLine(const std::string &ALine) {
-  std::unique_ptr<TJSONValue> value = TJSONValue::ParseJSONValue(ALine);
-  if (!value || !value->IsObject())
-    throw ESyslogParseError("The line is no JSON object");
-  const TJSONObject &object = value->AsObject();
-  const std::optional<std::string> type = object.GetValueText("type");
-  std::unique_ptr<TBaseSysLogMessage> message;
-  if (type && IsMessageType(*type, smtIETF))
-    message = std::make_unique<TIETFSysLogMessage>();
-  else
-    message = std::make_unique<TBSDSysLogMessage>();
-  message->FromJSONFileObject(object);
-  if (std::string fault = MessageHeaderFault(*message); !fault.empty())
-    throw ESyslogParseError(fault);
-  return message;
-}
-
 // A line form: AMessage's wire text read back by the form's reader, with the
 // line breaks kept.
 TFormWrite WriteWireLines(const TBaseSysLogMessage &AMessage, TFileForm AForm) {
@@ -735,7 +812,11 @@ TFormWrite WriteInForm(TFileForm AForm, const TBaseSysLogMessage &AMessage) {
     case TFileForm::JSON: {
       const std::string line = LineOf(TFileForm::JSON, AMessage);
       written.Lines = line + "\r\n";
-      written.Verdict = ComparedWith(AMessage, *ReadJSONFileLine(line));
+      std::string error;
+      std::unique_ptr<TJSONValue> value = TJSONValue::ParseJSONValue(line, &error);
+      if (!value)
+        throw std::runtime_error(Format("The line is no JSON object: %s", error));
+      written.Verdict = ComparedWith(AMessage, *ReadJSONMessage(*value, TJSONForm::File));
       break;
     }
     case TFileForm::IETF:

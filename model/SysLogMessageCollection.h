@@ -1,9 +1,10 @@
 #pragma once
 // The ordered, owning list of syslog messages (BSD and IETF side by side) that
 // the manager's grid edits and a batch player replays, and the message files
-// it reads and writes, chosen by extension: ".xml" (XML), ".bsd" and ".ietf"
-// (one wire text per line), ".json" (written one file-form object per line,
-// read as plain text) and plain text for anything else.
+// it reads and writes, chosen by extension in any letter case, the same for
+// reading and writing: ".xml" (XML), ".bsd" and ".ietf" (one wire text per
+// line), ".json" (one file-form object per line; an exported message set reads
+// too) and plain text for anything else.
 #include "model/OwningList.h"
 #include "model/SysLogMessage.h"
 
@@ -167,6 +168,7 @@ public:
   // come back the same is reported as read with a change, naming the field.
   TLoadReport LoadFromFile(const std::string &AFileName, bool APreserveNewLines);
   void LoadFromXMLFile(const std::string &AFileName);
+  void LoadFromJSONFile(const std::string &AFileName);
   TLoadReport LoadFromBSDFile(const std::string &AFileName, bool APreserveNewLines);
   TLoadReport LoadFromIETFFile(const std::string &AFileName, bool APreserveNewLines);
   TLoadReport LoadFromTxtFile(const std::string &AFileName);
@@ -198,6 +200,14 @@ public:
   // naming the message, its line and the field; a missing attribute keeps its
   // default, one the reader does not know is passed over.
   void LoadFromXMLText(std::string_view ABytes);
+  // A ".json" file: the list's own (one file-form message object per line,
+  // blank lines aside) or an exported message-set document ({"messageSet":
+  // [...]}, wire-form messages). Every message names its "type". A message
+  // whose member does not read as its field holds, or which could not go on
+  // the wire as written (MessageHeaderFault), refuses the file with its place
+  // ("message 2 (line 3)", message 2 of "messageSet") and the field; so
+  // does a file of neither form. A blank file holds no messages.
+  void LoadFromJSONText(std::string_view ABytes);
   TLoadReport LoadFromBSDText(std::string_view ABytes, bool APreserveNewLines);
   TLoadReport LoadFromIETFText(std::string_view ABytes, bool APreserveNewLines);
   TLoadReport LoadFromTxtText(std::string_view ABytes);

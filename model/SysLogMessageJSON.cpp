@@ -6,9 +6,12 @@
 #include "model/json/JsonSetReader.h"
 
 #include "foundation/Format.h"
+#include "model/RecordText.h"
 
 #include <array>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -22,10 +25,20 @@ void AddNumberOrString(TJSONObject &AObject, const char *AKey, const std::string
     AObject.AddPair(AKey, AText);
 }
 
+// A member's value text; an array or an object has none, and is refused
+// naming the field rather than read as the empty text.
+template <class TView>
+decltype(auto) ValueText(const typename TView::TMember &AValue, std::string_view AField) {
+  if (TView::IsContainer(AValue))
+    throw ESyslogParseError(Format("%s is an array or an object, not a value", std::string(AField)));
+  return TView::Text(AValue);
+}
+
 // Applies the value text through ASet when the member was present.
-template <class TView, class F> void IfPresent(const typename TView::TMember &AValue, F &&ASet) {
+template <class TView, class F>
+void IfPresent(const typename TView::TMember &AValue, std::string_view AField, F &&ASet) {
   if (AValue)
-    ASet(std::string_view(TView::Text(AValue)));
+    ASet(std::string_view(ValueText<TView>(AValue, AField)));
 }
 
 // A name that is not in the table is refused with the field: read as
@@ -33,13 +46,13 @@ template <class TView, class F> void IfPresent(const typename TView::TMember &AV
 template <class TView>
 void ReadFacilitySeverity(const typename TView::TMember &AFacility, const typename TView::TMember &ASeverity,
                           TPriority &APriority) {
-  IfPresent<TView>(AFacility, [&](std::string_view v) {
+  IfPresent<TView>(AFacility, "facility", [&](std::string_view v) {
     TSyslogFacility facility = sfLocalUseSeven;
     if (!TryStringToFacility(v, facility))
       throw ESyslogParseError(Format("facility \"%s\" is no facility name", std::string(v)));
     APriority.SetFacility(facility);
   });
-  IfPresent<TView>(ASeverity, [&](std::string_view v) {
+  IfPresent<TView>(ASeverity, "severity", [&](std::string_view v) {
     TSyslogSeverity severity = slDebug;
     if (!TryStringToSeverity(v, severity))
       throw ESyslogParseError(Format("severity \"%s\" is no severity name", std::string(v)));
@@ -47,23 +60,15 @@ void ReadFacilitySeverity(const typename TView::TMember &AFacility, const typena
   });
 }
 
-// The UTC instant of an ISO 8601 text; nothing when the text is not one.
-std::optional<TDateTime> TryISOToUTC(std::string_view AText) {
-  try {
-    return ISOTimestampStringToUTC(std::string(AText));
-  } catch (const std::exception &) {
-    return std::nullopt;
-  }
-}
-
 template <class TView> void ReadDestination(const TView &AObject, TDestinationHost &ADestination) {
   static constexpr std::array<std::string_view, 3> keys = {"name", "host", "port"};
   const auto [name, host, port] = FindMembers(AObject, keys);
-  IfPresent<TView>(name, [&](std::string_view v) { ADestination.SetName(std::string(v)); });
-  IfPresent<TView>(host, [&](std::string_view v) { ADestination.SetHost(std::string(v)); });
-  // A port keeps its low 16 bits, as the receivers' port does.
-  if (port)
-    ADestination.SetPort(static_cast<uint16_t>(TView::IntOr(port, 0)));
+  IfPresent<TView>(name, "name", [&](std::string_view v) { ADestination.SetName(std::string(v)); });
+  IfPresent<TView>(host, "host", [&](std::string_view v) { ADestination.SetHost(std::string(v)); });
+  // A port outside 1 to 65535 is refused: cut to 16 bits, the message would
+  // reach another receiver than the one named.
+  IfPresent<TView>(port, "port",
+                   [&](std::string_view v) { ADestination.SetPort(recordtext::ReadPort("port", v)); });
 }
 
 // Empties ASendTo, then appends a destination for every element of the "sendTo"
@@ -116,7 +121,7 @@ void ReadDestinations(const typename TView::TMember &AValue,
 // not name. True for "TXT".
 template <class TView> bool ReadBSDType(const typename TView::TMember &AType) {
   bool textOnly = false;
-  IfPresent<TView>(AType, [&](std::string_view v) {
+  IfPresent<TView>(AType, "type", [&](std::string_view v) {
     if (!v.empty() && !IsMessageType(v, smtBSD) && !IsMessageType(v, smtTXT))
       throw ESyslogParseError(Format("Invalid Message Type %s", std::string(v)));
     textOnly = IsMessageType(v, smtTXT);
@@ -134,41 +139,76 @@ void CheckFraming(std::string_view AText) {
 }
 
 template <class TView> void CheckIETFType(const typename TView::TMember &AType) {
-  IfPresent<TView>(AType, [](std::string_view v) {
+  IfPresent<TView>(AType, "type", [](std::string_view v) {
     if (!IsMessageType(v, smtIETF))
       throw ESyslogParseError(Format("Invalid Message Type %s", std::string(v)));
   });
 }
 
-// The members both forms of an IETF message hold and read alike.
-template <class TView> struct TIETFMembers {
-  typename TView::TMember Type, Facility, Severity, Version, MessageId, TimeStamp, Host, Process, ProcessId,
-      StructuredData, Text;
-};
-
-// The type check, priority, header fields, structured data and text of an IETF
-// message. Each form writes the time stamp in its own way: AUTCOf reads it
-// (nothing when the text is none, which leaves the stamp as it was); without
-// one the message takes the current time.
+// What follows the members both forms share: the wire form's framing and
+// destinations, or the file form's category.
 template <class TView>
-void ReadIETFMembers(const TIETFMembers<TView> &AMembers,
-                     std::optional<TDateTime> (*AUTCOf)(std::string_view), TPriority &APriority,
-                     TIETFSyslogHeader &AHeader, TStructuredDataList &AStructuredData, std::string &AText) {
-  CheckIETFType<TView>(AMembers.Type);
-  ReadFacilitySeverity<TView>(AMembers.Facility, AMembers.Severity, APriority);
-  IfPresent<TView>(AMembers.Version, [&](std::string_view v) { AHeader.SetVersion(std::string(v)); });
-  IfPresent<TView>(AMembers.MessageId, [&](std::string_view v) { AHeader.SetMessageID(std::string(v)); });
-  if (AMembers.TimeStamp) {
-    if (auto utc = AUTCOf(TView::Text(AMembers.TimeStamp)))
-      AHeader.SetUTCTimeStamp(*utc);
-  } else {
-    AHeader.SetUTCTimeStamp(NowUTC());
+void ReadFormTail(TJSONForm AForm, const typename TView::TMember &AFraming,
+                  const typename TView::TMember &ASendTo, const typename TView::TMember &ACategory,
+                  TBaseSysLogMessage &AMessage, std::vector<std::unique_ptr<TDestinationHost>> &ASendToList,
+                  std::vector<TDestinationHost> *ADestinations) {
+  if (AForm == TJSONForm::File) {
+    IfPresent<TView>(ACategory, "category",
+                     [&](std::string_view v) { AMessage.SetCategory(std::string(v)); });
+    return;
   }
-  IfPresent<TView>(AMembers.Host, [&](std::string_view v) { AHeader.SetHost(std::string(v)); });
-  IfPresent<TView>(AMembers.Process, [&](std::string_view v) { AHeader.SetApplication(std::string(v)); });
-  IfPresent<TView>(AMembers.ProcessId, [&](std::string_view v) { AHeader.SetProcessID(std::string(v)); });
-  IfPresent<TView>(AMembers.Text, [&](std::string_view v) { AText = v; });
-  IfPresent<TView>(AMembers.StructuredData, [&](std::string_view v) { AStructuredData.SetEncodedData(v); });
+  IfPresent<TView>(AFraming, "framing", [&](std::string_view v) {
+    CheckFraming(v);
+    AMessage.SetFraming(std::string(v));
+  });
+  ReadDestinations<TView>(ASendTo, ASendToList, ADestinations);
+}
+
+// The wire form writes a time stamp as a record text (a BSD message's local
+// time, an IETF message's UTC), the file form the UTC instant in ISO 8601.
+void WriteTimeStamp(TJSONObject &AObject, TJSONForm AForm, TDateTime AWireValue, TDateTime AUTCValue) {
+  AObject.AddPair("timeStamp", AForm == TJSONForm::Wire ? DateTimeToRecordString(AWireValue)
+                                                        : DateTimeToISOUTCString(AUTCValue));
+}
+
+// The members both forms write alike, in their order, up to the text; the
+// file form goes on with the category, the wire form with the framing and the
+// destinations.
+TJSONObject BSDMembers(const TBSDSysLogMessage &AMessage, TJSONForm AForm) {
+  TJSONObject object;
+  object.AddPair("type", MessageTypeToString(AMessage.SendMessageOnly() ? smtTXT : smtBSD))
+      .AddPair("facility", AMessage.FacilityString())
+      .AddPair("severity", AMessage.SeverityString());
+  WriteTimeStamp(object, AForm, AMessage.TimeStamp(), AMessage.Header().UTCTimeStamp());
+  object.AddPair("host", AMessage.Host())
+      .AddPair("process", AMessage.Process())
+      .AddNumber("processId", AMessage.ProcessID())
+      .AddPair("text", AMessage.MessageContent());
+  return object;
+}
+
+TJSONObject IETFMembers(const TIETFSysLogMessage &AMessage, TJSONForm AForm) {
+  const TIETFSyslogHeader &header = AMessage.Header();
+  // An offset between -00:59 and -00:01 has no hours to carry its sign, so the
+  // minutes carry it; otherwise the minutes are written without sign.
+  const int64_t totalMinutes = header.UTCOffset().TotalMinutes();
+  const int64_t offsetHour = totalMinutes / 60;
+  const int64_t offsetMin = offsetHour == 0 ? totalMinutes % 60 : std::llabs(totalMinutes % 60);
+  TJSONObject object;
+  object.AddPair("type", MessageTypeToString(smtIETF))
+      .AddPair("facility", AMessage.FacilityString())
+      .AddPair("severity", AMessage.SeverityString());
+  AddNumberOrString(object, "version", header.Version());
+  object.AddPair("messageId", header.MessageID());
+  WriteTimeStamp(object, AForm, header.UTCTimeStamp(), header.UTCTimeStamp());
+  object.AddNumber("offsetHour", offsetHour)
+      .AddNumber("offsetMin", offsetMin)
+      .AddPair("host", header.Host())
+      .AddPair("process", header.Application());
+  AddNumberOrString(object, "processId", header.ProcessID());
+  object.AddPair("structuredData", AMessage.StructuredData().EncodedData())
+      .AddPair("text", AMessage.MessageContent());
+  return object;
 }
 
 } // namespace
@@ -177,7 +217,11 @@ void ReadIETFMembers(const TIETFMembers<TView> &AMembers,
 
 TJSONObject TDestinationHost::ToJSONObject() const {
   TJSONObject object;
-  object.AddPair("name", FName).AddPair("host", FHost).AddNumber("port", FPort);
+  object.AddPair("name", FName).AddPair("host", FHost);
+  // A destination without a port (0, no port at all) is written without one:
+  // the readers take 1 to 65535 only, and a missing port reads back as 0.
+  if (FPort != 0)
+    object.AddNumber("port", FPort);
   return object;
 }
 
@@ -242,14 +286,14 @@ TBaseSysLogMessage::CreateFrom(const TObject &AObject, std::vector<TDestinationH
   static constexpr std::array<std::string_view, 1> keys = {"type"};
   const auto [type] = FindMembers(AObject, keys);
   bool ietf = false;
-  IfPresent<TObject>(type, [&](std::string_view v) { ietf = IsMessageType(v, smtIETF); });
+  IfPresent<TObject>(type, "type", [&](std::string_view v) { ietf = IsMessageType(v, smtIETF); });
   if (ietf) {
     auto result = std::make_unique<TIETFSysLogMessage>();
-    result->ReadWireForm(AObject, ADestinations);
+    result->ReadJSONForm(AObject, TJSONForm::Wire, ADestinations);
     return result;
   }
   std::unique_ptr<TBSDSysLogMessage> result(new TBSDSysLogMessage(TBSDSysLogMessage::TUnstamped()));
-  if (!result->ReadWireForm(AObject, ADestinations))
+  if (!result->ReadJSONForm(AObject, TJSONForm::Wire, ADestinations))
     result->SetTimeStamp(NotSetTimeStamp);
   return result;
 }
@@ -284,86 +328,52 @@ std::unique_ptr<TBSDSysLogMessage> TBSDSysLogMessage::GetFromJSONObject(const TJ
 }
 
 TJSONObject TBSDSysLogMessage::ToJSONObject() const {
-  TJSONObject object;
-  object.AddPair("type", MessageTypeToString(FSendMessageOnly ? smtTXT : smtBSD))
-      .AddPair("facility", FacilityString())
-      .AddPair("severity", SeverityString())
-      .AddPair("timeStamp", DateTimeToRecordString(TimeStamp()))
-      .AddPair("host", FHeader.Host())
-      .AddPair("process", FProcess)
-      .AddNumber("processId", FProcessID)
-      .AddPair("text", FText)
-      .AddPair("framing", FFraming);
+  TJSONObject object = BSDMembers(*this, TJSONForm::Wire);
+  object.AddPair("framing", FFraming);
   WriteSendTo(object);
   return object;
 }
 
 TJSONObject TBSDSysLogMessage::ToJSONFileObject() const {
-  TJSONObject object;
-  object.AddPair("type", MessageTypeToString(FSendMessageOnly ? smtTXT : smtBSD))
-      .AddPair("facility", FacilityString())
-      .AddPair("severity", SeverityString())
-      .AddPair("timeStamp", DateTimeToISOUTCString(FHeader.UTCTimeStamp()))
-      .AddPair("host", FHeader.Host())
-      .AddPair("process", FProcess)
-      .AddNumber("processId", FProcessID)
-      .AddPair("text", FText);
+  TJSONObject object = BSDMembers(*this, TJSONForm::File);
+  object.AddPair("category", FCategory);
   return object;
 }
 
 void TBSDSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
-  ReadWireForm(TJSONTreeObjectView(AValue));
-}
-
-template <class TObject>
-bool TBSDSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestinationHost> *ADestinations) {
-  static constexpr std::array<std::string_view, 10> keys = {"type",    "facility", "severity",  "timeStamp",
-                                                            "host",    "process",  "processId", "text",
-                                                            "framing", "sendTo"};
-  const auto [type, facility, severity, timeStamp, host, process, processId, text, framing, sendTo] =
-      FindMembers(AValue, keys);
-  FSendMessageOnly = ReadBSDType<TObject>(type);
-  ReadFacilitySeverity<TObject>(facility, severity, FPriority);
-  bool stamped = false;
-  IfPresent<TObject>(timeStamp, [&](std::string_view v) {
-    if (auto local = RecordStringToDateTime(v)) {
-      SetTimeStamp(*local);
-      stamped = true;
-    }
-  });
-  IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
-  IfPresent<TObject>(process, [&](std::string_view v) { FProcess = v; });
-  if (processId)
-    FProcessID = TObject::IntOr(processId, 0);
-  IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
-  IfPresent<TObject>(framing, [&](std::string_view v) {
-    CheckFraming(v);
-    FFraming = v;
-  });
-  ReadDestinations<TObject>(sendTo, FSendTo, ADestinations);
-  return stamped;
+  ReadJSONForm(TJSONTreeObjectView(AValue), TJSONForm::Wire);
 }
 
 void TBSDSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {
-  ReadFileForm(TJSONTreeObjectView(AValue));
+  ReadJSONForm(TJSONTreeObjectView(AValue), TJSONForm::File);
 }
 
-template <class TObject> void TBSDSysLogMessage::ReadFileForm(const TObject &AValue) {
-  static constexpr std::array<std::string_view, 8> keys = {"type", "facility", "severity",  "timeStamp",
-                                                           "host", "process",  "processId", "text"};
-  const auto [type, facility, severity, timeStamp, host, process, processId, text] =
-      FindMembers(AValue, keys);
+template <class TObject>
+bool TBSDSysLogMessage::ReadJSONForm(const TObject &AValue, TJSONForm AForm,
+                                     std::vector<TDestinationHost> *ADestinations) {
+  static constexpr std::array<std::string_view, 11> keys = {"type",    "facility", "severity",  "timeStamp",
+                                                            "host",    "process",  "processId", "text",
+                                                            "framing", "sendTo",   "category"};
+  const auto [type, facility, severity, timeStamp, host, process, processId, text, framing, sendTo,
+              category] = FindMembers(AValue, keys);
   FSendMessageOnly = ReadBSDType<TObject>(type);
   ReadFacilitySeverity<TObject>(facility, severity, FPriority);
-  IfPresent<TObject>(timeStamp, [&](std::string_view v) {
-    if (auto utc = TryISOToUTC(v))
-      FHeader.SetUTCTimeStamp(*utc);
+  bool stamped = false;
+  IfPresent<TObject>(timeStamp, "timeStamp", [&](std::string_view v) {
+    // The wire form holds the local time, the file form the UTC instant.
+    if (AForm == TJSONForm::Wire)
+      SetTimeStamp(recordtext::ReadRecordDateTime("timeStamp", v));
+    else
+      FHeader.SetUTCTimeStamp(recordtext::ReadISOTimeStamp("timeStamp", v).UTC);
+    stamped = true;
   });
-  IfPresent<TObject>(host, [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
-  IfPresent<TObject>(process, [&](std::string_view v) { FProcess = v; });
-  if (processId)
-    FProcessID = TObject::IntOr(processId, 0);
-  IfPresent<TObject>(text, [&](std::string_view v) { FText = v; });
+  IfPresent<TObject>(host, "host", [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
+  IfPresent<TObject>(process, "process", [&](std::string_view v) { FProcess = v; });
+  IfPresent<TObject>(processId, "processId",
+                     [&](std::string_view v) { FProcessID = recordtext::ReadInt32("processId", v); });
+  IfPresent<TObject>(text, "text", [&](std::string_view v) { FText = v; });
+  ReadFormTail<TObject>(AForm, framing, sendTo, category, *this, FSendTo, ADestinations);
+  return stamped;
 }
 
 // ---- TIETFSysLogMessage ----
@@ -375,97 +385,77 @@ std::unique_ptr<TIETFSysLogMessage> TIETFSysLogMessage::GetFromJSONObject(const 
 }
 
 TJSONObject TIETFSysLogMessage::ToJSONObject() const {
-  // An offset between -00:59 and -00:01 has no hours to carry its sign, so the
-  // minutes carry it; otherwise the minutes are written without sign.
-  const int64_t totalMinutes = FHeader.UTCOffset().TotalMinutes();
-  const int64_t offsetHour = totalMinutes / 60;
-  const int64_t offsetMin = offsetHour == 0 ? totalMinutes % 60 : std::llabs(totalMinutes % 60);
-  TJSONObject object;
-  object.AddPair("type", MessageTypeToString(smtIETF))
-      .AddPair("facility", FacilityString())
-      .AddPair("severity", SeverityString());
-  AddNumberOrString(object, "version", FHeader.Version());
-  object.AddPair("messageId", FHeader.MessageID())
-      .AddPair("timeStamp", DateTimeToRecordString(FHeader.UTCTimeStamp()))
-      .AddNumber("offsetHour", offsetHour)
-      .AddNumber("offsetMin", offsetMin)
-      .AddPair("host", FHeader.Host())
-      .AddPair("process", FHeader.Application());
-  AddNumberOrString(object, "processId", FHeader.ProcessID());
-  object.AddPair("structuredData", FStructuredData.EncodedData())
-      .AddPair("text", FText)
-      .AddPair("framing", FFraming);
+  TJSONObject object = IETFMembers(*this, TJSONForm::Wire);
+  object.AddPair("framing", FFraming);
   WriteSendTo(object);
   return object;
 }
 
 TJSONObject TIETFSysLogMessage::ToJSONFileObject() const {
-  TJSONObject object;
-  object.AddPair("type", MessageTypeToString(smtIETF))
-      .AddPair("facility", FacilityString())
-      .AddPair("severity", SeverityString());
-  AddNumberOrString(object, "version", FHeader.Version());
-  object.AddPair("messageId", FHeader.MessageID())
-      .AddPair("timeStamp", DateTimeToISOUTCString(FHeader.UTCTimeStamp()))
-      .AddPair("host", FHeader.Host())
-      .AddPair("process", FHeader.Application());
-  AddNumberOrString(object, "processId", FHeader.ProcessID());
-  object.AddPair("structuredData", FStructuredData.EncodedData()).AddPair("text", FText);
+  TJSONObject object = IETFMembers(*this, TJSONForm::File);
+  object.AddPair("category", FCategory);
   return object;
 }
 
 void TIETFSysLogMessage::FromJSONObject(const TJSONObject &AValue) {
-  ReadWireForm(TJSONTreeObjectView(AValue));
-}
-
-template <class TObject>
-void TIETFSysLogMessage::ReadWireForm(const TObject &AValue, std::vector<TDestinationHost> *ADestinations) {
-  static constexpr std::array<std::string_view, 15> keys = {
-      "type", "facility", "severity",  "version",        "messageId", "timeStamp", "offsetHour", "offsetMin",
-      "host", "process",  "processId", "structuredData", "text",      "framing",   "sendTo"};
-  const auto [type, facility, severity, version, messageId, timeStamp, offsetHourValue, offsetMinValue, host,
-              process, processId, structuredData, text, framing, sendTo] = FindMembers(AValue, keys);
-  ReadIETFMembers<TObject>({type, facility, severity, version, messageId, timeStamp, host, process, processId,
-                            structuredData, text},
-                           RecordStringToDateTime, FPriority, FHeader, FStructuredData, FText);
-  int32_t offsetHour = 0;
-  int32_t offsetMin = 0;
-  if (offsetHourValue)
-    offsetHour = TObject::IntOr(offsetHourValue, 0);
-  if (offsetMinValue)
-    offsetMin = TObject::IntOr(offsetMinValue, 0);
-  if (offsetHour != 0 || offsetMin != 0) {
-    // The minutes take the sign of the hours; with no hours they keep their own.
-    const int64_t minutes = std::llabs(static_cast<int64_t>(offsetMin));
-    int64_t total = static_cast<int64_t>(offsetMin);
-    if (offsetHour > 0)
-      total = static_cast<int64_t>(offsetHour) * 60 + minutes;
-    else if (offsetHour < 0)
-      total = static_cast<int64_t>(offsetHour) * 60 - minutes;
-    // A time stamp text carries at most two digits of hours and two of minutes;
-    // anything larger is not an offset and would overflow the tick count.
-    if (std::llabs(total) > 99 * 60 + 99)
-      throw ESyslogParseError(Format("Invalid UTC offset: %d hours %d minutes", offsetHour, offsetMin));
-    FHeader.SetUTCOffset(TTimeSpan::FromMinutes(total));
-  }
-  IfPresent<TObject>(framing, [&](std::string_view v) {
-    CheckFraming(v);
-    FFraming = v;
-  });
-  ReadDestinations<TObject>(sendTo, FSendTo, ADestinations);
+  ReadJSONForm(TJSONTreeObjectView(AValue), TJSONForm::Wire);
 }
 
 void TIETFSysLogMessage::FromJSONFileObject(const TJSONObject &AValue) {
-  ReadFileForm(TJSONTreeObjectView(AValue));
+  ReadJSONForm(TJSONTreeObjectView(AValue), TJSONForm::File);
 }
 
-template <class TObject> void TIETFSysLogMessage::ReadFileForm(const TObject &AValue) {
-  static constexpr std::array<std::string_view, 11> keys = {
-      "type", "facility", "severity",  "version",        "messageId", "timeStamp",
-      "host", "process",  "processId", "structuredData", "text"};
-  const auto [type, facility, severity, version, messageId, timeStamp, host, process, processId,
-              structuredData, text] = FindMembers(AValue, keys);
-  ReadIETFMembers<TObject>({type, facility, severity, version, messageId, timeStamp, host, process, processId,
-                            structuredData, text},
-                           TryISOToUTC, FPriority, FHeader, FStructuredData, FText);
+template <class TObject>
+void TIETFSysLogMessage::ReadJSONForm(const TObject &AValue, TJSONForm AForm,
+                                      std::vector<TDestinationHost> *ADestinations) {
+  static constexpr std::array<std::string_view, 16> keys = {
+      "type", "facility", "severity",  "version",        "messageId", "timeStamp", "offsetHour", "offsetMin",
+      "host", "process",  "processId", "structuredData", "text",      "framing",   "sendTo",     "category"};
+  const auto [type, facility, severity, version, messageId, timeStamp, offsetHour, offsetMin, host, process,
+              processId, structuredData, text, framing, sendTo, category] = FindMembers(AValue, keys);
+  CheckIETFType<TObject>(type);
+  ReadFacilitySeverity<TObject>(facility, severity, FPriority);
+  IfPresent<TObject>(version, "version", [&](std::string_view v) { FHeader.SetVersion(std::string(v)); });
+  IfPresent<TObject>(messageId, "messageId",
+                     [&](std::string_view v) { FHeader.SetMessageID(std::string(v)); });
+  // The wire form holds the UTC time stamp as a record text; the file form an
+  // ISO 8601 text, whose own offset is the message's unless the offset members
+  // say it.
+  std::optional<TTimeSpan> textOffset;
+  if (timeStamp) {
+    IfPresent<TObject>(timeStamp, "timeStamp", [&](std::string_view v) {
+      if (AForm == TJSONForm::Wire) {
+        FHeader.SetUTCTimeStamp(recordtext::ReadRecordDateTime("timeStamp", v));
+        return;
+      }
+      const recordtext::TISOTimeStamp stamp = recordtext::ReadISOTimeStamp("timeStamp", v);
+      FHeader.SetUTCTimeStamp(stamp.UTC);
+      textOffset = stamp.Offset;
+    });
+  } else {
+    FHeader.SetUTCTimeStamp(NowUTC());
+  }
+  if (offsetHour || offsetMin) {
+    const std::string hours = offsetHour ? std::string(ValueText<TObject>(offsetHour, "offsetHour")) : "0";
+    const std::string minutes = offsetMin ? std::string(ValueText<TObject>(offsetMin, "offsetMin")) : "0";
+    const TTimeSpan offset = recordtext::ReadOffset("offsetHour", hours, "offsetMin", minutes);
+    // A file's time stamp written at another offset than the members name
+    // would leave it open which one the message has.
+    if (textOffset && textOffset->Ticks != 0 && textOffset->Ticks != offset.Ticks)
+      throw ESyslogParseError(Format("timeStamp \"%s\" is written at another offset than offsetHour %s and "
+                                     "offsetMin %s",
+                                     std::string(ValueText<TObject>(timeStamp, "timeStamp")), hours,
+                                     minutes));
+    FHeader.SetUTCOffset(offset);
+  } else if (textOffset) {
+    FHeader.SetUTCOffset(*textOffset);
+  }
+  IfPresent<TObject>(host, "host", [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
+  IfPresent<TObject>(process, "process", [&](std::string_view v) { FHeader.SetApplication(std::string(v)); });
+  IfPresent<TObject>(processId, "processId",
+                     [&](std::string_view v) { FHeader.SetProcessID(std::string(v)); });
+  IfPresent<TObject>(text, "text", [&](std::string_view v) { FText = v; });
+  IfPresent<TObject>(structuredData, "structuredData",
+                     [&](std::string_view v) { FStructuredData.SetEncodedData(v); });
+  ReadFormTail<TObject>(AForm, framing, sendTo, category, *this, FSendTo, ADestinations);
 }

@@ -3,7 +3,6 @@
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
-#include "model/RecordText.h"
 #include "model/StructuredDataReader.h"
 #include "model/SyslogText.h"
 
@@ -374,23 +373,21 @@ void TStructuredData::AddDataPair(const std::string &AName, const std::string &A
 
 void TStructuredData::Clear() {
   FName.clear();
-  FEnterpriseNumber = -1;
+  FEnterprise.clear();
   FParamNames.clear();
   FParamValues.clear();
 }
 
-std::string TStructuredData::ID() const {
-  return FEnterpriseNumber < 0 ? FName : FName + "@" + std::to_string(FEnterpriseNumber);
-}
+std::string TStructuredData::ID() const { return FEnterprise.empty() ? FName : FName + "@" + FEnterprise; }
 
 void TStructuredData::SetID(const std::string &AValue) {
   const size_t at = AValue.find('@');
   if (at == std::string::npos) {
     FName = AValue;
-    FEnterpriseNumber = -1;
+    FEnterprise.clear();
   } else {
     FName = AValue.substr(0, at);
-    FEnterpriseNumber = recordtext::StrToIntDef(std::string_view(AValue).substr(at + 1), -1);
+    FEnterprise = AValue.substr(at + 1);
   }
 }
 
@@ -435,12 +432,30 @@ bool TStructuredData::IsSDName(std::string_view AText) {
   return true;
 }
 
+bool TStructuredData::IsEnterprise(std::string_view AText) {
+  size_t start = 0;
+  for (;;) {
+    const size_t dot = AText.find('.', start);
+    const std::string_view part = AText.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    if (part.empty() || (part.size() > 1 && part.front() == '0'))
+      return false;
+    for (const char c : part)
+      if (c < '0' || c > '9')
+        return false;
+    if (dot == std::string_view::npos)
+      return true;
+    start = dot + 1;
+  }
+}
+
 std::string TStructuredData::Fault() const {
   if (FName.empty())
     return "has an empty SD-ID";
   const std::string id = ID();
   if (FName.find('@') != std::string::npos || !IsSDName(id))
     return Format("has the SD-ID \"%s\", which is no SD-NAME", id);
+  if (!FEnterprise.empty() && !IsEnterprise(FEnterprise))
+    return Format("has the SD-ID \"%s\", whose part after '@' is no enterprise number", id);
   for (size_t i = 0; i < FParamNames.size(); ++i) {
     if (FParamNames[i].empty())
       return Format("(%s) has a parameter with an empty name", id);

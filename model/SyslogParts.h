@@ -76,9 +76,11 @@ public:
   uint16_t Port() const { return FPort; }
   void SetPort(uint16_t AValue) { FPort = AValue; }
 
-  // {"name":..., "host":..., "port":<number>}
+  // {"name":..., "host":..., "port":<number>}; no "port" while it is 0 (none).
   TJSONObject ToJSONObject() const;
-  // Applies the keys present; "port" as a decimal integer (0 when not one).
+  // Applies the keys present; "port" is a whole number from 1 to 65535
+  // (recordtext::ReadPort), given as a number or a text of digits; anything
+  // else raises recordtext::EFieldValueError naming "port" and the value.
   void FromJSONObject(const TJSONObject &AValue);
   static std::unique_ptr<TDestinationHost> GetFromJSONObject(const TJSONObject &AValue);
   std::string AsJSONString() const;
@@ -239,18 +241,20 @@ public:
   int Count() const { return static_cast<int>(FParamNames.size()); }
   const std::string &Name() const { return FName; }
   void SetName(std::string AValue) { FName = std::move(AValue); }
-  // -1: a registered SD-ID without "@number".
-  int32_t EnterpriseNumber() const { return FEnterpriseNumber; }
-  void SetEnterpriseNumber(int32_t AValue) { FEnterpriseNumber = AValue; }
+  // What follows the "@" of a private SD-ID, kept as written ("32473",
+  // "32473.1.2", "0"); empty for a registered SD-ID, which has no "@".
+  const std::string &Enterprise() const { return FEnterprise; }
+  void SetEnterprise(std::string AValue) { FEnterprise = std::move(AValue); }
   // EListError for an index outside 0..Count-1.
   const std::string &GetParamName(int AIndex) const;
   const std::string &GetParamValue(int AIndex) const;
 
   void AddDataPair(const std::string &AName, const std::string &AValue);
-  // Name empty, enterprise number -1, no parameters.
+  // Name and enterprise empty, no parameters.
   void Clear();
 
-  // "name" or "name@number"; the setter leaves the parameters alone.
+  // "name" or "name@enterprise"; the setter splits at the first "@" and
+  // leaves the parameters alone.
   std::string ID() const;
   void SetID(const std::string &AValue);
   // '[id name="value" ...]' with the values escaped; the setter reads such a
@@ -275,16 +279,20 @@ public:
   // US-ASCII characters, none of '=', blank, ']' and '"'. A backslash is one:
   // it escapes only inside a parameter value.
   static bool IsSDName(std::string_view AText);
+  // What may follow the "@" of a private SD-ID: the enterprise's number, with
+  // the dotted parts of its own subtree when it uses them ("32473", "0",
+  // "32473.1.2"); each part 0 or digits without a leading zero.
+  static bool IsEnterprise(std::string_view AText);
   // Why the element cannot go out as RFC 5424 structured data, "" when it can:
-  // its ID must be an SD-NAME (a name without '@', with "@number" when it has
-  // an enterprise number) and every parameter name one. Values are escaped, so
+  // its ID must be an SD-NAME (a name without '@', with "@" and an enterprise
+  // when it has one, IsEnterprise) and every parameter name one. Values are escaped, so
   // any will do. The text names the fault, not the element's place.
   std::string Fault() const;
   bool IsValid() const { return Fault().empty(); }
 
 private:
   std::string FName;
-  int32_t FEnterpriseNumber = -1;
+  std::string FEnterprise;
   std::vector<std::string> FParamNames;
   std::vector<std::string> FParamValues;
 };

@@ -5,20 +5,17 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Utilities.h"
-#include "foundation/platform/TextCodec.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/QtText.h"
 #include "manager/services/StringTable.h"
 #include "manager/services/WaitCursor.h"
-#include "model/json/Json.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -50,89 +47,6 @@ std::optional<std::string> Choose(QWidget *AWindow, bool AOpen, const std::strin
 
 std::string LowerExtension(const std::string &AFileName) {
   return LowerAscii(std::filesystem::path(AFileName).extension().string());
-}
-
-// The file's text: a byte-order mark decides the encoding, else UTF-8 or
-// Windows-1252.
-std::string ReadText(const std::string &AFileName) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(AFileName, ec))
-    throw std::runtime_error(Format("Cannot open file \"%s\". Is a directory", AFileName));
-  std::ifstream in(AFileName, std::ios::binary);
-  if (!in)
-    throw std::runtime_error(Format("Cannot open file \"%s\". No such file or not readable", AFileName));
-  std::string text = TUtilities::StreamToString(in);
-  if (in.bad())
-    throw std::runtime_error(Format("Cannot read file \"%s\"", AFileName));
-  return text;
-}
-
-std::string TypeOf(const TJSONObject &AObject) {
-  std::optional<std::string> type = AObject.GetValueText("type");
-  if (!type)
-    throw std::runtime_error("The message has no \"type\"");
-  return *type;
-}
-
-// The JSON layer's "invalid cast" names no member; say what it means here.
-std::string JsonReason(const std::exception &AError) {
-  if (dynamic_cast<const EJSONInvalidCast *>(&AError))
-    return "A member holds a value of the wrong kind";
-  return AError.what();
-}
-
-// An exported message set: each element a wire-form message.
-void ReadMessageSet(const TJSONValue &ASet, TSysLogMessageCollection &AInto) {
-  if (!ASet.IsArray())
-    throw EMessageFileError("", "\"messageSet\" is not an array");
-  const TJSONArray &items = ASet.AsArray();
-  for (size_t i = 0; i < items.Count(); ++i) {
-    const std::string where = Format("message %d of \"messageSet\"", static_cast<int>(i) + 1);
-    try {
-      if (!items.Items(i).IsObject())
-        throw std::runtime_error("The message is not a JSON object");
-      const TJSONObject &item = items.Items(i).AsObject();
-      if (IsMessageType(TypeOf(item), smtIETF))
-        AInto.Add(TIETFSysLogMessage::GetFromJSONObject(item));
-      else
-        AInto.Add(TBSDSysLogMessage::GetFromJSONObject(item));
-    } catch (const std::exception &e) {
-      throw EMessageFileError(where, JsonReason(e));
-    }
-  }
-}
-
-// A line that holds one JSON object with a "type": the list's own ".json"
-// files are made of these.
-std::optional<TJSONObject> MessageLine(const std::string &ALine) {
-  std::unique_ptr<TJSONValue> value = TJSONValue::ParseJSONValue(ALine);
-  if (!value || !value->IsObject() || !value->AsObject().GetValue("type"))
-    return std::nullopt;
-  return std::move(value->AsObject());
-}
-
-// The list's own ".json" file: each line a file-form message.
-void ReadMessageLines(const std::string &AText, TSysLogMessageCollection &AInto) {
-  std::istringstream lines(AText);
-  std::string line;
-  for (int number = 1; std::getline(lines, line); ++number) {
-    if (IsBlank(line))
-      continue;
-    try {
-      std::optional<TJSONObject> object = MessageLine(line);
-      if (!object)
-        throw std::runtime_error(Format("Not a message: %s", Utf8Left(TrimBlanks(line), 80)));
-      std::unique_ptr<TBaseSysLogMessage> message;
-      if (IsMessageType(TypeOf(*object), smtIETF))
-        message = std::make_unique<TIETFSysLogMessage>();
-      else
-        message = std::make_unique<TBSDSysLogMessage>();
-      message->FromJSONFileObject(*object);
-      AInto.Add(std::move(message));
-    } catch (const std::exception &e) {
-      throw EMessageFileError(Format("line %d", number), JsonReason(e));
-    }
-  }
 }
 
 // The lines a load report names, in the words of the language's rows: the
@@ -170,15 +84,6 @@ std::string LinesText(int ALanguageID, const TLoadReport &AReport, std::string_v
   return text;
 }
 
-std::string FirstNonBlankLine(const std::string &AText) {
-  std::istringstream lines(AText);
-  std::string line;
-  while (std::getline(lines, line))
-    if (!IsBlank(line))
-      return line;
-  return {};
-}
-
 } // namespace
 
 TMessageFileCommands::TMessageFileCommands(QWidget *AWindow, TMessageGrid &AGrid,
@@ -200,36 +105,11 @@ int TMessageFileCommands::LanguageID() const {
 
 // ---- reading ---------------------------------------------------------------
 
-void TMessageFileCommands::ReadJSONMessageFile(const std::string &AFileName,
-                                               TSysLogMessageCollection &AInto) {
-  const std::string text = ReadText(AFileName);
-  if (IsBlank(text))
-    return;
-  // A whole document: a message set, or a file of a single message line.
-  if (std::unique_ptr<TJSONValue> document = TJSONValue::ParseJSONValue(text)) {
-    if (document->IsObject()) {
-      if (const TJSONValue *set = document->AsObject().GetValue("messageSet")) {
-        ReadMessageSet(*set, AInto);
-        return;
-      }
-    }
-  }
-  if (MessageLine(FirstNonBlankLine(text))) {
-    ReadMessageLines(text, AInto);
-    return;
-  }
-  throw EMessageFileError("", "The file holds neither a message set nor one message per line");
-}
-
 TSysLogMessageCollection TMessageFileCommands::ReadMessageFile(const std::string &AFileName,
                                                                bool APreserveNewLines, TLoadReport *AReport) {
   TSysLogMessageCollection messages;
   try {
-    // Only a name ending in ".json" in lower case is read as JSON; "x.JSON" is
-    // plain text, as the list reads it.
-    if (std::filesystem::path(TrimBlanks(AFileName)).extension() == ".json")
-      ReadJSONMessageFile(AFileName, messages);
-    else if (TLoadReport report = messages.LoadFromFile(AFileName, APreserveNewLines); !report.Empty()) {
+    if (TLoadReport report = messages.LoadFromFile(AFileName, APreserveNewLines); !report.Empty()) {
       // A file none of whose lines read is no file of that kind at all.
       if (messages.Count() == 0)
         throw EMessageFileError("", LinesText(1, report, "; "));

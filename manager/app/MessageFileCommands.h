@@ -3,11 +3,10 @@
 // Save To File and Save Selected To File. Reading always goes into a new list
 // that takes the grid's place only when the file was read (a line file without
 // the lines it left out, which one error box names), so a file that fails
-// leaves the grid and its unsaved-changes mark as they were. ".json"
-// files are read by their form: an exported message-set document
-// ({"messageSet":[...]}, wire-form messages) or the list's own ".json" file
-// (one file-form message object per line). Saving writes what the file's form
-// holds (TSysLogMessageCollection::FitIn) and says in a box which messages it
+// leaves the grid and its unsaved-changes mark as they were. Every form is
+// read by the list's reader for its extension (TSysLogMessageCollection::
+// LoadFromFile). Saving writes what the file's form holds
+// (TSysLogMessageCollection::FitIn) and says in a box which messages it
 // left out or wrote changed.
 #include "model/SysLogMessageCollection.h"
 
@@ -35,8 +34,7 @@ public:
   TMessageFileCommands(QWidget *AWindow, TMessageGrid &AGrid, std::function<void(bool)> ASetUnsaved,
                        QObject *parent = nullptr);
 
-  // A message file as the commands read it: ".json" (exactly, after trimming
-  // blanks) by ReadJSONMessageFile, any other name by the list's reader for its
+  // A message file as the commands read it: by the list's reader for its
   // extension. A failure is logged and raises with a text that names the file
   // and, where known, the message or line, and the reason. The line files
   // (".bsd", ".ietf", text files) read every message they can: the lines they
@@ -44,11 +42,6 @@ public:
   // file none of whose lines read fails.
   static TSysLogMessageCollection ReadMessageFile(const std::string &AFileName, bool APreserveNewLines,
                                                   TLoadReport *AReport = nullptr);
-  // Appends the messages of a ".json" file to AInto. A blank file holds no
-  // messages. A file of neither form, a "messageSet" that is no array and a
-  // message that does not read raise (EMessageFileError naming the message or
-  // line), as does a file that cannot be read; AInto may then hold part of it.
-  static void ReadJSONMessageFile(const std::string &AFileName, TSysLogMessageCollection &AInto);
 
   // Asked before Load From File replaces the list (whether unsaved changes may
   // go); false ends the command. Without it the list is replaced at once.

@@ -5,8 +5,6 @@
 // this header: simdjson stays out of the headers others see.
 #include "model/json/JsonObjectView.h"
 
-#include "foundation/Utilities.h"
-
 #include <simdjson.h>
 
 #include <charconv>
@@ -73,22 +71,9 @@ public:
     }
   }
 
-  // An integer of the document is its own value when it fits in 32 bits (its
-  // digits would read as it), and the default when not; any other value reads
-  // its text.
-  static int32_t IntOr(const TMember &AValue, int32_t ADefault) {
-    const simdjson::dom::element value = AValue.Value();
-    switch (value.type()) {
-    case simdjson::dom::element_type::INT64: {
-      const int64_t number = value.get_int64().value_unsafe();
-      return number >= INT32_MIN && number <= INT32_MAX ? static_cast<int32_t>(number) : ADefault;
-    }
-    case simdjson::dom::element_type::UINT64:
-      // Only integers above the largest int64 are read as unsigned.
-      return ADefault;
-    default:
-      return TUtilities::StrToIntDef(Text(AValue), ADefault);
-    }
+  static bool IsContainer(const TMember &AValue) {
+    const simdjson::dom::element_type type = AValue.Value().type();
+    return type == simdjson::dom::element_type::ARRAY || type == simdjson::dom::element_type::OBJECT;
   }
 
   template <class F> static void ForEachObjectIn(const TMember &AValue, F &&AVisit) {

@@ -10,18 +10,16 @@
 //   order until AVisit returns false;
 // - V::Text(member), its value text as TJSONValue::ValueRef gives it: something
 //   that converts to std::string_view and lives to the end of the expression;
-// - V::IntOr(member, default), the value text read as a 32-bit whole number
-//   (TUtilities::TryStrToInt), or the default when it does not read as one;
+// - V::IsContainer(member), true for an array or an object, which have no
+//   value text (Text gives the empty text for them, as for null);
 // - V::ForEachObjectIn(member, AVisit), which calls AVisit(view) for every
 //   element of an array, raising EJSONInvalidCast where AsArray() and AsObject()
 //   would (not an array; an element that is not an object), after the elements
 //   before it were visited.
 #include "foundation/AsciiText.h"
-#include "foundation/Utilities.h"
 #include "model/json/Json.h"
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,9 +37,7 @@ public:
 
   static const std::string &Text(TMember AValue) { return AValue->ValueRef(); }
 
-  static int32_t IntOr(TMember AValue, int32_t ADefault) {
-    return TUtilities::StrToIntDef(AValue->ValueRef(), ADefault);
-  }
+  static bool IsContainer(TMember AValue) { return AValue->IsArray() || AValue->IsObject(); }
 
   template <class F> static void ForEachObjectIn(TMember AValue, F &&AVisit) {
     const TJSONArray &array = AValue->AsArray();

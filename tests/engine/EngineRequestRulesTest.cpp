@@ -447,33 +447,6 @@ TEST_F(EngineWithOneReceiver, StructuredDataThatCannotGoOutWholeRefusesTheSetOrB
   EXPECT_EQ(engine.Stop(), 0);
 }
 
-namespace {
-
-// AJson with the value of AKey replaced by AValue (a JSON token).
-std::string WithValue(std::string AJson, const std::string &AKey, const std::string &AValue) {
-  const std::string quoted = "\"" + AKey + "\":";
-  const size_t at = AJson.find(quoted);
-  if (at == std::string::npos)
-    return AJson.insert(1, quoted + AValue + ",");
-  const size_t from = at + quoted.size();
-  size_t to = from;
-  if (AJson[from] == '"')
-    to = AJson.find('"', from + 1) + 1;
-  else
-    to = AJson.find_first_of(",}", from);
-  return AJson.replace(from, to - from, AValue);
-}
-
-// An IETF message for the receiver on APort with a known wire text.
-std::string IetfMessage(int APort) {
-  return R"({"type":"IETF","facility":"LocalUseZero","severity":"Notice","version":1,"messageId":"ID1",)"
-         R"("timeStamp":"2024-03-05 10:11:12.000","offsetHour":0,"offsetMin":0,"host":"web01",)"
-         R"("process":"app","processId":42,"structuredData":"-","text":"ok","sendTo":[)" +
-         Dest(APort) + "]}";
-}
-
-} // namespace
-
 // A name outside the vocabulary and a header the wire cannot carry refuse the
 // whole set or batch, naming the message and the field; nothing is queued. What
 // the header rule takes goes out exactly, and a text-only message sends its text
@@ -508,8 +481,9 @@ TEST_F(EngineWithOneReceiver, NamesAndHeadersTheWireCannotCarryRefuseTheSetOrBat
       {WithValue(ietf, "version", R"("")"), R"(Message 2: version "" is not a number)"},
       {WithValue(ietf, "version", "1000"), R"(Message 2: version "1000" is not a number)"},
       {WithValue(ietf, "version", R"("01")"), R"(Message 2: version "01" is not a number)"},
-      {WithValue(ietf, "offsetHour", "24"), "Message 2: offset +24:00 has an hour outside -23 to 23"},
-      {WithValue(ietf, "offsetHour", "-24"), "Message 2: offset -24:00 has an hour outside -23 to 23"},
+      {WithValue(ietf, "offsetHour", "24"),
+       R"(Message 2: offsetHour "24" is not a whole number from -23 to 23)"},
+      {WithValue(ietf, "offsetHour", "-24"), R"(Message 2: offsetHour "-24" is not a whole number from -23)"},
       {WithValue(WithValue(ietf, "timeStamp", R"("9999-12-31 23:00:00.000")"), "offsetHour", "14"),
        "Message 2: timeStamp 10000-01-01T13:00:00.000+14:00 would be written past the year 9999"},
       // A text-only message without text would be an empty frame.

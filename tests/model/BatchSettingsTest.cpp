@@ -269,8 +269,25 @@ TEST(ReplayBatch, TypeMustBeExactlyIETF) {
   batch.SetAsJSONString("{}");
   EXPECT_EQ(batch.MessageCount(), 0);
   EXPECT_THROW(batch.SetAsJSONString(R"({"settings":[]})"), EJSONInvalidCast);
-  EXPECT_THROW(batch.SetAsJSONString(R"({"messages":[{"text":"a"},3]})"), EJSONInvalidCast);
-  EXPECT_EQ(batch.MessageCount(), 1);
+  // A message that does not read is refused with its place.
+  const struct {
+    const char *Json, *Refusal;
+  } refused[] = {
+      {R"({"messages":[{"text":"a"},3]})", "Message 2 is not a JSON object"},
+      {R"({"messages":[{"text":"a"},{"processId":"abc"}]})",
+       R"(Message 2: processId "abc" is not a whole number from -2147483648 to 2147483647)"},
+      {R"({"messages":[{"text":"a"},{"type":"IETF","offsetHour":2,"offsetMin":-30}]})",
+       R"(Message 2: offsetMin "-30" is not a whole number from 0 to 59 beside offsetHour 2)"},
+  };
+  for (const auto &c : refused) {
+    try {
+      batch.SetAsJSONString(c.Json);
+      ADD_FAILURE() << c.Json;
+    } catch (const ESyslogParseError &e) {
+      EXPECT_STREQ(e.what(), c.Refusal);
+    }
+    EXPECT_EQ(batch.MessageCount(), 1);
+  }
 }
 
 TEST(BatchSettingsList, ReadingAppendsAndIndexesAreChecked) {

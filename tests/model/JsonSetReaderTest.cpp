@@ -248,22 +248,38 @@ TEST(JsonSetReader, MessagesStraightFromTheDocumentAreThoseOfTheTree) {
       {R"({"text":"t1","type":"IETF","type":"BSD","text":"t2","sendTo":[{"port":1,"port":2}],"sendTo":7})",
        ""},
       {R"({"host":"h1","processId":7,"host":"h2","processId":"8","type":"TXT","type":"IETF"})", ""},
-      // Numbers as texts and texts as numbers; ports keep their low 16 bits.
-      {R"({"processId":"12","sendTo":[{"port":"514"},{"port":70000},{"port":-1},{"port":"x"}]})", ""},
-      {R"({"processId":18446744073709551615})", ""},
+      // Numbers as texts and texts as numbers; a number outside its field's
+      // range is refused, never cut to fit.
+      {R"({"processId":"12","sendTo":[{"port":"514"},{"port":65535},{"port":1}]})", ""},
+      {R"({"processId":"12","sendTo":[{"port":"514"},{"port":70000},{"port":-1},{"port":"x"}]})",
+       R"(port "70000" is not a whole number from 1 to 65535)"},
+      {R"({"processId":18446744073709551615})",
+       R"(processId "18446744073709551615" is not a whole number from -2147483648 to 2147483647)"},
       {R"({"processId":2147483647,"sendTo":[{"port":2147483648},{"port":-2147483648},{"port":-2147483649}]})",
-       ""},
-      {R"({"type":"IETF","offsetHour":-2147483649,"offsetMin":4294967296})", ""},
+       R"(port "2147483648" is not a whole number from 1 to 65535)"},
+      {R"({"processId":-2147483648,"sendTo":[{"port":-2147483649}]})",
+       R"(port "-2147483649" is not a whole number from 1 to 65535)"},
+      {R"({"type":"IETF","offsetHour":-2147483649,"offsetMin":4294967296})",
+       R"(offsetHour "-2147483649" is not a whole number from -23 to 23)"},
+      {R"({"type":"IETF","offsetHour":0,"offsetMin":4294967296})",
+       R"(offsetMin "4294967296" is not a whole number from -59 to 59)"},
       {R"({"type":"IETF","processId":-9223372036854775808,"version":2})", ""},
       {R"({"type":"IETF","offsetHour":"-1","offsetMin":15})", ""},
       {R"({"type":"IETF","offsetHour":0,"offsetMin":"-30"})", ""},
-      // true, false, null and containers stand for their value texts.
-      {R"({"type":"","host":false,"process":null,"processId":true,"text":{},"framing":[1],)"
-       R"("sendTo":[{"name":null,"host":true,"port":false}]})",
+      // true, false and null stand for their value texts; an array or an
+      // object has none.
+      {R"({"type":"","host":false,"process":null,"processId":7,"text":"","framing":"",)"
+       R"("sendTo":[{"name":null,"host":true,"port":1}]})",
        ""},
-      {R"({"type":"IETF","version":null,"messageId":false,"offsetHour":true,"host":[],"structuredData":null})",
-       ""},
-      {R"({"type":["IETF"]})", ""},
+      {R"({"type":"IETF","version":null,"messageId":false,"host":"h","structuredData":null})", ""},
+      {R"({"processId":true})", R"(processId "true" is not a whole number from -2147483648 to 2147483647)"},
+      {R"({"type":"IETF","offsetHour":true})", R"(offsetHour "true" is not a whole number from -23 to 23)"},
+      {R"({"text":{}})", "text is an array or an object, not a value"},
+      {R"({"framing":[1]})", "framing is an array or an object, not a value"},
+      {R"({"type":"IETF","host":[]})", "host is an array or an object, not a value"},
+      {R"({"sendTo":[{"name":null,"host":true,"port":false}]})",
+       R"(port "false" is not a whole number from 1 to 65535)"},
+      {R"({"type":["IETF"]})", "type is an array or an object, not a value"},
       // Escaped keys and texts.
       {R"({"t\u0065xt":"a\u0000b","\u0074ype":"IETF","host":"\u00e9\t"})", ""},
       // Refusals: a name outside the vocabulary, a field of the wrong kind.
@@ -275,8 +291,10 @@ TEST(JsonSetReader, MessagesStraightFromTheDocumentAreThoseOfTheTree) {
       {R"({"sendTo":null})", R"("sendTo" is not an array of destination objects)"},
       {R"({"sendTo":[{"host":"a"},2]})", R"("sendTo" is not an array of destination objects)"},
       {R"({"type":"IETF","sendTo":[[]]})", R"("sendTo" is not an array of destination objects)"},
-      {R"({"type":"IETF","offsetHour":101})", "Invalid UTC offset: 101 hours 0 minutes"},
-      {R"({"type":"IETF","offsetHour":"-99","offsetMin":100})", "Invalid UTC offset: -99 hours 100 minutes"},
+      {R"({"type":"IETF","offsetHour":101})", R"(offsetHour "101" is not a whole number from -23 to 23)"},
+      {R"({"type":"IETF","offsetHour":"-99","offsetMin":100})",
+       R"(offsetHour "-99" is not a whole number from -23 to 23)"},
+      {R"({"timeStamp":"soon"})", R"(timeStamp "soon" is not a date and time "YYYY-MM-DD hh:nn:ss.zzz")"},
       {R"("not an object")", "invalid cast"},
       {R"(7)", "invalid cast"},
   };
@@ -314,15 +332,16 @@ TEST(JsonSetReader, MessagesStraightFromTheDocumentAreThoseOfTheTree) {
   }
 }
 
-// A BSD message whose wire form has no time stamp it can read keeps the default
-// one, the instant of the "not set" local time in the zone, however it is read.
-TEST(JsonSetReader, BSDMessagesWithoutAReadableTimeStampKeepTheDefault) {
+// A BSD message whose wire form has no time stamp, or the wire's "Now", keeps
+// the default one, the instant of the "not set" local time in the zone, however
+// it is read.
+TEST(JsonSetReader, BSDMessagesWithoutATimeStampOrWithNowKeepTheDefault) {
   // The zone's offset at the "not set" time is not zero here.
   testsupport::ScopedEnv zone("TZ", "Europe/Berlin");
   const TDateTime notSet = TBSDSysLogMessage().Header().UTCTimeStamp();
   ASSERT_NE(notSet, NotSetTimeStamp);
   for (const std::string stamp :
-       {"", R"("timeStamp":"soon",)", R"("timeStamp":"2023-13-10 09:05:07.042",)"}) {
+       {"", R"("timeStamp":"1899-12-28 00:00:00.000",)", R"("timeStamp":"1899-12-28T00:00:00",)"}) {
     SCOPED_TRACE(stamp);
     const std::string element = "{" + stamp + R"("text":"t","sendTo":[{"host":"h","port":1}]})";
     auto utcOf = [](const std::unique_ptr<TBaseSysLogMessage> &AMessage) {

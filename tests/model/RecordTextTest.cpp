@@ -87,44 +87,108 @@ TEST(RecordTextReaders, DateTimesReadToTheMillisecondOrAreRefused) {
     EXPECT_THROW(recordtext::ReadRecordDateTime("timeStamp", bad), EFieldValueError) << bad;
 }
 
-// An IETF time stamp reads to the millisecond with its offset, as the forms
-// write it; any other shape is refused rather than read as another time.
-TEST(RecordTextReaders, IsoTimeStampsReadWithTheirOffsetOrAreRefused) {
+// The file form's ISO 8601 time stamps: the instant in UTC and the offset the
+// text was written at, or a refusal naming the field.
+TEST(RecordTextReaders, ISOTimeStampsReadTheirInstantAndOffsetOrAreRefused) {
   const struct {
     const char *Text;
-    TDateTime UTC;
+    int Year, Month, Day, Hour, Minute, Second, Ms; // UTC
     int OffsetMinutes;
   } good[] = {
-      {"2026-12-17T03:43:09.798Z", EncodeDateTime(2026, 12, 17, 3, 43, 9, 798), 0},
-      {"2026-12-17T03:43:09Z", EncodeDateTime(2026, 12, 17, 3, 43, 9, 0), 0},
-      {"2026-12-17t03:43:09.7z", EncodeDateTime(2026, 12, 17, 3, 43, 9, 700), 0},
-      {"2026-12-17 03:43:09.79+00:00", EncodeDateTime(2026, 12, 17, 3, 43, 9, 790), 0},
-      {"2026-12-17T03:43:09.798+02:00", EncodeDateTime(2026, 12, 17, 1, 43, 9, 798), 120},
-      {"2026-12-17T03:43:09.798-05:30", EncodeDateTime(2026, 12, 17, 9, 13, 9, 798), -330},
-      {"2026-12-17T00:10:00.000-00:30", EncodeDateTime(2026, 12, 17, 0, 40, 0, 0), -30},
-      {"2026-01-01T01:00:00.000+23:59", EncodeDateTime(2025, 12, 31, 1, 1, 0, 0), 23 * 60 + 59},
+      {"2026-12-17T03:43:09.798Z", 2026, 12, 17, 3, 43, 9, 798, 0},
+      {"2026-12-17T03:43:09.798+02:00", 2026, 12, 17, 1, 43, 9, 798, 120},
+      {"2026-12-17T03:43:09.798-05:30", 2026, 12, 17, 9, 13, 9, 798, -330},
+      {"2026-12-17T00:10:00.000+00:30", 2026, 12, 16, 23, 40, 0, 0, 30},
+      {"2026-12-17T03:43:09Z", 2026, 12, 17, 3, 43, 9, 0, 0},
+      {"2026-12-17T03:43:09.5Z", 2026, 12, 17, 3, 43, 9, 500, 0},
+      {"2026-12-17T03:43:09.05z", 2026, 12, 17, 3, 43, 9, 50, 0},
+      {"2026-12-17 03:43:09.798Z", 2026, 12, 17, 3, 43, 9, 798, 0},
+      {"2026-12-17t03:43:09.798-00:00", 2026, 12, 17, 3, 43, 9, 798, 0},
+      {"2026-12-17T03:43:09.798+23:59", 2026, 12, 16, 3, 44, 9, 798, 23 * 60 + 59},
+      {"9999-12-31T23:30:00.000+01:00", 9999, 12, 31, 22, 30, 0, 0, 60},
+      {"0001-01-01T00:30:00.000-01:00", 1, 1, 1, 1, 30, 0, 0, -60},
   };
   for (const auto &c : good) {
-    const recordtext::TISOTimeStamp stamp = recordtext::ReadISOTimeStamp("TimeStamp", c.Text);
-    EXPECT_EQ(stamp.UTC, c.UTC) << c.Text;
-    EXPECT_EQ(stamp.Offset, TTimeSpan::FromMinutes(c.OffsetMinutes)) << c.Text;
+    SCOPED_TRACE(c.Text);
+    const recordtext::TISOTimeStamp stamp = recordtext::ReadISOTimeStamp("timeStamp", c.Text);
+    EXPECT_EQ(DateTimeToMSecs(stamp.UTC),
+              DateTimeToMSecs(EncodeDateTime(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, c.Ms)));
+    EXPECT_EQ(stamp.Offset.TotalMinutes(), c.OffsetMinutes);
   }
-  // "Now", as the writers write it.
-  EXPECT_LT(recordtext::ReadISOTimeStamp("TimeStamp", "1899-12-28T00:00:00.000Z").UTC, 0);
-  for (const char *bad :
-       {"", "garbage", "2026-12-17", "2026-12-17T03:43:09", "2026-12-17T03:43:09.798",
-        "2026-12-17T03:43:09.Z", "2026-12-17T03:43:09.1234Z", "2026-12-17T03:43:09+0200",
-        "2026-12-17T03:43:09+02", "2026-12-17T03:43:09+24:00", "2026-12-17T03:43:09+02:60",
-        "2026-12-17T24:00:00Z", "2026-02-30T03:43:09Z", "2026/12/17T03:43:09Z", "2026-12-17T03:43:09Z ",
-        " 2026-12-17T03:43:09Z", "2026-12-17T03:43:09ZZ", "0000-12-17T03:43:09Z"})
-    EXPECT_THROW(recordtext::ReadISOTimeStamp("TimeStamp", bad), EFieldValueError) << bad;
+  // What the file form writes for "Now" reads back as not set.
+  EXPECT_LT(recordtext::ReadISOTimeStamp("timeStamp", "1899-12-28T00:00:00.000Z").UTC, 0);
+  for (const char *bad : {"",
+                          "garbage",
+                          "2026-12-17T03:43:09.798",
+                          "2026-12-17T03:43:09.7981Z",
+                          "2026-12-17T03:43:09.Z",
+                          "2026-12-17T03:43:09.798+2:00",
+                          "2026-12-17T03:43:09.798+0200",
+                          "2026-12-17T03:43:09.798+24:00",
+                          "2026-12-17T03:43:09.798+02:60",
+                          "2026-12-17T03:43:09.798Z ",
+                          "2026-02-30T03:43:09.798Z",
+                          "2026/12/17T03:43:09.798Z",
+                          "2026-12-17X03:43:09.798Z",
+                          "1332",
+                          "9999-12-31T23:30:00.000-01:00",
+                          "0001-01-01T00:30:00.000+01:00",
+                          "2026-12-17",
+                          "2026-12-17T03:43:09",
+                          "2026-12-17T03:43:09+02",
+                          "2026-12-17T24:00:00Z",
+                          " 2026-12-17T03:43:09Z",
+                          "2026-12-17T03:43:09ZZ",
+                          "0000-12-17T03:43:09Z"}) {
+    try {
+      recordtext::ReadISOTimeStamp("timeStamp", bad);
+      ADD_FAILURE() << bad;
+    } catch (const EFieldValueError &e) {
+      EXPECT_EQ(e.Field(), "timeStamp");
+      EXPECT_EQ(e.Value(), bad);
+    }
+  }
   try {
     recordtext::ReadISOTimeStamp("TimeStamp", "garbage");
     FAIL();
   } catch (const EFieldValueError &e) {
-    EXPECT_STREQ(e.what(),
-                 "TimeStamp \"garbage\" is not an ISO 8601 date and time \"YYYY-MM-DDThh:mm:ss.zzz\" "
-                 "with \"Z\" or an offset \"+hh:mm\"");
+    EXPECT_STREQ(e.what(), "TimeStamp \"garbage\" is not an ISO 8601 time stamp \"YYYY-MM-DDThh:mm:ss.zzz\" "
+                           "with \"Z\" or an offset \"+hh:mm\"");
+  }
+}
+
+// The offset pair as the JSON forms write it: hours carry the sign, except
+// within the first hour, where the minutes do.
+TEST(RecordTextReaders, OffsetsReadAsTheWriterWritesThemOrNameTheMember) {
+  const struct {
+    const char *Hours, *Minutes;
+    int Total;
+  } good[] = {
+      {"5", "30", 330},   {"-5", "30", -330},   {"0", "-30", -30}, {"0", "30", 30},  {"0", "0", 0},
+      {"23", "59", 1439}, {"-23", "59", -1439}, {"0", "-59", -59}, {"-1", "0", -60}, {"+2", "0", 120},
+  };
+  for (const auto &c : good)
+    EXPECT_EQ(recordtext::ReadOffset("offsetHour", c.Hours, "offsetMin", c.Minutes).TotalMinutes(), c.Total)
+        << c.Hours << " " << c.Minutes;
+  const struct {
+    const char *Hours, *Minutes, *Refusal;
+  } bad[] = {
+      {"24", "0", "offsetHour \"24\" is not a whole number from -23 to 23"},
+      {"-24", "0", "offsetHour \"-24\" is not a whole number from -23 to 23"},
+      {"1.5", "0", "offsetHour \"1.5\" is not a whole number from -23 to 23"},
+      {"0", "60", "offsetMin \"60\" is not a whole number from -59 to 59"},
+      {"2", "-30", "offsetMin \"-30\" is not a whole number from 0 to 59 beside offsetHour 2"},
+      {"-2", "60", "offsetMin \"60\" is not a whole number from 0 to 59 beside offsetHour -2"},
+      {"2", "x", "offsetMin \"x\" is not a whole number from 0 to 59 beside offsetHour 2"},
+      {"", "0", "offsetHour \"\" is not a whole number from -23 to 23"},
+  };
+  for (const auto &c : bad) {
+    try {
+      recordtext::ReadOffset("offsetHour", c.Hours, "offsetMin", c.Minutes);
+      ADD_FAILURE() << c.Refusal;
+    } catch (const EFieldValueError &e) {
+      EXPECT_STREQ(e.what(), c.Refusal);
+    }
   }
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <array>
 #include <cstdlib>
 #include <ctime>
@@ -221,7 +223,7 @@ TEST_F(CollectionTest, XmlAttributesReadAsTheirFieldsHoldThem) {
 // that could not go on the wire as read (MessageHeaderFault), naming the field.
 TEST_F(CollectionTest, XmlAttributesThatDoNotReadRefuseTheLoad) {
   const std::string int32 = "a whole number from -2147483648 to 2147483647";
-  const std::string iso = "an ISO 8601 date and time";
+  const std::string iso = "an ISO 8601 time stamp";
   const struct {
     std::string Attributes; // of a BSD message with a text, or IETF with MsgType
     std::string Reason;     // how the refusal begins
@@ -344,9 +346,9 @@ TEST_F(CollectionTest, XmlReaderAppendsTheWholeFileOrNothing) {
     std::string where, reasonHolds;
   } cases[] = {
       {"<M><Message>ok</Message>\n<Message MsgType=\"IETF\" TimeStamp=\"\"/><Message>never</Message></M>",
-       "message 2 (line 2)", "TimeStamp \"\" is not an ISO 8601 date and time"},
+       "message 2 (line 2)", "TimeStamp \"\" is not an ISO 8601 time stamp"},
       {"<M>\n<Message>ok</Message>\n\n<Message MsgType=\"ietf\" TimeStamp=\"garbage\"/></M>",
-       "message 2 (line 4)", "TimeStamp \"garbage\" is not an ISO 8601 date and time"},
+       "message 2 (line 4)", "TimeStamp \"garbage\" is not an ISO 8601 time stamp"},
       {"<M><Message>ok</Message><Message>text<b>bold</b></Message></M>", "message 2 (line 1)",
        "holds child elements"},
       {"<Messages>\n  <Message>unclosed</Messages>", "", "XML parse error at line 2, column"},
@@ -716,7 +718,9 @@ TEST_F(CollectionTest, PlainTextAndItsCodecs) {
   EXPECT_TRUE(report.Changed.empty());
 }
 
-TEST_F(CollectionTest, JsonLinesAreWrittenAndReadAsText) {
+// One file-form object per line, CR LF after each, read back by the same form
+// whatever the letter case of the extension.
+TEST_F(CollectionTest, JsonLinesAreWrittenAndReadAsMessages) {
   TSysLogMessageCollection messages;
   messages.LoadFromXMLFile(FixtureDir + "/Messages.xml");
   messages.SaveToFile(Path("set.JSON"));
@@ -724,10 +728,26 @@ TEST_F(CollectionTest, JsonLinesAreWrittenAndReadAsText) {
   EXPECT_EQ(bytes, messages[0].AsJSONFileString() + "\r\n" + messages[1].AsJSONFileString() + "\r\n" +
                        messages[2].AsJSONFileString() + "\r\n");
   TSysLogMessageCollection back;
-  back.LoadFromFile(Path("set.JSON"), false);
-  ASSERT_EQ(back.Count(), 3);
-  EXPECT_TRUE(back[2].SendMessageOnly());
-  EXPECT_EQ(back[2].MessageContent(), messages[2].AsJSONFileString());
+  back.Add(std::make_unique<TBSDSysLogMessage>());
+  EXPECT_TRUE(back.LoadFromFile(Path("set.JSON"), false).Empty());
+  ASSERT_EQ(back.Count(), 4);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(back[i + 1].AsJSONFileString(), messages[i].AsJSONFileString());
+
+  // A file that does not read whole appends nothing.
+  testsupport::WriteFileBytes(Path("bad.Json"), messages[0].AsJSONFileString() +
+                                                    "\r\n{\"type\":\"IETF\",\"version\":\"x\"}\r\n");
+  try {
+    back.LoadFromFile(Path("bad.Json"), false);
+    ADD_FAILURE();
+  } catch (const EMessageFileError &e) {
+    EXPECT_EQ(e.Where(), "message 2 (line 2)");
+    EXPECT_EQ(e.Reason(), "version \"x\" is not a number from 1 to 999");
+  }
+  EXPECT_EQ(back.Count(), 4);
+  testsupport::WriteFileBytes(Path("blank.json"), " \r\n");
+  back.LoadFromFile(Path("blank.json"), false);
+  EXPECT_EQ(back.Count(), 4);
 }
 
 TEST_F(CollectionTest, EmptyFilesAppendingAndMissingFiles) {
@@ -828,28 +848,12 @@ std::unique_ptr<TBaseSysLogMessage> MakeIetf(const std::string &ASD, const std::
 namespace {
 
 // A saved file read back as the list's readers read it, a line form with the
-// line breaks kept; a ".json" file line by line, each a message's file form.
+// line breaks kept. Every line written reads (a message the save wrote with a
+// change may be named as read with a change too).
 TSysLogMessageCollection ReadBack(const std::string &APath) {
   TSysLogMessageCollection back;
-  if (!APath.ends_with(".json")) {
-    // Every line written reads (a message the save wrote with a change may
-    // be named as read with a change too).
-    for (const auto &line : back.LoadFromFile(APath, true).Skipped)
-      ADD_FAILURE() << "line " << line.Line << " left out: " << line.Reason;
-    return back;
-  }
-  TSysLogMessageCollection lines;
-  lines.LoadFromTxtFile(APath);
-  for (int i = 0; i < lines.Count(); ++i) {
-    const std::string &line = lines[i].MessageContent();
-    std::unique_ptr<TBaseSysLogMessage> m;
-    if (line.starts_with(R"({"type":"IETF")"))
-      m = std::make_unique<TIETFSysLogMessage>();
-    else
-      m = std::make_unique<TBSDSysLogMessage>();
-    m->SetAsJSONFileString(line);
-    back.Add(std::move(m));
-  }
+  for (const auto &line : back.LoadFromFile(APath, true).Skipped)
+    ADD_FAILURE() << "line " << line.Line << " left out: " << line.Reason;
   return back;
 }
 
@@ -970,7 +974,8 @@ TEST_F(CollectionTest, EveryFormHoldsEachMessageOrNamesWhatItChanged) {
     const char *Name;
     std::unique_ptr<TBaseSysLogMessage> Message;
     TFileVerdict Xml, Bsd, Ietf, Txt;
-    const char *Refusal = ""; // in the reason of a verdict Refused
+    const char *Refusal = "";         // in the reason of a verdict Refused
+    std::optional<TFileVerdict> Json; // when it is not the ".xml" form's verdict
   } cases[] = {
       {"BSD", MakeBsd("h", "app", 1, "plain"), held, held, otherKind, textAlone},
       {"BSD with a category", withCategory(MakeBsd("h", "app", 1, "plain")), held, changed("category"),
@@ -1019,8 +1024,9 @@ TEST_F(CollectionTest, EveryFormHoldsEachMessageOrNamesWhatItChanged) {
        held, otherKind, changed("timeStamp"), otherKind},
       {"IETF at +02:00 with a category", withCategory(MakeIetf("-", "event", 120)), held, otherKind,
        changed("category"), otherKind},
+      // The JSON forms name an IETF message by its kind alone.
       {"IETF text only", ietfWith([](TIETFSysLogMessage &m) { m.SetSendMessageOnly(true); }), held, otherKind,
-       changed("type"), otherKind},
+       changed("type"), otherKind, "", changed("type")},
       {"IETF text past U+00FF",
        MakeIetf("-", "\xE6\x97\xA5"),
        {Refused, {}},
@@ -1047,16 +1053,12 @@ TEST_F(CollectionTest, EveryFormHoldsEachMessageOrNamesWhatItChanged) {
     for (size_t i = 0; i < std::size(cases); ++i) {
       const auto &c = cases[i];
       SCOPED_TRACE(c.Name);
-      const TFileVerdict *expected = form == "out.xml"    ? &c.Xml
-                                     : form == "out.bsd"  ? &c.Bsd
-                                     : form == "out.ietf" ? &c.Ietf
-                                     : form == "out.txt"  ? &c.Txt
-                                                          : nullptr;
-      if (!expected) {
-        // The ".json" form holds what its reader takes.
-        EXPECT_EQ(verdicts[i].Fit == Refused, c.Xml.Fit == Refused);
-        continue;
-      }
+      // The ".json" form holds every field the ".xml" form holds.
+      const TFileVerdict *expected = form == "out.bsd"              ? &c.Bsd
+                                     : form == "out.ietf"           ? &c.Ietf
+                                     : form == "out.txt"            ? &c.Txt
+                                     : form == "out.json" && c.Json ? &*c.Json
+                                                                    : &c.Xml;
       EXPECT_EQ(verdicts[i].Fit, expected->Fit);
       if (expected->Fit == Refused) {
         EXPECT_NE(verdicts[i].Detail.find(c.Refusal), std::string::npos) << verdicts[i].Detail;

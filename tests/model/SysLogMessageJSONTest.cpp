@@ -1,11 +1,19 @@
 #include "model/SysLogMessage.h"
 
+#include "model/BatchSettings.h"
+#include "model/MessageComparison.h"
+#include "model/MessageHeaderRules.h"
+#include "model/RecordText.h"
+#include "model/SysLogMessageCollection.h"
+#include "model/json/JsonSetReader.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -139,22 +147,25 @@ TEST_F(SysLogMessageJSONTest, IETFOffsetsThroughTheWireForm) {
     back.SetAsJSONString(json);
     EXPECT_EQ(back.UTCOffset().TotalMinutes(), c.Minutes) << json;
   }
-  // Both zero keeps the offset the message had.
+  // Given members set the offset, a missing one counting as 0; none leaves it.
   TIETFSysLogMessage keep;
   keep.SetUTCOffset(TTimeSpan::FromMinutes(120));
-  keep.SetAsJSONString(R"({"offsetHour":0,"offsetMin":"x"})");
+  keep.SetAsJSONString(R"({"host":"h"})");
   EXPECT_EQ(keep.UTCOffset().TotalMinutes(), 120);
-  keep.SetAsJSONString(R"({"offsetHour":-3,"offsetMin":-30})");
+  keep.SetAsJSONString(R"({"offsetMin":-15})");
+  EXPECT_EQ(keep.UTCOffset().TotalMinutes(), -15);
+  keep.SetAsJSONString(R"({"offsetHour":-3,"offsetMin":30})");
   EXPECT_EQ(keep.UTCOffset().TotalMinutes(), -210);
-  // An offset the wire text cannot hold is refused, not wrapped.
+  keep.SetAsJSONString(R"({"offsetHour":0,"offsetMin":0})");
+  EXPECT_EQ(keep.UTCOffset().TotalMinutes(), 0);
+  // An offset the writer would not write is refused, not wrapped or re-signed.
   for (const char *bad :
-       {R"({"offsetHour":-311111111})", R"({"offsetHour":101})", R"({"offsetMin":2147483647})"}) {
+       {R"({"offsetHour":-311111111})", R"({"offsetHour":101})", R"({"offsetHour":24})",
+        R"({"offsetMin":2147483647})", R"({"offsetMin":60})", R"({"offsetHour":0,"offsetMin":"x"})",
+        R"({"offsetHour":2,"offsetMin":-30})", R"({"offsetHour":1.5})"}) {
     TIETFSysLogMessage refused;
-    EXPECT_THROW(refused.SetAsJSONString(bad), ESyslogParseError) << bad;
+    EXPECT_THROW(refused.SetAsJSONString(bad), recordtext::EFieldValueError) << bad;
   }
-  // The largest offset a time stamp text can carry ("+99:99") goes through.
-  keep.SetAsJSONString(R"({"offsetHour":100,"offsetMin":39})");
-  EXPECT_EQ(keep.UTCOffset().TotalMinutes(), 99 * 60 + 99);
 }
 
 TEST_F(SysLogMessageJSONTest, WireFormReadRules) {
@@ -175,23 +186,22 @@ TEST_F(SysLogMessageJSONTest, WireFormReadRules) {
     EXPECT_EQ(TBaseSysLogMessage::CreateFromJSONObject(TJSONObject::ParseJSONObject(c.Json))->Kind(), c.Kind)
         << c.Json;
 
-  auto bsd = TBSDSysLogMessage::GetFromJSONObject(
-      TJSONObject::ParseJSONObject(R"({"processId":"12","host":7,"timeStamp":"not a time"})"));
+  // A process id given as a text of digits and a host given as a number read
+  // as their texts; a missing key keeps its default.
+  auto bsd =
+      TBSDSysLogMessage::GetFromJSONObject(TJSONObject::ParseJSONObject(R"({"processId":"12","host":7})"));
   EXPECT_EQ(bsd->Facility(), sfLocalUseSeven);
   EXPECT_EQ(bsd->Severity(), slDebug);
   EXPECT_EQ(bsd->ProcessID(), 12);
   EXPECT_EQ(bsd->Host(), "7");
   EXPECT_LT(bsd->TimeStamp(), 0);
-  bsd->SetAsJSONString(R"({"processId":"abc","facility":"Kernel","severity":"Alert"})");
-  EXPECT_EQ(bsd->ProcessID(), 0);
+  bsd->SetAsJSONString(R"({"facility":"Kernel","severity":"Alert"})");
+  EXPECT_EQ(bsd->ProcessID(), 12);
   EXPECT_EQ(bsd->Facility(), sfKernel);
   EXPECT_EQ(bsd->Severity(), slAlert);
 
-  // IETF: no "timeStamp" gives the current UTC time; one that does not read keeps the old one.
+  // IETF: no "timeStamp" gives the current UTC time.
   TIETFSysLogMessage ietf;
-  ietf.SetTimeStamp(EncodeDateTime(2000, 1, 1, 0, 0, 0, 0));
-  ietf.SetAsJSONString(R"({"type":"IETF","timeStamp":"garbage"})");
-  EXPECT_EQ(Ms(ietf.TimeStamp()), Ms(EncodeDateTime(2000, 1, 1, 0, 0, 0, 0)));
   const TDateTime before = NowUTC();
   ietf.SetAsJSONString(R"({"type":"IETF"})");
   EXPECT_GE(Ms(ietf.TimeStamp()), Ms(before));
@@ -319,7 +329,7 @@ TEST_F(SysLogMessageJSONTest, FileForms) {
   bsd->SetSendMessageOnly(true);
   const TJSONObject bsdFile = bsd->ToJSONFileObject();
   EXPECT_EQ(Keys(bsdFile), (std::vector<std::string>{"type", "facility", "severity", "timeStamp", "host",
-                                                     "process", "processId", "text"}));
+                                                     "process", "processId", "text", "category"}));
   // 17:32:18.250 in Berlin in February is 16:32:18.250 UTC.
   EXPECT_EQ(bsdFile.GetValueText("timeStamp"), "2023-02-05T16:32:18.250Z");
   TBSDSysLogMessage bsdBack;
@@ -333,16 +343,31 @@ TEST_F(SysLogMessageJSONTest, FileForms) {
   const TJSONObject ietfFile = ietf->ToJSONFileObject();
   EXPECT_EQ(Keys(ietfFile),
             (std::vector<std::string>{"type", "facility", "severity", "version", "messageId", "timeStamp",
-                                      "host", "process", "processId", "structuredData", "text"}));
+                                      "offsetHour", "offsetMin", "host", "process", "processId",
+                                      "structuredData", "text", "category"}));
   EXPECT_EQ(ietfFile.GetValueText("timeStamp"), "2023-02-10T12:00:00.000Z");
   testsupport::ScopedEnv newYork("TZ", "America/New_York");
   TIETFSysLogMessage ietfBack;
   ietfBack.SetAsJSONFileString(ietf->AsJSONFileString());
   EXPECT_EQ(Ms(ietfBack.TimeStamp()), Ms(EncodeDateTime(2023, 2, 10, 12, 0, 0, 0)));
   EXPECT_EQ(ietfBack.StructuredData().Count(), 1);
-  // An offset in the file text names the instant.
+  EXPECT_EQ(ietfBack.UTCOffset().TotalMinutes(), 330);
+  // An offset in the file text names the instant, and is the message's unless
+  // the offset members name it; a file written before the members were has
+  // none, and its time stamps are UTC.
   ietfBack.SetAsJSONFileString(R"({"timeStamp":"2023-02-10T13:00:00.000+01:00"})");
   EXPECT_EQ(Ms(ietfBack.TimeStamp()), Ms(EncodeDateTime(2023, 2, 10, 12, 0, 0, 0)));
+  EXPECT_EQ(ietfBack.UTCOffset().TotalMinutes(), 60);
+  ietfBack.SetAsJSONFileString(R"({"timeStamp":"2023-02-10T12:00:00.000Z","offsetHour":-3,"offsetMin":30})");
+  EXPECT_EQ(ietfBack.UTCOffset().TotalMinutes(), -210);
+  ietfBack.SetAsJSONFileString(
+      R"({"timeStamp":"2023-02-10T13:00:00.000+01:00","offsetHour":1,"offsetMin":0})");
+  EXPECT_EQ(ietfBack.UTCOffset().TotalMinutes(), 60);
+  ietfBack.SetAsJSONFileString(R"({"timeStamp":"2023-02-10T12:00:00.000Z"})");
+  EXPECT_EQ(ietfBack.UTCOffset().TotalMinutes(), 0);
+  EXPECT_THROW(ietfBack.SetAsJSONFileString(
+                   R"({"timeStamp":"2023-02-10T13:00:00.000+01:00","offsetHour":2,"offsetMin":0})"),
+               ESyslogParseError);
   EXPECT_THROW(ietfBack.SetAsJSONFileString(R"({"type":"BSD"})"), ESyslogParseError);
 }
 
@@ -364,15 +389,353 @@ TEST_F(SysLogMessageJSONTest, DestinationAndPriorityObjects) {
   EXPECT_EQ(d.AsJSONString(), R"({"name":"n\"/\\","host":"h","port":514})");
   auto back = TDestinationHost::GetFromJSONObject(TJSONObject::ParseJSONObject(d.AsJSONString()));
   EXPECT_EQ(back->Name(), "n\"/\\");
-  auto odd = TDestinationHost::GetFromJSONObject(TJSONObject::ParseJSONObject(R"({"port":"x"})"));
-  EXPECT_EQ(odd->Port(), 0);
-  EXPECT_EQ(odd->Name(), "");
+  auto portless = TDestinationHost::GetFromJSONObject(TJSONObject::ParseJSONObject(R"({"host":"h"})"));
+  EXPECT_EQ(portless->Port(), 0);
+  EXPECT_EQ(portless->Name(), "");
+  // Without a port it is written without one, and so reads back.
+  EXPECT_EQ(portless->AsJSONString(), R"({"name":"","host":"h"})");
+  EXPECT_EQ(TDestinationHost::GetFromJSONObject(portless->ToJSONObject())->Port(), 0);
+  EXPECT_EQ(TDestinationHost::GetFromJSONObject(TJSONObject::ParseJSONObject(R"({"port":"514"})"))->Port(),
+            514);
+  for (const char *bad : {R"({"port":"x"})", R"({"port":108636})", R"({"port":0})", R"({"port":-1})"})
+    EXPECT_THROW(TDestinationHost::GetFromJSONObject(TJSONObject::ParseJSONObject(bad)),
+                 recordtext::EFieldValueError)
+        << bad;
 
   TPriority p(sfMailSystem, slError);
   EXPECT_EQ(p.AsJSONString(), R"({"facility":"MailSystem","severity":"Error"})");
   auto pb = TPriority::GetFromJSONObject(TJSONObject::ParseJSONObject(R"({"severity":"Error"})"));
   EXPECT_EQ(pb->Facility(), sfLocalUseSeven);
   EXPECT_EQ(pb->Severity(), slError);
+}
+
+// ---- every field through every JSON reader --------------------------------
+
+// One reader of a message's JSON object: the text of the object in, the
+// message out, or a refusal whose text begins with the message's place.
+struct TJSONReader {
+  const char *Name;
+  TJSONForm Form;
+  std::string Place;
+  std::function<std::unique_ptr<TBaseSysLogMessage>(const std::string &)> Read;
+};
+
+// A copy of the one message of a list or batch, with its destinations.
+std::unique_ptr<TBaseSysLogMessage> CopyOf(const TBaseSysLogMessage &AMessage) {
+  auto copy = AMessage.Clone();
+  for (int i = 0; i < AMessage.SendToCount(); ++i)
+    copy->AddSendTo(std::make_unique<TDestinationHost>(AMessage.GetSendTo(i)));
+  return copy;
+}
+
+std::unique_ptr<TBaseSysLogMessage> OnlyMessageOf(const TSysLogMessageCollection &ACollection) {
+  EXPECT_EQ(ACollection.Count(), 1);
+  return CopyOf(ACollection[0]);
+}
+
+const std::vector<TJSONReader> &JSONReaders() {
+  static const std::vector<TJSONReader> readers = {
+      {"wire object", TJSONForm::Wire, "",
+       [](const std::string &AJson) {
+         return TBaseSysLogMessage::CreateFromJSONObject(TJSONObject::ParseJSONObject(AJson));
+       }},
+      {"set element", TJSONForm::Wire, "",
+       [](const std::string &AJson) {
+         TJSONSetReader reader;
+         EXPECT_TRUE(reader.Read(R"({"messageSet":[)" + AJson + "]}", "messageSet"));
+         std::vector<TDestinationHost> destinations;
+         auto message = TBaseSysLogMessage::CreateFromSetElement(reader, 0, destinations);
+         for (const TDestinationHost &destination : destinations)
+           message->AddSendTo(std::make_unique<TDestinationHost>(destination));
+         return message;
+       }},
+      {"batch", TJSONForm::Wire, "Message 1: ",
+       [](const std::string &AJson) {
+         TReplayBatch batch;
+         batch.SetAsJSONString(R"({"settings":{"name":"b"},"messages":[)" + AJson + "]}");
+         EXPECT_EQ(batch.MessageCount(), 1);
+         return CopyOf(batch.GetMessage(0));
+       }},
+      {".json message set", TJSONForm::Wire, "message 1 of \"messageSet\": ",
+       [](const std::string &AJson) {
+         TSysLogMessageCollection collection;
+         collection.LoadFromJSONText(R"({"messageSet":[)" + AJson + "]}");
+         return OnlyMessageOf(collection);
+       }},
+      {"file object", TJSONForm::File, "",
+       [](const std::string &AJson) -> std::unique_ptr<TBaseSysLogMessage> {
+         const TJSONObject object = TJSONObject::ParseJSONObject(AJson);
+         std::unique_ptr<TBaseSysLogMessage> message;
+         if (object.GetValueText("type") == "IETF")
+           message = std::make_unique<TIETFSysLogMessage>();
+         else
+           message = std::make_unique<TBSDSysLogMessage>();
+         message->FromJSONFileObject(object);
+         return message;
+       }},
+      {".json file", TJSONForm::File, "message 1 (line 1): ",
+       [](const std::string &AJson) {
+         TSysLogMessageCollection collection;
+         collection.LoadFromJSONText(AJson + "\r\n");
+         return OnlyMessageOf(collection);
+       }},
+  };
+  return readers;
+}
+
+enum class TForms { Wire, File, Both };
+
+std::string SendToText(const TBaseSysLogMessage &AMessage) {
+  std::string text;
+  for (int i = 0; i < AMessage.SendToCount(); ++i)
+    text += AMessage.GetSendTo(i).Host() + ":" + std::to_string(AMessage.GetSendTo(i).Port()) + " ";
+  return text;
+}
+
+// Every member of either kind, read by every reader of its form: each value
+// reads as what its field holds, or is refused naming the field and the value
+// as given, behind the message's place where the reader reads a list.
+TEST_F(SysLogMessageJSONTest, EveryMemberReadsExactlyOrIsRefusedWithItsPlaceByEveryReader) {
+  using TShow = std::string (*)(const TBaseSysLogMessage &);
+  const TShow processId = [](const TBaseSysLogMessage &m) {
+    return m.Kind() == TSysLogMessageKind::IETF
+               ? static_cast<const TIETFSysLogMessage &>(m).Header().ProcessID()
+               : std::to_string(m.ProcessID());
+  };
+  const TShow version = [](const TBaseSysLogMessage &m) {
+    return static_cast<const TIETFSysLogMessage &>(m).Header().Version();
+  };
+  const TShow stamp = [](const TBaseSysLogMessage &m) {
+    return m.TimeStamp() < 0 ? std::string("not set") : DateTimeToISOString(m.TimeStamp(), TTimeSpan{});
+  };
+  const TShow offset = [](const TBaseSysLogMessage &m) {
+    return std::to_string(static_cast<const TIETFSysLogMessage &>(m).UTCOffset().TotalMinutes());
+  };
+  const TShow host = [](const TBaseSysLogMessage &m) { return m.Host(); };
+  const TShow category = [](const TBaseSysLogMessage &m) { return m.Category(); };
+  const TShow sendTo = [](const TBaseSysLogMessage &m) { return SendToText(m); };
+  const struct {
+    TSysLogMessageKind Kind;
+    TForms Forms;
+    std::string Members;
+    TShow Show;       // null for a refusal
+    std::string Read; // the value shown, or the refusal
+  } cases[] = {
+      // A BSD process id is a whole number within 32 bits, given as a number
+      // or a text of digits; anything else would have gone out as [0].
+      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":4711)", processId, "4711"},
+      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":"12")", processId, "12"},
+      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":-1)", processId, "-1"},
+      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":-2147483648)", processId, "-2147483648"},
+      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":"abc")", nullptr,
+       R"(processId "abc" is not a whole number from -2147483648 to 2147483647)"},
+      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":1.5)", nullptr, R"(processId "1.5" is not)"},
+      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":1e20)", nullptr, R"(processId "1e20" is not)"},
+      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":99999999999999999999)", nullptr,
+       R"(processId "99999999999999999999" is not)"},
+      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":2147483648)", nullptr,
+       R"(processId "2147483648" is not)"},
+      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":null)", nullptr, R"(processId "" is not)"},
+      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":[1])", nullptr,
+       "processId is an array or an object, not a value"},
+      // IETF process ids and versions are texts; a number token reads as its text.
+      {TSysLogMessageKind::IETF, TForms::Both, R"("processId":1.5)", processId, "1.5"},
+      {TSysLogMessageKind::IETF, TForms::Both, R"("processId":"worker-7")", processId, "worker-7"},
+      {TSysLogMessageKind::IETF, TForms::Both, R"("version":2)", version, "2"},
+      {TSysLogMessageKind::IETF, TForms::Both, R"("version":{})", nullptr,
+       "version is an array or an object, not a value"},
+      // The wire form's time stamps: a date and time to the millisecond, a day
+      // before 1899-12-30 for "Now".
+      {TSysLogMessageKind::BSD, TForms::Wire, R"("timeStamp":"2026-12-17 03:43:09.5")", stamp,
+       "2026-12-17T03:43:09.500Z"},
+      {TSysLogMessageKind::IETF, TForms::Wire, R"("timeStamp":"2026-12-17 03:43:09.798")", stamp,
+       "2026-12-17T03:43:09.798Z"},
+      {TSysLogMessageKind::BSD, TForms::Wire, R"("timeStamp":"1899-12-28 00:00:00.000")", stamp, "not set"},
+      {TSysLogMessageKind::IETF, TForms::Wire, R"("timeStamp":"1899-12-28 00:00:00.000")", stamp, "not set"},
+      {TSysLogMessageKind::IETF, TForms::Wire, R"("timeStamp":"garbage")", nullptr,
+       R"(timeStamp "garbage" is not a date and time "YYYY-MM-DD hh:nn:ss.zzz")"},
+      {TSysLogMessageKind::BSD, TForms::Wire, R"("timeStamp":"1332")", nullptr, R"(timeStamp "1332" is not)"},
+      {TSysLogMessageKind::BSD, TForms::Wire, R"("timeStamp":"2026-02-30 00:00:00.000")", nullptr,
+       R"(timeStamp "2026-02-30 00:00:00.000" is not)"},
+      // The file form's: ISO 8601 with its zone.
+      {TSysLogMessageKind::BSD, TForms::File, R"("timeStamp":"2026-12-17T03:43:09.798Z")", stamp,
+       "2026-12-17T04:43:09.798Z"}, // shown as Berlin's local time
+      {TSysLogMessageKind::IETF, TForms::File, R"("timeStamp":"2026-12-17T03:43:09.798+02:00")", stamp,
+       "2026-12-17T01:43:09.798Z"},
+      {TSysLogMessageKind::IETF, TForms::File, R"("timeStamp":"2026-12-17T03:43:09.798+02:00")", offset,
+       "120"},
+      {TSysLogMessageKind::IETF, TForms::File, R"("timeStamp":"1899-12-28T00:00:00.000Z")", stamp, "not set"},
+      {TSysLogMessageKind::IETF, TForms::File, R"("timeStamp":"2026-12-17 03:43:09.798")", nullptr,
+       R"(timeStamp "2026-12-17 03:43:09.798" is not an ISO 8601 time stamp)"},
+      {TSysLogMessageKind::BSD, TForms::File, R"("timeStamp":"garbage")", nullptr,
+       R"(timeStamp "garbage" is not an ISO 8601 time stamp)"},
+      // Offsets as the writer writes them.
+      {TSysLogMessageKind::IETF, TForms::Both, R"("offsetHour":-5,"offsetMin":30)", offset, "-330"},
+      {TSysLogMessageKind::IETF, TForms::Both, R"("offsetHour":0,"offsetMin":-30)", offset, "-30"},
+      {TSysLogMessageKind::IETF, TForms::Both, R"("offsetMin":60)", nullptr,
+       R"(offsetMin "60" is not a whole number from -59 to 59)"},
+      {TSysLogMessageKind::IETF, TForms::Both, R"("offsetHour":2,"offsetMin":-30)", nullptr,
+       R"(offsetMin "-30" is not a whole number from 0 to 59 beside offsetHour 2)"},
+      {TSysLogMessageKind::IETF, TForms::Both, R"("offsetHour":24)", nullptr,
+       R"(offsetHour "24" is not a whole number from -23 to 23)"},
+      // Texts: a number or a flag reads as its text, null as the empty text;
+      // an array or an object is no text.
+      {TSysLogMessageKind::BSD, TForms::Both, R"("host":7)", host, "7"},
+      {TSysLogMessageKind::IETF, TForms::Both, R"("host":"web01")", host, "web01"},
+      {TSysLogMessageKind::BSD, TForms::Both, R"("host":{"a":1})", nullptr,
+       "host is an array or an object, not a value"},
+      {TSysLogMessageKind::IETF, TForms::Both, R"("text":["a"])", nullptr,
+       "text is an array or an object, not a value"},
+      // The file form carries the category.
+      {TSysLogMessageKind::BSD, TForms::File, R"("category":"Auth")", category, "Auth"},
+      {TSysLogMessageKind::IETF, TForms::File, R"("category":"Web")", category, "Web"},
+      {TSysLogMessageKind::IETF, TForms::File, R"("category":[])", nullptr,
+       "category is an array or an object, not a value"},
+      // Destinations: a port from 1 to 65535, never cut to 16 bits.
+      {TSysLogMessageKind::BSD, TForms::Wire,
+       R"("sendTo":[{"host":"h","port":"514"},{"host":"i","port":65535}])", sendTo, "h:514 i:65535 "},
+      {TSysLogMessageKind::BSD, TForms::Wire, R"("sendTo":[{"host":"h","port":108636}])", nullptr,
+       R"(port "108636" is not a whole number from 1 to 65535)"},
+      {TSysLogMessageKind::IETF, TForms::Wire, R"("sendTo":[{"host":"h","port":0}])", nullptr,
+       R"(port "0" is not a whole number from 1 to 65535)"},
+      {TSysLogMessageKind::IETF, TForms::Wire, R"("sendTo":[{"host":"h","port":-1}])", nullptr,
+       R"(port "-1" is not)"},
+      {TSysLogMessageKind::BSD, TForms::Wire, R"("sendTo":[{"host":"h","port":"x"}])", nullptr,
+       R"(port "x" is not)"},
+      {TSysLogMessageKind::BSD, TForms::Wire, R"("sendTo":[{"host":["h"],"port":1}])", nullptr,
+       "host is an array or an object, not a value"},
+  };
+  for (const TJSONReader &reader : JSONReaders())
+    for (const auto &c : cases) {
+      if (c.Forms != TForms::Both && (c.Forms == TForms::Wire) != (reader.Form == TJSONForm::Wire))
+        continue;
+      const bool ietf = c.Kind == TSysLogMessageKind::IETF;
+      const std::string json =
+          std::string(ietf ? R"({"type":"IETF",)" : R"({"type":"BSD",)") + c.Members + "}";
+      SCOPED_TRACE(std::string(reader.Name) + " " + json);
+      try {
+        std::unique_ptr<TBaseSysLogMessage> message = reader.Read(json);
+        ASSERT_NE(c.Show, nullptr) << "read, where " << c.Read << " was due";
+        EXPECT_EQ(message->Kind(), c.Kind);
+        EXPECT_EQ(c.Show(*message), c.Read);
+      } catch (const std::exception &e) {
+        ASSERT_EQ(c.Show, nullptr) << e.what();
+        const std::string text = e.what();
+        EXPECT_EQ(text.substr(0, reader.Place.size()), reader.Place) << text;
+        EXPECT_NE(text.find(c.Read), std::string::npos) << text;
+      }
+    }
+}
+
+// ---- what the writers write reads back unchanged ---------------------------
+
+// Messages of every shape the list holds: each kind, categories, time stamps
+// set and not set, offsets on both sides of UTC and within the first hour,
+// text process ids, structured data with escapes and private SD-IDs, texts
+// with line breaks and letters beyond ASCII.
+std::vector<std::unique_ptr<TBaseSysLogMessage>> MessagesOfEveryShape() {
+  std::vector<std::unique_ptr<TBaseSysLogMessage>> messages;
+  auto bsd = SampleBSD();
+  bsd->SetCategory("Auth");
+  messages.push_back(bsd->Clone());
+  bsd->SetSendMessageOnly(true);
+  bsd->SetCategory("");
+  messages.push_back(bsd->Clone());
+  bsd->SetSendMessageOnly(false);
+  bsd->SetTimeStamp(NotSetTimeStamp);
+  bsd->SetProcessID(-1);
+  messages.push_back(bsd->Clone());
+  bsd->SetTimeStamp(EncodeDateTime(2026, 7, 1, 23, 59, 59, 999));
+  bsd->SetProcessID(2147483647);
+  bsd->SetMessageContent("");
+  messages.push_back(bsd->Clone());
+
+  const int offsets[] = {330, -30, -210, 23 * 60 + 59, -(23 * 60 + 59), 0, 45};
+  for (const int minutes : offsets) {
+    auto ietf = SampleIETF();
+    ietf->SetUTCOffset(TTimeSpan::FromMinutes(minutes));
+    ietf->SetCategory("Web " + std::to_string(minutes));
+    messages.push_back(std::move(ietf));
+  }
+  auto ietf = SampleIETF();
+  ietf->SetTimeStamp(NotSetTimeStamp);
+  ietf->SetUTCOffset(TTimeSpan::FromMinutes(120));
+  ietf->Header().SetVersion("2");
+  ietf->Header().SetProcessID("worker-7");
+  ietf->StructuredData().SetEncodedData(
+      R"([x@0 a="1"][x@32473.1.2 q="a\"b\]c\\" r=""][timeQuality tzKnown="1"])");
+  ietf->SetMessageContent("line one\r\nline two caf\xC3\xA9");
+  messages.push_back(std::move(ietf));
+  auto bare = std::make_unique<TIETFSysLogMessage>();
+  bare->SetTimeStamp(EncodeDateTime(2024, 2, 29, 0, 0, 0, 1));
+  bare->Header().SetProcessID("1.5");
+  messages.push_back(std::move(bare));
+  return messages;
+}
+
+// Everything the system's own JSON writers write reads back as the same
+// message: the wire form (what the manager posts, alone, in a set and in a
+// batch) and the ".json" file, whatever the letter case of its extension.
+TEST_F(SysLogMessageJSONTest, WhatTheWritersWriteReadsBackUnchanged) {
+  for (const char *zone : {"Europe/Berlin", "America/St_Johns", "UTC"}) {
+    testsupport::ScopedEnv tz("TZ", zone);
+    SCOPED_TRACE(zone);
+    const auto messages = MessagesOfEveryShape();
+    // The wire form carries no category: the engine has no use for it.
+    auto sameCategory = [](std::unique_ptr<TBaseSysLogMessage> ARead, const TBaseSysLogMessage &AWritten) {
+      ARead->SetCategory(AWritten.Category());
+      return ARead;
+    };
+    std::string set = R"({"messageSet":[)";
+    TReplayBatch batch;
+    for (size_t i = 0; i < messages.size(); ++i) {
+      const TBaseSysLogMessage &written = *messages[i];
+      SCOPED_TRACE(written.AsJSONFileString());
+      EXPECT_EQ(MessageHeaderFault(written), "");
+      auto wire = sameCategory(TBaseSysLogMessage::CreateFromJSONObject(written.ToJSONObject()), written);
+      EXPECT_EQ(MessageChange(written, *wire), "");
+      std::unique_ptr<TBaseSysLogMessage> file =
+          written.Kind() == TSysLogMessageKind::IETF
+              ? std::unique_ptr<TBaseSysLogMessage>(new TIETFSysLogMessage)
+              : std::make_unique<TBSDSysLogMessage>();
+      file->SetAsJSONFileString(written.AsJSONFileString());
+      EXPECT_EQ(MessageChange(written, *file), "");
+      set += (i ? "," : "") + written.AsJSONString();
+      batch.AddMessage(written.Clone());
+    }
+    set += "]}";
+    TJSONSetReader reader;
+    ASSERT_TRUE(reader.Read(set, "messageSet"));
+    ASSERT_EQ(reader.Count(), messages.size());
+    TReplayBatch batchBack;
+    batchBack.SetAsJSONString(batch.AsJSONString());
+    ASSERT_EQ(batchBack.MessageCount(), static_cast<int>(messages.size()));
+    for (size_t i = 0; i < messages.size(); ++i) {
+      EXPECT_EQ(MessageChange(*messages[i], *sameCategory(TBaseSysLogMessage::CreateFromSetElement(reader, i),
+                                                          *messages[i])),
+                "")
+          << i;
+      EXPECT_EQ(MessageChange(*messages[i],
+                              *sameCategory(batchBack.GetMessage(static_cast<int>(i)).Clone(), *messages[i])),
+                "")
+          << i;
+    }
+
+    testsupport::TempDir dir;
+    TSysLogMessageCollection list;
+    for (const auto &message : messages)
+      list.Add(message->Clone());
+    for (const char *name : {"l1.json", "l2.JSON", "l3.Json"}) {
+      SCOPED_TRACE(name);
+      const std::string file = (dir / name).string();
+      EXPECT_EQ(list.SaveToFile(file).Records, list.Count());
+      TSysLogMessageCollection back;
+      EXPECT_TRUE(back.LoadFromFile(file, false).Empty());
+      ASSERT_EQ(back.Count(), list.Count());
+      for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(MessageChange(list[i], back[i]), "") << i;
+    }
+  }
 }
 
 } // namespace

@@ -149,7 +149,7 @@ TEST_F(SyslogPartsTest, IETFHeaderParse) {
 TEST_F(SyslogPartsTest, StructuredDataElementText) {
   TStructuredData sd;
   sd.SetName("exampleSDID");
-  sd.SetEnterpriseNumber(32473);
+  sd.SetEnterprise("32473");
   sd.AddDataPair("iut", "3");
   sd.AddDataPair("eventSource", "Application");
   const std::string text = R"([exampleSDID@32473 iut="3" eventSource="Application"])";
@@ -158,7 +158,7 @@ TEST_F(SyslogPartsTest, StructuredDataElementText) {
   TStructuredData back;
   back.SetEncodedValue(text);
   EXPECT_EQ(back.Name(), "exampleSDID");
-  EXPECT_EQ(back.EnterpriseNumber(), 32473);
+  EXPECT_EQ(back.Enterprise(), "32473");
   ASSERT_EQ(back.Count(), 2);
   EXPECT_EQ(back.GetParamName(1), "eventSource");
   EXPECT_EQ(back.GetParamValue(1), "Application");
@@ -185,13 +185,14 @@ TEST_F(SyslogPartsTest, StructuredDataIDSetter) {
   sd.AddDataPair("keep", "me");
   sd.SetID("name@notanumber");
   EXPECT_EQ(sd.Name(), "name");
-  EXPECT_EQ(sd.EnterpriseNumber(), -1);
+  EXPECT_EQ(sd.Enterprise(), "notanumber");
+  EXPECT_EQ(sd.ID(), "name@notanumber");
   EXPECT_EQ(sd.Count(), 1);
   sd.SetID("origin");
   EXPECT_EQ(sd.ID(), "origin");
   sd.SetID(" spaced @42");
   EXPECT_EQ(sd.Name(), " spaced ");
-  EXPECT_EQ(sd.EnterpriseNumber(), 42);
+  EXPECT_EQ(sd.Enterprise(), "42");
   EXPECT_EQ(sd.ID(), " spaced @42");
 }
 
@@ -216,46 +217,52 @@ TEST_F(SyslogPartsTest, StructuredDataElementIsReadWholeOrRefused) {
     const char *Text;
     TKind Kind;
     const char *Subject; // the ID when read
-    int Enterprise;
+    const char *Enterprise;
     std::vector<Param> Params;
   } cases[] = {
       {R"([timeQuality tzKnown="1" isSynced="0"])",
        TKind::Read,
        "timeQuality",
-       -1,
+       "",
        {{"tzKnown", "1"}, {"isSynced", "0"}}},
       {R"([ev@1 eventSource="App Log" n="1"])",
        TKind::Read,
        "ev",
-       1,
+       "1",
        {{"eventSource", "App Log"}, {"n", "1"}}},
-      {R"([ev@32473 a="x \" y" b="z"])", TKind::Read, "ev", 32473, {{"a", "x \" y"}, {"b", "z"}}},
+      {R"([ev@32473 a="x \" y" b="z"])", TKind::Read, "ev", "32473", {{"a", "x \" y"}, {"b", "z"}}},
       // A ']' between the quotes belongs to the value; other backslashes stay.
-      {R"([ev a="one ] two" b="p\][q"])", TKind::Read, "ev", -1, {{"a", "one ] two"}, {"b", "p][q"}}},
-      {R"([x\y a="c:\dir\\" b="\q"])", TKind::Read, "x\\y", -1, {{"a", "c:\\dir\\"}, {"b", "\\q"}}},
-      {"[x]", TKind::Read, "x", -1, {}},
-      {R"([id@abc a="1"])", TKind::BadID, "id@abc", 0, {}},
-      {R"([id@032 a="1"])", TKind::BadID, "id@032", 0, {}},
-      {R"([id@1@2])", TKind::BadID, "id@1@2", 0, {}},
-      {R"(["my id" a="1"])", TKind::BadID, "\"my", 0, {}},
-      {R"([a="b c" x="1"])", TKind::BadID, "a=\"b", 0, {}},
-      {"[abcdefghijklmnopqrstuvwxyz0123456]", TKind::BadID, "abcdefghijklmnopqrstuvwxyz0123456", 0, {}},
-      {R"([id a=1])", TKind::NotAPair, "a=1", 0, {}},
-      {R"([id noequals])", TKind::NotAPair, "noequals", 0, {}},
-      {R"([id a="1" ])", TKind::NotAPair, "", 0, {}},
-      {R"([id  a="1"])", TKind::NotAPair, "", 0, {}},
-      {R"([id ="1"])", TKind::NotAPair, "=\"1\"", 0, {}},
-      {R"([id a"="1"])", TKind::BadName, "a\"", 0, {}},
-      {R"([id a="])", TKind::Unclosed, "a", 0, {}},
-      {R"([id a="1"b="2"])", TKind::UnescapedQuote, "a", 0, {}},
-      {"[]", TKind::NoID, "", 0, {}},
-      {"[ a=\"1\"]", TKind::NoID, "", 0, {}},
-      {"[unclosed", TKind::NotClosed, "", 0, {}},
-      {R"([id a="1")", TKind::NotClosed, "", 0, {}},
-      {"no brackets", TKind::NoOpen, "no brackets", 0, {}},
-      {"", TKind::NoOpen, "", 0, {}},
-      {" [x]", TKind::NoOpen, " [x]", 0, {}},
-      {"[a][b]", TKind::TextAfter, "[b]", 0, {}},
+      {R"([ev a="one ] two" b="p\][q"])", TKind::Read, "ev", "", {{"a", "one ] two"}, {"b", "p][q"}}},
+      {R"([x\y a="c:\dir\\" b="\q"])", TKind::Read, "x\\y", "", {{"a", "c:\\dir\\"}, {"b", "\\q"}}},
+      {"[x]", TKind::Read, "x", "", {}},
+      // The private enterprise number may be 0; an enterprise's own subtree
+      // follows it in dotted parts. Blanks around the element are no part of it.
+      {R"([x@0 a="1"])", TKind::Read, "x", "0", {{"a", "1"}}},
+      {R"([x@32473.1.2 a="1"])", TKind::Read, "x", "32473.1.2", {{"a", "1"}}},
+      {" [x]", TKind::Read, "x", "", {}},
+      {"[x a=\"1\"] \t", TKind::Read, "x", "", {{"a", "1"}}},
+      {R"([id@32473. a="1"])", TKind::BadID, "id@32473.", "", {}},
+      {R"([id@abc a="1"])", TKind::BadID, "id@abc", "", {}},
+      {R"([id@032 a="1"])", TKind::BadID, "id@032", "", {}},
+      {R"([id@1@2])", TKind::BadID, "id@1@2", "", {}},
+      {R"(["my id" a="1"])", TKind::BadID, "\"my", "", {}},
+      {R"([a="b c" x="1"])", TKind::BadID, "a=\"b", "", {}},
+      {"[abcdefghijklmnopqrstuvwxyz0123456]", TKind::BadID, "abcdefghijklmnopqrstuvwxyz0123456", "", {}},
+      {R"([id a=1])", TKind::NotAPair, "a=1", "", {}},
+      {R"([id noequals])", TKind::NotAPair, "noequals", "", {}},
+      {R"([id a="1" ])", TKind::NotAPair, "", "", {}},
+      {R"([id  a="1"])", TKind::NotAPair, "", "", {}},
+      {R"([id ="1"])", TKind::NotAPair, "=\"1\"", "", {}},
+      {R"([id a"="1"])", TKind::BadName, "a\"", "", {}},
+      {R"([id a="])", TKind::Unclosed, "a", "", {}},
+      {R"([id a="1"b="2"])", TKind::UnescapedQuote, "a", "", {}},
+      {"[]", TKind::NoID, "", "", {}},
+      {"[ a=\"1\"]", TKind::NoID, "", "", {}},
+      {"[unclosed", TKind::NotClosed, "", "", {}},
+      {R"([id a="1")", TKind::NotClosed, "", "", {}},
+      {"no brackets", TKind::NoOpen, "no brackets", "", {}},
+      {"", TKind::NoOpen, "", "", {}},
+      {"[a][b]", TKind::TextAfter, "[b]", "", {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Text);
@@ -266,7 +273,7 @@ TEST_F(SyslogPartsTest, StructuredDataElementIsReadWholeOrRefused) {
     EXPECT_EQ(read.Kind, c.Kind) << read.Reason();
     if (c.Kind == TKind::Read) {
       EXPECT_EQ(sd.Name(), c.Subject);
-      EXPECT_EQ(sd.EnterpriseNumber(), c.Enterprise);
+      EXPECT_EQ(sd.Enterprise(), c.Enterprise);
       EXPECT_EQ(ParamsOf(sd), c.Params);
       TStructuredData back;
       back.SetEncodedValue(sd.EncodedValue());
@@ -328,7 +335,12 @@ TEST_F(SyslogPartsTest, StructuredDataListIsReadWholeOrRefused) {
   }
   EXPECT_TRUE(sdreader::IsSDID("exampleSDID@32473"));
   EXPECT_FALSE(sdreader::IsSDID("@32473"));
-  EXPECT_FALSE(sdreader::IsSDID("a@2147483648"));
+  // The private enterprise number may be 0, and an enterprise's own subtree
+  // goes after it in dotted parts.
+  for (const char *id : {"a@2147483648", "x@0", "x@32473.1.2", "x@1.0.3"})
+    EXPECT_TRUE(sdreader::IsSDID(id)) << id;
+  for (const char *id : {"a@", "a@.1", "a@1.", "a@1..2", "a@01", "a@1.02", "a@-1", "a@1@2", "a@x"})
+    EXPECT_FALSE(sdreader::IsSDID(id)) << id;
 }
 
 // A refusal names the element by its place and says why.
@@ -371,6 +383,11 @@ TEST_F(SyslogPartsTest, StructuredDataList) {
   } cases[] = {
       {"-", {}},
       {"", {}},
+      // Blanks around the text belong to whatever holds it.
+      {" - ", {}},
+      {" \t", {}},
+      {R"([x a="1"] )", {R"([x a="1"])"}},
+      {R"(  [x@0 a="1"][y@32473.1.2])", {R"([x@0 a="1"])", "[y@32473.1.2]"}},
       {R"([a x="1"][b@2 y="2"])", {R"([a x="1"])", R"([b@2 y="2"])"}},
       // An escaped ']' followed by '[' inside a value does not split.
       {R"([a x="p\][q"][b])", {R"([a x="p\][q"])", "[b]"}},
@@ -440,30 +457,33 @@ TEST_F(SyslogPartsTest, StructuredDataElementsThatAreNotValidAreLeftOutOfTheText
   const std::string noName = "\", which is no SD-NAME";
   struct Case {
     const char *Name;
-    int EnterpriseNumber;
+    const char *Enterprise;
     const char *ParamName;
     std::string Fault;
   } cases[] = {
-      {"exampleSDID", 32473, "iut", ""},
-      {"timeQuality", -1, "tzKnown", ""},
-      {"weird id]x", -1, "a", "element 1 has the SD-ID \"weird id]x" + noName},
-      {"a@b", -1, "a", "element 1 has the SD-ID \"a@b" + noName},
-      {"", -1, "a", "element 1 has an empty SD-ID"},
-      {"a", -1, "", "element 1 (a) has a parameter with an empty name"},
-      {"a", -1, "x=y", "element 1 (a) has the parameter name \"x=y" + noName},
-      {"a", -1, "x\"", "element 1 (a) has the parameter name \"x\"" + noName},
-      {"a", 7, "b c", "element 1 (a@7) has the parameter name \"b c" + noName},
-      {"abcdefghijklmnopqrstuvwxyz01", 1234, "a", // the ID is 33 characters long
+      {"exampleSDID", "32473", "iut", ""},
+      {"timeQuality", "", "tzKnown", ""},
+      {"weird id]x", "", "a", "element 1 has the SD-ID \"weird id]x" + noName},
+      {"a@b", "", "a", "element 1 has the SD-ID \"a@b" + noName},
+      {"", "", "a", "element 1 has an empty SD-ID"},
+      {"a", "", "", "element 1 (a) has a parameter with an empty name"},
+      {"a", "", "x=y", "element 1 (a) has the parameter name \"x=y" + noName},
+      {"a", "", "x\"", "element 1 (a) has the parameter name \"x\"" + noName},
+      {"a", "7", "b c", "element 1 (a@7) has the parameter name \"b c" + noName},
+      {"abcdefghijklmnopqrstuvwxyz01", "1234", "a", // the ID is 33 characters long
        "element 1 has the SD-ID \"abcdefghijklmnopqrstuvwxyz01@1234" + noName},
-      {"abcdefghijklmnopqrstuvwxyz0", 1234, "a", ""},
-      {"a", -1, "caf\xc3\xa9", "element 1 (a) has the parameter name \"caf\xc3\xa9" + noName},
-      {"x\\y", -1, "a\\", ""},
+      {"abcdefghijklmnopqrstuvwxyz0", "1234", "a", ""},
+      {"x", "0", "a", ""},
+      {"x", "32473.1.2", "a", ""},
+      {"x", "abc", "a", "element 1 has the SD-ID \"x@abc\", whose part after '@' is no enterprise number"},
+      {"a", "", "caf\xc3\xa9", "element 1 (a) has the parameter name \"caf\xc3\xa9" + noName},
+      {"x\\y", "", "a\\", ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name + std::string(" / ") + c.ParamName);
     auto element = std::make_unique<TStructuredData>();
     element->SetName(c.Name);
-    element->SetEnterpriseNumber(c.EnterpriseNumber);
+    element->SetEnterprise(c.Enterprise);
     element->AddDataPair(c.ParamName, "v");
     const bool valid = c.Fault.empty();
     EXPECT_EQ(element->IsValid(), valid);

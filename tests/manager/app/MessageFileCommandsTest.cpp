@@ -127,13 +127,12 @@ TEST_F(FileCommandsTest, EveryFileFormLoadsBackWhatItCarries) {
     bool AsksAboutNewLines;
     std::vector<TRow> Expected;
   };
-  TRow ietfInUtc = withoutCategory(ietf);
-  ietfInUtc[TModel::colTimeStamp] = "2025-03-04T04:06:07.123Z";
   const TCase cases[] = {
       // Everything but the year of a BSD time stamp.
       {"all.xml", false, {bsd, ietf, text}},
-      // One file-form object per line: no category, IETF time in UTC.
-      {"all.json", false, {withoutCategory(bsd), ietfInUtc, withoutCategory(text)}},
+      // One file-form object per line, with the category and the IETF offset.
+      {"all.json", false, {bsd, ietf, text}},
+      {"all.JSON", false, {bsd, ietf, text}},
       // Wire texts of one kind; a text-only message is no BSD message.
       {"all.bsd", true, {withoutCategory(bsd)}},
       {"all.ietf", true, {withoutCategory(ietf)}},
@@ -193,13 +192,15 @@ TEST_F(FileCommandsTest, MessageSetDocumentsLoadWireFormMessages) {
   EXPECT_TRUE(TLogCapture::Instance().WaitFor("Loaded 3 messages"));
 }
 
-TEST_F(FileCommandsTest, JsonInCapitalsIsPlainText) {
+// The extension picks the form in any letter case, as a save picks it.
+TEST_F(FileCommandsTest, JsonInCapitalsIsJson) {
   const std::string file = Path("set.JSON");
-  std::filesystem::copy_file(FixtureDir + "/MessageSetBrokenSecond.json", file);
+  std::filesystem::copy_file(FixtureDir + "/MessageSet.json", file);
   Load(file);
-  ASSERT_EQ(Rows().size(), 1u);
-  EXPECT_EQ(Rows()[0][TModel::colMsgType], "TXT");
-  EXPECT_EQ(FMessages[0].MessageContent().substr(0, 14), "{\"messageSet\":");
+  ASSERT_EQ(Rows().size(), 3u);
+  EXPECT_EQ(Rows()[0][TModel::colHost], "10.0.0.99");
+  EXPECT_EQ(Rows()[1][TModel::colMsgType], "IETF");
+  EXPECT_TRUE(Answers->Texts(TKind::Error).empty());
 }
 
 // A file that does not read whole changes nothing, Load and Append alike, and
@@ -219,7 +220,7 @@ TEST_F(FileCommandsTest, FailedLoadKeepsTheGridAndTheMarkAndSaysWhy) {
        "<Messages>\n  <Message MsgType=\"BSD\">a</Message>\n  <Message MsgType=\"IETF\" "
        "TimeStamp=\"garbage\"/>\n"
        "</Messages>\n",
-       "message 2 (line 3)", "TimeStamp \"garbage\" is not an ISO 8601 date and time"},
+       "message 2 (line 3)", "TimeStamp \"garbage\" is not an ISO 8601 time stamp"},
       {Path("other.xml"), "<Config/>", "", "The document \"Config\" holds no messages"},
       {Path("notarray.json"), R"({"messageSet":"notarray"})", "", "\"messageSet\" is not an array"},
       {FixtureDir + "/MessageSetBrokenSecond.json", "", "message 2 of \"messageSet\"",
@@ -231,9 +232,17 @@ TEST_F(FileCommandsTest, FailedLoadKeepsTheGridAndTheMarkAndSaysWhy) {
       {Path("name.json"), R"({"messageSet":[{"type":"BSD"},{"type":"BSD","facility":"LocalUse0"}]})",
        "message 2 of \"messageSet\"", "facility \"LocalUse0\" is no facility name"},
       {Path("namelines.json"),
-       goodLine + "\r\n" + R"({"type":"IETF","facility":"Kernel","severity":"Warn"})" + "\r\n", "line 2",
-       "severity \"Warn\" is no severity name"},
-      {Path("lines.json"), goodLine + "\r\n" + goodLine.substr(0, 20) + "\r\n", "line 2", "Not a message"},
+       goodLine + "\r\n" + R"({"type":"IETF","facility":"Kernel","severity":"Warn"})" + "\r\n",
+       "message 2 (line 2)", "severity \"Warn\" is no severity name"},
+      {Path("lines.json"), goodLine + "\r\n\r\n" + goodLine.substr(0, 20) + "\r\n", "message 2 (line 3)",
+       "The line is no JSON object"},
+      // A value that does not read as its field, and a header no POST would take.
+      {Path("pid.json"), goodLine + "\r\n" + R"({"type":"BSD","processId":"abc"})" + "\r\n",
+       "message 2 (line 2)", "processId \"abc\" is not a whole number"},
+      {Path("header.json"), R"({"type":"BSD","host":"a b"})", "message 1 (line 1)",
+       "host \"a b\" holds a blank or a control character"},
+      {Path("version.json"), R"({"messageSet":[{"type":"IETF","version":0}]})", "message 1 of \"messageSet\"",
+       "version \"0\" is not a number from 1 to 999"},
       {FixtureDir + "/NotMessages.json", "", "",
        "The file holds neither a message set nor one message per line"},
       {Path("text.bsd"), "just some text\r\nthat is no syslog\r\n", "",
@@ -542,10 +551,7 @@ TEST_F(FileCommandsTest, SaveSelectedWritesTheSelectedRowsInDisplayOrder) {
 // as the list reads them (a text file one per line).
 int RecordsIn(const std::string &AFile) {
   TSysLogMessageCollection back;
-  if (AFile.ends_with(".json"))
-    TMessageFileCommands::ReadJSONMessageFile(AFile, back);
-  else
-    back.LoadFromFile(AFile, true);
+  back.LoadFromFile(AFile, true);
   return back.Count();
 }
 

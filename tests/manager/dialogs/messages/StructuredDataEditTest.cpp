@@ -69,6 +69,10 @@ TEST_F(StructuredDataEditTest, TypedTextsGiveExactlyThatElementOrAReason) {
        "192.0.2.1", ""},
       {"a@2147483647", R"(msg="two words" empty="")", R"([a@2147483647 msg="two words" empty=""])",
        "two words", ""},
+      // An enterprise number may be 0, exceed 32 bits, and go on in dotted parts.
+      {"a@2147483648", R"(a="1")", R"([a@2147483648 a="1"])", "1", ""},
+      {"x@0", R"(a="1")", R"([x@0 a="1"])", "1", ""},
+      {"x@32473.1.2", R"(a="1")", R"([x@32473.1.2 a="1"])", "1", ""},
       // Escapes are read once and written once.
       {"a@1", R"(q="say \"hi\"")", R"([a@1 q="say \"hi\""])", R"(say "hi")", ""},
       {"a@1", R"(bs="c:\\dir")", R"([a@1 bs="c:\\dir"])", R"(c:\dir)", ""},
@@ -88,7 +92,7 @@ TEST_F(StructuredDataEditTest, TypedTextsGiveExactlyThatElementOrAReason) {
       {"a@", R"(a="1")", "", "", "The ID a@ " + badId},
       {"@1", R"(a="1")", "", "", "The ID @1 " + badId},
       {"a@0123", R"(a="1")", "", "", "The ID a@0123 " + badId},
-      {"a@2147483648", R"(a="1")", "", "", "The ID a@2147483648 " + badId},
+      {"a@1.", R"(a="1")", "", "", "The ID a@1. " + badId},
       {"a=b", R"(a="1")", "", "", "The ID a=b " + badId},
       {thirtyThree, R"(a="1")", "", "", "The ID " + thirtyThree + " " + badId},
       {"a@1", R"(q="say "hi" now")", "", "", "The value of q" + quote},
