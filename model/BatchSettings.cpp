@@ -181,11 +181,9 @@ void TBatchSettings::FromJSONObject(const TJSONObject &AValue) {
       const TJSONObject &item = receivers.Items(i).AsObject();
       auto receiver = std::make_unique<TDestinationHost>();
       try {
-        receiver->FromJSONObject(item);
-        // A batch plays to the port written or to none: one past 16 bits
+        // A port is read exactly (a destination's reader): one past 16 bits
         // would reach another receiver's port.
-        if (const TJSONValue *port = item.GetValue("port"))
-          receiver->SetPort(ReadPort("port", NumberText(*port)));
+        receiver->FromJSONObject(item);
       } catch (const ESyslogParseError &e) {
         throw ESyslogParseError(
             Format("Batch receiver %d: %s", static_cast<int>(i) + 1, std::string(e.what())));

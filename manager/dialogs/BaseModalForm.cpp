@@ -1,6 +1,7 @@
 #include "manager/dialogs/BaseModalForm.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
+#include "manager/dialogs/NumericEdit.h"
 #include "manager/services/QtText.h"
 
 #include "manager/services/AnswerService.h"
@@ -407,6 +408,20 @@ bool TfmBaseModalForm::CheckWireText(const std::string &AText, const QString &AF
     return true;
   ErrorText(NotOnWireText(FLanguageID, AField));
   return false;
+}
+
+namespace {
+// The string-table row of a port outside 1 to 65535.
+enum class TPortRow { Invalid = 570 };
+} // namespace
+
+std::optional<uint16_t> TfmBaseModalForm::PortEntry(const TNumericEdit &AEdit) {
+  const std::optional<uint16_t> port = AEdit.PortValue();
+  if (!port)
+    ErrorText(
+        FormatRow(RowOr(TPortRow::Invalid, "The port %s is not a whole number from 1 to 65535.").c_str(),
+                  std::to_string(AEdit.value())));
+  return port;
 }
 
 void TfmBaseModalForm::InformationText(const std::string &text) {

@@ -24,12 +24,16 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <cstdint>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 class QKeyEvent;
+
+class TNumericEdit;
 
 class TfmBaseModalForm : public QDialog {
   Q_OBJECT
@@ -135,6 +139,10 @@ protected:
   // (a message's text or structured data, UTF-8) holds a character the wire
   // cannot carry (WireCarries, model/MessageHeaderRules.h).
   bool CheckWireText(const std::string &AText, const QString &AField);
+  // The port AEdit holds, or nothing after an error box naming the value, when
+  // it is not a whole number from 1 to 65535 (TNumericEdit::PortValue): the
+  // program would reach another port than the one typed.
+  std::optional<uint16_t> PortEntry(const TNumericEdit &AEdit);
   void InformationText(const std::string &text);
   bool ConfirmText(const std::string &text);
 

@@ -188,13 +188,9 @@ bool TfmReceiverEdit::ValidateAndApply() {
     return false;
   }
   // A port past 16 bits would reach another receiver's port: refused as typed.
-  const std::optional<uint16_t> port = FForm->nePort->PortValue();
-  if (!port) {
-    ErrorText(FormatRow(
-        RowOr(TReceiverEditRow::PortInvalid, "The port %s is not a whole number from 1 to 65535.").c_str(),
-        std::to_string(FForm->nePort->value())));
+  const std::optional<uint16_t> port = PortEntry(*FForm->nePort);
+  if (!port)
     return false;
-  }
   FReceiver.SetPort(*port);
   const int transport = FForm->cbTransport->currentIndex();
   FReceiver.SetTransport(transport >= 1 && transport <= 4 ? static_cast<TSysLogTransport>(transport)

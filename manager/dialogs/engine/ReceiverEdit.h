@@ -42,7 +42,6 @@ enum class TReceiverEditRow {
   ClearIPs = 259,
   HostNotHostPort = 451,
   HostNotIpv4 = 452,
-  PortInvalid = 570,
 };
 
 class TfmReceiverEdit : public TfmBaseModalForm {

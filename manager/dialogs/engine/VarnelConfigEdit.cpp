@@ -254,14 +254,9 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
     ErrorBox(TVarnelConfigEditRow::PortMissing, "");
     return false;
   }
-  const std::optional<uint16_t> port = FForm->neEndPointPort->PortValue();
-  if (!port) {
-    ErrorText(FormatRow(
-        RowOr(TVarnelConfigEditRow::PortInvalid, "The port %s is not a whole number from 1 to 65535.")
-            .c_str(),
-        std::to_string(FForm->neEndPointPort->value())));
+  const std::optional<uint16_t> port = PortEntry(*FForm->neEndPointPort);
+  if (!port)
     return false;
-  }
   config.SetPort(*port);
   if (FForm->cbProtocol->currentIndex() < 0) {
     ErrorBox(TVarnelConfigEditRow::ProtocolMissing, "");

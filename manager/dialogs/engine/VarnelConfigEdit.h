@@ -73,7 +73,6 @@ enum class TVarnelConfigEditRow {
   ForwardedIPs = 253,
   NotHeldAsSent = 402,
   NotReadBack = 403,
-  PortInvalid = 570,
 };
 
 class TfmVarnelConfigEdit : public TfmBaseModalForm {

@@ -85,13 +85,9 @@ bool TfmConfigEdit::ValidateAndApply() {
   // Enter reaches the form before the port edit has taken what was typed.
   FForm->neEndPointPort->interpretText();
   // The manager would send every request to a port other than the one typed.
-  const std::optional<uint16_t> port = FForm->neEndPointPort->PortValue();
-  if (!port) {
-    ErrorText(FormatRow(
-        RowOr(TConfigEditRow::PortInvalid, "The port %s is not a whole number from 1 to 65535.").c_str(),
-        std::to_string(FForm->neEndPointPort->value())));
+  const std::optional<uint16_t> port = PortEntry(*FForm->neEndPointPort);
+  if (!port)
     return false;
-  }
   // Without a language the row is empty; the question still needs its text.
   if (!ConfirmText(RowOr(TConfigEditRow::SaveToFile, "Save To File")))
     return false;

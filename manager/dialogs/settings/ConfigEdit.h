@@ -33,7 +33,6 @@ enum class TConfigEditRow {
   FileName = 237,
   FileWarning = 263,
   QueryOnStartup = 264,
-  PortInvalid = 570,
 };
 
 class TfmConfigEdit : public TfmBaseModalForm {
