@@ -24,12 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // the round trips below hold for UTF-8 input.
   const bool utf8 = IsValidUtf8(text);
   (void)message.ProcessID();
-  TIETFSysLogMessage fromJSON;
-  fromJSON.SetAsJSONString(message.AsJSONString());
-  fromJSON.SetAsJSONFileString(message.AsJSONFileString());
-  if (utf8 && (fromJSON.MessageContent() != message.MessageContent() ||
-               fromJSON.StructuredData().EncodedData() != message.StructuredData().EncodedData()))
-    abort();
+  // The JSON forms read a message only when it could go on the wire as written
+  // (an offset of 99 hours reads from a wire text, but no form carries it
+  // back): every load checks the header so, and what passes reads back.
+  const bool sendable = MessageHeaderFault(message).empty();
+  if (sendable) {
+    TIETFSysLogMessage fromJSON;
+    fromJSON.SetAsJSONString(message.AsJSONString());
+    fromJSON.SetAsJSONFileString(message.AsJSONFileString());
+    if (utf8 && (fromJSON.MessageContent() != message.MessageContent() ||
+                 fromJSON.StructuredData().EncodedData() != message.StructuredData().EncodedData()))
+      abort();
+  }
   // The record's escapes ("\0x3D" for '=', ...) leave a backslash as it is, so
   // a text that holds one of them already reads back changed, or not at all.
   try {
@@ -43,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   // The wire text a message writes reads back as a message that writes it
   // again, unchanged: a line file's load compares every line it takes with it.
-  if (utf8 && MessageHeaderFault(message).empty()) {
+  if (utf8 && sendable) {
     const std::string wire = message.EncodedMessage();
     TIETFSysLogMessage again;
     try {
