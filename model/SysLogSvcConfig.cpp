@@ -155,9 +155,9 @@ std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string 
       {"TabToSpace", &TSyslogReceiver::SetTabToSpace},
       {"PersistentConnection", &TSyslogReceiver::SetPersistentConnection},
   };
-  for (const auto &[name, set] : flags)
-    if (pugi::xml_attribute a = ANode.attribute(name))
-      AddReason(AReasons, Refusal([&] { ((*r).*set)(ReadFlag(name, a.value())); }));
+  for (const auto &flag : flags)
+    if (pugi::xml_attribute a = ANode.attribute(flag.first))
+      AddReason(AReasons, Refusal([&] { ((*r).*flag.second)(ReadFlag(flag.first, a.value())); }));
   if (pugi::xml_attribute a = ANode.attribute("ForwardHeader"))
     r->SetForwardHeader(a.value());
   if (!IsBlank(r->ForwardHeader()))
