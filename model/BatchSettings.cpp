@@ -1,5 +1,6 @@
 #include "model/BatchSettings.h"
 
+#include "foundation/ClientText.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
@@ -141,24 +142,34 @@ void TBatchSettings::FromJSONObject(const TJSONObject &AValue) {
     FBatchName = *text;
   if (auto text = AValue.GetValueText("startTime"))
     FBatchStartTime = *text;
-  if (auto text = AValue.GetValueText("repeatInterval"))
-    FBatchRepeatInterval = StrToIntDef(*text, 0);
-  if (auto text = AValue.GetValueText("repeatCount"))
-    FBatchRepeatCount = StrToIntDef(*text, 1);
-  if (auto text = AValue.GetValueText("repeatUnit"))
-    FBatchRepeatUnit = StrToIntDef(*text, 1);
-  if (auto text = AValue.GetValueText("randomizeRepeatInterval"))
-    FRandomizeBatchRepeatInterval = ReadTrueText(*text);
-  if (auto text = AValue.GetValueText("messageInterval"))
-    FMessageInterval = StrToIntDef(*text, 0);
-  if (auto text = AValue.GetValueText("randomizeMessageInterval"))
-    FRandomizeMessageInterval = ReadTrueText(*text);
-  if (auto text = AValue.GetValueText("randomizeMessageOrder"))
-    FRandomizeMessageOrder = ReadTrueText(*text);
-  if (auto text = AValue.GetValueText("cronJob"))
-    FCronJob = ReadTrueText(*text);
-  if (auto text = AValue.GetValueText("receiverSendPattern"))
-    FReceiverSendPattern = StrToIntDef(*text, 0);
+  // The numbers and flags the batch plays by read exactly, or the settings are
+  // refused naming the batch, the field and the value: every whole number plays
+  // in a defined way (a message interval of 0 or less sends a cycle at once, a
+  // unit other than 0 and 1 counts as days), but "abc" or 1e20 read as 0 would
+  // play the batch without a pause, and "yes" read as false would play it
+  // otherwise than asked. A number may be a JSON number or a text of digits, a
+  // flag true or false or a text or number ReadFlag takes; null gives a flag no
+  // value and leaves it as it was.
+  try {
+    auto number = [&](const char *AKey, int32_t &AField) {
+      if (const TJSONValue *value = AValue.GetValue(AKey))
+        AField = ReadInt32(AKey, NumberText(*value));
+    };
+    number("repeatInterval", FBatchRepeatInterval);
+    number("repeatCount", FBatchRepeatCount);
+    number("repeatUnit", FBatchRepeatUnit);
+    ReadJSONFlag(AValue, "randomizeRepeatInterval", FRandomizeBatchRepeatInterval);
+    number("messageInterval", FMessageInterval);
+    ReadJSONFlag(AValue, "randomizeMessageInterval", FRandomizeMessageInterval);
+    ReadJSONFlag(AValue, "randomizeMessageOrder", FRandomizeMessageOrder);
+    ReadJSONFlag(AValue, "cronJob", FCronJob);
+    number("receiverSendPattern", FReceiverSendPattern);
+  } catch (const EFieldValueError &e) {
+    throw ESyslogParseError(Format("Batch %s: %s", EscapeForLog(FBatchName), std::string(e.what())));
+  }
+  // "framing" (the manager's choice) and "msgCount" (which the engine sets
+  // when it starts the batch) play no part in playing: a text that is no
+  // number reads as 0, as the settings define them.
   if (auto text = AValue.GetValueText("framing"))
     FFraming = StrToIntDef(*text, 0);
   if (auto text = AValue.GetValueText("created")) {

@@ -97,6 +97,9 @@ public:
   TDateTime GetNextRun(TDateTime AFromDate) const;
 
   TJSONObject ToJSONObject() const;
+  // A number or flag the batch plays by that does not read exactly raises an
+  // ESyslogParseError naming the batch, the field and the value ("Batch NAME:
+  // repeatInterval ..."), a receiver's port one naming the receiver.
   void FromJSONObject(const TJSONObject &AValue);
   std::string AsJSONString() const;
   // Raises on text that is not a JSON object, changing nothing then.

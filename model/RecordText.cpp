@@ -79,6 +79,11 @@ std::string NumberText(const TJSONValue &AValue) {
   return AValue.IsNumber() || AValue.IsString() ? AValue.Value() : AValue.ToJSON();
 }
 
+void ReadJSONFlag(const TJSONObject &AObject, std::string_view AKey, bool &AFlag) {
+  if (const TJSONValue *value = AObject.GetValue(AKey); value && !value->IsNull())
+    AFlag = ReadFlag(AKey, NumberText(*value));
+}
+
 namespace {
 
 // ACount decimal digits of AText from APos, advancing APos; nothing when any is

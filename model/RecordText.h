@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+class TJSONObject;
 class TJSONValue;
 
 namespace recordtext {
@@ -85,6 +86,10 @@ TTimeOfDay ReadTimeOfDay(std::string_view AField, std::string_view AText);
 // string's content; any other value as its JSON text ("null", "true"), which
 // names no number and shows the value as the client gave it.
 std::string NumberText(const TJSONValue &AValue);
+// The flag member AKey of a JSON object into AFlag: true or false, or a text
+// or number ReadFlag takes ("True", 1). An absent member, and null, which gives
+// no value, leave AFlag as it was; any other value raises EFieldValueError.
+void ReadJSONFlag(const TJSONObject &AObject, std::string_view AKey, bool &AFlag);
 // An IETF time stamp's offset from UTC as the JSON forms write it, in two
 // whole numbers: hours -23 to 23 and minutes 0 to 59, which take the sign of
 // the hours, or hours 0 and minutes -59 to 59 (-05:30 is -5 and 30, -00:30 is

@@ -71,8 +71,13 @@ private:
 
 void ReadCommonRecordItems(const TRecordItems &AItems, TBaseSysLogMessage &AMessage) {
   AMessage.SetDestinationHost(UnescapeSyslogText(AItems.Value("DestinationHost")));
-  AMessage.SetDestinationPort(static_cast<uint16_t>(
-      recordtext::StrToIntDef(UnescapeSyslogText(AItems.Value("DestinationPort")), DefaultRecordPort)));
+  // The port is read exactly: 0, which the writer writes for a message that
+  // names no destination, to 65535; its low 16 bits would name another port.
+  if (const auto port = AItems.Find("DestinationPort"))
+    AMessage.SetDestinationPort(static_cast<uint16_t>(
+        recordtext::ReadWholeNumber("DestinationPort", UnescapeSyslogText(*port), 0, 65535)));
+  else
+    AMessage.SetDestinationPort(DefaultRecordPort);
   AMessage.SetHost(UnescapeSyslogText(AItems.Value("Host")));
   AMessage.SetProcess(UnescapeSyslogText(AItems.Value("Process")));
   AMessage.SetMessageContent(UnescapeSyslogText(AItems.Value("Text")));

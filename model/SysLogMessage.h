@@ -175,7 +175,8 @@ class TBSDSysLogMessage final : public TBaseSysLogMessage {
 public:
   // PRI 191, host empty, time stamp not set, process empty, process id 0; a
   // non-empty AStringValue is read as a text record ("Invalid Message Type %s"
-  // for a record of another type).
+  // for a record of another type; an EFieldValueError for a DestinationPort
+  // that is not a whole number from 0 to 65535).
   explicit TBSDSysLogMessage(const std::string &AStringValue = std::string());
   // A copy of ASysLogMessage without its destinations; null gives the defaults.
   explicit TBSDSysLogMessage(const TBSDSysLogMessage *ASysLogMessage);
@@ -239,7 +240,8 @@ class TIETFSysLogMessage final : public TBaseSysLogMessage {
 public:
   // PRI 191, version "1", host, application, process id and message id "-",
   // the current UTC time, offset 0, no structured data; a non-empty AStringValue
-  // is read as a text record ("Invalid Message Type %s" unless of type IETF).
+  // is read as a text record ("Invalid Message Type %s" unless of type IETF;
+  // a DestinationPort as for BSD).
   explicit TIETFSysLogMessage(const std::string &AStringValue = std::string());
   // A copy of ASysLogMessage (header, structured data, framing...) without its
   // destinations; null gives the defaults.

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 using namespace recordtext;
 
@@ -118,10 +119,11 @@ void AddReason(std::string &AReasons, const std::string &AReason) {
     AReasons += (AReasons.empty() ? "" : "; ") + AReason;
 }
 
-// Reads a receiver element; a port, transport or delimiter that does not read
-// exactly as what the file means (Port "99999", Transport "QUIC") leaves the
-// receiver out, with AReasons saying why: a receiver used otherwise than
-// written would send to a place or in a way the operator did not name.
+// Reads a receiver element; a port, transport, delimiter or flag that does not
+// read exactly as what the file means (Port "99999", Transport "QUIC",
+// StripTab "yes") leaves the receiver out, with AReasons saying why: a receiver
+// used otherwise than written would send to a place or in a way the operator
+// did not name.
 std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string &AReasons) {
   auto r = std::make_unique<TSyslogReceiver>();
   if (pugi::xml_attribute a = ANode.attribute("Name"))
@@ -142,20 +144,20 @@ std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string 
       AddReason(AReasons, Format("unknown delimiter \"%s\"", EscapeForLog(a.value())));
     r->SetTCPDelimiter(DelimiterFromXml(a.value()));
   }
-  if (pugi::xml_attribute a = ANode.attribute("NoDelimOnLast"))
-    r->SetNoDelimOnLast(ReadXmlFlag(a.value()));
-  if (pugi::xml_attribute a = ANode.attribute("SaveToFile"))
-    r->SetSaveToFile(ReadXmlFlag(a.value()));
-  if (pugi::xml_attribute a = ANode.attribute("StripNewLine"))
-    r->SetStripNewLine(ReadXmlFlag(a.value()));
-  if (pugi::xml_attribute a = ANode.attribute("NewLineToSpace"))
-    r->SetNewLineToSpace(ReadXmlFlag(a.value()));
-  if (pugi::xml_attribute a = ANode.attribute("StripTab"))
-    r->SetStripTab(ReadXmlFlag(a.value()));
-  if (pugi::xml_attribute a = ANode.attribute("TabToSpace"))
-    r->SetTabToSpace(ReadXmlFlag(a.value()));
-  if (pugi::xml_attribute a = ANode.attribute("PersistentConnection"))
-    r->SetPersistentConnection(ReadXmlFlag(a.value()));
+  // A flag that is not one of ReadFlag's spellings ("yes", "") leaves the
+  // receiver out too: read as False, it would run otherwise than written.
+  static constexpr std::pair<const char *, void (TSyslogReceiver::*)(bool)> flags[] = {
+      {"NoDelimOnLast", &TSyslogReceiver::SetNoDelimOnLast},
+      {"SaveToFile", &TSyslogReceiver::SetSaveToFile},
+      {"StripNewLine", &TSyslogReceiver::SetStripNewLine},
+      {"NewLineToSpace", &TSyslogReceiver::SetNewLineToSpace},
+      {"StripTab", &TSyslogReceiver::SetStripTab},
+      {"TabToSpace", &TSyslogReceiver::SetTabToSpace},
+      {"PersistentConnection", &TSyslogReceiver::SetPersistentConnection},
+  };
+  for (const auto &flag : flags)
+    if (pugi::xml_attribute a = ANode.attribute(flag.first))
+      AddReason(AReasons, Refusal([&] { ((*r).*flag.second)(ReadFlag(flag.first, a.value())); }));
   if (pugi::xml_attribute a = ANode.attribute("ForwardHeader"))
     r->SetForwardHeader(a.value());
   if (!IsBlank(r->ForwardHeader()))

@@ -76,16 +76,17 @@ public:
   const std::string &SettingsProblem() const { return FSettingsProblem; }
   // The receiver elements the last file or XML text read left out of
   // Receivers(), in file order: the engine cannot serve them as written (a
-  // port, transport or delimiter that does not read exactly, a host it cannot
-  // address, the host text and port of a receiver before it).
+  // port, transport, delimiter or flag that does not read exactly, a host it
+  // cannot address, the host text and port of a receiver before it).
   const std::vector<TReceiverProblem> &ReceiverProblems() const { return FReceiverProblems; }
 
   TJSONObject ToJSONObject() const;
   void FromJSONObject(const TJSONObject &AValue);
   // Compact ASCII JSON text. The setter raises, changing nothing, on text that
   // is not a JSON object; "receivers" appends to the list. A level, port or
-  // threshold that does not read exactly raises an ESyslogParseError naming the
-  // field and the value ("Receiver NAME: port ..." for a receiver's).
+  // threshold, or a receiver's port, identifier, version or flag, that does not
+  // read exactly raises an ESyslogParseError naming the field and the value
+  // ("Receiver NAME: port ..." for a receiver's).
   std::string AsJSONString() const;
   void SetAsJSONString(const std::string &AValue);
   static std::unique_ptr<TSysLogSvcConfig> GetFromJSONString(const std::string &AJSONString);

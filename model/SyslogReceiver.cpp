@@ -97,8 +97,13 @@ TJSONObject TSyslogReceiver::ToJSONObject() const {
 }
 
 void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue) {
-  if (auto text = AValue.GetValueText("syslogReceiverId"))
-    FSyslogReceiverID = StrToIntDef(*text, -1);
+  // Numbers and flags read exactly: "abc" or 1.5 names no identifier or
+  // version, and "yes" no flag, so a guess would keep a value the client never
+  // sent. A number may be a JSON number or a text of digits; a flag true or
+  // false, or a text or number ReadFlag takes ("True", 1); null gives a flag no
+  // value and leaves it as it was.
+  if (const TJSONValue *value = AValue.GetValue("syslogReceiverId"))
+    FSyslogReceiverID = ReadInt32("syslogReceiverId", NumberText(*value));
   if (auto text = AValue.GetValueText("name"))
     FName = *text;
   if (auto text = AValue.GetValueText("host"))
@@ -108,24 +113,17 @@ void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue) {
   // quotation marks here, so no number reader takes it).
   if (const TJSONValue *port = AValue.GetValue("port"))
     FPort = ReadPort("port", port->ToJSON());
-  if (auto text = AValue.GetValueText("saveToFile"))
-    FSaveToFile = ReadTrueText(*text);
+  ReadJSONFlag(AValue, "saveToFile", FSaveToFile);
   FTransport = TransportFromJson(AValue.GetValueText("transport").value_or(std::string()));
-  if (auto text = AValue.GetValueText("noDelimOnLast"))
-    FNoDelimOnLast = ReadTrueText(*text);
+  ReadJSONFlag(AValue, "noDelimOnLast", FNoDelimOnLast);
   FTCPDelimiter = DelimiterFromJson(AValue.GetValueText("tcpDelimiter").value_or(std::string()));
-  if (auto text = AValue.GetValueText("stripNewLine"))
-    FStripNewLine = ReadTrueText(*text);
-  if (auto text = AValue.GetValueText("newLineToSpace"))
-    FNewLineToSpace = ReadTrueText(*text);
-  if (auto text = AValue.GetValueText("stripTab"))
-    FStripTab = ReadTrueText(*text);
-  if (auto text = AValue.GetValueText("tabToSpace"))
-    FTabToSpace = ReadTrueText(*text);
-  if (auto text = AValue.GetValueText("version"))
-    FSyslogVersion = StrToIntDef(*text, 0);
-  if (auto text = AValue.GetValueText("persistentConnection"))
-    FPersistentConnection = ReadTrueText(*text);
+  ReadJSONFlag(AValue, "stripNewLine", FStripNewLine);
+  ReadJSONFlag(AValue, "newLineToSpace", FNewLineToSpace);
+  ReadJSONFlag(AValue, "stripTab", FStripTab);
+  ReadJSONFlag(AValue, "tabToSpace", FTabToSpace);
+  if (const TJSONValue *value = AValue.GetValue("version"))
+    FSyslogVersion = ReadInt32("version", NumberText(*value));
+  ReadJSONFlag(AValue, "persistentConnection", FPersistentConnection);
   FForwardIPList.clear();
   if (auto header = AValue.GetValueText("forwardHeader")) {
     FForwardHeader = *header;

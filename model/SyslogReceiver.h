@@ -58,6 +58,8 @@ public:
 
   // JSON object form; "transport" is "UDP", "TCP", "TLS1.0", "TLS1.1" or "TLS1.2".
   TJSONObject ToJSONObject() const;
+  // A port, identifier, version or flag that does not read exactly raises an
+  // EFieldValueError naming the field and the value.
   void FromJSONObject(const TJSONObject &AValue);
   // Compact ASCII JSON text; the setter raises on text that is not a JSON
   // object and leaves the receiver unchanged then.

@@ -55,16 +55,29 @@ void ReadJobs(const pugi::xml_document &ADoc, std::vector<std::unique_ptr<TCronJ
                                         settings.BatchName(), std::string(a.value()), std::string(e.what())));
       }
     }
-    settings.SetBatchRepeatUnit(recordtext::StrToIntDef(element.attribute("RepeatUnit").value(), 1));
-    settings.SetBatchRepeatInterval(recordtext::StrToIntDef(element.attribute("RepeatInterval").value(), 1));
-    settings.SetMessageInterval(recordtext::StrToIntDef(element.attribute("MsgInterval").value(), 10));
-    settings.SetRandomizeMessageInterval(
-        recordtext::ReadXmlFlag(element.attribute("RandomizeMsgInterval").value()));
-    settings.SetRandomizeMessageOrder(
-        recordtext::ReadXmlFlag(element.attribute("RandomizeMsgOrder").value()));
-    settings.SetReceiverSendPattern(
-        recordtext::StrToIntDef(element.attribute("ReceiverSendPattern").value(), 0));
-    settings.SetFraming(recordtext::StrToIntDef(element.attribute("Framing").value(), 0));
+    // The numbers and flags read exactly, or the index stops the start naming
+    // the batch, the attribute and its value: a number or flag read as a
+    // default would keep a saved batch that is not the one written. A missing
+    // attribute keeps the index's default.
+    try {
+      auto number = [&](const char *AName, int32_t AAbsent) {
+        const pugi::xml_attribute a = element.attribute(AName);
+        return a ? recordtext::ReadInt32(AName, a.value()) : AAbsent;
+      };
+      auto flag = [&](const char *AName) {
+        const pugi::xml_attribute a = element.attribute(AName);
+        return a && recordtext::ReadFlag(AName, a.value());
+      };
+      settings.SetBatchRepeatUnit(number("RepeatUnit", 1));
+      settings.SetBatchRepeatInterval(number("RepeatInterval", 1));
+      settings.SetMessageInterval(number("MsgInterval", 10));
+      settings.SetRandomizeMessageInterval(flag("RandomizeMsgInterval"));
+      settings.SetRandomizeMessageOrder(flag("RandomizeMsgOrder"));
+      settings.SetReceiverSendPattern(number("ReceiverSendPattern", 0));
+      settings.SetFraming(number("Framing", 0));
+    } catch (const recordtext::EFieldValueError &e) {
+      throw std::runtime_error(Format("Batch %s: %s", settings.BatchName(), std::string(e.what())));
+    }
     AJobs.push_back(std::move(job));
   }
 }

@@ -48,7 +48,8 @@ public:
   void Clear();
 
   // Appends the jobs of the index file; a missing file adds nothing. Raises
-  // when the file is not well-formed XML or a StartTime does not convert.
+  // when the file is not well-formed XML, a StartTime does not convert or a
+  // number or flag does not read exactly, naming the batch.
   void LoadFromFile(const std::string &AFileName);
   // Writes the index, creating its folder (and parents) when missing.
   void SaveToFile(const std::string &AFileName) const;

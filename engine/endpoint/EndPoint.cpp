@@ -361,9 +361,8 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   const TJSONObject &body = reader.ReadObject(text, "messages", TJSONSetReader::RoomAfter(text));
   ReleaseBody(ARequest);
   CheckBatchParts(body);
-  // "abc" or 1e20 would read as 0 and play the batch without a pause, forever.
-  CheckBatchNumbers(body);
-  // The settings; "messages" stands empty in the body, its elements come from the reader.
+  // The settings, read exactly or refused; "messages" stands empty in the body,
+  // its elements come from the reader.
   batch.FromJSONObject(body);
   CheckBatchNameDeletable(batch.Settings().BatchName(), Limits().MaxHeaderBytes);
   for (size_t i = 0; i < reader.Count(); ++i) {

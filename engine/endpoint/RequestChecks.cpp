@@ -11,7 +11,6 @@
 #include "model/SyslogReceiver.h"
 #include "model/json/Json.h"
 
-#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -125,30 +124,6 @@ void CheckBatchParts(const TJSONObject &ABatch) {
   // The set reader leaves an array it reads element by element empty here.
   if (const TJSONValue *messages = ABatch.GetValue("messages"); messages && !messages->IsArray())
     throw std::runtime_error(Format("\"messages\" %s is not an array", Shown(*messages)));
-}
-
-void CheckBatchNumbers(const TJSONObject &ABatch) {
-  const TJSONObject *settings = ABatch.GetObject("settings");
-  if (!settings)
-    return;
-  // Every whole value of these fields plays in a defined way (a message interval
-  // of 0 or less sends a cycle at once, a unit other than 0 and 1 counts as
-  // days); what cannot play is a text or a fraction, which the reader would
-  // turn into 0 or 1.
-  constexpr int64_t Min32 = std::numeric_limits<int32_t>::min();
-  constexpr int64_t Max32 = std::numeric_limits<int32_t>::max();
-  // "framing" (the manager's choice, any text but 1 being the default) and
-  // "msgCount" (which the engine sets when the batch starts) play no part in
-  // playing, and their texts read as the settings define them.
-  static const char *const keys[] = {"repeatInterval", "repeatCount", "repeatUnit", "messageInterval",
-                                     "receiverSendPattern"};
-  for (const char *key : keys) {
-    const TJSONValue *value = settings->GetValue(key);
-    if (value && !WholeNumberIn(*value, Min32, Max32))
-      throw std::runtime_error(Format("Invalid %s %s: a whole number from %s to %s is needed",
-                                      std::string(key), Shown(*value), std::to_string(Min32),
-                                      std::to_string(Max32)));
-  }
 }
 
 void CheckStructuredData(const TBaseSysLogMessage &AMessage, size_t APosition) {

@@ -1,9 +1,9 @@
 #pragma once
 // Checks on what a client asks the engine to take, made before anything is
 // changed or queued: a configuration's receivers must be ones the engine can
-// serve, a batch's numbers must be whole numbers in their range, and every
-// destination must be a receiver the engine has. Each check throws
-// std::runtime_error with a reason naming the offending value.
+// serve, a batch's parts must be of their kind, and every destination must be
+// a receiver the engine has. Each check throws std::runtime_error with a
+// reason naming the offending value.
 #include "model/StructuredDataReader.h"
 
 #include <cstddef>
@@ -35,10 +35,6 @@ void CheckConfigEndpoint(const TJSONObject &AConfig);
 // The parts of a batch body: "settings" an object and "messages" an array
 // where they are given (null included), refused naming the field.
 void CheckBatchParts(const TJSONObject &ABatch);
-
-// The numbers of a batch body's settings that play: whole numbers that fit
-// their 32-bit field, given as JSON numbers or as strings of digits.
-void CheckBatchNumbers(const TJSONObject &ABatch);
 
 // A batch name that a DELETE request can carry: "DELETE /Batch/", the name with
 // every byte but letters, digits and "-._~" percent-encoded (as the manager

@@ -96,32 +96,34 @@ void TQuestroConfig::LoadConfig() {
   if (!node)
     return;
 
-  if (auto a = node.attribute("IP"))
-    IP = a.value();
-  // A port is read exactly: one past 16 bits would send every request to
-  // another port. 0, which the settings dialog could once save, stays 0 and
-  // is refused where a request would use it.
-  if (auto a = node.attribute("Port")) {
-    try {
+  // Numbers and flags are read exactly, or the file is refused naming the
+  // attribute and its value: a port past 16 bits would send every request to
+  // another port, a level or flag read as a default would log or query
+  // otherwise than saved. 0, which the settings dialog could once save as the
+  // port, stays 0 and is refused where a request would use it; a level is any
+  // whole number within 32 bits (the dialog saves -1 when none is chosen, and
+  // the logger logs nothing below 1 and everything above 5).
+  try {
+    if (auto a = node.attribute("IP"))
+      IP = a.value();
+    if (auto a = node.attribute("Port"))
       Port = static_cast<uint16_t>(recordtext::ReadWholeNumber("Port", a.value(), 0, 65535));
-    } catch (const recordtext::EFieldValueError &e) {
-      throw std::runtime_error(Format("Cannot load %s: %s", fileName, std::string(e.what())));
+    if (auto a = node.attribute("Protocol"))
+      Protocol = a.value();
+    if (auto a = node.attribute("UserName"))
+      UserName = a.value();
+    if (auto a = node.attribute("Password")) {
+      // A value that does not decrypt leaves the password as it was.
+      std::string plain;
+      if (TCryptoAPI::aesDecryptString(a.value(), plain) == 0)
+        Password = plain;
     }
-  }
-  if (auto a = node.attribute("Protocol"))
-    Protocol = a.value();
-  if (auto a = node.attribute("UserName"))
-    UserName = a.value();
-  if (auto a = node.attribute("Password")) {
-    // A value that does not decrypt leaves the password as it was.
-    std::string plain;
-    if (TCryptoAPI::aesDecryptString(a.value(), plain) == 0)
-      Password = plain;
-  }
-  if (auto a = node.attribute("LogLevel"))
-    LogLevel = TUtilities::StrToIntDef(a.value(), 4);
-  if (auto a = node.attribute("QueryOnStartUp")) {
-    QueryServiceOnStartup = recordtext::ReadXmlFlag(TrimBlanks(a.value()));
+    if (auto a = node.attribute("LogLevel"))
+      LogLevel = recordtext::ReadInt32("LogLevel", a.value());
+    if (auto a = node.attribute("QueryOnStartUp"))
+      QueryServiceOnStartup = recordtext::ReadFlag("QueryOnStartUp", TrimBlanks(a.value()));
+  } catch (const recordtext::EFieldValueError &e) {
+    throw std::runtime_error(Format("Cannot load %s: %s", fileName, std::string(e.what())));
   }
 }
 

@@ -23,7 +23,9 @@ public:
   static std::string CommonConfigFolder();
 
   // Reads ConfigFilePath(): only the attributes present are applied. Raises
-  // std::runtime_error when the file is missing or not well-formed XML.
+  // std::runtime_error when the file is missing or not well-formed XML, or
+  // when a port, level or flag does not read exactly ("Cannot load FILE:
+  // LogLevel "x" is not ...").
   void LoadConfig();
   // Replaces ConfigFilePath() (atomically, mode 0600). Does not create the
   // folder. Raises std::runtime_error when the file cannot be written.

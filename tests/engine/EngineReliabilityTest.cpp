@@ -271,7 +271,7 @@ TEST(EngineReliability, RequestsTheEngineCannotServeAreRefusedAndChangeNothing) 
       {"PUT", "/Config",
        "{" + address + R"(,"protocol":"HTTPS","certFile":"none.pem","keyFile":"none.key",)" + receiver + "}",
        500, "HTTPS"},
-      {"PUT", "/Batch", batch, 500, "Invalid repeatInterval"},
+      {"PUT", "/Batch", batch, 500, "Batch b: repeatInterval \"abc\" is not a whole number"},
   };
   for (const auto &c : cases) {
     auto reply = c.Body.empty() ? engine.Send(c.Verb, c.Path) : engine.Send(c.Verb, c.Path, c.Body);

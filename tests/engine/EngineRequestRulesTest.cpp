@@ -96,6 +96,15 @@ TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesThe
       {R"({"name":"octet","host":"256.1.1.1","port":1})", "Receiver octet: host 256.1.1.1: an IPv4 address"},
       {R"({"name":"same","host":"127.0.0.1","port":)" + std::to_string(sink.Port()) + "}",
        "Receiver same: another receiver has host 127.0.0.1 and port " + std::to_string(sink.Port())},
+      // A flag, identifier or version the reader would have to guess at.
+      {R"({"name":"flag","host":"h","port":1,"persistentConnection":"yes"})",
+       R"(Receiver flag: persistentConnection "yes" is not a flag (T, True, 1, F, False or 0))"},
+      {R"({"name":"strip","host":"h","port":1,"stripNewLine":2})",
+       R"(Receiver strip: stripNewLine "2" is not a flag)"},
+      {R"({"name":"id","host":"h","port":1,"syslogReceiverId":"abc"})",
+       R"(Receiver id: syslogReceiverId "abc" is not a whole number from -2147483648 to 2147483647)"},
+      {R"({"name":"version","host":"h","port":1,"version":1.5})",
+       R"(Receiver version: version "1.5" is not a whole number)"},
   };
   const std::string file = ReadFileBytes(engine.ConfigFile);
   for (const auto &c : refused) {
@@ -124,6 +133,10 @@ TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesThe
        {"crlf 127.0.0.1:5602 \\n TCP"}},
       {R"({"name":"blank","host":"127.0.0.1","port":5603,"transport":"TCP","tcpDelimiter":"  "})",
        {"blank 127.0.0.1:5603  TCP"}},
+      // Every spelling of a flag, numbers as texts of digits; null gives a flag no value.
+      {R"({"name":"flags","host":"127.0.0.1","port":5604,"transport":"TCP","persistentConnection":"True",)"
+       R"("noDelimOnLast":1,"stripTab":"f","saveToFile":null,"syslogReceiverId":"7","version":"2"})",
+       {"flags 127.0.0.1:5604  TCP"}},
   };
   int restarts = 0;
   for (const auto &c : accepted) {
@@ -133,6 +146,14 @@ TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesThe
     expected.insert(expected.end(), c.Read.begin(), c.Read.end());
     EXPECT_EQ(ReceiversOf(ConfigAfterRestart(engine, ++restarts)), expected) << c.Receivers;
   }
+  // The flags of the last configuration taken, as they were read.
+  const TJSONObject shown = TJSONObject::ParseJSONObject(engine.Send("GET", "/Config").Body);
+  ASSERT_EQ(shown.GetArray("receivers")->Count(), 2u);
+  const TJSONObject &flags = shown.GetArray("receivers")->Items(1).AsObject();
+  EXPECT_EQ(flags.GetValueText("persistentConnection"), "true");
+  EXPECT_EQ(flags.GetValueText("noDelimOnLast"), "true");
+  EXPECT_EQ(flags.GetValueText("stripTab"), "false");
+  EXPECT_EQ(flags.GetValueText("saveToFile"), "false");
   EXPECT_EQ(engine.Stop(), 0);
 }
 
@@ -177,7 +198,7 @@ TEST(EngineRequestRules, TheConfigurationAnEngineShowsIsOneItTakesBack) {
 }
 
 // An engine starts from a file whose receivers it cannot all use as written
-// (a port outside 1 to 65535, an unknown transport or delimiter, a host it
+// (a port outside 1 to 65535, an unknown transport, delimiter or flag, a host it
 // cannot address, a repeated host and port). Each is named once in the log with
 // the reason the configuration editor's PUT would give (a port as the file
 // writes it), runs no sender and takes no message: a message for it is an
@@ -189,6 +210,7 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
   TUdpSink good;
   TUdpSink quic;
   TTcpSink delimited;
+  TUdpSink flagged;
   auto config = engine.NewConfig();
   config.AddReceiver(Receiver("good", good.Port(), sltUDP));
   engine.WriteConfig(config);
@@ -216,6 +238,9 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
        R"(Host="127.0.0.1" Port=")" + std::to_string(delimited.Port()) +
            R"(" Transport="TCP" TCPDelimiter="\Q")",
        R"(unknown delimiter "\\Q")", "127.0.0.1", std::to_string(delimited.Port())},
+      {"flagged", R"(Host="127.0.0.1" Port=")" + std::to_string(flagged.Port()) + R"(" StripTab="yes")",
+       R"(StripTab "yes" is not a flag (T, True, 1, F, False or 0))", "127.0.0.1",
+       std::to_string(flagged.Port())},
       {"six", R"(Host="::1" Port="514")",
        "host ::1: a host holding ':' cannot be written as host:port (use a host name or an IPv4 address)",
        "::1", "514"},
@@ -266,6 +291,7 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
   EXPECT_EQ(good.Datagrams(), std::vector<std::string>{BsdWire("hello")});
   EXPECT_EQ(quic.Count(), 0u);
   EXPECT_EQ(delimited.ConnectionCount(), 0u);
+  EXPECT_EQ(flagged.Count(), 0u);
 
   // What runs is what GET shows; the file is as it was until a PUT replaces it.
   const auto shown = engine.Send("GET", "/Config");
@@ -279,8 +305,9 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
   EXPECT_EQ(engine.Stop(), 0);
 }
 
-// Every number the batch settings define plays; texts and fractions are refused
-// with the field's name and start nothing.
+// Every number the batch settings define plays; texts and fractions, and flags
+// that are no spelling of true or false, are refused naming the batch, the
+// field and the value, and start nothing.
 TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
   auto batch = [&](const std::string &AName, const std::string &AKey, const std::string &AValue,
                    const std::string &AStart = "") {
@@ -290,17 +317,32 @@ TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
     const size_t at = body.find(quoted) + quoted.size();
     return body.replace(at, body.find_first_of(",}", at) - at, AValue);
   };
+  const std::string number = "\" is not a whole number from -2147483648 to 2147483647";
+  const std::string flag = "\" is not a flag (T, True, 1, F, False or 0)";
   struct TCase {
-    std::string Key, Value;
+    std::string Key, Value, Reason;
   } refused[] = {
-      {"messageInterval", R"("abc")"}, {"messageInterval", "1.5"},  {"messageInterval", R"("1.5")"},
-      {"messageInterval", "null"},     {"messageInterval", "true"}, {"repeatUnit", "2.5"},
-      {"repeatUnit", R"("days")"},     {"repeatUnit", "1e20"},      {"repeatInterval", "2147483648"},
+      {"messageInterval", R"("abc")", "messageInterval \"abc" + number},
+      {"messageInterval", "1.5", "messageInterval \"1.5" + number},
+      {"messageInterval", R"("1.5")", "messageInterval \"1.5" + number},
+      {"messageInterval", "null", "messageInterval \"null" + number},
+      {"messageInterval", "true", "messageInterval \"true" + number},
+      {"repeatUnit", "2.5", "repeatUnit \"2.5" + number},
+      {"repeatUnit", R"("days")", "repeatUnit \"days" + number},
+      {"repeatUnit", "1e20", "repeatUnit \"1e20" + number},
+      {"repeatInterval", "2147483648", "repeatInterval \"2147483648" + number},
+      {"repeatCount", R"("")", "repeatCount \"" + number},
+      {"receiverSendPattern", R"("all")", "receiverSendPattern \"all" + number},
+      // A flag that is no spelling of true or false would play otherwise than asked.
+      {"randomizeMessageOrder", R"("yes")", "randomizeMessageOrder \"yes" + flag},
+      {"randomizeMessageInterval", "2", "randomizeMessageInterval \"2" + flag},
+      {"randomizeRepeatInterval", "[]", "randomizeRepeatInterval \"[]" + flag},
+      {"cronJob", R"("on")", "cronJob \"on" + flag},
   };
   for (const auto &c : refused) {
     auto reply = engine.Send("PUT", "/Batch", batch("refused", c.Key, c.Value));
     EXPECT_EQ(reply.Status, 500) << c.Key << "=" << c.Value;
-    EXPECT_NE(reply.Reason.find("Invalid " + c.Key), std::string::npos) << reply.Reason;
+    EXPECT_NE(reply.Reason.find("Batch refused: " + c.Reason), std::string::npos) << reply.Reason;
   }
   EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
 
@@ -373,6 +415,10 @@ TEST(EngineRequestRules, ASavedBatchIndexThatStopsTheStartSaysWhyInTheLog) {
        "Batch Weekly: StartTime \"2023-XYZ-10 12:34:56\" is not a date and time: "},
       {"<?xml version=\"1.0\"?>\n<CronJobs>\n  <CronJob Name=\"Weekly\"\n</CronJobs>",
        "XML parse error at line 4, column "},
+      {R"(<?xml version="1.0"?><CronJobs><CronJob Name="Weekly" MsgInterval="ten"/></CronJobs>)",
+       "Batch Weekly: MsgInterval \"ten\" is not a whole number from -2147483648 to 2147483647"},
+      {R"(<?xml version="1.0"?><CronJobs><CronJob Name="Daily" RandomizeMsgOrder="yes"/></CronJobs>)",
+       "Batch Daily: RandomizeMsgOrder \"yes\" is not a flag (T, True, 1, F, False or 0)"},
   };
   for (const int level : {5, 0}) {
     for (const auto &c : cases) {

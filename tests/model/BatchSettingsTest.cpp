@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -89,24 +90,26 @@ TEST(BatchSettingsJson, ValueRules) {
   auto cronJob = [](const TBatchSettings &s) { return int(s.CronJob()); };
   auto randomOrder = [](const TBatchSettings &s) { return int(s.RandomizeMessageOrder()); };
   const TValueCase cases[] = {
-      {R"({"repeatCount":"abc"})", repeatCount, 1},
       {R"({"repeatCount":7})", repeatCount, 7},
-      {R"({"repeatUnit":2.5})", repeatUnit, 1},
       {R"({"repeatUnit":"0"})", repeatUnit, 0},
-      {R"({"msgCount":"x"})", msgCount, 0},
+      {R"({"repeatUnit":5})", repeatUnit, 5},
       {R"({"repeatInterval":"30"})", repeatInterval, 30},
       {R"({"repeatInterval":-1})", repeatInterval, -1},
-      {R"({"repeatInterval":"1e3"})", repeatInterval, 0},
-      {R"({"messageInterval":null})", messageInterval, 0},
-      {R"({"receiverSendPattern":"two"})", pattern, 0},
+      {R"({"messageInterval":"-2147483648"})", messageInterval, std::numeric_limits<int32_t>::min()},
+      {R"({"receiverSendPattern":2147483647})", pattern, 2147483647},
+      // The texts the engine does not play by read as the settings define them.
+      {R"({"msgCount":"x"})", msgCount, 0},
       {R"({"framing":1})", framing, 1},
       {R"({"framing":99999999999})", framing, 0},
+      // A flag reads every spelling of true and false.
       {R"({"cronJob":"True"})", cronJob, 1},
       {R"({"cronJob":true})", cronJob, 1},
       {R"({"cronJob":"tRUE"})", cronJob, 1},
-      {R"({"cronJob":1})", cronJob, 0},
-      {R"({"cronJob":"yes"})", cronJob, 0},
+      {R"({"cronJob":1})", cronJob, 1},
+      {R"({"cronJob":"F"})", cronJob, 0},
+      {R"({"cronJob":0})", cronJob, 0},
       {R"({"randomizeMessageOrder":true})", randomOrder, 1},
+      {R"({"randomizeMessageOrder":null})", randomOrder, 0},
   };
   for (const TValueCase &c : cases) {
     SCOPED_TRACE(c.Json);
@@ -114,6 +117,73 @@ TEST(BatchSettingsJson, ValueRules) {
     settings.SetAsJSONString(c.Json);
     EXPECT_EQ(c.Field(settings), c.Expected);
   }
+  // A flag given null keeps the value it had.
+  TBatchSettings kept;
+  kept.SetCronJob(true);
+  kept.SetAsJSONString(R"({"cronJob":null})");
+  EXPECT_TRUE(kept.CronJob());
+}
+
+// A number or flag the batch plays by that does not read as what its field
+// holds is refused naming the batch, the field and the value: read as 0 or 1,
+// "abc" would play the batch without a pause, and "yes" as false otherwise than
+// asked.
+TEST(BatchSettingsJson, NumbersAndFlagsThatPlayAreReadExactlyOrRefusedNamingTheBatch) {
+  const std::string number = " is not a whole number from -2147483648 to 2147483647";
+  const std::string flag = " is not a flag (T, True, 1, F, False or 0)";
+  const struct {
+    std::string Member, Reason;
+  } refused[] = {
+      {R"("repeatCount":"abc")", R"(repeatCount "abc")" + number},
+      {R"("repeatUnit":2.5)", R"(repeatUnit "2.5")" + number},
+      {R"("repeatUnit":"days")", R"(repeatUnit "days")" + number},
+      {R"("repeatInterval":"1e3")", R"(repeatInterval "1e3")" + number},
+      {R"("repeatInterval":2147483648)", R"(repeatInterval "2147483648")" + number},
+      {R"("messageInterval":null)", R"(messageInterval "null")" + number},
+      {R"("messageInterval":true)", R"(messageInterval "true")" + number},
+      {R"("messageInterval":" 5")", R"(messageInterval " 5")" + number},
+      {R"("receiverSendPattern":"two")", R"(receiverSendPattern "two")" + number},
+      {R"("receiverSendPattern":[2])", R"(receiverSendPattern "[2]")" + number},
+      {R"("cronJob":"yes")", R"(cronJob "yes")" + flag},
+      {R"("randomizeRepeatInterval":2)", R"(randomizeRepeatInterval "2")" + flag},
+      {R"("randomizeMessageInterval":"")", R"(randomizeMessageInterval "")" + flag},
+      {R"("randomizeMessageOrder":{})", R"(randomizeMessageOrder "{}")" + flag},
+  };
+  for (const auto &c : refused) {
+    SCOPED_TRACE(c.Member);
+    TBatchSettings settings;
+    try {
+      settings.SetAsJSONString(R"({"name":"Nightly \"a\"",)" + c.Member + "}");
+      ADD_FAILURE() << "read";
+    } catch (const ESyslogParseError &e) {
+      EXPECT_EQ(std::string(e.what()), "Batch Nightly \"a\": " + c.Reason);
+    }
+  }
+}
+
+// Settings the writer writes read back as written, every number at its ends
+// and each flag on its own.
+TEST(BatchSettingsJson, WhatTheWriterWritesReadsBackUnchanged) {
+  using TSet = void (TBatchSettings::*)(bool);
+  const TSet flags[] = {&TBatchSettings::SetRandomizeBatchRepeatInterval,
+                        &TBatchSettings::SetRandomizeMessageInterval,
+                        &TBatchSettings::SetRandomizeMessageOrder, &TBatchSettings::SetCronJob};
+  for (const int32_t value : {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()})
+    for (const TSet set : flags) {
+      TBatchSettings settings;
+      settings.SetBatchRepeatInterval(value);
+      settings.SetBatchRepeatCount(value);
+      settings.SetBatchRepeatUnit(value);
+      settings.SetMessageInterval(value);
+      settings.SetReceiverSendPattern(value);
+      settings.SetFraming(value);
+      settings.SetMsgCount(value);
+      (settings.*set)(true);
+      const std::string json = settings.AsJSONString();
+      TBatchSettings back;
+      back.SetAsJSONString(json);
+      EXPECT_EQ(back.AsJSONString(), json);
+    }
 }
 
 TEST(BatchSettingsJson, CreatedAndStartTimeTexts) {

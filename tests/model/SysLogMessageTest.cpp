@@ -525,6 +525,23 @@ TEST_F(SysLogMessageTest, BSDTextRecord) {
   EXPECT_EQ(wide.Severity(), slDebug);
   TBSDSysLogMessage blank("   ");
   EXPECT_LT(blank.TimeStamp(), 0);
+  // A destination port reads exactly, 0 (no destination) to 65535, in both
+  // records; its low 16 bits would name another port.
+  EXPECT_EQ(TBSDSysLogMessage("Type=BSD|DestinationPort=0").DestinationPort(), 0);
+  EXPECT_EQ(TIETFSysLogMessage("Type=IETF|DestinationPort=65535").DestinationPort(), 65535);
+  for (const char *port : {"70000", "-1", "abc", "", "5 14", "514.0"}) {
+    SCOPED_TRACE(port);
+    for (const std::string type : {"BSD", "IETF"}) {
+      const std::string record = "Type=" + type + "|DestinationPort=" + port;
+      EXPECT_EQ(ErrorOf([&] {
+                  if (type == "BSD")
+                    TBSDSysLogMessage x(record);
+                  else
+                    TIETFSysLogMessage x(record);
+                }),
+                std::string("DestinationPort \"") + port + "\" is not a whole number from 0 to 65535");
+    }
+  }
 
   EXPECT_EQ(ErrorOf([] { TBSDSysLogMessage x("Type=IETF|Host=h"); }), "Invalid Message Type IETF");
 }

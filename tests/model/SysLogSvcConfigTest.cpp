@@ -212,8 +212,21 @@ TEST_F(SvcConfigTest, ReceiverAttributeRules) {
       {R"(Transport="TLS1.2" StripTab="1")", T::sltUDP, D::sdlNewLine, true, 514,
        R"(unknown transport "TLS1.2")"},
       {R"(Transport="TLSv1.0" StripTab="True")", T::sltTLSv1, D::sdlNewLine, true, 514, ""},
-      {R"(Transport="tcp" TCPDelimiter=" \r\n " StripTab="yes")", T::sltTCP, D::sdlNewLine, false, 514, ""},
-      {R"(TCPDelimiter="x" StripTab="")", T::sltUDP, D::sdlNone, false, 514, R"(unknown delimiter "x")"},
+      {R"(Transport="tcp" TCPDelimiter=" \r\n " StripTab="f")", T::sltTCP, D::sdlNewLine, false, 514, ""},
+      {R"(StripTab="FALSE")", T::sltUDP, D::sdlNewLine, false, 514, ""},
+      {R"(StripTab="0")", T::sltUDP, D::sdlNewLine, false, 514, ""},
+      // A flag that is no spelling of true or false is no flag the file means.
+      {R"(StripTab="yes")", T::sltUDP, D::sdlNewLine, false, 514,
+       R"(StripTab "yes" is not a flag (T, True, 1, F, False or 0))"},
+      {R"(TCPDelimiter="x" StripTab="")", T::sltUDP, D::sdlNone, false, 514,
+       R"(unknown delimiter "x"; StripTab "" is not a flag (T, True, 1, F, False or 0))"},
+      {R"(NoDelimOnLast="on" SaveToFile="2" StripNewLine=" True" NewLineToSpace="Falsch" TabToSpace="-")"
+       R"( PersistentConnection="yes")",
+       T::sltUDP, D::sdlNewLine, false, 514,
+       R"(NoDelimOnLast "on" is not a flag (T, True, 1, F, False or 0); SaveToFile "2" is not a flag (T, True, )"
+       R"(1, F, False or 0); StripNewLine " True" is not a flag (T, True, 1, F, False or 0); NewLineToSpace )"
+       R"("Falsch" is not a flag (T, True, 1, F, False or 0); TabToSpace "-" is not a flag (T, True, 1, F, )"
+       R"(False or 0); PersistentConnection "yes" is not a flag (T, True, 1, F, False or 0))"},
       {R"(TCPDelimiter="" Port="x")", T::sltUDP, D::sdlNone, false, 514,
        R"(Port "x" is not a whole number from 1 to 65535)"},
       {R"(TCPDelimiter="\0" Port="70000")", T::sltUDP, D::sdlNull, false, 514,
@@ -244,6 +257,31 @@ TEST_F(SvcConfigTest, ReceiverAttributeRules) {
     EXPECT_EQ(r.StripTab(), c.Flag);
     EXPECT_EQ(r.Port(), c.Port);
   }
+}
+
+// Every receiver flag the file writes reads back as written, each on its own.
+TEST_F(SvcConfigTest, EveryReceiverFlagTheFileWritesReadsBack) {
+  using TSet = void (TSyslogReceiver::*)(bool);
+  const TSet flags[] = {&TSyslogReceiver::SetSaveToFile,
+                        &TSyslogReceiver::SetNoDelimOnLast,
+                        &TSyslogReceiver::SetStripNewLine,
+                        &TSyslogReceiver::SetNewLineToSpace,
+                        &TSyslogReceiver::SetStripTab,
+                        &TSyslogReceiver::SetTabToSpace,
+                        &TSyslogReceiver::SetPersistentConnection};
+  TSysLogSvcConfig config;
+  for (size_t i = 0; i < std::size(flags); ++i) {
+    auto r = std::make_unique<TSyslogReceiver>();
+    r->SetName("r" + std::to_string(i));
+    r->SetHost("h");
+    r->SetPort(static_cast<uint16_t>(1000 + i));
+    ((*r).*flags[i])(true);
+    config.AddReceiver(std::move(r));
+  }
+  TSysLogSvcConfig back;
+  back.FromXMLString(config.ToXMLString());
+  EXPECT_TRUE(back.ReceiverProblems().empty());
+  EXPECT_EQ(back.AsJSONString(), config.AsJSONString());
 }
 
 // The receivers a file holds that the engine cannot serve as written are left
@@ -341,20 +379,27 @@ TEST_F(SvcConfigTest, SettingsNumbersReadExactlyOrAreNamed) {
             3000000000u);
 }
 
-// A receiver's port in the JSON form is a JSON number from 1 to 65535; any other
-// is refused naming the receiver, the field and the value.
+// A receiver's port in the JSON form is a JSON number from 1 to 65535, its
+// identifier and version whole numbers within 32 bits, its flags true or false;
+// any other is refused naming the receiver, the field and the value.
 TEST_F(SvcConfigTest, AReceiverPortIsReadExactlyOrRefusedNamingTheReceiver) {
-  for (const char *port : {"0", "65536", "108636", "-1", "514.5", "1e3", R"("514")", "null"}) {
-    SCOPED_TRACE(port);
+  auto refusal = [](const std::string &AMember) {
     try {
-      TSysLogSvcConfig::GetFromJSONString(std::string(R"({"receivers":[{"name":"lab","port":)") + port +
-                                          "}]}");
-      ADD_FAILURE() << "read";
+      TSysLogSvcConfig::GetFromJSONString(R"({"receivers":[{"name":"lab",)" + AMember + "}]}");
+      return std::string("read");
     } catch (const ESyslogParseError &e) {
-      EXPECT_EQ(std::string(e.what()),
-                std::string("Receiver lab: port \"") + port + "\" is not a whole number from 1 to 65535");
+      return std::string(e.what());
     }
-  }
+  };
+  for (const char *port : {"0", "65536", "108636", "-1", "514.5", "1e3", R"("514")", "null"})
+    EXPECT_EQ(refusal(std::string(R"("port":)") + port),
+              std::string("Receiver lab: port \"") + port + "\" is not a whole number from 1 to 65535");
+  EXPECT_EQ(refusal(R"("syslogReceiverId":"x")"),
+            R"(Receiver lab: syslogReceiverId "x" is not a whole number from -2147483648 to 2147483647)");
+  EXPECT_EQ(refusal(R"("version":2.5)"),
+            R"(Receiver lab: version "2.5" is not a whole number from -2147483648 to 2147483647)");
+  EXPECT_EQ(refusal(R"("stripTab":"yes")"),
+            R"(Receiver lab: stripTab "yes" is not a flag (T, True, 1, F, False or 0))");
   EXPECT_EQ(TSysLogSvcConfig::GetFromJSONString(R"({"receivers":[{"port":65535}]})")->Receivers()[0].Port(),
             65535);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(SyslogReceiverJson, DefaultReceiverWritesFourteenCompactPairs) {
@@ -73,10 +75,15 @@ TEST(SyslogReceiverJson, ValueRules) {
       {R"({"transport":"TLS1.2","tcpDelimiter":"\\0"})", T::sltTLSv1_2, D::sdlNull, false, 514},
       {R"({"tcpDelimiter":"\\LF"})", T::sltUDP, D::sdlLineFeed, false, 514},
       {R"({"tcpDelimiter":"\\lf"})", T::sltUDP, D::sdlNewLine, false, 514},
+      // A flag reads every spelling of true and false; null gives no value.
       {R"({"saveToFile":"True"})", T::sltUDP, D::sdlNone, true, 514},
       {R"({"saveToFile":true})", T::sltUDP, D::sdlNone, true, 514},
-      {R"({"saveToFile":1})", T::sltUDP, D::sdlNone, false, 514},
-      {R"({"saveToFile":"yes"})", T::sltUDP, D::sdlNone, false, 514},
+      {R"({"saveToFile":"t"})", T::sltUDP, D::sdlNone, true, 514},
+      {R"({"saveToFile":1})", T::sltUDP, D::sdlNone, true, 514},
+      {R"({"saveToFile":false})", T::sltUDP, D::sdlNone, false, 514},
+      {R"({"saveToFile":"FALSE"})", T::sltUDP, D::sdlNone, false, 514},
+      {R"({"saveToFile":0})", T::sltUDP, D::sdlNone, false, 514},
+      {R"({"saveToFile":null})", T::sltUDP, D::sdlNone, false, 514},
       {R"({"port":1})", T::sltUDP, D::sdlNone, false, 1},
       {R"({"port":65535})", T::sltUDP, D::sdlNone, false, 65535},
   };
@@ -90,19 +97,83 @@ TEST(SyslogReceiverJson, ValueRules) {
   }
 }
 
-// A port is a JSON number from 1 to 65535 or refused, naming the field and the
-// value: its low 16 bits would send to another receiver's port.
-TEST(SyslogReceiverJson, APortIsReadExactlyOrRefused) {
-  for (const char *port : {"70000", "108636", "-1", "0", "514.5", R"("514")", "true"}) {
-    SCOPED_TRACE(port);
+// A port is a JSON number from 1 to 65535, an identifier or a version a whole
+// number within 32 bits (a JSON number or a text of digits), a flag true or
+// false or a spelling ReadFlag takes; anything else is refused naming the
+// field and the value: a port's low 16 bits would send to another receiver's
+// port, and a default would stand for a value the client never sent.
+TEST(SyslogReceiverJson, NumbersAndFlagsAreReadExactlyOrRefused) {
+  const struct {
+    const char *Field, *Json, *Shown;
+  } refused[] = {
+      {"port", "70000", "70000"},
+      {"port", "108636", "108636"},
+      {"port", "-1", "-1"},
+      {"port", "0", "0"},
+      {"port", "514.5", "514.5"},
+      {"port", R"("514")", R"("514")"},
+      {"port", "true", "true"},
+      {"syslogReceiverId", R"("abc")", "abc"},
+      {"syslogReceiverId", "1.5", "1.5"},
+      {"syslogReceiverId", "2147483648", "2147483648"},
+      {"syslogReceiverId", "null", "null"},
+      {"version", R"("")", ""},
+      {"version", "1e3", "1e3"},
+      {"version", "true", "true"},
+      {"saveToFile", R"("yes")", "yes"},
+      {"saveToFile", R"("")", ""},
+      {"noDelimOnLast", "2", "2"},
+      {"stripNewLine", R"("on")", "on"},
+      {"newLineToSpace", "1.0", "1.0"},
+      {"stripTab", "[]", "[]"},
+      {"tabToSpace", R"("no")", "no"},
+      {"persistentConnection", "{}", "{}"},
+  };
+  for (const auto &c : refused) {
+    const std::string json = std::string(R"({")") + c.Field + R"(":)" + c.Json + "}";
+    SCOPED_TRACE(json);
+    TSyslogReceiver r;
     try {
-      TSyslogReceiver::GetFromJSONString(std::string(R"({"port":)") + port + "}");
+      r.SetAsJSONString(json);
       ADD_FAILURE() << "read";
     } catch (const recordtext::EFieldValueError &e) {
-      EXPECT_EQ(e.Field(), "port");
-      EXPECT_EQ(e.Value(), port);
+      EXPECT_EQ(e.Field(), c.Field);
+      EXPECT_EQ(e.Value(), c.Shown);
     }
   }
+  // What reads: numbers as JSON numbers or texts of digits, as written.
+  auto r = TSyslogReceiver::GetFromJSONString(R"({"syslogReceiverId":"7","version":-2})");
+  EXPECT_EQ(r->SyslogReceiverID(), 7);
+  EXPECT_EQ(r->SyslogVersion(), -2);
+  // A flag given null keeps the value it had.
+  TSyslogReceiver kept;
+  kept.SetPersistentConnection(true);
+  kept.SetAsJSONString(R"({"persistentConnection":null,"stripTab":"T"})");
+  EXPECT_TRUE(kept.PersistentConnection());
+  EXPECT_TRUE(kept.StripTab());
+}
+
+// Every receiver the writer can write reads back as written: each flag on its
+// own, the identifier and version at their ends.
+TEST(SyslogReceiverJson, WhatTheWriterWritesReadsBackUnchanged) {
+  using TSet = void (TSyslogReceiver::*)(bool);
+  const TSet flags[] = {&TSyslogReceiver::SetSaveToFile,
+                        &TSyslogReceiver::SetNoDelimOnLast,
+                        &TSyslogReceiver::SetStripNewLine,
+                        &TSyslogReceiver::SetNewLineToSpace,
+                        &TSyslogReceiver::SetStripTab,
+                        &TSyslogReceiver::SetTabToSpace,
+                        &TSyslogReceiver::SetPersistentConnection};
+  for (const int32_t number :
+       {std::numeric_limits<int32_t>::min(), -1, 0, std::numeric_limits<int32_t>::max()})
+    for (const TSet set : flags) {
+      TSyslogReceiver r;
+      r.SetSyslogReceiverID(number);
+      r.SetSyslogVersion(number);
+      (r.*set)(true);
+      const std::string json = r.AsJSONString();
+      EXPECT_EQ(TSyslogReceiver::GetFromJSONString(json)->AsJSONString(), json);
+    }
 }
 
 TEST(SyslogReceiverJson, ForwardPairsNeedHeaderAndAddresses) {

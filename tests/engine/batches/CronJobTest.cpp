@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "BatchTestSupport.h"
 #include "TestSupport.h"
@@ -64,12 +65,13 @@ TEST(CronJobListTest, AttributeValueRules) {
       {"RandomizeMsgOrder=\"true\"", true, 1, 1, 10, 0},
       {"RandomizeMsgOrder=\"t\"", true, 1, 1, 10, 0},
       {"RandomizeMsgOrder=\"1\"", true, 1, 1, 10, 0},
-      {"RandomizeMsgOrder=\"yes\"", false, 1, 1, 10, 0},
-      {"RandomizeMsgOrder=\"\"", false, 1, 1, 10, 0},
-      {"RepeatUnit=\"x\" RepeatInterval=\"\" MsgInterval=\"2.5\" ReceiverSendPattern=\"one\"", false, 1, 1,
-       10, 0},
+      {"RandomizeMsgOrder=\"False\"", false, 1, 1, 10, 0},
+      {"RandomizeMsgOrder=\"0\"", false, 1, 1, 10, 0},
       {"RepeatUnit=\"0\" RepeatInterval=\"-1\" MsgInterval=\"0\" ReceiverSendPattern=\"1\"", false, 0, -1, 0,
        1},
+      {"RepeatUnit=\"5\" RepeatInterval=\"2147483647\" MsgInterval=\"-2147483648\" "
+       "ReceiverSendPattern=\"+2\"",
+       false, 5, 2147483647, std::numeric_limits<int32_t>::min(), 2},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Attributes);
@@ -82,6 +84,33 @@ TEST(CronJobListTest, AttributeValueRules) {
     EXPECT_EQ(s.BatchRepeatInterval(), c.Interval);
     EXPECT_EQ(s.MessageInterval(), c.MsgInterval);
     EXPECT_EQ(s.ReceiverSendPattern(), c.Pattern);
+  }
+  // A number or flag that does not read as what its attribute holds stops the
+  // load, naming the batch, the attribute and the value: a default in its place
+  // would keep another saved batch than the one written.
+  const std::string number = " is not a whole number from -2147483648 to 2147483647";
+  const std::string flag = " is not a flag (T, True, 1, F, False or 0)";
+  const struct {
+    std::string Attribute, Reason;
+  } refused[] = {
+      {"RepeatUnit=\"x\"", "RepeatUnit \"x\"" + number},
+      {"RepeatInterval=\"\"", "RepeatInterval \"\"" + number},
+      {"MsgInterval=\"2.5\"", "MsgInterval \"2.5\"" + number},
+      {"ReceiverSendPattern=\"one\"", "ReceiverSendPattern \"one\"" + number},
+      {"Framing=\"2147483648\"", "Framing \"2147483648\"" + number},
+      {"RandomizeMsgInterval=\"yes\"", "RandomizeMsgInterval \"yes\"" + flag},
+      {"RandomizeMsgOrder=\"\"", "RandomizeMsgOrder \"\"" + flag},
+  };
+  for (const auto &c : refused) {
+    SCOPED_TRACE(c.Attribute);
+    TCronJobList list;
+    try {
+      list.FromXMLText(JobXml("Name=\"Weekly\" " + c.Attribute));
+      ADD_FAILURE() << "read";
+    } catch (const std::runtime_error &e) {
+      EXPECT_EQ(std::string(e.what()), "Batch Weekly: " + c.Reason);
+    }
+    EXPECT_EQ(list.Count(), 0u);
   }
 }
 

@@ -637,7 +637,9 @@ TEST_F(EndPointResources, BatchNumbersMustBeWholeNumbersInTheirRange) {
   for (const auto &c : bad) {
     auto r = Call("PUT", "/Batch", batch(c.Key, c.Value));
     EXPECT_EQ(r.Status, 500) << c.Key << "=" << c.Value;
-    EXPECT_NE(r.StatusText.find("Invalid " + c.Key), std::string::npos) << r.StatusText;
+    EXPECT_NE(r.StatusText.find("Batch n: " + c.Key + " \""), std::string::npos) << r.StatusText;
+    EXPECT_NE(r.StatusText.find("\" is not a whole number from -2147483648 to 2147483647"), std::string::npos)
+        << r.StatusText;
     EXPECT_EQ(BatchList.Count(), 0u);
   }
   // "framing" takes any text, read as the settings define it.

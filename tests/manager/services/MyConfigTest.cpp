@@ -49,10 +49,11 @@ TEST_F(QuestroConfigTest, ReadsAttributesAsTheFileGivesThem) {
     bool query;
   } cases[] = {
       {"Port=\"7300\" LogLevel=\"2\" QueryOnStartUp=\"1\"", 7300, 2, true},
-      {"Port=\"65535\" LogLevel=\"x\" QueryOnStartUp=\" true \"", 65535, 4, true},
+      {"Port=\"65535\" LogLevel=\"0\" QueryOnStartUp=\" true \"", 65535, 0, true},
       {"Port=\"1\" LogLevel=\"5\" QueryOnStartUp=\"t\"", 1, 5, true},
-      // 0, which the settings dialog could once save, reads as it was written.
-      {"Port=\"0\" LogLevel=\"\" QueryOnStartUp=\"yes\"", 0, 4, false},
+      // 0, which the settings dialog could once save, reads as it was written;
+      // so does -1, the level the dialog saves when none is chosen.
+      {"Port=\"0\" LogLevel=\"-1\" QueryOnStartUp=\"False\"", 0, -1, false},
       {"QueryOnStartUp=\"0\"", 7200, 4, false},
       {"", 7200, 4, false}, // nothing present: the defaults stay
   };
@@ -69,21 +70,43 @@ TEST_F(QuestroConfigTest, ReadsAttributesAsTheFileGivesThem) {
   }
 }
 
-// A port that is no whole number from 0 to 65535 is refused with the file, the
-// field and the value: its low 16 bits would send every request elsewhere.
-TEST_F(QuestroConfigTest, APortTheFileCannotMeanIsRefusedNamingIt) {
-  for (const char *port : {"70000", "-1", "x", " 80", "", "80.5"}) {
-    SCOPED_TRACE(port);
-    WriteSettings(std::string("Port=\"") + port + "\"");
+// A port that is no whole number from 0 to 65535, a level that is no whole
+// number within 32 bits and a flag that is no spelling of true or false are
+// refused with the file, the field and the value: a port's low 16 bits would
+// send every request elsewhere, and a default would log or query otherwise than
+// saved.
+TEST_F(QuestroConfigTest, ANumberOrFlagTheFileCannotMeanIsRefusedNamingIt) {
+  const std::string port = " is not a whole number from 0 to 65535";
+  const std::string level = " is not a whole number from -2147483648 to 2147483647";
+  const std::string flag = " is not a flag (T, True, 1, F, False or 0)";
+  const struct {
+    std::string Attribute, Reason;
+  } refused[] = {
+      {"Port=\"70000\"", "Port \"70000\"" + port},
+      {"Port=\"-1\"", "Port \"-1\"" + port},
+      {"Port=\"x\"", "Port \"x\"" + port},
+      {"Port=\" 80\"", "Port \" 80\"" + port},
+      {"Port=\"\"", "Port \"\"" + port},
+      {"Port=\"80.5\"", "Port \"80.5\"" + port},
+      {"LogLevel=\"x\"", "LogLevel \"x\"" + level},
+      {"LogLevel=\"\"", "LogLevel \"\"" + level},
+      {"LogLevel=\"4.0\"", "LogLevel \"4.0\"" + level},
+      {"QueryOnStartUp=\"yes\"", "QueryOnStartUp \"yes\"" + flag},
+      {"QueryOnStartUp=\"\"", "QueryOnStartUp \"\"" + flag},
+  };
+  for (const auto &c : refused) {
+    SCOPED_TRACE(c.Attribute);
+    WriteSettings(c.Attribute);
     TQuestroConfig config;
     try {
       config.LoadConfig();
       ADD_FAILURE() << "read";
     } catch (const std::runtime_error &e) {
-      EXPECT_EQ(std::string(e.what()),
-                "Cannot load " + File + ": Port \"" + port + "\" is not a whole number from 0 to 65535");
+      EXPECT_EQ(std::string(e.what()), "Cannot load " + File + ": " + c.Reason);
     }
     EXPECT_EQ(config.Port, 7200);
+    EXPECT_EQ(config.LogLevel, 4);
+    EXPECT_FALSE(config.QueryServiceOnStartup);
   }
 }
 
