@@ -233,10 +233,6 @@ int32_t StrToIntDef(std::string_view AText, int32_t ADefault) {
   return TUtilities::StrToIntDef(AText, ADefault);
 }
 
-bool ReadXmlFlag(std::string_view AText) {
-  return AText == "1" || EqualsIgnoreCaseAscii(AText, "T") || EqualsIgnoreCaseAscii(AText, "TRUE");
-}
-
 bool ReadTrueText(std::string_view AText) { return EqualsIgnoreCaseAscii(AText, "TRUE"); }
 
 namespace {

@@ -102,8 +102,6 @@ std::optional<int32_t> ParseInt32(std::string_view AText);
 // The same, or ADefault when AText is not such a number.
 int32_t StrToIntDef(std::string_view AText, int32_t ADefault);
 
-// XML flag attributes: "T", "TRUE" or "1" in any case are true.
-bool ReadXmlFlag(std::string_view AText);
 // JSON texts and saved settings: "TRUE" in any case is true.
 bool ReadTrueText(std::string_view AText);
 // "True" or "False", as the records and the log lines write a flag.

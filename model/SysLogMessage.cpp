@@ -81,8 +81,26 @@ void ReadCommonRecordItems(const TRecordItems &AItems, TBaseSysLogMessage &AMess
   AMessage.SetHost(UnescapeSyslogText(AItems.Value("Host")));
   AMessage.SetProcess(UnescapeSyslogText(AItems.Value("Process")));
   AMessage.SetMessageContent(UnescapeSyslogText(AItems.Value("Text")));
-  AMessage.SetFacility(IntToFacility(CodeOf(recordtext::StrToIntDef(AItems.Value("Facility"), 0))));
-  AMessage.SetSeverity(IntToSeverity(CodeOf(recordtext::StrToIntDef(AItems.Value("Severity"), 0))));
+  // A facility or severity is its code, read exactly; a missing one is 0.
+  if (const auto facility = AItems.Find("Facility"))
+    AMessage.SetFacility(IntToFacility(static_cast<uint16_t>(
+        recordtext::ReadWholeNumber("Facility", *facility, 0, FacilityToInt(sfLocalUseSeven)))));
+  else
+    AMessage.SetFacility(IntToFacility(0));
+  if (const auto severity = AItems.Find("Severity"))
+    AMessage.SetSeverity(IntToSeverity(static_cast<uint16_t>(
+        recordtext::ReadWholeNumber("Severity", *severity, 0, SeverityToInt(slDebug)))));
+  else
+    AMessage.SetSeverity(IntToSeverity(0));
+}
+
+// A record's time stamp: empty or missing is the time the record is read (the
+// text records' "Now"); any other text is read exactly.
+std::optional<TDateTime> RecordTimeStamp(const TRecordItems &AItems) {
+  const std::string_view stamp = AItems.Value("TimeStamp");
+  if (stamp.empty())
+    return std::nullopt;
+  return recordtext::ReadRecordDateTime("TimeStamp", stamp);
 }
 
 } // namespace
@@ -288,13 +306,9 @@ void TBSDSysLogMessage::ReadRecord(const std::string &AStringValue) {
     throw ESyslogParseError(Format("Invalid Message Type %s", std::string(type)));
   FSendMessageOnly = IsMessageType(type, smtTXT);
   ReadCommonRecordItems(items, *this);
-  FProcessID = recordtext::StrToIntDef(items.Value("ProcessID"), 0);
-  const std::string_view stamp = items.Value("TimeStamp");
-  if (stamp.empty()) {
-    SetTimeStamp(Now());
-  } else if (auto local = RecordStringToDateTime(stamp)) {
-    SetTimeStamp(*local);
-  }
+  const auto processID = items.Find("ProcessID");
+  FProcessID = processID ? recordtext::ReadInt32("ProcessID", *processID) : 0;
+  SetTimeStamp(RecordTimeStamp(items).value_or(Now()));
   FFraming = std::string(items.Value("Framing"));
 }
 
@@ -427,12 +441,7 @@ void TIETFSysLogMessage::ReadRecord(const std::string &AStringValue) {
     throw ESyslogParseError(Format("Invalid Message Type %s", std::string(type)));
   ReadCommonRecordItems(items, *this);
   FHeader.SetProcessID(std::string(items.Value("ProcessID")));
-  const std::string_view stamp = items.Value("TimeStamp");
-  if (stamp.empty()) {
-    FHeader.SetUTCTimeStamp(NowUTC());
-  } else if (auto utc = RecordStringToDateTime(stamp)) {
-    FHeader.SetUTCTimeStamp(*utc);
-  }
+  FHeader.SetUTCTimeStamp(RecordTimeStamp(items).value_or(NowUTC()));
   FHeader.SetMessageID(std::string(items.Value("MessageID")));
   FHeader.SetVersion(std::string(items.Value("Version")));
   FStructuredData.SetEncodedData(UnescapeSyslogText(items.Value("SD")));

@@ -64,79 +64,8 @@ std::string DateTimeToISOString(TDateTime AUTCValue, TTimeSpan AOffset) {
   return out;
 }
 
-namespace {
-
-std::optional<TDateTime> ReadRecordString(std::string_view AText) {
-  // Character positions (1-based): year 1-4, month 6-7, day 9-10, hour 12-13,
-  // minute 15-16, second 18-19, milliseconds 21-23.
-  static constexpr struct {
-    size_t First;
-    size_t Count;
-  } fields[7] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}, {20, 3}};
-  // These texts are ASCII as a rule; where the 23 characters read are single
-  // bytes, character positions are byte positions and need no counting.
-  bool ascii = true;
-  for (size_t i = 0; i < AText.size() && i < 23; ++i)
-    if (static_cast<unsigned char>(AText[i]) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  int values[7];
-  for (int i = 0; i < 7; ++i) {
-    std::string_view field;
-    if (!ascii)
-      field = CharSlice(AText, 0, fields[i].First, fields[i].Count);
-    else if (fields[i].First < AText.size())
-      field = AText.substr(fields[i].First, fields[i].Count);
-    // Plain digits, as written texts have them, need no general number reading.
-    int32_t v = 0;
-    bool digits = !field.empty();
-    for (char ch : field)
-      digits = digits && ch >= '0' && ch <= '9';
-    if (digits) {
-      for (char ch : field)
-        v = v * 10 + (ch - '0');
-    } else if (!TUtilities::TryStrToInt(field, v)) {
-      return std::nullopt;
-    }
-    values[i] = v;
-  }
-  TDateTime result = 0;
-  if (!TryEncodeDateTime(values[0], values[1], values[2], values[3], values[4], values[5], values[6], result))
-    return NotSetTimeStamp;
-  return result;
-}
-
-} // namespace
-
-std::optional<TDateTime> RecordStringToDateTime(std::string_view AText) {
-  // The messages of a set mostly share their time stamp: each thread keeps the
-  // last text it read, and what it gave.
-  struct TLast {
-    char Text[32];
-    size_t Size = sizeof Text + 1; // no text held
-    std::optional<TDateTime> Value;
-  };
-  thread_local TLast last;
-  if (AText.size() == last.Size && EqualsShortText(AText, std::string_view(last.Text, last.Size)))
-    return last.Value;
-  const std::optional<TDateTime> value = ReadRecordString(AText);
-  if (AText.size() <= sizeof last.Text) {
-    std::memcpy(last.Text, AText.data(), AText.size());
-    last.Size = AText.size();
-    last.Value = value;
-  }
-  return value;
-}
-
 std::string DateTimeToISOUTCString(TDateTime AUTCValue) {
   return TUtilities::DateTimeToISOTimestampString(AUTCValue);
-}
-
-TDateTime ISOTimestampStringToUTC(const std::string &AText) {
-  const TDateTime wallClock = TUtilities::ISOTimestampStringToDateTime(AText);
-  const TTimeSpan offset = TUtilities::ISOTimestampStringToOffset(AText);
-  return IncMilliSecond(wallClock, -offset.Ticks / TTimeSpan::TicksPerMillisecond);
 }
 
 // ---- TDestinationHost ----

@@ -45,19 +45,13 @@ inline constexpr TDateTime NotSetTimeStamp = -2.0;
 // The time stamp text of the message records and of the JSON wire form,
 // "YYYY-MM-DD hh:nn:ss.zzz".
 std::string DateTimeToRecordString(TDateTime AValue);
-// Reads that pattern by fixed character positions (separators not examined).
-// Nothing when a field is not a decimal integer (the text "does not read");
-// NotSetTimeStamp when the fields make no valid date and time.
-std::optional<TDateTime> RecordStringToDateTime(std::string_view AText);
+// recordtext::ReadRecordDateTime (model/RecordText.h) reads it exactly.
 // The ISO 8601 time stamp of an instant as presented at an offset from UTC:
 // "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ" for offset 0, otherwise the wall-clock
 // time at that offset followed by "+hh:mm" or "-hh:mm".
 std::string DateTimeToISOString(TDateTime AUTCValue, TTimeSpan AOffset);
 // "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ" of a UTC value.
 std::string DateTimeToISOUTCString(TDateTime AUTCValue);
-// The UTC instant an ISO 8601 time stamp names (its wall-clock time minus its
-// offset); raises the conversion error of TUtilities for a text that is not one.
-TDateTime ISOTimestampStringToUTC(const std::string &AText);
 
 // One place to send a message to.
 class TDestinationHost {

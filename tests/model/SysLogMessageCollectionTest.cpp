@@ -974,8 +974,8 @@ TEST_F(CollectionTest, EveryFormHoldsEachMessageOrNamesWhatItChanged) {
     const char *Name;
     std::unique_ptr<TBaseSysLogMessage> Message;
     TFileVerdict Xml, Bsd, Ietf, Txt;
-    const char *Refusal = "";         // in the reason of a verdict Refused
-    std::optional<TFileVerdict> Json; // when it is not the ".xml" form's verdict
+    const char *Refusal = "";           // in the reason of a verdict Refused
+    std::optional<TFileVerdict> Json{}; // when it is not the ".xml" form's verdict
   } cases[] = {
       {"BSD", MakeBsd("h", "app", 1, "plain"), held, held, otherKind, textAlone},
       {"BSD with a category", withCategory(MakeBsd("h", "app", 1, "plain")), held, changed("category"),

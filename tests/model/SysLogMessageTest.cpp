@@ -1,5 +1,7 @@
 #include "model/SysLogMessage.h"
 
+#include "model/RecordText.h"
+
 #include "foundation/Exceptions.h"
 
 #include "TestSupport.h"
@@ -517,12 +519,20 @@ TEST_F(SysLogMessageTest, BSDTextRecord) {
   EXPECT_EQ(sparse.Facility(), sfKernel);
   EXPECT_EQ(sparse.Severity(), slEmergency);
   EXPECT_GT(sparse.TimeStamp(), 0);
-  // A time stamp that does not read leaves it not set.
-  TBSDSysLogMessage badStamp("Type=BSD|TimeStamp=yesterday");
-  EXPECT_LT(badStamp.TimeStamp(), 0);
-  TBSDSysLogMessage wide("Type=BSD|Facility=65536|Severity=-1");
-  EXPECT_EQ(wide.Facility(), sfLocalUseSeven);
-  EXPECT_EQ(wide.Severity(), slDebug);
+  // A time stamp, a code or a process id that does not read as its field is
+  // refused, naming the field: read as "not set" or cut into range, the message
+  // would go out at another time or with another priority.
+  EXPECT_LT(TBSDSysLogMessage("Type=BSD|TimeStamp=1899-12-28 00:00:00.000").TimeStamp(), 0);
+  for (const char *record : {"Type=BSD|TimeStamp=yesterday", "Type=BSD|TimeStamp=2026-02-30 00:00:00.000",
+                             "Type=BSD|Facility=65536", "Type=BSD|Facility=24", "Type=BSD|Severity=-1",
+                             "Type=BSD|Severity=8", "Type=BSD|ProcessID=abc", "Type=IETF|Facility=x"}) {
+    SCOPED_TRACE(record);
+    if (std::string_view(record).starts_with("Type=IETF"))
+      EXPECT_THROW(TIETFSysLogMessage{record}, recordtext::EFieldValueError);
+    else
+      EXPECT_THROW(TBSDSysLogMessage{record}, recordtext::EFieldValueError);
+  }
+  EXPECT_EQ(TBSDSysLogMessage("Type=BSD|Facility=23|Severity=7").Facility(), sfLocalUseSeven);
   TBSDSysLogMessage blank("   ");
   EXPECT_LT(blank.TimeStamp(), 0);
   // A destination port reads exactly, 0 (no destination) to 65535, in both

@@ -533,42 +533,4 @@ TEST_F(SyslogPartsTest, DestinationCopies) {
   EXPECT_EQ(none.Port(), 0);
 }
 
-TEST_F(SyslogPartsTest, RecordTimeStampTexts) {
-  EXPECT_EQ(DateTimeToRecordString(EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)), "2023-02-10 09:05:07.042");
-  EXPECT_EQ(DateTimeToRecordString(-2.0), "1899-12-28 00:00:00.000");
-  EXPECT_EQ(DateTimeToRecordString(EncodeDateTime(999, 12, 31, 23, 59, 59, 999)), "0999-12-31 23:59:59.999");
-  EXPECT_EQ(DateTimeToISOString(EncodeDateTime(2023, 2, 10, 23, 30, 0, 5), TTimeSpan::FromMinutes(45)),
-            "2023-02-11T00:15:00.005+00:45");
-  struct Case {
-    const char *Text;
-    bool Reads;
-    TDateTime Value;
-  } cases[] = {
-      {"2023-02-10 09:05:07.042", true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
-      {"2023/02/10T09-05-07,042", true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
-      // Positions count characters: a two-byte separator moves no field.
-      {"2023\xC3\xA9"
-       "02\xC3\xA9"
-       "10 09:05:07.042",
-       true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
-      {"2023-02-10 09:05:07\xC3\xA9"
-       "042",
-       true, EncodeDateTime(2023, 2, 10, 9, 5, 7, 42)},
-      {"2023-02-10 09:05:07.04\xC3\xA9", false, 0},
-      {"1899-12-28 00:00:00.000", true, -2.0},
-      {"2023-13-10 09:05:07.042", true, NotSetTimeStamp},
-      {"2023-02-10 09:05:07", false, 0},
-      {"2023-02-10 09:x5:07.042", false, 0},
-      {"", false, 0},
-      {"\xC3\xA9", false, 0},
-  };
-  for (const auto &c : cases) {
-    auto value = RecordStringToDateTime(c.Text);
-    ASSERT_EQ(value.has_value(), c.Reads) << c.Text;
-    if (c.Reads) {
-      EXPECT_EQ(DateTimeToMSecs(*value), DateTimeToMSecs(c.Value)) << c.Text;
-    }
-  }
-}
-
 } // namespace
