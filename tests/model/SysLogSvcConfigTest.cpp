@@ -1,6 +1,8 @@
 // Engine configuration: the XML file, the JSON form, passwords and defaults.
 #include "model/SysLogSvcConfig.h"
 
+#include "ReceiverFlags.h"
+
 #include "LogCapture.h"
 #include "TestSupport.h"
 #include "model/EnginePaths.h"
@@ -261,14 +263,7 @@ TEST_F(SvcConfigTest, ReceiverAttributeRules) {
 
 // Every receiver flag the file writes reads back as written, each on its own.
 TEST_F(SvcConfigTest, EveryReceiverFlagTheFileWritesReadsBack) {
-  using TSet = void (TSyslogReceiver::*)(bool);
-  const TSet flags[] = {&TSyslogReceiver::SetSaveToFile,
-                        &TSyslogReceiver::SetNoDelimOnLast,
-                        &TSyslogReceiver::SetStripNewLine,
-                        &TSyslogReceiver::SetNewLineToSpace,
-                        &TSyslogReceiver::SetStripTab,
-                        &TSyslogReceiver::SetTabToSpace,
-                        &TSyslogReceiver::SetPersistentConnection};
+  const auto &flags = ReceiverFlagSetters;
   TSysLogSvcConfig config;
   for (size_t i = 0; i < std::size(flags); ++i) {
     auto r = std::make_unique<TSyslogReceiver>();

@@ -1,6 +1,8 @@
 // Receiver records: JSON form, its read rules, copies, equality and the
 // owning list.
 #include "model/SyslogReceiver.h"
+
+#include "ReceiverFlags.h"
 #include "model/RecordText.h"
 
 #include <gtest/gtest.h>
@@ -156,17 +158,10 @@ TEST(SyslogReceiverJson, NumbersAndFlagsAreReadExactlyOrRefused) {
 // Every receiver the writer can write reads back as written: each flag on its
 // own, the identifier and version at their ends.
 TEST(SyslogReceiverJson, WhatTheWriterWritesReadsBackUnchanged) {
-  using TSet = void (TSyslogReceiver::*)(bool);
-  const TSet flags[] = {&TSyslogReceiver::SetSaveToFile,
-                        &TSyslogReceiver::SetNoDelimOnLast,
-                        &TSyslogReceiver::SetStripNewLine,
-                        &TSyslogReceiver::SetNewLineToSpace,
-                        &TSyslogReceiver::SetStripTab,
-                        &TSyslogReceiver::SetTabToSpace,
-                        &TSyslogReceiver::SetPersistentConnection};
+  const auto &flags = ReceiverFlagSetters;
   for (const int32_t number :
        {std::numeric_limits<int32_t>::min(), -1, 0, std::numeric_limits<int32_t>::max()})
-    for (const TSet set : flags) {
+    for (const TReceiverFlagSetter set : flags) {
       TSyslogReceiver r;
       r.SetSyslogReceiverID(number);
       r.SetSyslogVersion(number);
