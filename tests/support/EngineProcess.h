@@ -17,13 +17,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +46,35 @@ inline bool PortAccepts(int port) {
   bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
   ::close(fd);
   return ok;
+}
+
+// Whether process APid itself holds a socket listening on TCP port APort. A port
+// drawn at random can be taken by another test's engine at the same moment: a
+// connection that succeeds then proves nothing about this engine, which may
+// have failed to bind and be on its way out.
+inline bool ProcessListensOn(pid_t APid, int APort) {
+  std::vector<std::string> inodes;
+  for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line); // the column names
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      const size_t colon = local.rfind(':');
+      if (state == "0A" && colon != std::string::npos &&
+          std::stoi(local.substr(colon + 1), nullptr, 16) == APort)
+        inodes.push_back("socket:[" + inode + "]");
+    }
+  }
+  std::error_code ec;
+  for (const auto &fd : fs::directory_iterator("/proc/" + std::to_string(APid) + "/fd", ec)) {
+    const fs::path target = fs::read_symlink(fd.path(), ec);
+    if (!ec && std::find(inodes.begin(), inodes.end(), target.string()) != inodes.end())
+      return true;
+  }
+  return false;
 }
 
 // A receiver on 127.0.0.1 for an engine's configuration.
@@ -107,7 +139,7 @@ public:
     return WaitListening();
   }
   bool WaitListening() {
-    return WaitUntil([&] { return PortAccepts(Port) || Exited(); }) && !Exited();
+    return WaitUntil([&] { return (Pid > 0 && ProcessListensOn(Pid, Port)) || Exited(); }) && !Exited();
   }
   bool Exited() {
     if (Pid <= 0)
