@@ -89,8 +89,7 @@ TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
   } catch (const std::exception &e) {
     // The start fails: its reason is logged at every log level, as a
     // configuration's is.
-    if (!TFileLogger::LevelEnabled(LOG_FATAL))
-      TFileLogger::SetFileLogLevel(LOG_FATAL);
+    TFileLogger::EnsureFatalLevel();
     LogFatal("Error loading cron index file %s: %s", cronIndex, std::string(e.what()));
     throw;
   }
@@ -179,9 +178,12 @@ bool TSysLogPlayer::StartUp() {
     FEndPoint->SetLimits(TEndPointLimits::FromEnvironment());
     started = FEndPoint->Start();
   } catch (const std::exception &e) {
+    TFileLogger::EnsureFatalLevel();
     LogFatal("Exception starting REST Endpoint: %s", std::string(e.what()));
   }
   if (!started) {
+    // The engine ends: why is written at every log level.
+    TFileLogger::EnsureFatalLevel();
     LogFatal("Error starting REST EndPoint listener thread");
     FEndPoint.reset();
     throw std::runtime_error(
