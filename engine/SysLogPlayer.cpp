@@ -207,10 +207,11 @@ void TSysLogPlayer::InitSenders() {
   }
   if (snapshot) {
     // Each receiver the file holds that the engine cannot use as written is
-    // named, with why: it runs no sender and takes no message, so the operator
+    // named by its place among the file's receivers (counted from 1) and its
+    // name, with why: it runs no sender and takes no message, so the operator
     // learns it before a message for it is refused.
     for (const TReceiverProblem &problem : snapshot->ReceiverProblems())
-      LogError("Receiver[%d] %s cannot be used: %s", problem.Position, EscapeForLog(problem.Name),
+      LogError("Receiver[%d] %s cannot be used: %s", problem.Position + 1, EscapeForLog(problem.Name),
                problem.Reasons);
     for (int i = 0; i < snapshot->Receivers().Count(); ++i) {
       const TSyslogReceiver &r = snapshot->Receivers()[i];
