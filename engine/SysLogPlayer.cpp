@@ -89,8 +89,7 @@ TSysLogPlayer::TSysLogPlayer(const std::string &AAppDir)
   } catch (const std::exception &e) {
     // The start fails: its reason is logged at every log level, as a
     // configuration's is.
-    if (!TFileLogger::LevelEnabled(LOG_FATAL))
-      TFileLogger::SetFileLogLevel(LOG_FATAL);
+    TFileLogger::EnsureFatalLevel();
     LogFatal("Error loading cron index file %s: %s", cronIndex, std::string(e.what()));
     throw;
   }
@@ -179,9 +178,12 @@ bool TSysLogPlayer::StartUp() {
     FEndPoint->SetLimits(TEndPointLimits::FromEnvironment());
     started = FEndPoint->Start();
   } catch (const std::exception &e) {
+    TFileLogger::EnsureFatalLevel();
     LogFatal("Exception starting REST Endpoint: %s", std::string(e.what()));
   }
   if (!started) {
+    // The engine ends: why is written at every log level.
+    TFileLogger::EnsureFatalLevel();
     LogFatal("Error starting REST EndPoint listener thread");
     FEndPoint.reset();
     throw std::runtime_error(
@@ -205,10 +207,11 @@ void TSysLogPlayer::InitSenders() {
   }
   if (snapshot) {
     // Each receiver the file holds that the engine cannot use as written is
-    // named, with why: it runs no sender and takes no message, so the operator
+    // named by its place among the file's receivers (counted from 1) and its
+    // name, with why: it runs no sender and takes no message, so the operator
     // learns it before a message for it is refused.
     for (const TReceiverProblem &problem : snapshot->ReceiverProblems())
-      LogError("Receiver[%d] %s cannot be used: %s", problem.Position, EscapeForLog(problem.Name),
+      LogError("Receiver[%d] %s cannot be used: %s", problem.Position + 1, EscapeForLog(problem.Name),
                problem.Reasons);
     for (int i = 0; i < snapshot->Receivers().Count(); ++i) {
       const TSyslogReceiver &r = snapshot->Receivers()[i];

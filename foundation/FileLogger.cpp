@@ -101,6 +101,11 @@ bool TFileLogger::LevelEnabled(int level) {
   return GetLogger(true)->Loglevel() >= level;
 }
 
+void TFileLogger::EnsureFatalLevel() {
+  if (!LevelEnabled(LOG_FATAL))
+    SetFileLogLevel(LOG_FATAL);
+}
+
 void TFileLogger::SetLoglevel(int level) {
   FLogLevel.store(level);
   if (GRawLogger.load() == this)

@@ -42,6 +42,9 @@ public:
   static void Debug(const std::string &text);
   // True when the global logger lets lines of this level through (creates it).
   static bool LevelEnabled(int level);
+  // Raises the global logger's level to LOG_FATAL when it is below (level 0
+  // writes nothing): the reason the program ends is written at every level.
+  static void EnsureFatalLevel();
   static std::string LogLevelString();            // "UNKNOWN" outside 0..5
   static std::string LogLevelToString(int level); // "INVALID" outside 0..5
   // Lines of the current log file (file mode); throws when it cannot be read.

@@ -158,13 +158,16 @@ TFileLogSink::TRollOver TFileLogSink::RollOver() {
   const std::string stem = file.stem().string();
   for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
     const fs::path &p = entry.path();
-    if (!IsRolledOverName(p.filename().string(), stem) || !entry.is_regular_file())
+    if (!IsRolledOverName(p.filename().string(), stem))
+      continue;
+    // The name alone is no proof: a symbolic link of that name is never
+    // followed nor removed (neither it nor what it points at was rolled here),
+    // and nor is anything else that is not a regular file.
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
       continue;
     std::error_code ec;
     if (fs::equivalent(p, file, ec))
-      continue;
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0)
       continue;
     const double days = std::trunc(std::fabs(today - FileTimeToLocal(st)));
     if (days > AgeOutDays && fs::remove(p, ec))

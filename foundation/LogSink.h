@@ -42,8 +42,10 @@ private:
 // aside under a time-stamped name first ("QuendrelSvc20240305101112345.log": the
 // log file's name, the 17 digits of the roll-over's local time, ".log"), and
 // deletes files of the folder named so, rolled over by a logger of this log
-// file, that are more than AgeOutDays whole days old. Every other file stays,
-// whatever its name ends with: the folder may be shared with other programs.
+// file, that are more than AgeOutDays whole days old: regular files only, a
+// symbolic link of such a name is neither followed nor removed. Every other
+// file stays, whatever its name ends with: the folder may be shared with other
+// programs.
 // A file it creates is readable by its owner only.
 class TFileLogSink : public TLogSink {
 public:

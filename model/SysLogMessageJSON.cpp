@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,27 @@ void IfPresent(const typename TView::TMember &AValue, std::string_view AField, F
     ASet(std::string_view(ValueText<TView>(AValue, AField)));
 }
 
+// The text a number reader takes of a member: its value text, or "null" for
+// null, whose value text is empty: a refusal then shows the value as the
+// client gave it (port "null", as recordtext::NumberText gives it of a tree's
+// value), not as "".
+template <class TView>
+std::string NumberValueText(const typename TView::TMember &AValue, std::string_view AField) {
+  if (TView::IsNull(AValue))
+    return "null";
+  return std::string(std::string_view(ValueText<TView>(AValue, AField)));
+}
+
+// Applies a number member's text (NumberValueText) through ASet when the
+// member was present.
+template <class TView, class F>
+void IfNumberPresent(const typename TView::TMember &AValue, std::string_view AField, F &&ASet) {
+  if (AValue && TView::IsNull(AValue))
+    ASet(std::string_view("null"));
+  else
+    IfPresent<TView>(AValue, AField, std::forward<F>(ASet));
+}
+
 // A name that is not in the table is refused with the field: read as
 // LocalUseSeven or Debug, the message would go out with another priority.
 template <class TView>
@@ -67,8 +89,8 @@ template <class TView> void ReadDestination(const TView &AObject, TDestinationHo
   IfPresent<TView>(host, "host", [&](std::string_view v) { ADestination.SetHost(std::string(v)); });
   // A port outside 1 to 65535 is refused: cut to 16 bits, the message would
   // reach another receiver than the one named.
-  IfPresent<TView>(port, "port",
-                   [&](std::string_view v) { ADestination.SetPort(recordtext::ReadPort("port", v)); });
+  IfNumberPresent<TView>(port, "port",
+                         [&](std::string_view v) { ADestination.SetPort(recordtext::ReadPort("port", v)); });
 }
 
 // Empties ASendTo, then appends a destination for every element of the "sendTo"
@@ -369,8 +391,8 @@ bool TBSDSysLogMessage::ReadJSONForm(const TObject &AValue, TJSONForm AForm,
   });
   IfPresent<TObject>(host, "host", [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
   IfPresent<TObject>(process, "process", [&](std::string_view v) { FProcess = v; });
-  IfPresent<TObject>(processId, "processId",
-                     [&](std::string_view v) { FProcessID = recordtext::ReadInt32("processId", v); });
+  IfNumberPresent<TObject>(processId, "processId",
+                           [&](std::string_view v) { FProcessID = recordtext::ReadInt32("processId", v); });
   IfPresent<TObject>(text, "text", [&](std::string_view v) { FText = v; });
   ReadFormTail<TObject>(AForm, framing, sendTo, category, *this, FSendTo, ADestinations);
   return stamped;
@@ -436,8 +458,8 @@ void TIETFSysLogMessage::ReadJSONForm(const TObject &AValue, TJSONForm AForm,
     FHeader.SetUTCTimeStamp(NowUTC());
   }
   if (offsetHour || offsetMin) {
-    const std::string hours = offsetHour ? std::string(ValueText<TObject>(offsetHour, "offsetHour")) : "0";
-    const std::string minutes = offsetMin ? std::string(ValueText<TObject>(offsetMin, "offsetMin")) : "0";
+    const std::string hours = offsetHour ? NumberValueText<TObject>(offsetHour, "offsetHour") : "0";
+    const std::string minutes = offsetMin ? NumberValueText<TObject>(offsetMin, "offsetMin") : "0";
     const TTimeSpan offset = recordtext::ReadOffset("offsetHour", hours, "offsetMin", minutes);
     // A file's time stamp written at another offset than the members name
     // would leave it open which one the message has.

@@ -11,7 +11,9 @@
 #include "model/RecordText.h"
 #include "model/XmlSupport.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -121,9 +123,10 @@ void AddReason(std::string &AReasons, const std::string &AReason) {
 
 // Reads a receiver element; a port, transport, delimiter or flag that does not
 // read exactly as what the file means (Port "99999", Transport "QUIC",
-// StripTab "yes") leaves the receiver out, with AReasons saying why: a receiver
-// used otherwise than written would send to a place or in a way the operator
-// did not name.
+// StripTab "yes"), or a forward header without a forwarding address, leaves
+// the receiver out, with AReasons saying why: a receiver used otherwise than
+// written, or than GET /Config shows, would send to a place or in a way the
+// operator did not name.
 std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string &AReasons) {
   auto r = std::make_unique<TSyslogReceiver>();
   if (pugi::xml_attribute a = ANode.attribute("Name"))
@@ -144,8 +147,9 @@ std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string 
       AddReason(AReasons, Format("unknown delimiter \"%s\"", EscapeForLog(a.value())));
     r->SetTCPDelimiter(DelimiterFromXml(a.value()));
   }
-  // A flag that is not one of ReadFlag's spellings ("yes", "") leaves the
-  // receiver out too: read as False, it would run otherwise than written.
+  // A flag that is not one of ReadFlag's spellings ("yes") leaves the receiver
+  // out too: read as False, it would run otherwise than written. The empty
+  // text is False, as files written elsewhere hold it.
   static constexpr std::pair<const char *, void (TSyslogReceiver::*)(bool)> flags[] = {
       {"NoDelimOnLast", &TSyslogReceiver::SetNoDelimOnLast},
       {"SaveToFile", &TSyslogReceiver::SetSaveToFile},
@@ -157,7 +161,8 @@ std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string 
   };
   for (const auto &flag : flags)
     if (pugi::xml_attribute a = ANode.attribute(flag.first))
-      AddReason(AReasons, Refusal([&] { ((*r).*flag.second)(ReadFlag(flag.first, a.value())); }));
+      AddReason(AReasons,
+                Refusal([&] { ((*r).*flag.second)(ReadFlag(flag.first, a.value(), TEmptyFlag::False)); }));
   if (pugi::xml_attribute a = ANode.attribute("ForwardHeader"))
     r->SetForwardHeader(a.value());
   if (!IsBlank(r->ForwardHeader()))
@@ -165,6 +170,7 @@ std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string 
       if (child.type() == pugi::node_element)
         if (pugi::xml_attribute ip = child.attribute("IP"))
           r->ForwardIPList().push_back(ip.value());
+  AddReason(AReasons, ReceiverForwardProblem("ForwardHeader", r->ForwardHeader(), r->ForwardIPList().size()));
   return r;
 }
 
@@ -321,7 +327,38 @@ TJSONObject TSysLogSvcConfig::ToJSONObject() const {
   return obj;
 }
 
+std::string TSysLogSvcConfig::JSONKeyFault(const TJSONObject &AValue) {
+  static constexpr std::string_view keys[] = {"logLevel",
+                                              "ip",
+                                              "port",
+                                              "protocol",
+                                              "userName",
+                                              "password",
+                                              "certFile",
+                                              "keyFile",
+                                              "rootCertFile",
+                                              "outboundQueueCountThreshold",
+                                              "outboundQueueSecondsThreshold",
+                                              "receivers"};
+  for (const TJSONPair &pair : AValue)
+    if (std::find(std::begin(keys), std::end(keys), pair.Key) == std::end(keys))
+      return Format("\"%s\" is not a key of the configuration", EscapeForLog(pair.Key));
+  // The receivers' own keys; a "receivers" of another kind, or an element that
+  // is no object, is refused by the reading itself.
+  if (const TJSONValue *list = AValue.GetValue("receivers"); list && list->IsArray())
+    for (size_t i = 0; i < list->AsArray().Count(); ++i)
+      if (const TJSONValue &item = list->AsArray().Items(i); item.IsObject())
+        if (const std::string fault = TSyslogReceiver::JSONKeyFault(item.AsObject()); !fault.empty())
+          return Format("Receiver %d: %s", static_cast<int>(i) + 1, fault);
+  return {};
+}
+
 void TSysLogSvcConfig::FromJSONObject(const TJSONObject &AValue) {
+  // A key the configuration does not define ("receiver", "messageSet") would
+  // be dropped without a word, and a PUT of it would clear every receiver:
+  // refused before anything is applied.
+  if (const std::string fault = JSONKeyFault(AValue); !fault.empty())
+    throw ESyslogParseError(fault);
   ResetCredentials();
   // A number is read exactly, from a JSON number or a text of digits: "abc",
   // 2.5 or 1e20 name no level, port or threshold, and a guess would log, listen
@@ -354,7 +391,7 @@ void TSysLogSvcConfig::FromJSONObject(const TJSONObject &AValue) {
     const TJSONArray &receivers = list->AsArray();
     for (size_t i = 0; i < receivers.Count(); ++i) {
       if (!receivers.Items(i).IsObject())
-        throw std::runtime_error(Format("Receiver %d is not an object", static_cast<int>(i)));
+        throw std::runtime_error(Format("Receiver %d is not an object", static_cast<int>(i) + 1));
       const TJSONObject &item = receivers.Items(i).AsObject();
       auto receiver = std::make_unique<TSyslogReceiver>();
       try {

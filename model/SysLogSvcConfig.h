@@ -82,11 +82,18 @@ public:
 
   TJSONObject ToJSONObject() const;
   void FromJSONObject(const TJSONObject &AValue);
+  // Why AValue is no configuration object: the first key it holds, at the top
+  // or in a receiver, that the configuration's JSON form does not define
+  // ("\"receiver\" is not a key of the configuration", "Receiver 2: \"hostname\"
+  // is not a key of a receiver", receivers counted from 1); "" when it holds
+  // none. Keys are compared exactly, as they are read.
+  static std::string JSONKeyFault(const TJSONObject &AValue);
   // Compact ASCII JSON text. The setter raises, changing nothing, on text that
-  // is not a JSON object; "receivers" appends to the list. A level, port or
-  // threshold, or a receiver's port, identifier, version or flag, that does not
-  // read exactly raises an ESyslogParseError naming the field and the value
-  // ("Receiver NAME: port ..." for a receiver's).
+  // is not a JSON object or that holds a key the configuration or a receiver
+  // does not define (JSONKeyFault); "receivers" appends to the list. A level,
+  // port or threshold, or a receiver's port, identifier, version or flag, that
+  // does not read exactly raises an ESyslogParseError naming the field and the
+  // value ("Receiver NAME: port ..." for a receiver's).
   std::string AsJSONString() const;
   void SetAsJSONString(const std::string &AValue);
   static std::unique_ptr<TSysLogSvcConfig> GetFromJSONString(const std::string &AJSONString);

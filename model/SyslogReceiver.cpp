@@ -5,6 +5,8 @@
 #include "foundation/Format.h"
 #include "model/RecordText.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 using namespace recordtext;
@@ -43,6 +45,14 @@ std::string ReceiverHostProblem(std::string_view AHost) {
   if (const TReceiverHostFault fault = ReceiverHostFault(AHost); fault != TReceiverHostFault::None)
     return Format("host %s: %s", EscapeForLog(AHost), std::string(ReceiverHostFaultText(fault)));
   return {};
+}
+
+std::string ReceiverForwardProblem(std::string_view AField, std::string_view AHeader, size_t AAddressCount) {
+  if (IsBlank(AHeader) || AAddressCount > 0)
+    return {};
+  // The receiver editor's own rule, in the words of its refusal.
+  return Format("%s \"%s\" needs at least one forwarding IP address", std::string(AField),
+                EscapeForLog(AHeader));
 }
 
 std::string ReceiverRepeatProblem(std::string_view AHost, int APort) {
@@ -96,12 +106,39 @@ TJSONObject TSyslogReceiver::ToJSONObject() const {
   return obj;
 }
 
+std::string TSyslogReceiver::JSONKeyFault(const TJSONObject &AValue) {
+  static constexpr std::string_view keys[] = {"syslogReceiverId",
+                                              "name",
+                                              "host",
+                                              "port",
+                                              "saveToFile",
+                                              "transport",
+                                              "noDelimOnLast",
+                                              "tcpDelimiter",
+                                              "stripNewLine",
+                                              "newLineToSpace",
+                                              "stripTab",
+                                              "tabToSpace",
+                                              "version",
+                                              "persistentConnection",
+                                              "forwardHeader",
+                                              "forwardIpList"};
+  for (const TJSONPair &pair : AValue)
+    if (std::find(std::begin(keys), std::end(keys), pair.Key) == std::end(keys))
+      return Format("\"%s\" is not a key of a receiver", EscapeForLog(pair.Key));
+  return {};
+}
+
 void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue) {
+  // A key the receiver does not define ("hostname", "Port") would be dropped
+  // without a word, and the receiver would run with a default in its place.
+  if (const std::string fault = JSONKeyFault(AValue); !fault.empty())
+    throw ESyslogParseError(fault);
   // Numbers and flags read exactly: "abc" or 1.5 names no identifier or
   // version, and "yes" no flag, so a guess would keep a value the client never
   // sent. A number may be a JSON number or a text of digits; a flag true or
-  // false, or a text or number ReadFlag takes ("True", 1); null gives a flag no
-  // value and leaves it as it was.
+  // false, or a text or number ReadFlag takes ("True", 1), or the empty text,
+  // which reads as False; null gives a flag no value and leaves it as it was.
   if (const TJSONValue *value = AValue.GetValue("syslogReceiverId"))
     FSyslogReceiverID = ReadInt32("syslogReceiverId", NumberText(*value));
   if (auto text = AValue.GetValueText("name"))
@@ -113,17 +150,17 @@ void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue) {
   // quotation marks here, so no number reader takes it).
   if (const TJSONValue *port = AValue.GetValue("port"))
     FPort = ReadPort("port", port->ToJSON());
-  ReadJSONFlag(AValue, "saveToFile", FSaveToFile);
+  ReadJSONFlag(AValue, "saveToFile", FSaveToFile, TEmptyFlag::False);
   FTransport = TransportFromJson(AValue.GetValueText("transport").value_or(std::string()));
-  ReadJSONFlag(AValue, "noDelimOnLast", FNoDelimOnLast);
+  ReadJSONFlag(AValue, "noDelimOnLast", FNoDelimOnLast, TEmptyFlag::False);
   FTCPDelimiter = DelimiterFromJson(AValue.GetValueText("tcpDelimiter").value_or(std::string()));
-  ReadJSONFlag(AValue, "stripNewLine", FStripNewLine);
-  ReadJSONFlag(AValue, "newLineToSpace", FNewLineToSpace);
-  ReadJSONFlag(AValue, "stripTab", FStripTab);
-  ReadJSONFlag(AValue, "tabToSpace", FTabToSpace);
+  ReadJSONFlag(AValue, "stripNewLine", FStripNewLine, TEmptyFlag::False);
+  ReadJSONFlag(AValue, "newLineToSpace", FNewLineToSpace, TEmptyFlag::False);
+  ReadJSONFlag(AValue, "stripTab", FStripTab, TEmptyFlag::False);
+  ReadJSONFlag(AValue, "tabToSpace", FTabToSpace, TEmptyFlag::False);
   if (const TJSONValue *value = AValue.GetValue("version"))
     FSyslogVersion = ReadInt32("version", NumberText(*value));
-  ReadJSONFlag(AValue, "persistentConnection", FPersistentConnection);
+  ReadJSONFlag(AValue, "persistentConnection", FPersistentConnection, TEmptyFlag::False);
   FForwardIPList.clear();
   if (auto header = AValue.GetValueText("forwardHeader")) {
     FForwardHeader = *header;

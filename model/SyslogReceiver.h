@@ -59,8 +59,14 @@ public:
   // JSON object form; "transport" is "UDP", "TCP", "TLS1.0", "TLS1.1" or "TLS1.2".
   TJSONObject ToJSONObject() const;
   // A port, identifier, version or flag that does not read exactly raises an
-  // EFieldValueError naming the field and the value.
+  // EFieldValueError naming the field and the value; a key the receiver object
+  // does not define raises an ESyslogParseError naming it (JSONKeyFault),
+  // before anything is read. A flag given the empty text ("") reads as False.
   void FromJSONObject(const TJSONObject &AValue);
+  // Why AValue is no receiver object: the first key it holds that the receiver
+  // object does not define ("\"hostname\" is not a key of a receiver"), "" when
+  // every key is one of its own. Keys are compared exactly, as they are read.
+  static std::string JSONKeyFault(const TJSONObject &AValue);
   // Compact ASCII JSON text; the setter raises on text that is not a JSON
   // object and leaves the receiver unchanged then.
   std::string AsJSONString() const;
@@ -102,6 +108,13 @@ const char *ReceiverHostFaultText(TReceiverHostFault AFault);
 // of a configuration and the start's log word it ("no host", "host ::1: a host
 // holding ':' ..."), "" when it can.
 std::string ReceiverHostProblem(std::string_view AHost);
+// Why a receiver cannot run as its JSON form shows it: a forward header (not
+// blank) goes in front of every message only together with its forwarding
+// addresses, and the JSON form writes the header only beside at least one of
+// them, so a header without any would be sent yet never shown. AField is the
+// header's name in the form at hand ("forwardHeader", "ForwardHeader"); "" when
+// the receiver's forwarding can run as shown.
+std::string ReceiverForwardProblem(std::string_view AField, std::string_view AHeader, size_t AAddressCount);
 // Why a receiver cannot be served beside an earlier one with the same host
 // text and port: messages reach a receiver by that text exactly as written (a
 // message for "LocalHost" does not reach "localhost"), so the two would be one.

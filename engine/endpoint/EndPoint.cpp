@@ -134,9 +134,13 @@ void TEndPoint::PostReconfigure() {
 
 void TEndPoint::SetConfig(const std::string &AJSON) {
   // Receivers the engine cannot serve are refused before anything changes; an
-  // existing configuration file keeps being read by its own, laxer rules.
+  // existing configuration file keeps being read by its own, laxer rules. A
+  // body that is no configuration ({"receiver": []}, a message set) is named
+  // first: read as one, it would clear every receiver.
   {
     const TJSONObject body = TJSONObject::ParseJSONObject(AJSON);
+    if (const std::string fault = TSysLogSvcConfig::JSONKeyFault(body); !fault.empty())
+      throw std::runtime_error(fault);
     CheckConfigEndpoint(body);
     CheckConfigReceivers(body);
   }

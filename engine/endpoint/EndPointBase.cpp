@@ -4,6 +4,7 @@
 #include "engine/endpoint/RequestText.h"
 #include "engine/endpoint/StaticFiles.h"
 #include "foundation/ClientText.h"
+#include "foundation/FileLogger.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Utilities.h"
@@ -104,7 +105,9 @@ bool TEndPointBase::Start() {
     return true;
   } catch (const std::exception &e) {
     // The reason alone ("bind: Cannot assign requested address") does not say
-    // which address the configuration asked for.
+    // which address the configuration asked for. The engine ends for it, so
+    // it is written at every log level.
+    TFileLogger::EnsureFatalLevel();
     LogFatal("Exception starting REST Endpoint on %s:%d: %s", EscapeForLog(FIP), static_cast<int>(FPort),
              std::string(e.what()));
     return false;

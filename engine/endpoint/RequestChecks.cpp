@@ -55,7 +55,7 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
   for (size_t i = 0; i < receivers.Count(); ++i) {
     const TJSONValue &item = receivers.Items(i);
     if (!item.IsObject())
-      throw std::runtime_error(Format("Receiver %d is not an object", static_cast<int>(i)));
+      throw std::runtime_error(Format("Receiver %d is not an object", static_cast<int>(i) + 1));
     const TJSONObject &r = item.AsObject();
     const std::string name = EscapeForLog(r.GetValueText("name").value_or(std::string()));
     // An absent port is the receiver's default; a port given must be a JSON
@@ -84,10 +84,16 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
         throw std::runtime_error(Format("Receiver %s: unknown delimiter %s", name, Shown(*delimiter)));
     }
     // The forwarded addresses are read (with a "forwardHeader") as an array.
-    if (const TJSONValue *ips = r.GetValue("forwardIpList");
-        ips && r.GetValue("forwardHeader") && !ips->IsArray())
+    const TJSONValue *ips = r.GetValue("forwardIpList");
+    if (ips && r.GetValue("forwardHeader") && !ips->IsArray())
       throw std::runtime_error(
           Format("Receiver %s: \"forwardIpList\" %s is not an array", name, Shown(*ips)));
+    // A header would go in front of every message, though GET shows none.
+    if (const std::string fault =
+            ReceiverForwardProblem("forwardHeader", r.GetValueText("forwardHeader").value_or(std::string()),
+                                   ips && ips->IsArray() ? ips->AsArray().Count() : 0);
+        !fault.empty())
+      throw std::runtime_error(Format("Receiver %s: %s", name, fault));
     if (!seen.emplace(host, *portNumber).second)
       throw std::runtime_error(
           Format("Receiver %s: %s", name, ReceiverRepeatProblem(host, static_cast<int>(*portNumber))));

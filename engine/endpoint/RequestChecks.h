@@ -23,8 +23,9 @@ namespace endpoint {
 // whole number from 1 to 65535, a host the engine can address as "host:port", a
 // transport and delimiter spelling the reader takes as what it names (null
 // reads as an absent one), a "forwardIpList" that is an array where it is read,
-// and no two receivers with one host text and port (compared exactly, as
-// messages are routed).
+// a "forwardHeader" (not blank) only with at least one address, and no two
+// receivers with one host text and port (compared exactly, as messages are
+// routed).
 void CheckConfigReceivers(const TJSONObject &AConfig);
 
 // The endpoint's port of a configuration body, when it has one: a whole number

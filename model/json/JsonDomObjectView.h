@@ -76,6 +76,10 @@ public:
     return type == simdjson::dom::element_type::ARRAY || type == simdjson::dom::element_type::OBJECT;
   }
 
+  static bool IsNull(const TMember &AValue) {
+    return AValue.Value().type() == simdjson::dom::element_type::NULL_VALUE;
+  }
+
   template <class F> static void ForEachObjectIn(const TMember &AValue, F &&AVisit) {
     simdjson::dom::array array;
     if (AValue.Value().get(array) != simdjson::SUCCESS)

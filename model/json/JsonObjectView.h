@@ -12,6 +12,7 @@
 //   that converts to std::string_view and lives to the end of the expression;
 // - V::IsContainer(member), true for an array or an object, which have no
 //   value text (Text gives the empty text for them, as for null);
+// - V::IsNull(member), true for null;
 // - V::ForEachObjectIn(member, AVisit), which calls AVisit(view) for every
 //   element of an array, raising EJSONInvalidCast where AsArray() and AsObject()
 //   would (not an array; an element that is not an object), after the elements
@@ -38,6 +39,8 @@ public:
   static const std::string &Text(TMember AValue) { return AValue->ValueRef(); }
 
   static bool IsContainer(TMember AValue) { return AValue->IsArray() || AValue->IsObject(); }
+
+  static bool IsNull(TMember AValue) { return AValue->IsNull(); }
 
   template <class F> static void ForEachObjectIn(TMember AValue, F &&AVisit) {
     const TJSONArray &array = AValue->AsArray();

@@ -192,9 +192,15 @@ TEST(EndpointGuards, PutConfigRefusesAnEndpointTheEngineCannotServe) {
 }
 
 // An endpoint that cannot listen, or a setting of the file that does not read
-// exactly, ends the start with a FATAL line naming it and the reason.
+// exactly, ends the start with a FATAL line naming it and the reason, at every
+// log level ("0", which logs nothing else, too).
 TEST(EndpointGuards, AConfigurationWhoseSettingsCannotBeUsedEndsTheEngine) {
   TPortHolder held;
+  const auto heldPortAtLevel0 = [&held](const std::string &t, int p) {
+    return std::regex_replace(std::regex_replace(t, std::regex("Port=\"" + std::to_string(p) + "\""),
+                                                 "Port=\"" + std::to_string(held.Port()) + "\""),
+                              std::regex("LogLevel=\"5\""), "LogLevel=\"0\"");
+  };
   struct Case {
     const char *Name;
     std::function<std::string(const std::string &, int)> Edit; // (file text, port) -> file text
@@ -239,6 +245,10 @@ TEST(EndpointGuards, AConfigurationWhoseSettingsCannotBeUsedEndsTheEngine) {
          return std::regex_replace(t, std::regex("Port=\"" + std::to_string(p) + "\""),
                                    "Port=\"" + std::to_string(held.Port()) + "\"");
        },
+       "Error starting REST EndPoint listener thread"},
+      {"port another program holds, at log level 0", heldPortAtLevel0,
+       "Exception starting REST Endpoint on 127.0.0.1:" + std::to_string(held.Port()) + ": "},
+      {"port another program holds, at log level 0, the engine's line", heldPortAtLevel0,
        "Error starting REST EndPoint listener thread"},
   };
   for (const auto &c : cases) {

@@ -105,6 +105,13 @@ TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesThe
        R"(Receiver id: syslogReceiverId "abc" is not a whole number from -2147483648 to 2147483647)"},
       {R"({"name":"version","host":"h","port":1,"version":1.5})",
        R"(Receiver version: version "1.5" is not a whole number)"},
+      // A key no receiver has would be dropped, and a default run in its place.
+      {R"({"name":"misspelt","host":"h","Port":1})", R"(Receiver 2: "Port" is not a key of a receiver)"},
+      // A forward header would go in front of every message, though GET shows none.
+      {R"({"name":"fh","host":"h","port":1,"forwardHeader":"FWD","forwardIpList":[]})",
+       R"(Receiver fh: forwardHeader "FWD" needs at least one forwarding IP address)"},
+      {R"({"name":"fh","host":"h","port":1,"forwardHeader":"FWD"})",
+       R"(Receiver fh: forwardHeader "FWD" needs at least one forwarding IP address)"},
   };
   const std::string file = ReadFileBytes(engine.ConfigFile);
   for (const auto &c : refused) {
@@ -133,9 +140,11 @@ TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesThe
        {"crlf 127.0.0.1:5602 \\n TCP"}},
       {R"({"name":"blank","host":"127.0.0.1","port":5603,"transport":"TCP","tcpDelimiter":"  "})",
        {"blank 127.0.0.1:5603  TCP"}},
-      // Every spelling of a flag, numbers as texts of digits; null gives a flag no value.
+      // Every spelling of a flag, the empty text as False, numbers as texts of
+      // digits; null gives a flag no value.
       {R"({"name":"flags","host":"127.0.0.1","port":5604,"transport":"TCP","persistentConnection":"True",)"
-       R"("noDelimOnLast":1,"stripTab":"f","saveToFile":null,"syslogReceiverId":"7","version":"2"})",
+       R"("noDelimOnLast":1,"stripTab":"f","saveToFile":null,"tabToSpace":"","syslogReceiverId":"7",)"
+       R"("version":"2"})",
        {"flags 127.0.0.1:5604  TCP"}},
   };
   int restarts = 0;
@@ -154,6 +163,59 @@ TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesThe
   EXPECT_EQ(flags.GetValueText("noDelimOnLast"), "true");
   EXPECT_EQ(flags.GetValueText("stripTab"), "false");
   EXPECT_EQ(flags.GetValueText("saveToFile"), "false");
+  EXPECT_EQ(flags.GetValueText("tabToSpace"), "false");
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+// PUT /Config takes a configuration only: a body with a key the configuration
+// does not define (a misspelt "receiver", a message set, a batch) is refused
+// naming the key, and neither the running receivers nor the file change. The
+// keys it defines apply as they always did: the GET answer put back is taken,
+// and {} keeps the endpoint and clears the receivers.
+TEST_F(EngineWithOneReceiver, PutConfigTakesOnlyAConfiguration) {
+  const std::string file = ReadFileBytes(engine.ConfigFile);
+  const std::string shown = engine.Send("GET", "/Config").Body;
+  const struct {
+    std::string Body, Reason;
+  } refused[] = {
+      {R"({"receiver":[]})", R"("receiver" is not a key of the configuration)"},
+      {MessageSet({BsdMessage("x", {sink.Port()})}), R"("messageSet" is not a key of the configuration)"},
+      {BatchJson("b", sink.Port(), 3600), R"("settings" is not a key of the configuration)"},
+      {R"({"logLevel":5,"Receivers":[]})", R"("Receivers" is not a key of the configuration)"},
+      {R"({"receivers":[{"name":"a","host":"127.0.0.1","port":5605},{"name":"b","hostname":"h"}]})",
+       R"(Receiver 2: "hostname" is not a key of a receiver)"},
+  };
+  for (const auto &c : refused) {
+    auto reply = engine.Send("PUT", "/Config", c.Body);
+    EXPECT_EQ(reply.Status, 500) << c.Body;
+    EXPECT_NE(reply.Reason.find(c.Reason), std::string::npos) << reply.Reason;
+  }
+  EXPECT_EQ(ReadFileBytes(engine.ConfigFile), file);
+  EXPECT_EQ(engine.Send("GET", "/Config").Body, shown);
+  EXPECT_EQ(TEngine::Find(engine.LogLines(), "Shutting down for reconfigure"), -1);
+  EXPECT_EQ(engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("still here", {sink.Port()})})).Status,
+            200);
+  ASSERT_TRUE(sink.WaitForSize(BsdWire("still here").size() + 1));
+
+  // Every key GET writes, a forward header with its addresses included, is taken back.
+  TJSONObject config = TJSONObject::ParseJSONObject(shown);
+  TSyslogReceiver forward;
+  forward.SetName("fwd");
+  forward.SetHost("127.0.0.1");
+  forward.SetPort(5606);
+  forward.SetForwardHeader("FWD");
+  forward.ForwardIPList() = {"10.1.1.1"};
+  config.GetValue("receivers")->AsArray().Add(forward.ToJSONObject());
+  auto put = engine.Send("PUT", "/Config", config.ToJSON());
+  ASSERT_EQ(put.Status, 200) << put.Reason;
+  const std::string after = ConfigAfterRestart(engine, 1);
+  EXPECT_EQ(after, config.ToJSON());
+  put = engine.Send("PUT", "/Config", after);
+  ASSERT_EQ(put.Status, 200) << put.Reason;
+  EXPECT_EQ(ConfigAfterRestart(engine, 2), after);
+  put = engine.Send("PUT", "/Config", "{}");
+  ASSERT_EQ(put.Status, 200) << put.Reason;
+  EXPECT_EQ(ReceiversOf(ConfigAfterRestart(engine, 3)), std::vector<std::string>{});
   EXPECT_EQ(engine.Stop(), 0);
 }
 
@@ -180,6 +242,13 @@ TEST(EngineRequestRules, TheConfigurationAnEngineShowsIsOneItTakesBack) {
   ASSERT_NE(port, std::string::npos);
   xml.erase(port, std::string(" Port=\"9\"").size());
   ASSERT_NE(xml.find("TCPDelimiter=\"\\r\\n\""), std::string::npos) << xml;
+  // Flags given the empty text read as False.
+  const size_t flags = xml.find("Name=\"lower\"");
+  for (const std::string flag : {"StripTab", "PersistentConnection", "NoDelimOnLast"}) {
+    const size_t at = xml.find(" " + flag + "=\"False\"", flags);
+    ASSERT_NE(at, std::string::npos) << flag;
+    xml.replace(at, flag.size() + 9, " " + flag + "=\"\"");
+  }
   WriteFileBytes(engine.ConfigFile, xml);
   engine.Start();
   ASSERT_TRUE(engine.WaitListening());
@@ -211,6 +280,7 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
   TUdpSink quic;
   TTcpSink delimited;
   TUdpSink flagged;
+  TUdpSink forwarded;
   auto config = engine.NewConfig();
   config.AddReceiver(Receiver("good", good.Port(), sltUDP));
   engine.WriteConfig(config);
@@ -249,6 +319,11 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
        "256.1.1.1", "514"},
       {"again", R"(Host="127.0.0.1" Port=")" + goodPort + R"(")",
        "another receiver has host 127.0.0.1 and port " + goodPort, "", ""},
+      // It would send "FWD  <133>..." while GET showed it without a header.
+      {"forward",
+       R"(Host="127.0.0.1" Port=")" + std::to_string(forwarded.Port()) + R"(" ForwardHeader="FWD")",
+       R"(ForwardHeader "FWD" needs at least one forwarding IP address)", "127.0.0.1",
+       std::to_string(forwarded.Port())},
   };
   std::string added;
   for (const auto &c : cases)
@@ -260,8 +335,10 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
   // The senders start after the endpoint.
   ASSERT_TRUE(engine.LogHas("SysLog player started"));
   const auto lines = engine.LogLines();
+  // Each is named by its place among the file's receivers, counted from 1
+  // ("good" is the first).
   for (size_t i = 0; i < std::size(cases); ++i) {
-    const std::string line = "ERROR - Receiver[" + std::to_string(i + 1) + "] " + cases[i].Name +
+    const std::string line = "ERROR - Receiver[" + std::to_string(i + 2) + "] " + cases[i].Name +
                              " cannot be used: " + cases[i].Reason;
     int count = 0;
     for (const auto &l : lines)
@@ -270,7 +347,7 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
     EXPECT_GE(TEngine::Find(lines, line), 0) << line;
     EXPECT_EQ(count, 1) << cases[i].Name;
   }
-  EXPECT_LT(TEngine::Find(lines, "Receiver[0] good cannot be used"), 0);
+  EXPECT_LT(TEngine::Find(lines, "good cannot be used"), 0);
 
   // A message for a receiver that does not run is refused; the one for the
   // receiver that runs goes out once, though "again" named its host and port.
@@ -292,6 +369,7 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
   EXPECT_EQ(quic.Count(), 0u);
   EXPECT_EQ(delimited.ConnectionCount(), 0u);
   EXPECT_EQ(flagged.Count(), 0u);
+  EXPECT_EQ(forwarded.Count(), 0u);
 
   // What runs is what GET shows; the file is as it was until a PUT replaces it.
   const auto shown = engine.Send("GET", "/Config");
@@ -610,6 +688,19 @@ TEST_F(EngineWithOneReceiver, RequestsNameTheFieldTheyRefuseAndTakeWhatReadsSoun
                   R"(,{"name":"fw","host":"h","port":1,"forwardHeader":"X","forwardIpList":"1.1.1.1"}])"),
        R"(Receiver fw: "forwardIpList" "1.1.1.1" is not an array)"},
       {"PUT", "/Config", config(R"("80x")", "[" + lab + "]"), R"(Invalid endpoint port "80x")"},
+      // Places count from 1, as messages do; a value shows as given (null is not "").
+      {"PUT", "/Config", config(port, "[" + lab + ",2]"), "Receiver 2 is not an object"},
+      {"POST", "/MessageSet",
+       MessageSet({BsdMessage("x", {sink.Port()}),
+                   WithValue(BsdMessage("x", {}), "sendTo", R"([{"host":"127.0.0.1","port":null}])")}),
+       R"(Message 2: port "null" is not a whole number from 1 to 65535)"},
+      {"PUT", "/Batch",
+       [&] {
+         std::string batch = BatchJson("nullport", sink.Port(), 3600);
+         const std::string receiver = R"("port":)" + std::to_string(sink.Port()) + "}]";
+         return batch.replace(batch.find(receiver), receiver.size(), R"("port":null}])");
+       }(),
+       R"(Batch receiver 1: port "null" is not a whole number from 1 to 65535)"},
       // A log level is 0 (none) to 5 (debug): anything else would log otherwise
       // than asked, and 0 would drop the lines that count unsent messages.
       {"PUT", "/Config", level(R"("abc")"), R"(logLevel "abc" is not a whole number from 0 to 5)"},

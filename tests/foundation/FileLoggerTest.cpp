@@ -55,12 +55,13 @@ std::string Body(const std::string &line) {
   return dash == std::string::npos ? line : line.substr(dash - 5);
 }
 
-void SetMTime(const fs::path &file, TDateTime local) {
+// AFlags AT_SYMLINK_NOFOLLOW sets a link's own time.
+void SetMTime(const fs::path &file, TDateTime local, int AFlags = 0) {
   const int64_t unixMs = DateTimeToUnixMs(LocalToUTC(local));
   timespec times[2];
   times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unixMs / 1000);
   times[0].tv_nsec = times[1].tv_nsec = 0;
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AFlags), 0);
 }
 
 } // namespace
@@ -399,6 +400,47 @@ TEST(FileLoggerTest, RollOverAgesOutOnlyItsOwnOldRolledFiles) {
       ++rolled;
   }
   EXPECT_EQ(rolled, 1);
+}
+
+// A symbolic link with a rolled file's name is neither followed nor removed,
+// however old it and what it points at are: the logger rolled neither.
+TEST(FileLoggerTest, RollOverNeitherFollowsNorRemovesALink) {
+  TempDir dir;
+  TempDir elsewhere;
+  const fs::path file = dir / "QuendrelSvc.log";
+  WriteFileBytes(file, std::string(2097152, 'x'));
+  const TDateTime old = DateOf(Now()) - 30;
+  const fs::path target = elsewhere / "kept.log";
+  WriteFileBytes(target, "kept");
+  SetMTime(target, old);
+  const struct {
+    const char *Name;
+    fs::path To;
+  } links[] = {
+      {"QuendrelSvc20240101000000000.log", target},                    // a regular file
+      {"QuendrelSvc20240101000000001.log", elsewhere.path()},          // a folder
+      {"QuendrelSvc20240101000000002.log", elsewhere / "missing.log"}, // nothing
+  };
+  for (const auto &l : links) {
+    fs::create_symlink(l.To, dir / l.Name);
+    SetMTime(dir / l.Name, old, AT_SYMLINK_NOFOLLOW);
+  }
+  {
+    TFileLogger logger({}, file.string());
+    logger.SetLoglevel(LOG_INFO);
+    logger.Queue(LOG_INFO, "line");
+    logger.Flush();
+  }
+  for (const auto &l : links) {
+    EXPECT_TRUE(fs::is_symlink(dir / l.Name)) << l.Name;
+    EXPECT_EQ(fs::read_symlink(dir / l.Name), l.To) << l.Name;
+  }
+  EXPECT_EQ(ReadFileBytes(target), "kept");
+  EXPECT_TRUE(fs::is_directory(elsewhere.path()));
+  const auto lines = FileLines(file);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Body(lines[0]), "INFO  - Log Rolled Over. File Size Exceded");
+  EXPECT_EQ(Body(lines[1]), "INFO  - line");
 }
 
 namespace {

@@ -224,8 +224,8 @@ TEST(BatchSettingsJson, AReceiverPortIsReadExactlyOrRefused) {
                                port + "}]}");
       ADD_FAILURE() << "read";
     } catch (const ESyslogParseError &e) {
-      // A string shows its text; null, which holds none, the empty text.
-      const std::string shown = port[0] == '"' ? "x" : std::string_view(port) == "null" ? "" : port;
+      // A string shows its text, anything else its JSON text (null too).
+      const std::string shown = port[0] == '"' ? "x" : port;
       EXPECT_EQ(std::string(e.what()),
                 "Batch receiver 2: port \"" + shown + "\" is not a whole number from 1 to 65535");
     }

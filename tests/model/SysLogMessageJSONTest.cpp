@@ -535,7 +535,8 @@ TEST_F(SysLogMessageJSONTest, EveryMemberReadsExactlyOrIsRefusedWithItsPlaceByEv
        R"(processId "99999999999999999999" is not)"},
       {TSysLogMessageKind::BSD, TForms::Both, R"("processId":2147483648)", nullptr,
        R"(processId "2147483648" is not)"},
-      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":null)", nullptr, R"(processId "" is not)"},
+      // null shows as given: it names no number, and "" would hide what was sent.
+      {TSysLogMessageKind::BSD, TForms::Both, R"("processId":null)", nullptr, R"(processId "null" is not)"},
       {TSysLogMessageKind::BSD, TForms::Both, R"("processId":[1])", nullptr,
        "processId is an array or an object, not a value"},
       // IETF process ids and versions are texts; a number token reads as its text.
@@ -578,6 +579,10 @@ TEST_F(SysLogMessageJSONTest, EveryMemberReadsExactlyOrIsRefusedWithItsPlaceByEv
        R"(offsetMin "-30" is not a whole number from 0 to 59 beside offsetHour 2)"},
       {TSysLogMessageKind::IETF, TForms::Both, R"("offsetHour":24)", nullptr,
        R"(offsetHour "24" is not a whole number from -23 to 23)"},
+      {TSysLogMessageKind::IETF, TForms::Both, R"("offsetHour":null)", nullptr,
+       R"(offsetHour "null" is not a whole number from -23 to 23)"},
+      {TSysLogMessageKind::IETF, TForms::Both, R"("offsetMin":null)", nullptr,
+       R"(offsetMin "null" is not a whole number from -59 to 59)"},
       // Texts: a number or a flag reads as its text, null as the empty text;
       // an array or an object is no text.
       {TSysLogMessageKind::BSD, TForms::Both, R"("host":7)", host, "7"},
@@ -602,6 +607,8 @@ TEST_F(SysLogMessageJSONTest, EveryMemberReadsExactlyOrIsRefusedWithItsPlaceByEv
        R"(port "-1" is not)"},
       {TSysLogMessageKind::BSD, TForms::Wire, R"("sendTo":[{"host":"h","port":"x"}])", nullptr,
        R"(port "x" is not)"},
+      {TSysLogMessageKind::IETF, TForms::Wire, R"("sendTo":[{"host":"h","port":null}])", nullptr,
+       R"(port "null" is not a whole number from 1 to 65535)"},
       {TSysLogMessageKind::BSD, TForms::Wire, R"("sendTo":[{"host":["h"],"port":1}])", nullptr,
        "host is an array or an object, not a value"},
   };

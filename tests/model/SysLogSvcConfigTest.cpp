@@ -220,8 +220,15 @@ TEST_F(SvcConfigTest, ReceiverAttributeRules) {
       // A flag that is no spelling of true or false is no flag the file means.
       {R"(StripTab="yes")", T::sltUDP, D::sdlNewLine, false, 514,
        R"(StripTab "yes" is not a flag (T, True, 1, F, False or 0))"},
-      {R"(TCPDelimiter="x" StripTab="")", T::sltUDP, D::sdlNone, false, 514,
-       R"(unknown delimiter "x"; StripTab "" is not a flag (T, True, 1, F, False or 0))"},
+      {R"(TCPDelimiter="x" StripTab="")", T::sltUDP, D::sdlNone, false, 514, R"(unknown delimiter "x")"},
+      // The empty text is False, as files written elsewhere hold it; a blank is no flag.
+      {R"(StripTab="")", T::sltUDP, D::sdlNewLine, false, 514, ""},
+      {R"(StripTab=" ")", T::sltUDP, D::sdlNewLine, false, 514,
+       R"(StripTab " " is not a flag (T, True, 1, F, False or 0))"},
+      // A forward header goes out only with its addresses, as GET shows it.
+      {R"(ForwardHeader="FWD")", T::sltUDP, D::sdlNewLine, false, 514,
+       R"(ForwardHeader "FWD" needs at least one forwarding IP address)"},
+      {R"(ForwardHeader="  ")", T::sltUDP, D::sdlNewLine, false, 514, ""},
       {R"(NoDelimOnLast="on" SaveToFile="2" StripNewLine=" True" NewLineToSpace="Falsch" TabToSpace="-")"
        R"( PersistentConnection="yes")",
        T::sltUDP, D::sdlNewLine, false, 514,
@@ -258,6 +265,39 @@ TEST_F(SvcConfigTest, ReceiverAttributeRules) {
     EXPECT_EQ(r.TCPDelimiter(), c.Delimiter);
     EXPECT_EQ(r.StripTab(), c.Flag);
     EXPECT_EQ(r.Port(), c.Port);
+  }
+}
+
+// Each receiver flag given the empty text reads as False, on its own, and the
+// receiver is used; a forward header with its address is read whole.
+TEST_F(SvcConfigTest, AnEmptyFlagAttributeReadsAsFalse) {
+  static constexpr const char *attributes[] = {"SaveToFile",          "NoDelimOnLast", "StripNewLine",
+                                               "NewLineToSpace",      "StripTab",      "TabToSpace",
+                                               "PersistentConnection"};
+  static_assert(std::size(attributes) == std::size(ReceiverFlagSetters));
+  TSysLogSvcConfig all;
+  auto r = std::make_unique<TSyslogReceiver>();
+  r->SetHost("h");
+  r->SetForwardHeader("FWD");
+  r->ForwardIPList() = {"10.1.1.1"};
+  for (const TReceiverFlagSetter set : ReceiverFlagSetters)
+    ((*r).*set)(true);
+  all.AddReceiver(std::move(r));
+  const std::string xml = all.ToXMLString();
+  for (const char *attribute : attributes) {
+    SCOPED_TRACE(attribute);
+    const std::string written = std::string(" ") + attribute + "=\"True\"";
+    std::string edited = xml;
+    ASSERT_NE(edited.find(written), std::string::npos);
+    edited.replace(edited.find(written), written.size(), std::string(" ") + attribute + "=\"\"");
+    TSysLogSvcConfig config;
+    config.FromXMLString(edited);
+    EXPECT_TRUE(config.ReceiverProblems().empty());
+    ASSERT_EQ(config.Receivers().Count(), 1);
+    // Written back, the one flag is False and everything else as it was.
+    std::string expected = xml;
+    expected.replace(expected.find(written), written.size(), std::string(" ") + attribute + "=\"False\"");
+    EXPECT_EQ(config.ToXMLString(), expected);
   }
 }
 
@@ -420,7 +460,7 @@ TEST_F(SvcConfigTest, JsonReaderResetsCredentialsAndAppendsReceivers) {
   for (const auto &[json, reason] :
        {std::pair<const char *, const char *>{R"({"receivers":{}})", "\"receivers\" is not an array"},
         {R"({"receivers":null})", "\"receivers\" is not an array"},
-        {R"({"receivers":[{},2]})", "Receiver 1 is not an object"}}) {
+        {R"({"receivers":[{},2]})", "Receiver 2 is not an object"}}) {
     try {
       unchanged.SetAsJSONString(json);
       ADD_FAILURE() << json;
@@ -429,6 +469,52 @@ TEST_F(SvcConfigTest, JsonReaderResetsCredentialsAndAppendsReceivers) {
     }
   }
   EXPECT_EQ(unchanged.Receivers().Count(), 1);
+}
+
+// A JSON object is a configuration when every key it holds, at the top and in
+// each receiver, is one the configuration's JSON form defines: any other is
+// refused naming it (receivers counted from 1) before anything is applied, so a
+// misspelt "receiver" or a message set never reads as an empty configuration.
+TEST_F(SvcConfigTest, AKeyTheConfigurationDoesNotDefineIsRefusedBeforeAnythingIsApplied) {
+  const struct {
+    const char *Json, *Fault;
+  } refused[] = {
+      {R"({"receiver":[]})", R"("receiver" is not a key of the configuration)"},
+      {R"({"messageSet":[]})", R"("messageSet" is not a key of the configuration)"},
+      {R"({"settings":{"batchName":"b"},"messages":[]})", R"("settings" is not a key of the configuration)"},
+      {R"({"ip":"10.0.0.9","Receivers":[]})", R"("Receivers" is not a key of the configuration)"},
+      {R"({"ip":"10.0.0.9","receivers":[{"name":"a"},{"name":"b","hostname":"h"}]})",
+       R"(Receiver 2: "hostname" is not a key of a receiver)"},
+      {R"({"receivers":[{"name":"a","syslogReceiverID":1}]})",
+       R"(Receiver 1: "syslogReceiverID" is not a key of a receiver)"},
+  };
+  for (const auto &c : refused) {
+    SCOPED_TRACE(c.Json);
+    EXPECT_EQ(TSysLogSvcConfig::JSONKeyFault(TJSONObject::ParseJSONObject(c.Json)), c.Fault);
+    TSysLogSvcConfig config;
+    config.SetProtocol("HTTPS");
+    config.AddReceiver(std::make_unique<TSyslogReceiver>());
+    const std::string before = config.AsJSONString();
+    try {
+      config.SetAsJSONString(c.Json);
+      ADD_FAILURE() << "read";
+    } catch (const ESyslogParseError &e) {
+      EXPECT_STREQ(e.what(), c.Fault);
+    }
+    EXPECT_EQ(config.AsJSONString(), before);
+  }
+  // Every key the writer writes, read-only ones included ("syslogReceiverId",
+  // "version"), is one; so is the empty object.
+  TSysLogSvcConfig full;
+  full.SetPassword("p");
+  auto r = std::make_unique<TSyslogReceiver>();
+  r->SetHost("h");
+  r->SetForwardHeader("FWD");
+  r->ForwardIPList() = {"10.1.1.1"};
+  full.AddReceiver(std::move(r));
+  EXPECT_EQ(TSysLogSvcConfig::JSONKeyFault(full.ToJSONObject()), "");
+  EXPECT_EQ(TSysLogSvcConfig::GetFromJSONString(full.AsJSONString())->AsJSONString(), full.AsJSONString());
+  EXPECT_EQ(TSysLogSvcConfig::JSONKeyFault(TJSONObject()), "");
 }
 
 TEST_F(SvcConfigTest, AttributeTextWithTabsAndLineBreaksSurvives) {

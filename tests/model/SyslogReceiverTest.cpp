@@ -123,7 +123,7 @@ TEST(SyslogReceiverJson, NumbersAndFlagsAreReadExactlyOrRefused) {
       {"version", "1e3", "1e3"},
       {"version", "true", "true"},
       {"saveToFile", R"("yes")", "yes"},
-      {"saveToFile", R"("")", ""},
+      {"saveToFile", R"(" ")", " "},
       {"noDelimOnLast", "2", "2"},
       {"stripNewLine", R"("on")", "on"},
       {"newLineToSpace", "1.0", "1.0"},
@@ -153,6 +153,66 @@ TEST(SyslogReceiverJson, NumbersAndFlagsAreReadExactlyOrRefused) {
   kept.SetAsJSONString(R"({"persistentConnection":null,"stripTab":"T"})");
   EXPECT_TRUE(kept.PersistentConnection());
   EXPECT_TRUE(kept.StripTab());
+}
+
+// A flag given the empty text reads as False, each on its own: files written
+// elsewhere hold it, and it is no spelling of anything else.
+TEST(SyslogReceiverJson, AnEmptyFlagTextReadsAsFalse) {
+  static constexpr const char *keys[] = {"saveToFile",          "noDelimOnLast", "stripNewLine",
+                                         "newLineToSpace",      "stripTab",      "tabToSpace",
+                                         "persistentConnection"};
+  static_assert(std::size(keys) == std::size(ReceiverFlagSetters));
+  for (const char *key : keys) {
+    SCOPED_TRACE(key);
+    TSyslogReceiver r;
+    for (const TReceiverFlagSetter set : ReceiverFlagSetters)
+      (r.*set)(true);
+    r.SetAsJSONString(std::string(R"({")") + key + R"(":""})");
+    const TJSONObject shown = r.ToJSONObject();
+    for (const char *other : keys)
+      EXPECT_EQ(shown.GetValueText(other), other == key ? "false" : "true") << other;
+  }
+}
+
+// A key the receiver object does not define is refused naming it, before
+// anything is read: dropped, it would leave a default in place of what the
+// client meant ("Port", "hostname"). Every key the writer writes reads.
+TEST(SyslogReceiverJson, AKeyTheReceiverDoesNotDefineIsRefused) {
+  for (const auto &[json, key] : std::initializer_list<std::pair<const char *, const char *>>{
+           {R"({"name":"n","hostname":"h"})", "hostname"},
+           {R"({"Port":514})", "Port"},
+           {R"({"name":"n","forwardHeader":"H","forwardIPList":["1.1.1.1"]})", "forwardIPList"},
+           {R"({"sendTo":[]})", "sendTo"},
+           {R"({"":1})", ""},
+           {"{\"a\\u0001\":1}", "a\\x01"}}) {
+    SCOPED_TRACE(json);
+    TSyslogReceiver r;
+    r.SetName("keep");
+    try {
+      r.SetAsJSONString(json);
+      ADD_FAILURE() << "read";
+    } catch (const ESyslogParseError &e) {
+      EXPECT_EQ(std::string(e.what()), "\"" + std::string(key) + "\" is not a key of a receiver");
+    }
+    EXPECT_EQ(r.Name(), "keep");
+  }
+  TSyslogReceiver full;
+  full.SetForwardHeader("H");
+  full.ForwardIPList() = {"1.1.1.1"};
+  EXPECT_EQ(TSyslogReceiver::JSONKeyFault(full.ToJSONObject()), "");
+  EXPECT_EQ(TSyslogReceiver::GetFromJSONString(full.AsJSONString())->AsJSONString(), full.AsJSONString());
+}
+
+// A forward header (not blank) runs only with its addresses: without any, it
+// would go in front of every message while the JSON form shows none.
+TEST(SyslogReceiver, AForwardHeaderNeedsAnAddress) {
+  EXPECT_EQ(ReceiverForwardProblem("forwardHeader", "FWD", 0),
+            R"(forwardHeader "FWD" needs at least one forwarding IP address)");
+  EXPECT_EQ(ReceiverForwardProblem("ForwardHeader", "X-Forwarded-For:\t", 0),
+            R"(ForwardHeader "X-Forwarded-For:\x09" needs at least one forwarding IP address)");
+  EXPECT_EQ(ReceiverForwardProblem("forwardHeader", "FWD", 1), "");
+  EXPECT_EQ(ReceiverForwardProblem("forwardHeader", "", 0), "");
+  EXPECT_EQ(ReceiverForwardProblem("forwardHeader", " \t ", 0), "");
 }
 
 // Every receiver the writer can write reads back as written: each flag on its
