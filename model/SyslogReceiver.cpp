@@ -3,6 +3,8 @@
 #include "foundation/AsciiText.h"
 #include "foundation/ClientText.h"
 #include "foundation/Format.h"
+#include "foundation/Utilities.h"
+#include "foundation/platform/IpAddress.h"
 #include "model/RecordText.h"
 
 #include <algorithm>
@@ -18,25 +20,27 @@ TReceiverHostFault ReceiverHostFault(std::string_view AHost) {
     return TReceiverHostFault::Empty;
   if (AHost.find(':') != std::string_view::npos)
     return TReceiverHostFault::Colon;
-  // Only four groups of digits count as an address; any other name goes to
-  // the resolver as it stands.
-  if (AHost.find_first_not_of("0123456789.") != std::string_view::npos)
-    return TReceiverHostFault::None;
-  int groups = 0;
-  size_t start = 0;
-  bool overRange = false;
-  while (true) {
-    const size_t dot = AHost.find('.', start);
-    const std::string_view group = AHost.substr(start, dot == std::string_view::npos ? dot : dot - start);
-    if (group.empty())
-      return TReceiverHostFault::None;
-    ++groups;
-    overRange = overRange || group.size() > 3 || std::stoi(std::string(group)) > 255;
-    if (dot == std::string_view::npos)
-      break;
-    start = dot + 1;
+  return NumericHostFault(AHost);
+}
+
+TReceiverHostFault NumericHostFault(std::string_view AHost) {
+  const std::string host(AHost);
+  // Four numbers are plain when the dotted-quad writer gives the same text back
+  // for their address.
+  uint32_t address = 0;
+  if (TUtilities::TryDottedQuadToUInt32(host, address))
+    return TUtilities::UInt32ToDottedQuad(address) == host ? TReceiverHostFault::None
+                                                           : TReceiverHostFault::Ipv4Form;
+  if (!host.empty() && host.find_first_not_of("0123456789.") == std::string::npos) {
+    // Four groups of digits that are no four numbers hold one past 255; digits
+    // and dots in any other shape are another form of an address.
+    const bool fourGroups = std::count(host.begin(), host.end(), '.') == 3 && host.front() != '.' &&
+                            host.back() != '.' && host.find("..") == std::string::npos;
+    return fourGroups ? TReceiverHostFault::Ipv4Octet : TReceiverHostFault::Ipv4Form;
   }
-  return groups == 4 && overRange ? TReceiverHostFault::Ipv4Octet : TReceiverHostFault::None;
+  // Hexadecimal groups, a number with text after it: any other name goes to
+  // the resolver as it stands.
+  return SystemReadsAsIpv4(host) ? TReceiverHostFault::Ipv4Form : TReceiverHostFault::None;
 }
 
 std::string ReceiverHostProblem(std::string_view AHost) {
@@ -69,8 +73,27 @@ const char *ReceiverHostFaultText(TReceiverHostFault AFault) {
     return "a host holding ':' cannot be written as host:port (use a host name or an IPv4 address)";
   case TReceiverHostFault::Ipv4Octet:
     return "an IPv4 address has numbers from 0 to 255";
+  case TReceiverHostFault::Ipv4Form:
+    return "an IPv4 address is written as four decimal numbers from 0 to 255 without leading zeros (such as "
+           "127.0.0.10)";
   }
   return "";
+}
+
+EReceiverHostError::EReceiverHostError(std::string_view AHost, TReceiverHostFault AFault)
+    : EFieldValueError(
+          "host", AHost,
+          Format("a host the engine can send to: %s", std::string(ReceiverHostFaultText(AFault)))),
+      FFault(AFault) {}
+
+TDestinationHost ReadReceiverLine(std::string_view ALine) {
+  const size_t colon = ALine.rfind(':');
+  const std::string_view host = ALine.substr(0, colon);
+  if (const TReceiverHostFault fault = ReceiverHostFault(host); fault != TReceiverHostFault::None)
+    throw EReceiverHostError(host, fault);
+  const std::string_view port =
+      colon == std::string_view::npos ? std::string_view() : ALine.substr(colon + 1);
+  return TDestinationHost("", std::string(host), ReadPort("port", port));
 }
 
 // ---- TSyslogReceiver ---------------------------------------------------

@@ -4,6 +4,7 @@
 // addresses) and the owning list of them. Both programs exchange receivers as
 // JSON; the engine configuration file stores them as XML (SysLogSvcConfig).
 #include "model/OwningList.h"
+#include "model/RecordText.h"
 #include "model/SyslogGlobal.h"
 #include "model/SyslogParts.h"
 #include "model/json/Json.h"
@@ -99,9 +100,18 @@ private:
 // Why the engine could not address a receiver's host text as "host:port" (the
 // destination text every message names), or None when it can. Host names and
 // IPv4 addresses are what the engine sends to: a text holding ":" would split
-// in two, and four dotted numbers with one above 255 are no address.
-enum class TReceiverHostFault { None, Empty, Colon, Ipv4Octet };
+// in two, four dotted numbers with one above 255 are no address, and a text the
+// system's look-up would read as a number is an address only as a plain dotted
+// quad, four decimal numbers from 0 to 255 without leading zeros ("127.0.0.10").
+// Any other numeric form would reach another address than the text shows (the
+// look-up reads "127.0.0.010" as 127.0.0.8 and "127.1" as 127.0.0.1), and a
+// text of digits and dots alone is no host name either.
+enum class TReceiverHostFault { None, Empty, Colon, Ipv4Octet, Ipv4Form };
 TReceiverHostFault ReceiverHostFault(std::string_view AHost);
+// The numeric part of that rule alone (None, Ipv4Octet or Ipv4Form), for a field
+// that may hold an IPv6 address too: None for names, IPv6 texts and plain
+// dotted quads.
+TReceiverHostFault NumericHostFault(std::string_view AHost);
 // The reason in English, for logs and status lines ("" for None).
 const char *ReceiverHostFaultText(TReceiverHostFault AFault);
 // Why the engine cannot serve a receiver with this host text, as the refusal
@@ -119,6 +129,26 @@ std::string ReceiverForwardProblem(std::string_view AField, std::string_view AHe
 // text and port: messages reach a receiver by that text exactly as written (a
 // message for "LocalHost" does not reach "localhost"), so the two would be one.
 std::string ReceiverRepeatProblem(std::string_view AHost, int APort);
+
+// A host ReceiverHostFault refuses, met by a reader: `host "127.0.0.010" is
+// not a host the engine can send to: <the reason>`.
+class EReceiverHostError : public recordtext::EFieldValueError {
+public:
+  EReceiverHostError(std::string_view AHost, TReceiverHostFault AFault);
+  TReceiverHostFault Fault() const { return FFault; }
+
+private:
+  TReceiverHostFault FFault;
+};
+
+// A receiver's destination as the manager's receiver lists carry it,
+// "host:port" (the receiver's host and port as Format("%s:%d") writes them),
+// read back as a destination without a name. The port follows the last colon,
+// so a host holding colons stays whole and is refused by its own rule. A host
+// ReceiverHostFault refuses raises EReceiverHostError; a port that is not a
+// whole number from 1 to 65535, or none at all, raises
+// recordtext::EFieldValueError naming "port" and the text as given.
+TDestinationHost ReadReceiverLine(std::string_view ALine);
 
 // Owning list of receivers: a receiver handed to the list belongs to it.
 class TSyslogReceiverList {

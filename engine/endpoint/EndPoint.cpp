@@ -261,7 +261,7 @@ void TEndPoint::ProcessMessageSet(TJSONSetReader &AReader) {
       const TDestinationHost &dest = sendTo[d];
       const uint16_t port = dest.Port();
       if (!checked || port != checkedPort || !EqualsShortText(dest.Host(), checkedHost)) {
-        CheckDestination(known, dest.Host(), port);
+        CheckDestination(known, Format("Message %d: \"sendTo\"", static_cast<int>(i) + 1), dest.Host(), port);
         checkedHost = dest.Host();
         checkedPort = port;
         checked = true;
@@ -378,7 +378,7 @@ void TEndPoint::HandlePut(TEndPointRequest &ARequest, TEndPointResponse &ARespon
   const TDestinationSet known = KnownDestinations();
   for (int i = 0; i < batch.Settings().ReceiverCount(); ++i) {
     const TDestinationHost &receiver = batch.Settings().GetReceiver(i);
-    CheckDestination(known, receiver.Host(), receiver.Port());
+    CheckDestination(known, "\"receivers\"", receiver.Host(), receiver.Port());
   }
   // A cycle queues every message once, or once per receiver with the "all" pattern.
   const uint64_t copies = batch.Settings().ReceiverSendPattern() == WireValue(TReceiverSendPattern::All)

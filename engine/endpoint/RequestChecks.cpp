@@ -162,7 +162,10 @@ TDestinationSet DestinationsOf(const TSysLogSvcConfig &AConfig) {
   return known;
 }
 
-void CheckDestination(const TDestinationSet &AKnown, const std::string &AHost, uint16_t APort) {
+void CheckDestination(const TDestinationSet &AKnown, std::string_view APlace, const std::string &AHost,
+                      uint16_t APort) {
+  if (const std::string fault = ReceiverHostProblem(AHost); !fault.empty())
+    throw std::runtime_error(Format("%s %s", std::string(APlace), fault));
   if (!AKnown.count({AHost, APort}))
     throw std::runtime_error(Format("Unknown destination %s:%d: no receiver has that host and port",
                                     EscapeForLog(AHost), static_cast<int>(APort)));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 class TBaseSysLogMessage;
@@ -61,8 +62,12 @@ void CheckHeader(const TBaseSysLogMessage &AMessage, size_t APosition);
 // The destinations the engine serves: each receiver's configured host text and port.
 using TDestinationSet = std::set<std::pair<std::string, uint16_t>>;
 TDestinationSet DestinationsOf(const TSysLogSvcConfig &AConfig);
-// Throws "Unknown destination host:port" unless the set holds the destination
-// exactly (the host text byte for byte, so a NUL in it never matches).
-void CheckDestination(const TDestinationSet &AKnown, const std::string &AHost, uint16_t APort);
+// Throws "APLACE host HOST: <reason>" for a host no receiver can have
+// (ReceiverHostProblem: "127.0.0.010" would reach 127.0.0.8), then "Unknown
+// destination host:port" unless the set holds the destination exactly (the host
+// text byte for byte, so a NUL in it never matches). APlace names the field:
+// `Message 2: "sendTo"`, `"receivers"`.
+void CheckDestination(const TDestinationSet &AKnown, std::string_view APlace, const std::string &AHost,
+                      uint16_t APort);
 
 } // namespace endpoint

@@ -21,6 +21,8 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/platform/Event.h"
+#include "foundation/platform/IpAddress.h"
+#include "model/SyslogReceiver.h"
 
 namespace {
 
@@ -105,11 +107,6 @@ TRawBlockingSocket::~TRawBlockingSocket() {
 
 TSocketResult TRawBlockingSocket::InitSocket(int protocol, int type) {
   FType = type;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = type;
-  addrinfo *found = nullptr;
-  int rc = ::getaddrinfo(FHost.c_str(), nullptr, &hints, &found);
   // A failure is kept for the connect, which answers it without trying: the
   // flush that asked for the connection logs it once, with its receiver, and
   // the engine goes on (a name may resolve at the next flush).
@@ -117,6 +114,19 @@ TSocketResult TRawBlockingSocket::InitSocket(int protocol, int type) {
     FInitFailure = text;
     return TSocketResult{0, std::move(text)};
   };
+  // The socket reaches the address the host text shows, or none: a numeric
+  // form other than the plain dotted quad is never handed to the look-up,
+  // which would read "127.0.0.010" as 127.0.0.8.
+  if (const TReceiverHostFault fault = NumericHostFault(FHost); fault != TReceiverHostFault::None)
+    return failed(Format("Host %s refused: %s", FHost, std::string(ReceiverHostFaultText(fault))));
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = type;
+  // A dotted quad is taken as it stands; only a name goes to the resolver.
+  if (IsIpAddressLiteral(FHost))
+    hints.ai_flags = AI_NUMERICHOST;
+  addrinfo *found = nullptr;
+  int rc = ::getaddrinfo(FHost.c_str(), nullptr, &hints, &found);
   if (rc != 0) {
     int code = rc == EAI_SYSTEM ? errno : rc;
     return failed(Format("GetHostByName failed with error code %d: %s", code,

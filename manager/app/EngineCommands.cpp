@@ -14,6 +14,7 @@
 #include "manager/services/EndPointCall.h"
 #include "manager/services/EndPointClient.h"
 #include "manager/services/FileFilter.h"
+#include "manager/services/HostFaultText.h"
 #include "manager/services/JsonUtils.h"
 #include "manager/services/MyConfig.h"
 #include "manager/services/StringTable.h"
@@ -100,20 +101,6 @@ std::string TEngineCommands::Row(TEngineCommandsRow n) const {
   return TStringTable::Row(LanguageID(), static_cast<int>(n));
 }
 
-std::string TEngineCommands::HostFaultText(TReceiverHostFault fault) const {
-  switch (fault) {
-  case TReceiverHostFault::None:
-    break;
-  case TReceiverHostFault::Empty:
-    return Row(TEngineCommandsRow::HostFaultEmpty);
-  case TReceiverHostFault::Colon:
-    return Row(TEngineCommandsRow::HostFaultColon);
-  case TReceiverHostFault::Ipv4Octet:
-    return Row(TEngineCommandsRow::HostFaultIpv4Octet);
-  }
-  return {};
-}
-
 void TEngineCommands::ShowError(const std::string &text) const {
   TAnswerService::Current().ShowError(FWindow.Window, text);
 }
@@ -131,15 +118,6 @@ void TEngineCommands::Guarded(const std::function<void()> &command) const {
   } catch (const std::exception &e) {
     ShowError(FailureText(e, LanguageID()));
   }
-}
-
-TDestinationHost TEngineCommands::DestinationOf(const std::string &text) {
-  // The port follows the last colon: a host text holding colons of its own
-  // stays whole, so that one such receiver cannot break the texts of the others.
-  const size_t colon = text.rfind(':');
-  if (colon == std::string::npos)
-    throw std::runtime_error(Format("'%s' is not a host and port", text));
-  return TDestinationHost("", text.substr(0, colon), recordtext::ReadPort("port", text.substr(colon + 1)));
 }
 
 TJSONObject TEngineCommands::MessageSet(const std::vector<const TBaseSysLogMessage *> &messages,
@@ -303,7 +281,12 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
     std::string leftOut;
     for (const std::string &text : texts) {
       try {
-        destinations.push_back(DestinationOf(text));
+        destinations.push_back(ReadReceiverLine(text));
+      } catch (const EReceiverHostError &e) {
+        // A receiver whose host the engine cannot address (one kept from an older
+        // configuration) is left out; the others still get the messages.
+        LogWarn("Receiver %s left out: %s", text, ReceiverHostFaultText(e.Fault()));
+        leftOut += Format("\r\n%s: %s", text, HostFaultText(LanguageID(), e.Fault()));
       } catch (const std::exception &e) {
         // Nothing is sent: the operator hears why where they are looking.
         const std::string error =
@@ -311,14 +294,6 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
         LogError(error);
         ShowError(error);
         return;
-      }
-      // A receiver whose host the engine cannot address (one kept from an older
-      // configuration) is left out; the others still get the messages.
-      const TReceiverHostFault fault = ReceiverHostFault(destinations.back().Host());
-      if (fault != TReceiverHostFault::None) {
-        destinations.pop_back();
-        LogWarn("Receiver %s left out: %s", text, ReceiverHostFaultText(fault));
-        leftOut += Format("\r\n%s: %s", text, HostFaultText(fault));
       }
     }
     if (!leftOut.empty())

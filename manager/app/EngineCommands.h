@@ -34,10 +34,6 @@ enum class TEngineCommandsRow {
   SelectedReceivers = 272,
   ReceiversLeftOut = 453,
   UnknownDestination = 455,
-  // The reasons of ReceiverHostFaultText, in the operator's language.
-  HostFaultEmpty = 487,
-  HostFaultColon = 488,
-  HostFaultIpv4Octet = 489,
 };
 
 class TEngineCommands : public QObject {
@@ -76,9 +72,6 @@ public:
   // send-to list, in the order given.
   static TJSONObject MessageSet(const std::vector<const TBaseSysLogMessage *> &messages,
                                 const std::vector<TDestinationHost> &destinations);
-  // "host:port" into a destination, split at the last colon; raises
-  // std::runtime_error when there is no colon or no port 0..65535 after it.
-  static TDestinationHost DestinationOf(const std::string &text);
 
 public slots:
   void btnConnectClick();
@@ -97,8 +90,6 @@ private:
   void LogConfiguration(const TSysLogSvcConfig &config) const;
   int LanguageID() const;
   std::string Row(TEngineCommandsRow n) const;
-  // Why the engine cannot send to a receiver's host, in the window's language.
-  std::string HostFaultText(TReceiverHostFault fault) const;
   void ShowError(const std::string &text) const;
   // The way the commands make their requests, over the window in its language.
   TEndpointCall Call() const;

@@ -8,6 +8,7 @@
 #include "manager/services/EndPointCall.h"
 #include "manager/services/StringTable.h"
 #include "model/MessageHeaderRules.h"
+#include "model/SyslogReceiver.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -422,6 +423,29 @@ std::optional<uint16_t> TfmBaseModalForm::PortEntry(const TNumericEdit &AEdit) {
         FormatRow(RowOr(TPortRow::Invalid, "The port %s is not a whole number from 1 to 65535.").c_str(),
                   std::to_string(AEdit.value())));
   return port;
+}
+
+enum class THostFormRow { NotIpv4 = 452, OtherForm = 581 };
+
+bool TfmBaseModalForm::CheckHostForm(const std::string &AHost) {
+  const auto refuse = [&](THostFormRow ARow, const char *AEnglish) {
+    ErrorText(FormatRow(RowOr(ARow, AEnglish).c_str(), AHost));
+    return false;
+  };
+  switch (NumericHostFault(AHost)) {
+  case TReceiverHostFault::Ipv4Octet:
+    return refuse(THostFormRow::NotIpv4,
+                  "The host %s is no IPv4 address: each of its four numbers lies between 0 and 255.");
+  case TReceiverHostFault::Ipv4Form:
+    return refuse(THostFormRow::OtherForm,
+                  "The host %s would reach another address than it shows: write an IPv4 address as four "
+                  "decimal numbers from 0 to 255 without leading zeros, such as 127.0.0.10.");
+  case TReceiverHostFault::None:
+  case TReceiverHostFault::Empty:
+  case TReceiverHostFault::Colon:
+    break;
+  }
+  return true;
 }
 
 void TfmBaseModalForm::InformationText(const std::string &text) {

@@ -143,6 +143,11 @@ protected:
   // it is not a whole number from 1 to 65535 (TNumericEdit::PortValue): the
   // program would reach another port than the one typed.
   std::optional<uint16_t> PortEntry(const TNumericEdit &AEdit);
+  // False, after an error box naming AHost (a typed host or address) and the
+  // form to use, when the system's look-up would read it as another address
+  // than it shows (NumericHostFault, model/SyslogReceiver.h: "127.0.0.010" is
+  // 127.0.0.8 to it, "127.1" is 127.0.0.1, "256.1.1.1" is no address).
+  bool CheckHostForm(const std::string &AHost);
   void InformationText(const std::string &text);
   bool ConfirmText(const std::string &text);
 

@@ -7,6 +7,7 @@
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/TextCodec.h"
+#include "model/SyslogReceiver.h"
 
 #include <cstdlib>
 #include <optional>
@@ -75,6 +76,14 @@ std::string BodyText(const http::response<http::string_body> &response) {
 }
 
 } // namespace
+
+std::string TEndpointClient::HostOf(const std::string &endpoint) {
+  try {
+    return SplitURL(endpoint, false).Host;
+  } catch (const std::exception &) {
+    return std::string();
+  }
+}
 
 TEndpointClient::TEndpointClient(const std::string &endpoint, int32_t port, const std::string &token,
                                  const std::string &resource) {
@@ -174,6 +183,8 @@ std::string TEndpointClient::Perform(TVerb verb, const std::string &body, bool f
   FResponseCode = -1;
   try {
     const TTarget target = SplitURL(FFullURL, FUseTLS);
+    if (const TReceiverHostFault fault = NumericHostFault(target.Host); fault != TReceiverHostFault::None)
+      throw std::runtime_error(Format("Host %s refused: %s", target.Host, ReceiverHostFaultText(fault)));
     if (Cancelled())
       throw TRequestFailed("Request cancelled");
     asio::io_context ioc;

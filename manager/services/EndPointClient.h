@@ -67,6 +67,11 @@ public:
   // Percent-encodes a text as one path segment (everything but unreserved
   // characters), so a batch name with a blank, '/', '?' or '#' stays one name.
   static std::string EncodePathSegment(const std::string &text);
+  // The host an endpoint text names (with or without scheme, port and path),
+  // as a request looks it up; empty when the text names none. A request to a
+  // host the look-up would read as another address than it shows
+  // (NumericHostFault, model/SyslogReceiver.h) fails without a look-up.
+  static std::string HostOf(const std::string &endpoint);
 
 private:
   void Init(const std::string &endpoint, const std::string &endpointURL, const std::string &resource);

@@ -349,8 +349,9 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
   }
   EXPECT_LT(TEngine::Find(lines, "good cannot be used"), 0);
 
-  // A message for a receiver that does not run is refused; the one for the
-  // receiver that runs goes out once, though "again" named its host and port.
+  // A message for a receiver that does not run is refused (for its host where
+  // no receiver can have that host); the one for the receiver that runs goes
+  // out once, though "again" named its host and port.
   for (const auto &c : cases) {
     if (c.Port.empty())
       continue;
@@ -358,8 +359,10 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
         R"({"type":"BSD","text":"x","sendTo":[{"host":")" + c.Host + R"(","port":)" + c.Port + "}]}";
     const auto refused = engine.Send("POST", "/MessageSet", MessageSet({message}));
     EXPECT_EQ(refused.Status, 500) << c.Name;
-    EXPECT_NE(refused.Reason.find("Unknown destination " + c.Host + ":" + c.Port), std::string::npos)
-        << refused.Reason;
+    const std::string reason = c.Reason.rfind("host ", 0) == 0
+                                   ? R"(Message 1: "sendTo" )" + c.Reason
+                                   : "Unknown destination " + c.Host + ":" + c.Port;
+    EXPECT_NE(refused.Reason.find(reason), std::string::npos) << refused.Reason;
   }
   const auto sent = engine.Send("POST", "/MessageSet", MessageSet({BsdMessage("hello", {good.Port()})}));
   EXPECT_EQ(sent.Status, 200) << sent.Reason;

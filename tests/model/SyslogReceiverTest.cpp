@@ -5,6 +5,9 @@
 #include "ReceiverFlags.h"
 #include "model/RecordText.h"
 
+#include "foundation/Format.h"
+
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -336,30 +339,144 @@ TEST(SyslogReceiverList, JsonForms) {
   EXPECT_THROW(fromArray->SetAsJSONArrayString("[1]"), EJSONInvalidCast);
 }
 
+// A host is the address it shows: every text the system's look-up would read
+// as an IPv4 address passes only in the plain form, and then the look-up reads
+// back the very address the text shows.
 TEST(ReceiverHost, FaultsOfHostTexts) {
+  using F = TReceiverHostFault;
   const struct {
     const char *host;
     TReceiverHostFault fault;
   } cases[] = {
-      {"", TReceiverHostFault::Empty},
-      {"relay.example.net", TReceiverHostFault::None},
-      {"LocalHost", TReceiverHostFault::None},
-      {"127.0.0.1", TReceiverHostFault::None},
-      {"255.255.255.255", TReceiverHostFault::None},
-      {"::1", TReceiverHostFault::Colon},
-      {"fe80::1%eth0", TReceiverHostFault::Colon},
-      {"host:514", TReceiverHostFault::Colon},
-      {"256.1.1.1", TReceiverHostFault::Ipv4Octet},
-      {"10.0.0.0300", TReceiverHostFault::Ipv4Octet},
-      {"10.300", TReceiverHostFault::None},
-      {"1.2.3.4.5", TReceiverHostFault::None},
-      {"10..1.1", TReceiverHostFault::None},
+      {"", F::Empty},
+      {"relay.example.net", F::None},
+      {"LocalHost", F::None},
+      {"127.0.0.1", F::None},
+      {"127.0.0.10", F::None},
+      {"0.0.0.0", F::None},
+      {"255.255.255.255", F::None},
+      {"10.20.30.40", F::None},
+      {"1.2.3.4.example", F::None},
+      {"0x7f.example", F::None},
+      {"::1", F::Colon},
+      {"fe80::1%eth0", F::Colon},
+      {"host:514", F::Colon},
+      {"256.1.1.1", F::Ipv4Octet},
+      {"10.0.0.0300", F::Ipv4Octet},
+      {"1.2.3.99999999999", F::Ipv4Octet},
+      // Leading zeros: octal to the look-up (127.0.0.8, 10.8.0.1, 0.0.0.0).
+      {"127.0.0.010", F::Ipv4Form},
+      {"10.010.0.1", F::Ipv4Form},
+      {"00.0.0.0", F::Ipv4Form},
+      {"1.2.3.0255", F::Ipv4Form},
+      // Fewer or more groups, one number for the whole address.
+      {"127.1", F::Ipv4Form},
+      {"1.2.3", F::Ipv4Form},
+      {"10.300", F::Ipv4Form},
+      {"1.2.3.4.5", F::Ipv4Form},
+      {"10..1.1", F::Ipv4Form},
+      {"1.2.3.4.", F::Ipv4Form},
+      {".1.2.3.4", F::Ipv4Form},
+      {"2130706433", F::Ipv4Form},
+      {"0", F::Ipv4Form},
+      // Hexadecimal groups, and an address followed by blanks and text.
+      {"0x7f.0.0.1", F::Ipv4Form},
+      {"0X7F000001", F::Ipv4Form},
+      {"127.0.0.1 ", F::Ipv4Form},
+      {"127.0.0.1 relay", F::Ipv4Form},
+      {"127.0.0.1\tx", F::Ipv4Form},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(ReceiverHostFault(c.host), c.fault) << c.host;
-    EXPECT_EQ(*ReceiverHostFaultText(ReceiverHostFault(c.host)) == 0, c.fault == TReceiverHostFault::None)
-        << c.host;
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(ReceiverHostFault(c.host), c.fault);
+    EXPECT_EQ(*ReceiverHostFaultText(ReceiverHostFault(c.host)) == 0, c.fault == F::None);
+    // The numeric part of the rule alone refuses the same numeric forms.
+    const bool numeric = c.fault == F::Ipv4Octet || c.fault == F::Ipv4Form;
+    EXPECT_EQ(NumericHostFault(c.host), numeric ? c.fault : F::None);
+    in_addr address{};
+    if (c.fault == F::None && ::inet_aton(c.host, &address) != 0) {
+      EXPECT_STREQ(::inet_ntoa(address), c.host);
+    }
   }
+  // A NUL ends the text for the look-up: what it would read is not what is written.
+  EXPECT_EQ(ReceiverHostFault(std::string("127.0.0.1\0x", 11)), F::Ipv4Form);
+  EXPECT_EQ(NumericHostFault("[::1]"), F::None);
+  EXPECT_EQ(std::string(ReceiverHostFaultText(F::Ipv4Form)),
+            "an IPv4 address is written as four decimal numbers from 0 to 255 without leading zeros (such as "
+            "127.0.0.10)");
+  EXPECT_EQ(ReceiverHostProblem("127.0.0.010"),
+            "host 127.0.0.010: an IPv4 address is written as four decimal numbers from 0 to 255 without "
+            "leading zeros (such as 127.0.0.10)");
+}
+
+// The one reader of a receiver's "host:port" line: the port after the last
+// colon, the host by the host rule, each refusal naming the field and the value
+// as given.
+TEST(ReceiverHost, ReceiverLinesReadAsHostAndPortOrAreRefused) {
+  using F = TReceiverHostFault;
+  const struct {
+    const char *line;
+    const char *host; // of a line that reads
+    int port;
+    TReceiverHostFault hostFault; // of a host refused
+    const char *portText;         // of a port refused
+  } cases[] = {
+      {"10.0.0.1:514", "10.0.0.1", 514, F::None, nullptr},
+      {"collector:1", "collector", 1, F::None, nullptr},
+      {"h:65535", "h", 65535, F::None, nullptr},
+      {"localhost:5514", "localhost", 5514, F::None, nullptr},
+      {"collector:0", nullptr, 0, F::None, "0"},
+      {"h:65536", nullptr, 0, F::None, "65536"},
+      {"h:70000", nullptr, 0, F::None, "70000"},
+      {"h:-1", nullptr, 0, F::None, "-1"},
+      {"h:abc", nullptr, 0, F::None, "abc"},
+      {"h:51 4", nullptr, 0, F::None, "51 4"},
+      {"h:", nullptr, 0, F::None, ""},
+      {"h", nullptr, 0, F::None, ""},
+      {":514", nullptr, 0, F::Empty, nullptr},
+      // A host holding colons stays whole and is refused by the host rule.
+      {"::1:514", nullptr, 0, F::Colon, nullptr},
+      {"fe80::1:0", nullptr, 0, F::Colon, nullptr},
+      {"256.1.1.1:514", nullptr, 0, F::Ipv4Octet, nullptr},
+      {"127.0.0.010:514", nullptr, 0, F::Ipv4Form, nullptr},
+      {"127.1:514", nullptr, 0, F::Ipv4Form, nullptr},
+      {"0x7f.0.0.1:514", nullptr, 0, F::Ipv4Form, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    if (c.host) {
+      const TDestinationHost read = ReadReceiverLine(c.line);
+      EXPECT_EQ(read.Host(), c.host);
+      EXPECT_EQ(read.Port(), c.port);
+      EXPECT_EQ(read.Name(), "");
+      EXPECT_EQ(Format("%s:%d", read.Host(), static_cast<int>(read.Port())), c.line);
+      continue;
+    }
+    try {
+      ReadReceiverLine(c.line);
+      ADD_FAILURE() << "read";
+    } catch (const EReceiverHostError &e) {
+      EXPECT_EQ(e.Fault(), c.hostFault);
+      EXPECT_EQ(e.Field(), "host");
+      EXPECT_EQ(e.Value(), std::string(c.line).substr(0, std::string(c.line).rfind(':')));
+    } catch (const recordtext::EFieldValueError &e) {
+      ASSERT_NE(c.portText, nullptr) << e.what();
+      EXPECT_EQ(e.Field(), "port");
+      EXPECT_EQ(e.Value(), c.portText);
+    }
+  }
+  const auto refusal = [](const char *line) {
+    try {
+      ReadReceiverLine(line);
+    } catch (const std::exception &e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(refusal("h:70000"), R"(port "70000" is not a whole number from 1 to 65535)");
+  EXPECT_EQ(refusal("127.0.0.010:514"),
+            R"(host "127.0.0.010" is not a host the engine can send to: an IPv4 address is written as four )"
+            R"(decimal numbers from 0 to 255 without leading zeros (such as 127.0.0.10))");
 }
 
 } // namespace

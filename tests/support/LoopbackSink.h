@@ -1,7 +1,8 @@
 #pragma once
 // Loopback receivers for the tests: a TCP sink that keeps every byte of every
 // connection, and a UDP sink that keeps every datagram. Both listen on a free
-// port of 127.0.0.1 chosen by the kernel.
+// port of 127.0.0.1 chosen by the kernel (the UDP sink on another loopback
+// address and port where a test names them).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -148,8 +149,10 @@ private:
 
 class TUdpSink {
 public:
-  TUdpSink() {
-    const auto socket = testsupport::ListenOnLoopback(SOCK_DGRAM);
+  // AAddress: another loopback address than 127.0.0.1 (127.0.0.8); APort 0: a
+  // free port chosen by the kernel.
+  explicit TUdpSink(const std::string &AAddress = "127.0.0.1", uint16_t APort = 0) {
+    const auto socket = testsupport::ListenOnLoopback(SOCK_DGRAM, APort, 16, {}, AAddress);
     FSocket = socket.Fd;
     FPort = socket.Port;
     int big = 8 * 1024 * 1024;

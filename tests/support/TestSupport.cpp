@@ -22,10 +22,10 @@
 namespace testsupport {
 
 namespace {
-bool CanBind(int fd, int port) {
+bool CanBind(int fd, int port, in_addr address = in_addr{htonl(INADDR_LOOPBACK)}) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_addr = address;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   return ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
 }
@@ -58,7 +58,11 @@ int FreePort(int type) {
 } // namespace
 
 TLoopbackSocket ListenOnLoopback(int AType, uint16_t APort, int ABacklog,
-                                 const std::function<void(int fd)> &ABeforeBind) {
+                                 const std::function<void(int fd)> &ABeforeBind,
+                                 const std::string &AAddress) {
+  in_addr address{};
+  if (::inet_pton(AF_INET, AAddress.c_str(), &address) != 1 || (ntohl(address.s_addr) >> 24) != 127)
+    throw std::runtime_error("loopback socket: " + AAddress + " is no loopback address");
   const bool stream = (AType & ~(SOCK_NONBLOCK | SOCK_CLOEXEC)) == SOCK_STREAM;
   const int fd = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
   if (fd < 0)
@@ -73,8 +77,8 @@ TLoopbackSocket ListenOnLoopback(int AType, uint16_t APort, int ABacklog,
   }
   if (ABeforeBind)
     ABeforeBind(fd);
-  if (!CanBind(fd, APort))
-    fail("bind() to 127.0.0.1:" + std::to_string(APort));
+  if (!CanBind(fd, APort, address))
+    fail("bind() to " + AAddress + ":" + std::to_string(APort));
   if (stream && ABacklog >= 0 && ::listen(fd, ABacklog) != 0)
     fail("listen()");
   sockaddr_in addr{};

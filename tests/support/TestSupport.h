@@ -25,14 +25,16 @@ int FreeUdpPort();
 // ABacklog when it is a stream socket (a negative ABacklog leaves it bound
 // only; 0 is the shortest accept queue). Stream sockets get SO_REUSEADDR, so a
 // listener can come back on the port it had; every socket is close-on-exec.
-// ABeforeBind sets what has to precede bind and listen (buffer sizes). The
+// ABeforeBind sets what has to precede bind and listen (buffer sizes). AAddress
+// names another loopback address (127.0.0.8) where a test needs one. The
 // caller owns Fd; throws std::runtime_error naming the call that failed.
 struct TLoopbackSocket {
   int Fd;
   uint16_t Port;
 };
 TLoopbackSocket ListenOnLoopback(int AType = SOCK_STREAM, uint16_t APort = 0, int ABacklog = 16,
-                                 const std::function<void(int fd)> &ABeforeBind = {});
+                                 const std::function<void(int fd)> &ABeforeBind = {},
+                                 const std::string &AAddress = "127.0.0.1");
 
 // A fresh folder under the system's temporary folder, removed with its contents
 // when the object goes away.

@@ -7,7 +7,9 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Utilities.h"
+#include "foundation/platform/IpAddress.h"
 #include "manager/dialogs/batches/JsonPreview.h"
+#include "manager/services/HostFaultText.h"
 #include "model/RecordText.h"
 
 #include <QApplication>
@@ -25,9 +27,11 @@
 
 namespace {
 
-// Item data of a receiver: the configured host text and the port text.
+// Item data of a receiver: the configured host text and the port, or why its
+// line does not read (empty when it does).
 constexpr int HostRole = Qt::UserRole;
 constexpr int PortRole = Qt::UserRole + 1;
+constexpr int FaultRole = Qt::UserRole + 2;
 
 } // namespace
 
@@ -80,6 +84,11 @@ void TfmBatchSettings::Localize() {
 }
 
 std::string TfmBatchSettings::ResolveHostToIPv4(const std::string &host) {
+  // Another numeric form than the plain dotted quad would show another address.
+  if (const TReceiverHostFault fault = NumericHostFault(host); fault != TReceiverHostFault::None) {
+    LogFatal("Host %s refused: %s", host, ReceiverHostFaultText(fault));
+    return std::string();
+  }
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
@@ -112,16 +121,25 @@ void TfmBatchSettings::AddReceiverItem(const std::string &line) {
   auto itemText = [name, host, port](const std::string &ip) {
     return Q(Format("%s (%s/%s):%s", name, host, ip, port));
   };
+  // A receiver whose line does not read is listed as it came, and refused when
+  // it is ticked at OK; its host is never looked up.
+  std::string fault;
+  TDestinationHost destination;
+  try {
+    destination = ReadReceiverLine(address);
+  } catch (const recordtext::EFieldValueError &e) {
+    fault = ReceiverLineFaultText(LanguageID(), e);
+  }
   // An address written as one needs no resolver.
-  in_addr literal{};
-  const bool isAddress = ::inet_pton(AF_INET, host.c_str(), &literal) == 1;
+  const bool isAddress = fault.empty() && IsIpAddressLiteral(host);
   auto *item = new QListWidgetItem(itemText(isAddress ? host : std::string()), FForm->ckReceivers);
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(Qt::Unchecked);
   item->setSizeHint(QSize(0, CheckListRowHeight));
-  item->setData(HostRole, Q(host));
-  item->setData(PortRole, Q(port));
-  if (isAddress)
+  item->setData(HostRole, Q(destination.Host()));
+  item->setData(PortRole, static_cast<int>(destination.Port()));
+  item->setData(FaultRole, Q(fault));
+  if (isAddress || !fault.empty())
     return;
   // A name may keep the resolver waiting for seconds: it is looked up on a pool
   // thread, and the item shows the address once it is known. The answer goes
@@ -228,6 +246,14 @@ bool TfmBatchSettings::ApplyBatchSettings() {
     ErrorBox(TBatchSettingsRow::NoReceiver, "You must select a Syslog receiver.");
     return false;
   }
+  for (int i = 0; i < FForm->ckReceivers->count(); ++i) {
+    const QListWidgetItem *item = FForm->ckReceivers->item(i);
+    const QString fault = item->data(FaultRole).toString();
+    if (item->checkState() == Qt::Checked && !fault.isEmpty()) {
+      ErrorText(Format("%s: %s", S(item->text()), S(fault)));
+      return false;
+    }
+  }
 
   // Fresh settings every time: nothing an earlier preview on the other page set
   // may reach the batch that is sent.
@@ -267,7 +293,7 @@ bool TfmBatchSettings::ApplyBatchSettings() {
     if (item->checkState() != Qt::Checked)
       continue;
     const std::string host = S(item->data(HostRole).toString());
-    const auto port = static_cast<uint16_t>(TUtilities::StrToIntDef(S(item->data(PortRole).toString()), 0));
+    const auto port = static_cast<uint16_t>(item->data(PortRole).toInt());
     settings.AddReceiver(std::make_unique<TDestinationHost>("", host, port));
   }
   settings.SetReceiverSendPattern(FForm->cbReceiverSendPattern->currentIndex());

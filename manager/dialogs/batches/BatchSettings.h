@@ -9,7 +9,9 @@
 // Each destination carries the receiver's host exactly as the engine's
 // configuration names it: the engine finds its senders by that text. The
 // address a name resolves to is only shown beside it, once the resolver has
-// answered: the dialog never waits for it.
+// answered: the dialog never waits for it. A receiver whose "host:port" does
+// not read (ReadReceiverLine) is listed, never looked up, and refused with its
+// reason when it is ticked at OK.
 #include "manager/dialogs/BaseModalForm.h"
 #include "model/BatchSettings.h"
 

@@ -5,6 +5,7 @@
 
 #include "foundation/Utilities.h"
 #include "manager/services/QtText.h"
+#include "model/SyslogReceiver.h"
 
 #include <QPushButton>
 
@@ -27,8 +28,11 @@ void TfmIPEntry::Localize() {
 }
 
 bool TfmIPEntry::IsValidIPv4(const std::string &text) {
+  // Four numbers, written as the plain dotted quad: "10.1.2.010" would be read
+  // as 10.1.2.8 by whoever looks it up.
   uint32_t address = 0;
-  return TUtilities::TryDottedQuadToUInt32(text, address);
+  return TUtilities::TryDottedQuadToUInt32(text, address) &&
+         NumericHostFault(text) == TReceiverHostFault::None;
 }
 
 bool TfmIPEntry::ValidateAndApply() {

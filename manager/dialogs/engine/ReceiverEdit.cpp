@@ -171,17 +171,11 @@ bool TfmReceiverEdit::ValidateAndApply() {
     ErrorText(FormatRow(RowOr(row, english).c_str(), host));
     return false;
   };
-  switch (ReceiverHostFault(host)) {
-  case TReceiverHostFault::Colon:
+  if (ReceiverHostFault(host) == TReceiverHostFault::Colon)
     return refuseHost(TReceiverEditRow::HostNotHostPort,
                       "The host %s cannot be written as host:port: enter a host name or an IPv4 address.");
-  case TReceiverHostFault::Ipv4Octet:
-    return refuseHost(TReceiverEditRow::HostNotIpv4,
-                      "The host %s is no IPv4 address: each of its four numbers lies between 0 and 255.");
-  case TReceiverHostFault::Empty:
-  case TReceiverHostFault::None:
-    break;
-  }
+  if (!CheckHostForm(host))
+    return false;
   FReceiver.SetHost(host);
   if (FForm->nePort->value() == 0) {
     ErrorBox(TReceiverEditRow::PortMissing, std::string());

@@ -41,7 +41,6 @@ enum class TReceiverEditRow {
   DeleteIP = 258,
   ClearIPs = 259,
   HostNotHostPort = 451,
-  HostNotIpv4 = 452,
 };
 
 class TfmReceiverEdit : public TfmBaseModalForm {

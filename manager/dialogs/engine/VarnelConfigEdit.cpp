@@ -249,6 +249,8 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
     ErrorBox(TVarnelConfigEditRow::IPMissing, "");
     return false;
   }
+  if (!CheckHostForm(TrimBlanks(ip)))
+    return false;
   config.SetIP(ip);
   if (FForm->neEndPointPort->value() == 0) {
     ErrorBox(TVarnelConfigEditRow::PortMissing, "");

@@ -3,6 +3,7 @@
 #include "ui_ReceiverSelect.h"
 
 #include "foundation/Format.h"
+#include "manager/services/HostFaultText.h"
 #include "manager/services/QtText.h"
 
 #include <QListWidgetItem>
@@ -48,9 +49,21 @@ void TfmReceiverSelect::AddReceiverItem(const std::string &line) {
 
 bool TfmReceiverSelect::ValidateAndApply() {
   std::vector<std::string> selected;
-  for (int i = 0; i < FForm->ckReceivers->count(); ++i)
-    if (FForm->ckReceivers->item(i)->checkState() == Qt::Checked)
-      selected.push_back(FHosts[static_cast<size_t>(i)]);
+  for (int i = 0; i < FForm->ckReceivers->count(); ++i) {
+    const QListWidgetItem *item = FForm->ckReceivers->item(i);
+    if (item->checkState() != Qt::Checked)
+      continue;
+    const std::string &address = FHosts[static_cast<size_t>(i)];
+    // A ticked receiver whose line does not read (a host the engine cannot
+    // address, a port outside 1 to 65535) is refused where it was ticked.
+    try {
+      ReadReceiverLine(address);
+    } catch (const recordtext::EFieldValueError &e) {
+      ErrorText(Format("%s: %s", S(item->text()), ReceiverLineFaultText(LanguageID(), e)));
+      return false;
+    }
+    selected.push_back(address);
+  }
   if (selected.empty()) {
     ErrorBox(TReceiverSelectRow::ReceiverMissing, "You must select at least one receiver.");
     return false;

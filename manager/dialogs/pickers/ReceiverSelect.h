@@ -2,7 +2,8 @@
 // Lets the operator tick some of the engine's receivers. Each input line is a
 // receiver name, the character with code 3, and the receiver's "host:port";
 // the output holds the "host:port" texts of the ticked receivers in list order
-// (not in the order they were ticked).
+// (not in the order they were ticked). A ticked receiver whose "host:port" does
+// not read (ReadReceiverLine) is refused at OK with the reason.
 #include "manager/dialogs/BaseModalForm.h"
 
 #include <memory>

@@ -4,6 +4,7 @@
 
 #include "ui_ConfigEdit.h"
 
+#include "manager/services/EndPointClient.h"
 #include "manager/services/MyConfig.h"
 
 #include "foundation/Format.h"
@@ -87,6 +88,8 @@ bool TfmConfigEdit::ValidateAndApply() {
   // The manager would send every request to a port other than the one typed.
   const std::optional<uint16_t> port = PortEntry(*FForm->neEndPointPort);
   if (!port)
+    return false;
+  if (!CheckHostForm(TEndpointClient::HostOf(TrimBlanks(S(FForm->ebEndPointIP->text())))))
     return false;
   // Without a language the row is empty; the question still needs its text.
   if (!ConfirmText(RowOr(TConfigEditRow::SaveToFile, "Save To File")))

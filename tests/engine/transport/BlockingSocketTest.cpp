@@ -82,12 +82,36 @@ TEST(BlockingSocket, HostThatDoesNotResolveFailsOnEveryCallWithTheResolversReaso
   udp.DisconnectSocket();
 }
 
-TEST(BlockingSocket, DottedAddressNeedsNoLookup) {
-  TBlockingUDPSocket socket("127.0.0.1", 514);
-  char text[INET_ADDRSTRLEN];
-  ::inet_ntop(AF_INET, &socket.IP(), text, sizeof text);
-  EXPECT_STREQ(text, "127.0.0.1");
-  socket.DisconnectSocket();
+// A socket reaches the address its host text shows: a plain dotted quad as it
+// stands, a name as the resolver answers, and any other numeric form (which the
+// look-up would read as another address) not at all, with the reason.
+TEST(BlockingSocket, AHostIsTheAddressItShowsOrNone) {
+  const struct {
+    const char *host;
+    const char *address; // null: no socket
+  } cases[] = {
+      {"127.0.0.1", "127.0.0.1"}, {"127.0.0.10", "127.0.0.10"}, {"localhost", "127.0.0.1"},
+      {"127.0.0.010", nullptr},   {"127.1", nullptr},           {"0x7f.0.0.1", nullptr},
+      {"2130706433", nullptr},    {"127.0.0.1 x", nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.host);
+    TBlockingUDPSocket socket(c.host, 514);
+    if (c.address) {
+      ASSERT_GE(socket.Handle(), 0);
+      char text[INET_ADDRSTRLEN];
+      ::inet_ntop(AF_INET, &socket.IP(), text, sizeof text);
+      EXPECT_STREQ(text, c.address);
+      socket.DisconnectSocket();
+      continue;
+    }
+    EXPECT_EQ(socket.Handle(), -1);
+    const TSocketResult connected = socket.ConnectSocket();
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(connected.Error, std::string("Host ") + c.host +
+                                   " refused: an IPv4 address is written as four decimal numbers from 0 to "
+                                   "255 without leading zeros (such as 127.0.0.10)");
+  }
 }
 
 // Nobody listens: the datagrams are lost without a word, and the refusals the

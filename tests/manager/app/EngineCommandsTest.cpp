@@ -2,6 +2,7 @@
 // answer is bad, the receiver submenus, and what Send To and Export refuse.
 #include "manager/app/EngineCommands.h"
 #include "manager/services/AnswerService.h"
+#include "manager/services/HostFaultText.h"
 #include "manager/services/MyConfig.h"
 
 #include "FakeHttpServer.h"
@@ -133,13 +134,16 @@ TEST_F(EngineCommandsTest, SendToWithoutASelectedMessageShowsTheErrorAndSendsNot
 }
 
 TEST_F(EngineCommandsTest, AReceiverTheEngineCannotAddressIsLeftOutAndTheOthersGetTheMessages) {
-  Answer(Config({{"v6", "::1"}, {"v4", "10.0.0.1"}, {"octet", "10.0.0.300"}}).AsJSONString());
+  Answer(Config({{"v6", "::1"}, {"v4", "10.0.0.1"}, {"octet", "10.0.0.300"}, {"lead", "127.0.0.010"}})
+             .AsJSONString());
   Commands->btnConnectClick();
   SelectOneMessage();
   const std::string leftOut =
       "These receivers were left out, the engine cannot send to their host:\r\n"
       "::1:514: a host holding ':' cannot be written as host:port (use a host name or an IPv4 address)\r\n"
-      "10.0.0.300:514: an IPv4 address has numbers from 0 to 255";
+      "10.0.0.300:514: an IPv4 address has numbers from 0 to 255\r\n"
+      "127.0.0.010:514: an IPv4 address is written as four decimal numbers from 0 to 255 without leading "
+      "zeros (such as 127.0.0.10)";
   Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
   EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{leftOut});
   ASSERT_EQ(Posts(), 1u);
@@ -147,6 +151,7 @@ TEST_F(EngineCommandsTest, AReceiverTheEngineCannotAddressIsLeftOutAndTheOthersG
   EXPECT_NE(body.find("10.0.0.1"), std::string::npos) << body;
   EXPECT_EQ(body.find("::1"), std::string::npos) << body;
   EXPECT_EQ(body.find("10.0.0.300"), std::string::npos) << body;
+  EXPECT_EQ(body.find("127.0.0.010"), std::string::npos) << body;
   EXPECT_EQ(TLogCapture::Instance().Matching("Receiver ::1:514 left out: ").size(), 1u);
 
   // On its own such a receiver leaves nothing to send or export.
@@ -167,49 +172,19 @@ TEST_F(EngineCommandsTest, AReceiverTheEngineCannotAddressIsLeftOutAndTheOthersG
   Language = 2;
   Answers->Asked.clear();
   Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
-  using Row = TEngineCommandsRow;
+  using Row = THostFaultRow;
   auto row = [](int ALanguage, Row ARow) { return RowText(ALanguage, static_cast<int>(ARow)); };
   EXPECT_EQ(Answers->Texts(TKind::Error),
-            std::vector<std::string>{row(2, Row::ReceiversLeftOut) +
-                                     "\r\n::1:514: " + row(2, Row::HostFaultColon) +
-                                     "\r\n10.0.0.300:514: " + row(2, Row::HostFaultIpv4Octet)});
+            std::vector<std::string>{RowText(2, static_cast<int>(TEngineCommandsRow::ReceiversLeftOut)) +
+                                     "\r\n::1:514: " + row(2, Row::Colon) +
+                                     "\r\n10.0.0.300:514: " + row(2, Row::Ipv4Octet) +
+                                     "\r\n127.0.0.010:514: " + row(2, Row::Ipv4Form)});
   EXPECT_EQ(Answers->Texts(TKind::Error)[0].find(ReceiverHostFaultText(TReceiverHostFault::Colon)),
             std::string::npos);
-  EXPECT_EQ(row(1, Row::HostFaultEmpty), ReceiverHostFaultText(TReceiverHostFault::Empty));
-  EXPECT_EQ(row(1, Row::HostFaultColon), ReceiverHostFaultText(TReceiverHostFault::Colon));
-  EXPECT_EQ(row(1, Row::HostFaultIpv4Octet), ReceiverHostFaultText(TReceiverHostFault::Ipv4Octet));
-}
-
-TEST_F(EngineCommandsTest, DestinationsAreAHostAndThePortAfterTheLastColon) {
-  struct Case {
-    const char *text;
-    bool valid;
-    const char *host;
-    int port;
-  } cases[] = {{"10.0.0.1:514", true, "10.0.0.1", 514},
-               {"collector:1", true, "collector", 1},
-               {"collector:0", false, "", 0}, // no port: the port rule of every reader
-               {"h:65535", true, "h", 65535},
-               {"h:65536", false, "", 0},
-               {"h:-1", false, "", 0},
-               {"h:", false, "", 0},
-               {"h", false, "", 0},
-               // A host holding colons stays whole: the receiver rule, not the
-               // split, decides whether the engine can send to it.
-               {"::1:514", true, "::1", 514},
-               {"fe80::1:0", false, "", 0},
-               {"::1:", false, "", 0},
-               {"h:51 4", false, "", 0}};
-  for (const auto &c : cases) {
-    if (!c.valid) {
-      EXPECT_THROW(TEngineCommands::DestinationOf(c.text), std::exception) << c.text;
-      continue;
-    }
-    const TDestinationHost d = TEngineCommands::DestinationOf(c.text);
-    EXPECT_EQ(d.Host(), c.host) << c.text;
-    EXPECT_EQ(d.Port(), c.port) << c.text;
-    EXPECT_EQ(d.Name(), "") << c.text;
-  }
+  EXPECT_EQ(row(1, Row::Empty), ReceiverHostFaultText(TReceiverHostFault::Empty));
+  EXPECT_EQ(row(1, Row::Colon), ReceiverHostFaultText(TReceiverHostFault::Colon));
+  EXPECT_EQ(row(1, Row::Ipv4Octet), ReceiverHostFaultText(TReceiverHostFault::Ipv4Octet));
+  EXPECT_EQ(row(1, Row::Ipv4Form), ReceiverHostFaultText(TReceiverHostFault::Ipv4Form));
 }
 
 TEST_F(EngineCommandsTest, ExportNeedsNoEngineButASettingsFile) {

@@ -127,6 +127,29 @@ TEST(EndpointClient, ErrorStatusesAndFailuresNeverRaise) {
   EXPECT_EQ(broken.ResponseCode(), -1);
 }
 
+// A request goes to the address its host text shows: a text the look-up would
+// read as another address ("127.1" is 127.0.0.1 to it) makes no request.
+TEST(EndpointClient, AHostIsTheAddressItShowsOrNoRequestIsMade) {
+  TFakeHttpServer server(Echo);
+  for (const std::string host : {"127.1", "127.0.0.001", "0x7f.0.0.1", "2130706433"}) {
+    TEndpointClient client("http://" + host, server.Port(), "", "", "Config");
+    EXPECT_EQ(client.Get(), "Host " + host +
+                                " refused: an IPv4 address is written as four decimal numbers from 0 to 255 "
+                                "without leading zeros (such as 127.0.0.10)");
+    EXPECT_EQ(client.ResponseCode(), -1);
+  }
+  EXPECT_TRUE(server.Requests().empty());
+  TEndpointClient plain("http://127.0.0.1", server.Port(), "", "", "Config");
+  EXPECT_EQ(plain.Get(), "GET /Config ");
+
+  const struct {
+    const char *endpoint, *host;
+  } cases[] = {{"127.0.0.010", "127.0.0.010"},  {"https://127.1/x", "127.1"}, {"http://[::1]:80", "::1"},
+               {"localhost:7200", "localhost"}, {"HTTP://engine", "engine"},  {"", ""}};
+  for (const auto &c : cases)
+    EXPECT_EQ(TEndpointClient::HostOf(c.endpoint), c.host) << c.endpoint;
+}
+
 TEST(EndpointClient, DeclaredLatinCharsetBecomesUtf8) {
   TFakeHttpServer server([](const TFakeRequest &) {
     TFakeResponse response;

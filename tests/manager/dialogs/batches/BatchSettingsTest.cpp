@@ -80,6 +80,43 @@ TEST_F(BatchSettingsTest, AnAddressShowsAtOnceAndANameAnswersNoClosedDialog) {
   EXPECT_EQ(Find<QListWidget>(next, "ckReceivers")->item(0)->text().toStdString(), "B (10.0.0.3/10.0.0.3):3");
 }
 
+// A receiver whose "host:port" does not read is listed as it came, never
+// looked up, and refused with its reason when it is ticked: no port is made up
+// for it (70000 would have been 4464) and no host read as another address.
+TEST_F(BatchSettingsTest, AReceiverLineThatDoesNotReadIsRefusedWhenTicked) {
+  TfmBatchSettings dialog(nullptr,
+                          {Line("Good", "10.0.0.2:2"), Line("Lead", "127.0.0.010:514"),
+                           Line("Wide", "h:70000"), Line("Word", "h:abc")},
+                          1);
+  auto *list = Find<QListWidget>(dialog, "ckReceivers");
+  ASSERT_EQ(list->count(), 4);
+  QThreadPool::globalInstance()->waitForDone();
+  QApplication::processEvents();
+  EXPECT_EQ(list->item(1)->text().toStdString(), "Lead (127.0.0.010/):514");
+  EXPECT_EQ(list->item(2)->text().toStdString(), "Wide (h/):70000");
+  Find<QLineEdit>(dialog, "ebBatchName")->setText("b");
+  Show(dialog);
+  for (int row : {1, 2, 3}) {
+    list->item(row)->setCheckState(Qt::Checked);
+    dialog.btnOK()->click();
+    list->item(row)->setCheckState(Qt::Unchecked);
+  }
+  EXPECT_EQ(Errors(),
+            (std::vector<std::string>{
+                "Lead (127.0.0.010/):514: an IPv4 address is written as four decimal numbers from 0 to "
+                "255 without leading zeros (such as 127.0.0.10)",
+                "Wide (h/):70000: The port \"70000\" is not a whole number from 1 to 65535.",
+                "Word (h/):abc: The port \"abc\" is not a whole number from 1 to 65535."}));
+  EXPECT_TRUE(dialog.isVisible());
+  list->item(0)->setCheckState(Qt::Checked);
+  dialog.btnOK()->click();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  const TBatchSettings &settings = dialog.ReplayBatch().Settings();
+  ASSERT_EQ(settings.ReceiverCount(), 1);
+  EXPECT_EQ(settings.GetReceiver(0).Host(), "10.0.0.2");
+  EXPECT_EQ(settings.GetReceiver(0).Port(), 2);
+}
+
 TEST_F(BatchSettingsTest, ReceiverRowsAreAsTallAsThePickers) {
   const std::vector<std::string> lines = {Line("A", "127.0.0.1:1"), Line("B", "127.0.0.1:2"),
                                           Line("C", "127.0.0.1:3")};

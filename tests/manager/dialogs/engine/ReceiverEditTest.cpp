@@ -167,6 +167,11 @@ TEST_F(ReceiverEditTest, EachCheckRefusesWithItsRowAndLeavesTheCopyAlone) {
       {"n", " fe80::1 ", 514, 0, FormatRow(RowText(1, 451).c_str(), "fe80::1")},
       {"n", "host:514", 514, 0, FormatRow(RowText(1, 451).c_str(), "host:514")},
       {"n", "10.0.0.256", 514, 0, FormatRow(RowText(1, 452).c_str(), "10.0.0.256")},
+      // Hosts the look-up would read as another address than they show.
+      {"n", "127.0.0.010", 514, 0, FormatRow(RowText(1, 581).c_str(), "127.0.0.010")},
+      {"n", "10.1.2", 514, 0, FormatRow(RowText(1, 581).c_str(), "10.1.2")},
+      {"n", "1.2.3.4.5", 514, 0, FormatRow(RowText(1, 581).c_str(), "1.2.3.4.5")},
+      {"n", "0x7f.0.0.1", 514, 0, FormatRow(RowText(1, 581).c_str(), "0x7f.0.0.1")},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.error);
@@ -189,7 +194,7 @@ TEST_F(ReceiverEditTest, EachCheckRefusesWithItsRowAndLeavesTheCopyAlone) {
 }
 
 TEST_F(ReceiverEditTest, HostNamesAndIpv4AddressesAreAccepted) {
-  for (const char *host : {"10.0.0.255", "0.0.0.0", "siem.example", "collector-1", "10.1.2", "1.2.3.4.5"}) {
+  for (const char *host : {"10.0.0.255", "0.0.0.0", "127.0.0.10", "siem.example", "collector-1"}) {
     SCOPED_TRACE(host);
     Answers->Asked.clear();
     TSyslogReceiver receiver = TcpReceiver();
@@ -383,7 +388,8 @@ TEST_F(ReceiverEditTest, IpEntryAcceptsOnlyADottedQuadWithBlanksAroundIt) {
                {"10.1.2", false, ""},          {"10.1.2.256", false, ""},
                {"10.1.2.3.4", false, ""},      {"10.1..3", false, ""},
                {"a.b.c.d", false, ""},         {"", false, ""},
-               {"10. 1.2.3", false, ""},       {"-1.2.3.4", false, ""}};
+               {"10. 1.2.3", false, ""},       {"-1.2.3.4", false, ""},
+               {"10.1.2.010", false, ""},      {"010.1.2.3", false, ""}};
   for (const auto &k : cases) {
     SCOPED_TRACE(k.typed);
     Answers->Asked.clear();

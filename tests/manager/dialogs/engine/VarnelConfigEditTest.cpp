@@ -179,6 +179,11 @@ TEST_F(VarnelConfigEditTest, EachValidationRowStopsTheSend) {
     std::string error;
   } cases[] = {
       {"  ", 7300, 0, "", "", "", "", "", "You must enter an IP."},
+      // An address the look-up would read as another one (127.0.0.8).
+      {" 127.0.0.010 ", 7300, 0, "", "", "", "", "",
+       "The host 127.0.0.010 would reach another address than it shows: write an IPv4 address as four "
+       "decimal "
+       "numbers from 0 to 255 without leading zeros, such as 127.0.0.10."},
       {"10.0.0.1", 0, 0, "", "", "", "", "", "You must enter a port."},
       // A port past 16 bits or below 1 is refused as typed, never cut to fit.
       {"10.0.0.1", 72736, 0, "", "", "", "", "", "The port 72736 is not a whole number from 1 to 65535."},

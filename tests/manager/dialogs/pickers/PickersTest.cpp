@@ -9,6 +9,7 @@
 
 #include "GuiTest.h"
 
+#include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "manager/services/QtText.h"
 
@@ -182,6 +183,32 @@ TEST_F(PickersTest, ReceiverPickerHandsBackTheTickedAddressesInListOrder) {
   dialog.btnOK()->click();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.SelectedHosts(), (std::vector<std::string>{"10.0.0.1:514", "10.0.0.2:601"}));
+}
+
+// A ticked receiver whose "host:port" does not read is refused in the
+// picker, with the reason in the dialog's language.
+TEST_F(PickersTest, ReceiverPickerRefusesATickedReceiverItCouldNotSendTo) {
+  const std::vector<std::string> lines = {TfmReceiverSelect::ReceiverLine("ok", "10.0.0.1", 514),
+                                          TfmReceiverSelect::ReceiverLine("lead", "127.0.0.010", 514),
+                                          TfmReceiverSelect::ReceiverLine("wide", "h", 70000)};
+  TfmReceiverSelect dialog(nullptr, lines, 2);
+  auto *list = Find<QListWidget>(dialog, "ckReceivers");
+  Show(dialog);
+  list->item(0)->setCheckState(Qt::Checked);
+  list->item(1)->setCheckState(Qt::Checked);
+  dialog.btnOK()->click();
+  list->item(1)->setCheckState(Qt::Unchecked);
+  list->item(2)->setCheckState(Qt::Checked);
+  dialog.btnOK()->click();
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"lead (127.0.0.010:514): " + RowText(2, 580),
+                                                "wide (h:70000): " + FormatRow(RowText(2, 570).c_str(),
+                                                                               std::string("\"70000\""))}));
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(dialog.SelectedHosts().empty());
+  list->item(2)->setCheckState(Qt::Unchecked);
+  dialog.btnOK()->click();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.SelectedHosts(), std::vector<std::string>{"10.0.0.1:514"});
 }
 
 TEST_F(PickersTest, ReceiverPickerWithoutReceiversOrLanguageShowsTheEnglishFallback) {

@@ -3,6 +3,7 @@
 #include "GuiTest.h"
 
 #include "manager/dialogs/settings/ConfigEdit.h"
+#include "manager/services/EndPointClient.h"
 
 #include "TestSupport.h"
 #include "foundation/Format.h"
@@ -203,6 +204,38 @@ TEST_F(ConfigEditTest, AnEndpointPortOutsideOneTo65535IsRefusedAsTyped) {
     Press(dialog, Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Errors(), std::vector<std::string>{FormatRow(RowText(1, 570).c_str(), typed)});
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile));
+  }
+}
+
+// The engine's host is the address it shows: one the look-up would read as
+// another address is refused naming it before the confirmation, with or
+// without a scheme; names and plain addresses are saved.
+TEST_F(ConfigEditTest, AnEngineHostThatReadsAsAnotherAddressIsRefused) {
+  const struct {
+    const char *typed;
+    bool saved;
+  } cases[] = {{"127.0.0.010", false},
+               {"http://127.1", false},
+               {"https://0x7f.0.0.1/", false},
+               {"127.0.0.10", true},
+               {"https://engine.local", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    Answers->Asked.clear();
+    std::filesystem::remove(SettingsFile);
+    TfmConfigEdit dialog(nullptr, 2);
+    Show(dialog);
+    Find<QLineEdit>(dialog, "ebEndPointIP")->setText(c.typed);
+    if (c.saved) {
+      Save(dialog);
+      EXPECT_EQ(Saved().IP, c.typed);
+      continue;
+    }
+    Press(dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{FormatRow(RowText(2, 581).c_str(), TEndpointClient::HostOf(c.typed))});
     EXPECT_FALSE(std::filesystem::exists(SettingsFile));
   }
 }
