@@ -82,7 +82,8 @@ TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesThe
   } refused[] = {
       {R"({"name":"zero","host":"h","port":0})", "Receiver zero: invalid port 0"},
       {R"({"name":"big","host":"h","port":70000})", "Receiver big: invalid port 70000"},
-      {R"({"name":"text","host":"h","port":"514"})", "Receiver text: invalid port \"514\""},
+      {R"({"name":"text","host":"h","port":"70000"})", "Receiver text: invalid port \"70000\""},
+      {R"({"name":"blank","host":"h","port":" 514"})", "Receiver blank: invalid port \" 514\""},
       {R"({"name":"lower","host":"h","port":1,"transport":"tcp"})",
        "Receiver lower: unknown transport \"tcp\""},
       {R"({"name":"file","host":"h","port":1,"transport":"TLSv1.2"})",
@@ -133,8 +134,9 @@ TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesThe
        {"crlf 127.0.0.1:5602 \\n TCP"}},
       {R"({"name":"blank","host":"127.0.0.1","port":5603,"transport":"TCP","tcpDelimiter":"  "})",
        {"blank 127.0.0.1:5603  TCP"}},
-      // Every spelling of a flag, numbers as texts of digits; null gives a flag no value.
-      {R"({"name":"flags","host":"127.0.0.1","port":5604,"transport":"TCP","persistentConnection":"True",)"
+      // Every spelling of a flag, numbers as texts of digits (the port too, by
+      // the one rule for whole numbers); null gives a flag no value.
+      {R"({"name":"flags","host":"127.0.0.1","port":"+05604","transport":"TCP","persistentConnection":"True",)"
        R"("noDelimOnLast":1,"stripTab":"f","saveToFile":null,"syslogReceiverId":"7","version":"2"})",
        {"flags 127.0.0.1:5604  TCP"}},
   };
@@ -305,9 +307,10 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
   EXPECT_EQ(engine.Stop(), 0);
 }
 
-// Every number the batch settings define plays; texts and fractions, and flags
-// that are no spelling of true or false, are refused naming the batch, the
-// field and the value, and start nothing.
+// Every number the batch settings define plays; texts and fractions, flags
+// that are no spelling of true or false and start times in any other form than
+// 14 digits are refused naming the batch, the field and the value, and start
+// nothing.
 TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
   auto batch = [&](const std::string &AName, const std::string &AKey, const std::string &AValue,
                    const std::string &AStart = "") {
@@ -319,6 +322,7 @@ TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
   };
   const std::string number = "\" is not a whole number from -2147483648 to 2147483647";
   const std::string flag = "\" is not a flag (T, True, 1, F, False or 0)";
+  const std::string start = R"(" is not a date and time of 14 digits "YYYYMMDDhhnnss")";
   struct TCase {
     std::string Key, Value, Reason;
   } refused[] = {
@@ -338,6 +342,11 @@ TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
       {"randomizeMessageInterval", "2", "randomizeMessageInterval \"2" + flag},
       {"randomizeRepeatInterval", "[]", "randomizeRepeatInterval \"[]" + flag},
       {"cronJob", R"("on")", "cronJob \"on" + flag},
+      // A start time is the 14 digits of a local date and time, no other form.
+      {"startTime", R"("2026121812000")", "startTime \"2026121812000" + start},
+      {"startTime", R"("20261218120000x")", "startTime \"20261218120000x" + start},
+      {"startTime", R"("2026-12-18 12:00:00")", "startTime \"2026-12-18 12:00:00" + start},
+      {"startTime", R"("20261232120000")", "startTime \"20261232120000" + start},
   };
   for (const auto &c : refused) {
     auto reply = engine.Send("PUT", "/Batch", batch("refused", c.Key, c.Value));
