@@ -73,15 +73,6 @@ void BM_NarrowToWireAsciiAnswer(benchmark::State &state) {
 }
 BENCHMARK(BM_NarrowToWireAsciiAnswer);
 
-void BM_IsoTimestampParse(benchmark::State &state) {
-  const std::string text = "2023-02-10T12:34:56.123+05:45";
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(TUtilities::ISOTimestampStringToDateTime(text));
-    benchmark::DoNotOptimize(TUtilities::ISOTimestampStringToOffset(text));
-  }
-}
-BENCHMARK(BM_IsoTimestampParse);
-
 // A message's time stamp there and back, as every default header and every
 // encoded message does; several threads at once show whether they contend.
 void BM_LocalUtcRoundTrip(benchmark::State &state) {

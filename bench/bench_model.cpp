@@ -1,6 +1,7 @@
 // Speed of the message model: wire encoding and parsing of BSD and IETF
-// messages, and reading a message set of 10,000 messages from JSON, by the tree
-// reader and by the set reader the endpoint uses.
+// messages and of an IETF time stamp, and reading a message set of 10,000
+// messages from JSON, by the tree reader and by the set reader the endpoint uses.
+#include "model/RecordText.h"
 #include "model/SysLogMessage.h"
 #include "model/json/JsonSetReader.h"
 
@@ -59,6 +60,14 @@ void BM_ParseIETF(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ParseIETF);
+
+// An IETF header's time stamp alone, read as every line file and translated line reads it.
+void BM_ReadISOTimeStamp(benchmark::State &state) {
+  const std::string text = "2023-02-10T12:34:56.123+05:45";
+  for (auto _ : state)
+    benchmark::DoNotOptimize(recordtext::ReadISOTimeStamp("timeStamp", text, recordtext::TISOForm::RFC5424));
+}
+BENCHMARK(BM_ReadISOTimeStamp);
 
 // The document the manager posts: {"messageSet":[...]} with half BSD and half
 // IETF messages, each with one destination.

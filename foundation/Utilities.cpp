@@ -223,52 +223,6 @@ std::string TUtilities::ConvertDateTimeToString(TDateTime value) {
   return Format("%.4d-%s-%.2d %.2d:%.2d:%.2d", y, UpperMonths[mo - 1], d, h, mi, s);
 }
 
-TDateTime TUtilities::ISOTimestampStringToDateTime(const std::string &text) {
-  const std::u32string chars = Utf8ToUtf32(text);
-  const int year = StrToInt(Chars(chars, 1, 4));
-  const int month = StrToInt(Chars(chars, 6, 7));
-  const int day = StrToInt(Chars(chars, 9, 10));
-  const int hour = StrToInt(Chars(chars, 12, 13));
-  const int minute = StrToInt(Chars(chars, 15, 16));
-  const int second = StrToInt(Chars(chars, 18, 19));
-  std::u32string rest = chars.size() > 19 ? chars.substr(19) : std::u32string();
-  if (!rest.empty() && rest.front() == U'.')
-    rest.erase(0, 1);
-  size_t digits = 0;
-  while (digits < rest.size() && rest[digits] >= U'0' && rest[digits] <= U'9')
-    ++digits;
-  auto digit = [&](size_t i) { return static_cast<int>(rest[i] - U'0'); };
-  int ms = 0;
-  if (digits == 1)
-    ms = digit(0) * 100;
-  else if (digits == 2)
-    ms = (digit(0) * 10 + digit(1)) * 10;
-  else if (digits >= 3)
-    ms = digit(0) * 100 + digit(1) * 10 + digit(2);
-  return EncodeDateTime(year, month, day, hour, minute, second, ms);
-}
-
-TTimeSpan TUtilities::ISOTimestampStringToOffset(const std::string &text) {
-  const std::u32string chars = Utf8ToUtf32(text);
-  if (chars.empty())
-    RaiseNotInteger("");
-  if (chars.back() == U'Z')
-    return TTimeSpan{0};
-  size_t sign = std::u32string::npos;
-  for (size_t i = 19; i < chars.size(); ++i)
-    if (chars[i] == U'+' || chars[i] == U'-') {
-      sign = i;
-      break;
-    }
-  if (sign == std::u32string::npos)
-    RaiseNotInteger("");
-  // 1-based: the sign is character sign+1, hours the two after it, minutes from three after.
-  const int hours = StrToInt(Chars(chars, sign + 2, sign + 3));
-  const int minutes = StrToInt(Chars(chars, sign + 5, sign + 6));
-  const int64_t total = hours * 60LL + minutes;
-  return TTimeSpan::FromMinutes(chars[sign] == U'-' ? -total : total);
-}
-
 std::string TUtilities::DateTimeToISOTimestampString(TDateTime value) {
   return DateTimeToISOTimestampString(value, TTimeSpan{0});
 }

@@ -44,8 +44,9 @@ public:
   static std::string UInt32ToDottedQuad(uint32_t address);
 
   // ---- integers and text ----
-  // Decimal digits with an optional sign, no blanks; otherwise EConvertError
-  // "'%s' is not a valid integer value".
+  // The one rule for a whole number: decimal digits with an optional sign, no
+  // blanks, leading zeros read as decimal ("+010" is ten); otherwise StrToInt
+  // raises EConvertError "'%s' is not a valid integer value".
   static int32_t StrToInt(std::string_view text);
   static bool TryStrToInt(std::string_view text, int32_t &value);
   static bool TryStrToInt64(std::string_view text, int64_t &value);
@@ -56,10 +57,6 @@ public:
   static TDateTime ConvertDateTimeString(const std::string &text);
   // "YYYY-MMM-DD hh:nn:ss" with the upper-case English month, e.g. "2023-FEB-10 14:05:09".
   static std::string ConvertDateTimeToString(TDateTime value);
-  // The wall-clock date-time written in an ISO 8601 time stamp (offset not applied).
-  static TDateTime ISOTimestampStringToDateTime(const std::string &text);
-  // The time stamp's UTC offset ("Z" -> 0).
-  static TTimeSpan ISOTimestampStringToOffset(const std::string &text);
   // "YYYY-MM-DDThh:nn:ss.zzzZ" from the value's fields (no conversion); with a
   // non-zero span the "Z" becomes "+hh:mm"/"-hh:mm".
   static std::string DateTimeToISOTimestampString(TDateTime value);

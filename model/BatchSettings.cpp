@@ -11,68 +11,19 @@
 
 using namespace recordtext;
 
-namespace {
-
-int StrictField(const std::string &AText, size_t AFirst, size_t ACount) {
-  const std::string field = Chars(AText, AFirst, ACount);
-  if (auto value = ParseInt32(field))
-    return *value;
-  throw EConvertError(Format("'%s' is not a valid integer value", field));
-}
-
-} // namespace
-
 // ---- TBatchSettings ----------------------------------------------------
-
-TBatchSettings::TBatchSettings(const TBatchSettings &ASource)
-    : FBatchName(ASource.FBatchName), FBatchRepeatInterval(ASource.FBatchRepeatInterval),
-      FBatchRepeatCount(ASource.FBatchRepeatCount), FBatchRepeatUnit(ASource.FBatchRepeatUnit),
-      FRandomizeBatchRepeatInterval(ASource.FRandomizeBatchRepeatInterval),
-      FMessageInterval(ASource.FMessageInterval),
-      FRandomizeMessageInterval(ASource.FRandomizeMessageInterval),
-      FRandomizeMessageOrder(ASource.FRandomizeMessageOrder), FCronJob(ASource.FCronJob),
-      FReceiverSendPattern(ASource.FReceiverSendPattern), FFraming(ASource.FFraming),
-      FCreated(ASource.FCreated), FMsgCount(ASource.FMsgCount) {
-  FReceivers = ASource.FReceivers;
-  if (ASource.HasStartTime())
-    SetBatchStartTime(ASource.BatchStartTime());
-}
 
 TBatchSettings::TBatchSettings(const TBatchSettings *ASource) {
   if (ASource)
     *this = *ASource;
 }
 
-TBatchSettings &TBatchSettings::operator=(const TBatchSettings &ASource) {
-  if (this != &ASource) {
-    TBatchSettings copy(ASource);
-    std::swap(FReceivers, copy.FReceivers);
-    FBatchName = std::move(copy.FBatchName);
-    FBatchStartTime = std::move(copy.FBatchStartTime);
-    FBatchRepeatInterval = copy.FBatchRepeatInterval;
-    FBatchRepeatCount = copy.FBatchRepeatCount;
-    FBatchRepeatUnit = copy.FBatchRepeatUnit;
-    FRandomizeBatchRepeatInterval = copy.FRandomizeBatchRepeatInterval;
-    FMessageInterval = copy.FMessageInterval;
-    FRandomizeMessageInterval = copy.FRandomizeMessageInterval;
-    FRandomizeMessageOrder = copy.FRandomizeMessageOrder;
-    FCronJob = copy.FCronJob;
-    FReceiverSendPattern = copy.FReceiverSendPattern;
-    FFraming = copy.FFraming;
-    FCreated = copy.FCreated;
-    FMsgCount = copy.FMsgCount;
-  }
-  return *this;
-}
+TDateTime TBatchSettings::BatchStartTime() const { return ReadDigitDateTime("startTime", FBatchStartTime); }
 
-TDateTime TBatchSettings::BatchStartTime() const {
-  const int year = StrictField(FBatchStartTime, 1, 4);
-  const int month = StrictField(FBatchStartTime, 5, 2);
-  const int day = StrictField(FBatchStartTime, 7, 2);
-  const int hour = StrictField(FBatchStartTime, 9, 2);
-  const int minute = StrictField(FBatchStartTime, 11, 2);
-  const int second = StrictField(FBatchStartTime, 13, 2);
-  return EncodeDateTime(year, month, day, hour, minute, second, 0);
+void TBatchSettings::SetBatchStartTimeText(const std::string &AValue) {
+  if (!AValue.empty())
+    ReadDigitDateTime("startTime", AValue);
+  FBatchStartTime = AValue;
 }
 
 void TBatchSettings::SetBatchStartTime(TDateTime AValue) {
@@ -140,8 +91,6 @@ TJSONObject TBatchSettings::ToJSONObject() const {
 void TBatchSettings::FromJSONObject(const TJSONObject &AValue) {
   if (auto text = AValue.GetValueText("name"))
     FBatchName = *text;
-  if (auto text = AValue.GetValueText("startTime"))
-    FBatchStartTime = *text;
   // The numbers and flags the batch plays by read exactly, or the settings are
   // refused naming the batch, the field and the value: every whole number plays
   // in a defined way (a message interval of 0 or less sends a cycle at once, a
@@ -151,6 +100,11 @@ void TBatchSettings::FromJSONObject(const TJSONObject &AValue) {
   // flag true or false or a text or number ReadFlag takes; null gives a flag no
   // value and leaves it as it was.
   try {
+    // The start time is 14 digits of a local date and time, or empty (null
+    // too) for a batch that starts at once: a text cut short or running on
+    // would start the batch at another time than the one written.
+    if (const TJSONValue *value = AValue.GetValue("startTime"))
+      SetBatchStartTimeText(value->IsNull() ? std::string() : NumberText(*value));
     auto number = [&](const char *AKey, int32_t &AField) {
       if (const TJSONValue *value = AValue.GetValue(AKey))
         AField = ReadInt32(AKey, NumberText(*value));
@@ -164,14 +118,14 @@ void TBatchSettings::FromJSONObject(const TJSONObject &AValue) {
     ReadJSONFlag(AValue, "randomizeMessageOrder", FRandomizeMessageOrder);
     ReadJSONFlag(AValue, "cronJob", FCronJob);
     number("receiverSendPattern", FReceiverSendPattern);
+    // "framing" (the manager's choice) and "msgCount" (which the engine sets
+    // when it starts the batch) play no part in playing, but a batch listed
+    // back shows them: a text that is no number would show as another value.
+    number("framing", FFraming);
+    number("msgCount", FMsgCount);
   } catch (const EFieldValueError &e) {
     throw ESyslogParseError(Format("Batch %s: %s", EscapeForLog(FBatchName), std::string(e.what())));
   }
-  // "framing" (the manager's choice) and "msgCount" (which the engine sets
-  // when it starts the batch) play no part in playing: a text that is no
-  // number reads as 0, as the settings define them.
-  if (auto text = AValue.GetValueText("framing"))
-    FFraming = StrToIntDef(*text, 0);
   if (auto text = AValue.GetValueText("created")) {
     try {
       FCreated = TUtilities::ConvertDateTimeString(*text);
@@ -179,8 +133,6 @@ void TBatchSettings::FromJSONObject(const TJSONObject &AValue) {
       FCreated = 0;
     }
   }
-  if (auto text = AValue.GetValueText("msgCount"))
-    FMsgCount = StrToIntDef(*text, 0);
   FReceivers.clear();
   if (const TJSONValue *list = AValue.GetValue("receivers")) {
     if (!list->IsArray())

@@ -33,10 +33,10 @@ template <class E> constexpr std::underlying_type_t<E> WireValue(E AValue) {
 class TBatchSettings {
 public:
   TBatchSettings() = default;
-  // A deep copy: receivers copied, the start time normalised through
-  // BatchStartTime (a malformed start-time text raises EConvertError).
-  TBatchSettings(const TBatchSettings &ASource);
-  TBatchSettings &operator=(const TBatchSettings &ASource);
+  // A deep copy, the receivers copied by their own class. The start-time text
+  // is copied as it stands: only a text that reads gets in.
+  TBatchSettings(const TBatchSettings &ASource) = default;
+  TBatchSettings &operator=(const TBatchSettings &ASource) = default;
   // Copy of ASource, or the defaults when it is null.
   explicit TBatchSettings(const TBatchSettings *ASource);
 
@@ -72,16 +72,18 @@ public:
   int32_t MsgCount() const { return FMsgCount; }
   void SetMsgCount(int32_t AValue) { FMsgCount = AValue; }
 
-  // The start time: a local date-time stored as the 14 digits YYYYMMDDhhnnss,
-  // empty when the batch starts at once.
+  // The start time: a local date-time stored as the 14 digits YYYYMMDDhhnnss
+  // (recordtext::ReadDigitDateTime), empty when the batch starts at once.
   bool HasStartTime() const { return !FBatchStartTime.empty(); }
-  // Raises EConvertError when the text is empty, not numeric or no valid date.
+  // Raises EFieldValueError naming "startTime" when there is none.
   TDateTime BatchStartTime() const;
   // Milliseconds are dropped.
   void SetBatchStartTime(TDateTime AValue);
-  // The stored text itself (what "startTime" carries).
+  // The stored text itself (what "startTime" carries). Setting it takes the
+  // empty text or 14 digits of a date and time that exists, and raises
+  // EFieldValueError naming "startTime" for any other, changing nothing.
   const std::string &BatchStartTimeText() const { return FBatchStartTime; }
-  void SetBatchStartTimeText(const std::string &AValue) { FBatchStartTime = AValue; }
+  void SetBatchStartTimeText(const std::string &AValue);
 
   int ReceiverCount() const { return FReceivers.Count(); }
   // Raise EArgumentOutOfRangeException for an index outside 0 to ReceiverCount-1.
@@ -97,9 +99,10 @@ public:
   TDateTime GetNextRun(TDateTime AFromDate) const;
 
   TJSONObject ToJSONObject() const;
-  // A number or flag the batch plays by that does not read exactly raises an
-  // ESyslogParseError naming the batch, the field and the value ("Batch NAME:
-  // repeatInterval ..."), a receiver's port one naming the receiver.
+  // A start time, number or flag the batch plays by that does not read exactly
+  // raises an ESyslogParseError naming the batch, the field and the value
+  // ("Batch NAME: repeatInterval ..."), a receiver's port one naming the
+  // receiver.
   void FromJSONObject(const TJSONObject &AValue);
   std::string AsJSONString() const;
   // Raises on text that is not a JSON object, changing nothing then.

@@ -6,6 +6,7 @@
 #include "model/json/Json.h"
 
 #include <limits>
+#include <optional>
 
 namespace recordtext {
 
@@ -45,38 +46,6 @@ bool ReadFlag(std::string_view AField, std::string_view AText, TEmptyFlag AEmpty
   throw EFieldValueError(AField, AText, "a flag (T, True, 1, F, False or 0)");
 }
 
-TDateTime ReadRecordDateTime(std::string_view AField, std::string_view AText) {
-  // "YYYY-MM-DD hh:nn:ss" and an optional ".z" to ".zzz".
-  static constexpr std::string_view pattern = "dddd-dd-dd dd:dd:dd";
-  bool ok = AText.size() >= pattern.size() && AText.size() != pattern.size() + 1 &&
-            AText.size() <= pattern.size() + 4;
-  int values[7] = {0, 0, 0, 0, 0, 0, 0};
-  int field = 0;
-  for (size_t i = 0; ok && i < pattern.size(); ++i) {
-    const char c = AText[i];
-    if (pattern[i] == 'd') {
-      ok = c >= '0' && c <= '9';
-      values[field] = values[field] * 10 + (c - '0');
-    } else {
-      ok = c == pattern[i] || (i == 10 && c == 'T');
-      ++field;
-    }
-  }
-  if (ok && AText.size() > pattern.size()) {
-    ok = AText[pattern.size()] == '.';
-    int scale = 100;
-    for (size_t i = pattern.size() + 1; ok && i < AText.size(); ++i, scale /= 10) {
-      ok = AText[i] >= '0' && AText[i] <= '9';
-      values[6] += (AText[i] - '0') * scale;
-    }
-  }
-  TDateTime result = 0;
-  if (!ok ||
-      !TryEncodeDateTime(values[0], values[1], values[2], values[3], values[4], values[5], values[6], result))
-    throw EFieldValueError(AField, AText, "a date and time \"YYYY-MM-DD hh:nn:ss.zzz\"");
-  return result;
-}
-
 std::string NumberText(const TJSONValue &AValue) {
   return AValue.IsNumber() || AValue.IsString() ? AValue.Value() : AValue.ToJSON();
 }
@@ -110,9 +79,30 @@ bool Skip(std::string_view AText, size_t &APos, std::string_view AOneOf) {
   return true;
 }
 
-// "hh:nn:ss" and an optional ".z" to ".zzz" from APos; nothing when the text
-// there is not that shape or the time does not exist.
-std::optional<TTimeOfDay> TimeOfDayAt(std::string_view AText, size_t &APos) {
+struct TDate {
+  int Year = 0;
+  int Month = 0;
+  int Day = 0;
+};
+
+// "YYYY-MM-DD" from APos; nothing when the text there is not that shape.
+std::optional<TDate> DateAt(std::string_view AText, size_t &APos) {
+  const std::optional<int> year = Digits(AText, APos, 4);
+  if (!year || !Skip(AText, APos, "-"))
+    return std::nullopt;
+  const std::optional<int> month = Digits(AText, APos, 2);
+  if (!month || !Skip(AText, APos, "-"))
+    return std::nullopt;
+  const std::optional<int> day = Digits(AText, APos, 2);
+  if (!day)
+    return std::nullopt;
+  return TDate{*year, *month, *day};
+}
+
+// "hh:nn:ss" and an optional fraction of one to AMaxFraction digits from APos,
+// the first three of them the milliseconds; nothing when the text there is not
+// that shape or the time does not exist.
+std::optional<TTimeOfDay> TimeOfDayAt(std::string_view AText, size_t &APos, size_t AMaxFraction = 3) {
   TTimeOfDay time;
   std::optional<int> hour = Digits(AText, APos, 2);
   if (!hour || !Skip(AText, APos, ":"))
@@ -130,7 +120,7 @@ std::optional<TTimeOfDay> TimeOfDayAt(std::string_view AText, size_t &APos) {
     int scale = 100;
     const size_t first = APos;
     for (; APos < AText.size() && AText[APos] >= '0' && AText[APos] <= '9'; ++APos, scale /= 10) {
-      if (APos - first == 3)
+      if (APos - first == AMaxFraction)
         return std::nullopt;
       time.Millisecond += (AText[APos] - '0') * scale;
     }
@@ -142,27 +132,57 @@ std::optional<TTimeOfDay> TimeOfDayAt(std::string_view AText, size_t &APos) {
 
 } // namespace
 
-TISOTimeStamp ReadISOTimeStamp(std::string_view AField, std::string_view AText) {
+TDateTime ReadRecordDateTime(std::string_view AField, std::string_view AText) {
+  size_t pos = 0;
+  const std::optional<TDate> date = DateAt(AText, pos);
+  const std::optional<TTimeOfDay> time =
+      date && Skip(AText, pos, " T") ? TimeOfDayAt(AText, pos) : std::nullopt;
+  TDateTime result = 0;
+  if (!time || pos != AText.size() ||
+      !TryEncodeDateTime(date->Year, date->Month, date->Day, time->Hour, time->Minute, time->Second,
+                         time->Millisecond, result))
+    throw EFieldValueError(AField, AText, "a date and time \"YYYY-MM-DD hh:nn:ss.zzz\"");
+  return result;
+}
+
+TDateTime ReadDigitDateTime(std::string_view AField, std::string_view AText) {
+  static constexpr size_t Widths[6] = {4, 2, 2, 2, 2, 2};
+  int fields[6] = {};
+  size_t pos = 0;
+  bool digits = true;
+  for (size_t i = 0; i < 6 && digits; ++i) {
+    const std::optional<int> field = Digits(AText, pos, Widths[i]);
+    digits = field.has_value();
+    fields[i] = field.value_or(0);
+  }
+  TDateTime result = 0;
+  if (!digits || pos != AText.size() ||
+      !TryEncodeDateTime(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], 0, result))
+    throw EFieldValueError(AField, AText, "a date and time of 14 digits \"YYYYMMDDhhnnss\"");
+  return result;
+}
+
+TISOTimeStamp ReadISOTimeStamp(std::string_view AField, std::string_view AText, TISOForm AForm) {
+  const bool rfc = AForm == TISOForm::RFC5424;
   auto refuse = [&]() -> EFieldValueError {
-    return EFieldValueError(AField, AText,
-                            "an ISO 8601 time stamp \"YYYY-MM-DDThh:mm:ss.zzz\" with \"Z\" or an offset "
-                            "\"+hh:mm\"");
+    return EFieldValueError(
+        AField, AText,
+        rfc ? "an RFC 5424 time stamp \"YYYY-MM-DDThh:mm:ss.ffffff\" with \"Z\" or an "
+              "offset \"+hh:mm\""
+            : "an ISO 8601 time stamp \"YYYY-MM-DDThh:mm:ss.zzz\" with \"Z\" or an offset "
+              "\"+hh:mm\"");
   };
   size_t pos = 0;
-  const std::optional<int> year = Digits(AText, pos, 4);
-  const bool dash1 = Skip(AText, pos, "-");
-  const std::optional<int> month = Digits(AText, pos, 2);
-  const bool dash2 = Skip(AText, pos, "-");
-  const std::optional<int> day = Digits(AText, pos, 2);
-  if (!year || !dash1 || !month || !dash2 || !day || !Skip(AText, pos, "Tt "))
+  const std::optional<TDate> date = DateAt(AText, pos);
+  if (!date || !Skip(AText, pos, rfc ? "T" : "Tt "))
     throw refuse();
-  const std::optional<TTimeOfDay> time = TimeOfDayAt(AText, pos);
+  const std::optional<TTimeOfDay> time = TimeOfDayAt(AText, pos, rfc ? 6 : 3);
   TDateTime wallClock = 0;
-  if (!time || !TryEncodeDateTime(*year, *month, *day, time->Hour, time->Minute, time->Second,
+  if (!time || !TryEncodeDateTime(date->Year, date->Month, date->Day, time->Hour, time->Minute, time->Second,
                                   time->Millisecond, wallClock))
     throw refuse();
   TISOTimeStamp stamp;
-  if (Skip(AText, pos, "Zz")) {
+  if (Skip(AText, pos, rfc ? "Z" : "Zz")) {
     if (pos != AText.size())
       throw refuse();
     stamp.UTC = wallClock;
@@ -205,6 +225,15 @@ TTimeOfDay ReadTimeOfDay(std::string_view AField, std::string_view AText) {
   return *time;
 }
 
+TDateTime LocalInstant(std::string_view AField, std::string_view AText, std::string_view ADay,
+                       TDateTime ALocal) {
+  const TDateTime utc = LocalToUTC(ALocal);
+  if (ALocal >= 0 && DateTimeToMSecs(UTCToLocal(utc)) != DateTimeToMSecs(ALocal))
+    throw EFieldValueError(AField, AText,
+                           Format("a time of day of %s in the local time zone", std::string(ADay)));
+  return utc;
+}
+
 TTimeSpan ReadOffset(std::string_view AHourField, std::string_view AHours, std::string_view AMinuteField,
                      std::string_view AMinutes) {
   const int64_t hours = ReadWholeNumber(AHourField, AHours, -23, 23);
@@ -222,17 +251,6 @@ TTimeSpan ReadOffset(std::string_view AHourField, std::string_view AHours, std::
       minutes = -minutes;
   }
   return TTimeSpan::FromMinutes(hours * 60 + minutes);
-}
-
-std::optional<int32_t> ParseInt32(std::string_view AText) {
-  int32_t value = 0;
-  if (!TUtilities::TryStrToInt(AText, value))
-    return std::nullopt;
-  return value;
-}
-
-int32_t StrToIntDef(std::string_view AText, int32_t ADefault) {
-  return TUtilities::StrToIntDef(AText, ADefault);
 }
 
 bool ReadTrueText(std::string_view AText) { return EqualsIgnoreCaseAscii(AText, "TRUE"); }

@@ -223,12 +223,14 @@ void TBSDSysLogMessage::ParseEncodedMessage(const std::string &AValue, TWireFiel
   if (month == 0)
     throw ESyslogParseError(Format("Invlaid Month: %s", std::string(monthText)));
 
-  const int day = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 4, 2)), 0);
+  const int day = TUtilities::StrToIntDef(TrimView(CharSlice(text, p, 4, 2)), 0);
   const int year = BSDTimeStampYear(month, day);
-  const int hour = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 7, 2)), 25);
-  const int minute = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 10, 2)), 66);
-  const int second = recordtext::StrToIntDef(TrimView(CharSlice(text, p, 13, 2)), 66);
-  SetTimeStamp(EncodeDateTime(year, month, day, hour, minute, second, 0));
+  const int hour = TUtilities::StrToIntDef(TrimView(CharSlice(text, p, 7, 2)), 25);
+  const int minute = TUtilities::StrToIntDef(TrimView(CharSlice(text, p, 10, 2)), 66);
+  const int second = TUtilities::StrToIntDef(TrimView(CharSlice(text, p, 13, 2)), 66);
+  FHeader.SetUTCTimeStamp(
+      recordtext::LocalInstant("timeStamp", CharSlice(text, p, 0, 15), CharSlice(text, p, 0, 6),
+                               EncodeDateTime(year, month, day, hour, minute, second, 0)));
 
   const size_t restStart = SkipChars(text, p, 16);
   size_t pos = restStart;
@@ -255,9 +257,9 @@ void TBSDSysLogMessage::ParseEncodedMessage(const std::string &AValue, TWireFiel
     const size_t close = text.find(']', pos);
     if (close != std::string_view::npos) {
       // Only a whole number from 0 up is a process id the writer writes back.
-      const std::optional<int32_t> id = recordtext::ParseInt32(text.substr(pos + 1, close - pos - 1));
-      if (id && *id >= 0)
-        FProcessID = *id;
+      int32_t id = -1;
+      if (TUtilities::TryStrToInt(text.substr(pos + 1, close - pos - 1), id) && id >= 0)
+        FProcessID = id;
       idEnd = close + 1;
     }
   }
@@ -308,7 +310,12 @@ void TBSDSysLogMessage::ReadRecord(const std::string &AStringValue) {
   ReadCommonRecordItems(items, *this);
   const auto processID = items.Find("ProcessID");
   FProcessID = processID ? recordtext::ReadInt32("ProcessID", *processID) : 0;
-  SetTimeStamp(RecordTimeStamp(items).value_or(Now()));
+  // The record holds the local time; "YYYY-MM-DD" begins a text that reads.
+  if (const std::optional<TDateTime> stamp = RecordTimeStamp(items))
+    FHeader.SetUTCTimeStamp(recordtext::LocalInstant("TimeStamp", items.Value("TimeStamp"),
+                                                     items.Value("TimeStamp").substr(0, 10), *stamp));
+  else
+    SetTimeStamp(Now());
   FFraming = std::string(items.Value("Framing"));
 }
 
@@ -331,7 +338,7 @@ std::unique_ptr<TBaseSysLogMessage> TIETFSysLogMessage::Clone() const {
   return std::make_unique<TIETFSysLogMessage>(this);
 }
 
-int32_t TIETFSysLogMessage::ProcessID() const { return recordtext::StrToIntDef(FHeader.ProcessID(), 0); }
+int32_t TIETFSysLogMessage::ProcessID() const { return TUtilities::StrToIntDef(FHeader.ProcessID(), 0); }
 
 void TIETFSysLogMessage::SetProcessID(int32_t AValue) {
   FHeader.SetProcessID(AValue > 0 ? std::to_string(AValue) : std::string("-"));

@@ -310,12 +310,13 @@ std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode, bool AT
   ReadCommonAttributes(ANode, *message);
   // Date "MMDD" and Time "hh:nn:ss" (with milliseconds when the message has
   // them) in local time; Year only when it is not the year the time stamp
-  // would otherwise take. Both empty, or both missing: no time stamp.
+  // would otherwise take. A time stamp takes both: with either missing, or both
+  // empty, the message has none (the one given still reads as its form).
   const pugi::xml_attribute date = ANode.attribute("Date");
   const pugi::xml_attribute time = ANode.attribute("Time");
   const std::string_view dateText = date ? date.value() : "";
   const std::string_view timeText = time ? time.value() : "";
-  if (!dateText.empty() || !timeText.empty()) {
+  if (date && time && (!dateText.empty() || !timeText.empty())) {
     const TMonthDay monthDay = ReadMonthDay("Date", dateText);
     const TTimeOfDay clock = ReadTimeOfDay("Time", timeText);
     int year = BSDTimeStampYear(monthDay.Month, monthDay.Day);
@@ -325,12 +326,12 @@ std::unique_ptr<TBaseSysLogMessage> ReadBSDElement(pugi::xml_node ANode, bool AT
     if (!TryEncodeDateTime(year, monthDay.Month, monthDay.Day, clock.Hour, clock.Minute, clock.Second,
                            clock.Millisecond, stamp))
       throw EFieldValueError("Date", dateText, Format("a day of the year %d", year));
-    message->SetTimeStamp(stamp);
-    // A local time the clocks skip (the hour a summer time begins) would be
-    // kept as another time.
-    if (DateTimeToMSecs(message->TimeStamp()) != DateTimeToMSecs(stamp))
-      throw EFieldValueError("Time", timeText,
-                             Format("a time of day of %s in the local time zone", std::string(dateText)));
+    message->Header().SetUTCTimeStamp(LocalInstant("Time", timeText, dateText, stamp));
+  } else {
+    if (!dateText.empty())
+      ReadMonthDay("Date", dateText);
+    if (!timeText.empty())
+      ReadTimeOfDay("Time", timeText);
   }
   message->SetMessageContent(xmlsupport::ElementText(ANode));
   return message;

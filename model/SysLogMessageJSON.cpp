@@ -384,7 +384,8 @@ bool TBSDSysLogMessage::ReadJSONForm(const TObject &AValue, TJSONForm AForm,
   IfPresent<TObject>(timeStamp, "timeStamp", [&](std::string_view v) {
     // The wire form holds the local time, the file form the UTC instant.
     if (AForm == TJSONForm::Wire)
-      SetTimeStamp(recordtext::ReadRecordDateTime("timeStamp", v));
+      FHeader.SetUTCTimeStamp(recordtext::LocalInstant("timeStamp", v, v.substr(0, 10),
+                                                       recordtext::ReadRecordDateTime("timeStamp", v)));
     else
       FHeader.SetUTCTimeStamp(recordtext::ReadISOTimeStamp("timeStamp", v).UTC);
     stamped = true;

@@ -3,6 +3,7 @@
 #include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
+#include "model/RecordText.h"
 #include "model/StructuredDataReader.h"
 #include "model/SyslogText.h"
 
@@ -269,11 +270,10 @@ void TIETFSyslogHeader::SetEncodedValue(std::string_view AValue) {
   FApplication.assign(TrimView(items[3]));
   FProcessID.assign(TrimView(items[4]));
   FMessageID.assign(TrimView(items[5]));
-  const std::string stamp(TrimView(items[1]));
-  const TDateTime wallClock = TUtilities::ISOTimestampStringToDateTime(stamp);
-  const TTimeSpan offset = TUtilities::ISOTimestampStringToOffset(stamp);
-  FUTCOffset = offset;
-  FUTCTimeStamp = IncMilliSecond(wallClock, -offset.Ticks / TTimeSpan::TicksPerMillisecond);
+  const recordtext::TISOTimeStamp stamp =
+      recordtext::ReadISOTimeStamp("timeStamp", TrimView(items[1]), recordtext::TISOForm::RFC5424);
+  FUTCOffset = stamp.Offset;
+  FUTCTimeStamp = stamp.UTC;
 }
 
 // ---- TStructuredData ----

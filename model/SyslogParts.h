@@ -210,8 +210,10 @@ public:
   std::string EncodedValue() const { return ToString(); }
   // Parses a header text of exactly six items, each ended by a single blank
   // (no quoting: a double quote is part of its item); raises "Invalid header: %s"
-  // (changing nothing) otherwise, and the conversion error for a time stamp that
-  // is not one (the other fields then already set).
+  // (changing nothing) otherwise. The time stamp is read as RFC 5424 writes it
+  // (recordtext::ReadISOTimeStamp): one that is not, the NILVALUE "-" among
+  // them, raises EFieldValueError naming "timeStamp" (the other fields then
+  // already set).
   void SetEncodedValue(std::string_view AValue);
 
 private:

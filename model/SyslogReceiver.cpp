@@ -168,11 +168,11 @@ void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue) {
     FName = *text;
   if (auto text = AValue.GetValueText("host"))
     FHost = *text;
-  // A port is a JSON number from 1 to 65535: a text, a fraction or a number
-  // beyond 16 bits names no port the engine could send to (a text keeps its
-  // quotation marks here, so no number reader takes it).
+  // A port is a whole number from 1 to 65535, as a JSON number or a text of
+  // digits like every other number: a fraction or a number beyond 16 bits
+  // names no port the engine could send to.
   if (const TJSONValue *port = AValue.GetValue("port"))
-    FPort = ReadPort("port", port->ToJSON());
+    FPort = ReadPort("port", NumberText(*port));
   ReadJSONFlag(AValue, "saveToFile", FSaveToFile, TEmptyFlag::False);
   FTransport = TransportFromJson(AValue.GetValueText("transport").value_or(std::string()));
   ReadJSONFlag(AValue, "noDelimOnLast", FNoDelimOnLast, TEmptyFlag::False);

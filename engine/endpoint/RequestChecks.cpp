@@ -58,12 +58,11 @@ void CheckConfigReceivers(const TJSONObject &AConfig) {
       throw std::runtime_error(Format("Receiver %d is not an object", static_cast<int>(i) + 1));
     const TJSONObject &r = item.AsObject();
     const std::string name = EscapeForLog(r.GetValueText("name").value_or(std::string()));
-    // An absent port is the receiver's default; a port given must be a JSON
-    // whole number in range (a string reads as 0, a larger number wraps).
+    // An absent port is the receiver's default; a port given must be a whole
+    // number in range, a JSON number or a text of digits.
     const TJSONValue *port = r.GetValue("port");
-    const std::optional<int64_t> portNumber = !port ? std::optional<int64_t>(TSyslogReceiver().Port())
-                                              : port->IsNumber() ? WholeNumberIn(*port, 1, 65535)
-                                                                 : std::nullopt;
+    const std::optional<int64_t> portNumber =
+        !port ? std::optional<int64_t>(TSyslogReceiver().Port()) : WholeNumberIn(*port, 1, 65535);
     if (!portNumber)
       throw std::runtime_error(Format("Receiver %s: invalid port %s", name, Shown(*port)));
     const std::string host = r.GetValueText("host").value_or(std::string());

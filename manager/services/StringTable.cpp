@@ -1,24 +1,13 @@
 #include "manager/services/StringTable.h"
 
 #include "foundation/Format.h"
+#include "foundation/Utilities.h"
 
-#include <charconv>
 #include <cstddef>
 #include <stdexcept>
 
 extern const unsigned char QuendrelStringTableData[];
 extern const std::size_t QuendrelStringTableDataSize;
-
-namespace {
-
-bool ParseNumber(std::string_view text, int &value) {
-  if (text.empty())
-    return false;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-} // namespace
 
 std::map<int, std::string> TStringTable::Parse(std::string_view text) {
   std::map<int, std::string> rows;
@@ -41,14 +30,14 @@ std::map<int, std::string> TStringTable::Parse(std::string_view text) {
     };
     if (line.front() == '[') {
       size_t close = line.find(']');
-      if (close == std::string_view::npos || !ParseNumber(line.substr(1, close - 1), language) ||
+      if (close == std::string_view::npos || !TUtilities::TryStrToInt(line.substr(1, close - 1), language) ||
           language < 1 || language > 9)
         fail("bad language header");
       continue;
     }
     size_t tab = line.find('\t');
     int n = 0;
-    if (tab == std::string_view::npos || !ParseNumber(line.substr(0, tab), n))
+    if (tab == std::string_view::npos || !TUtilities::TryStrToInt(line.substr(0, tab), n))
       fail("expected a row number, a tab and the text");
     if (language == 0)
       fail("row before the first language header");

@@ -14,10 +14,12 @@ namespace {
 
 class EngineMessageFields : public ::testing::Test {
 protected:
+  // Environment entries of the engine beyond the defaults.
+  virtual std::vector<std::string> Environment() const { return {}; }
   void SetUp() override {
     auto config = engine.NewConfig();
     config.AddReceiver(Receiver("lab", sink.Port()));
-    ASSERT_TRUE(engine.StartWith(config));
+    ASSERT_TRUE(engine.StartWith(config, Environment()));
   }
   // AMessage as the second message of a set and of a batch.
   void ExpectRefused(const std::string &AMessage, const std::string &AReason) {
@@ -33,6 +35,12 @@ protected:
   }
   TEngine engine;
   TTcpSink sink;
+};
+
+// The engine's clocks go from 02:00 to 03:00 on 8 March 2026.
+class EngineInStJohns : public EngineMessageFields {
+protected:
+  std::vector<std::string> Environment() const override { return {"TZ=America/St_Johns"}; }
 };
 
 } // namespace
@@ -113,5 +121,30 @@ TEST_F(EngineMessageFields, AValueThatDoesNotReadAsItsFieldRefusesTheSetOrBatch)
   const std::string now = sink.Bytes().substr(expected.size());
   EXPECT_EQ(now.find("Dec 28"), std::string::npos) << now;
   EXPECT_NE(now.find(" web01 app[42]: x\n"), std::string::npos) << now;
+  EXPECT_EQ(engine.Stop(), 0);
+}
+
+// A BSD message keeps an instant and sends the engine's local time of it: a
+// local time the engine's clocks skip names none, so a set or batch holding one
+// is refused naming the message, the field and the day rather than sent an hour
+// later; the times around it go out as written.
+TEST_F(EngineInStJohns, ALocalTimeTheClocksSkipIsRefusedAndTheOthersGoOutAsWritten) {
+  const std::string bsd = BsdMessage("x", {sink.Port()});
+  ExpectRefused(
+      WithValue(bsd, "timeStamp", R"("2026-03-08 02:30:00")"),
+      R"(Message 2: timeStamp "2026-03-08 02:30:00" is not a time of day of 2026-03-08 in the local time zone)");
+  EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
+  EXPECT_EQ(sink.Bytes(), "");
+
+  const std::string around[] = {"2026-03-08 01:59:59", "2026-03-08 03:00:00", "2026-03-08 03:30:00"};
+  std::string expected;
+  for (const std::string &stamp : around) {
+    auto reply =
+        engine.Send("POST", "/MessageSet", MessageSet({WithValue(bsd, "timeStamp", '"' + stamp + '"')}));
+    EXPECT_EQ(reply.Status, 200) << stamp << ": " << reply.Reason;
+    expected += "<133>Mar  8 " + stamp.substr(11) + " web01 app[42]: x\n";
+  }
+  ASSERT_TRUE(sink.WaitForSize(expected.size()));
+  EXPECT_EQ(sink.Bytes(), expected);
   EXPECT_EQ(engine.Stop(), 0);
 }

@@ -82,7 +82,8 @@ TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesThe
   } refused[] = {
       {R"({"name":"zero","host":"h","port":0})", "Receiver zero: invalid port 0"},
       {R"({"name":"big","host":"h","port":70000})", "Receiver big: invalid port 70000"},
-      {R"({"name":"text","host":"h","port":"514"})", "Receiver text: invalid port \"514\""},
+      {R"({"name":"text","host":"h","port":"70000"})", "Receiver text: invalid port \"70000\""},
+      {R"({"name":"blank","host":"h","port":" 514"})", "Receiver blank: invalid port \" 514\""},
       {R"({"name":"lower","host":"h","port":1,"transport":"tcp"})",
        "Receiver lower: unknown transport \"tcp\""},
       {R"({"name":"file","host":"h","port":1,"transport":"TLSv1.2"})",
@@ -141,8 +142,9 @@ TEST_F(EngineWithOneReceiver, PutConfigTakesWhatTheReaderReadsSoundlyAndNamesThe
       {R"({"name":"blank","host":"127.0.0.1","port":5603,"transport":"TCP","tcpDelimiter":"  "})",
        {"blank 127.0.0.1:5603  TCP"}},
       // Every spelling of a flag, the empty text as False, numbers as texts of
-      // digits; null gives a flag no value.
-      {R"({"name":"flags","host":"127.0.0.1","port":5604,"transport":"TCP","persistentConnection":"True",)"
+      // digits (the port too, by the one rule for whole numbers); null gives a
+      // flag no value.
+      {R"({"name":"flags","host":"127.0.0.1","port":"+05604","transport":"TCP","persistentConnection":"True",)"
        R"("noDelimOnLast":1,"stripTab":"f","saveToFile":null,"tabToSpace":"","syslogReceiverId":"7",)"
        R"("version":"2"})",
        {"flags 127.0.0.1:5604  TCP"}},
@@ -386,9 +388,10 @@ TEST(EngineRequestRules, AReceiverTheStartCannotUseRunsNoSenderAndTakesNoMessage
   EXPECT_EQ(engine.Stop(), 0);
 }
 
-// Every number the batch settings define plays; texts and fractions, and flags
-// that are no spelling of true or false, are refused naming the batch, the
-// field and the value, and start nothing.
+// Every number the batch settings define plays; texts and fractions, flags
+// that are no spelling of true or false and start times in any other form than
+// 14 digits are refused naming the batch, the field and the value, and start
+// nothing.
 TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
   auto batch = [&](const std::string &AName, const std::string &AKey, const std::string &AValue,
                    const std::string &AStart = "") {
@@ -400,6 +403,7 @@ TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
   };
   const std::string number = "\" is not a whole number from -2147483648 to 2147483647";
   const std::string flag = "\" is not a flag (T, True, 1, F, False or 0)";
+  const std::string start = R"(" is not a date and time of 14 digits "YYYYMMDDhhnnss")";
   struct TCase {
     std::string Key, Value, Reason;
   } refused[] = {
@@ -419,6 +423,11 @@ TEST_F(EngineWithOneReceiver, PutBatchTakesEveryNumberTheSettingsDefine) {
       {"randomizeMessageInterval", "2", "randomizeMessageInterval \"2" + flag},
       {"randomizeRepeatInterval", "[]", "randomizeRepeatInterval \"[]" + flag},
       {"cronJob", R"("on")", "cronJob \"on" + flag},
+      // A start time is the 14 digits of a local date and time, no other form.
+      {"startTime", R"("2026121812000")", "startTime \"2026121812000" + start},
+      {"startTime", R"("20261218120000x")", "startTime \"20261218120000x" + start},
+      {"startTime", R"("2026-12-18 12:00:00")", "startTime \"2026-12-18 12:00:00" + start},
+      {"startTime", R"("20261232120000")", "startTime \"20261232120000" + start},
   };
   for (const auto &c : refused) {
     auto reply = engine.Send("PUT", "/Batch", batch("refused", c.Key, c.Value));
@@ -661,7 +670,7 @@ TEST_F(EngineWithOneReceiver, NamesAndHeadersTheWireCannotCarryRefuseTheSetOrBat
 
 // A request field of the wrong kind is refused with its name; what the readers
 // read in a defined way is taken: a port as a text of digits, a null transport or
-// delimiter as an absent one, any text as a batch's "framing" and "msgCount".
+// delimiter as an absent one, a batch's "framing" and "msgCount" as texts of digits.
 TEST_F(EngineWithOneReceiver, RequestsNameTheFieldTheyRefuseAndTakeWhatReadsSoundly) {
   const std::string lab = R"({"name":"lab","host":"127.0.0.1","port":)" + std::to_string(sink.Port()) +
                           R"(,"transport":"TCP","tcpDelimiter":"\\LF"})";
@@ -747,9 +756,10 @@ TEST_F(EngineWithOneReceiver, RequestsNameTheFieldTheyRefuseAndTakeWhatReadsSoun
   EXPECT_EQ(engine.Send("GET", "/Batch").Body, R"({"batches":[]})");
   EXPECT_EQ(sink.Bytes(), "");
 
-  // The batch settings the engine does not play by take any text, as they read it.
+  // The batch settings the engine does not play by read as numbers too; the
+  // engine counts the messages itself.
   std::string batch = BatchJson("texts", sink.Port(), 3600);
-  batch.replace(batch.find(R"("framing":0)"), 11, R"("framing":"1","msgCount":"x")");
+  batch.replace(batch.find(R"("framing":0)"), 11, R"("framing":"1","msgCount":"7")");
   auto put = engine.Send("PUT", "/Batch", batch);
   EXPECT_EQ(put.Status, 200) << put.Reason;
   const TJSONObject list = TJSONObject::ParseJSONObject(engine.Send("GET", "/Batch").Body);

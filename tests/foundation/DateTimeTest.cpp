@@ -271,46 +271,6 @@ TEST(DateTimeTextTest, ConvertDateTimeToStringIsEnglishUpperCaseAndReadsBack) {
   }
 }
 
-TEST(DateTimeTextTest, IsoTimestampToDateTime) {
-  struct {
-    const char *text;
-    TFields fields;
-  } cases[] = {
-      {"2023-02-10T12:34:56", {2023, 2, 10, 12, 34, 56, 0}},
-      {"2023-02-10T12:34:56.5", {2023, 2, 10, 12, 34, 56, 500}},
-      {"2023-02-10T12:34:56.05", {2023, 2, 10, 12, 34, 56, 50}},
-      {"2023-02-10T12:34:56.123456", {2023, 2, 10, 12, 34, 56, 123}},
-      {"2023-02-10T12:34:56.999999Z", {2023, 2, 10, 12, 34, 56, 999}}, // cut, not rounded
-      {"2023-02-10T12:34:56Z", {2023, 2, 10, 12, 34, 56, 0}},
-      {"2023-02-10T12:34:56.123+01:00", {2023, 2, 10, 12, 34, 56, 123}}, // offset not applied
-      {"2023-02-10T12:34:56-00:30", {2023, 2, 10, 12, 34, 56, 0}},
-  };
-  for (const auto &c : cases)
-    EXPECT_EQ(Show(Decode(TUtilities::ISOTimestampStringToDateTime(c.text))), Show(c.fields)) << c.text;
-  EXPECT_THROW(TUtilities::ISOTimestampStringToDateTime(""), EConvertError);
-  EXPECT_THROW(TUtilities::ISOTimestampStringToDateTime("2023-02-30T12:34:56Z"), EConvertError);
-  EXPECT_THROW(TUtilities::ISOTimestampStringToDateTime("2023-02-1xT12:34:56Z"), EConvertError);
-}
-
-TEST(DateTimeTextTest, IsoTimestampOffset) {
-  struct {
-    const char *text;
-    int64_t minutes;
-  } cases[] = {
-      {"2023-02-10T12:34:56.123+01:00", 60}, {"2023-02-10T12:34:56-05:30", -330},
-      {"2023-02-10T12:34:56.000Z", 0},       {"2023-02-10T12:34:56.123+05:45", 345},
-      {"2023-02-10T12:34:56-00:30", -30},    {"2023-02-10T12:34:56+14:00", 840},
-      {"2023-02-10T12:34:56.5-12:00", -720},
-  };
-  for (const auto &c : cases) {
-    const TTimeSpan span = TUtilities::ISOTimestampStringToOffset(c.text);
-    EXPECT_EQ(span.Ticks, c.minutes * TTimeSpan::TicksPerMinute) << c.text;
-  }
-  for (const char *bad :
-       {"2023-02-10T12:34:56.123z", "2023-02-10T12:34:56.123", "", "2023-02-10T12:34:56+0x:00"})
-    EXPECT_THROW(TUtilities::ISOTimestampStringToOffset(bad), EConvertError) << bad;
-}
-
 TEST(DateTimeTextTest, IsoTimestampWriting) {
   const TDateTime t = EncodeDateTime(2023, 2, 10, 12, 34, 56, 78);
   EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t), "2023-02-10T12:34:56.078Z");
@@ -319,8 +279,4 @@ TEST(DateTimeTextTest, IsoTimestampWriting) {
   EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t, TTimeSpan::FromMinutes(-30)),
             "2023-02-10T12:34:56.078-00:30");
   EXPECT_EQ(TUtilities::DateTimeToISOTimestampString(t, TTimeSpan{0}), "2023-02-10T12:34:56.078Z");
-  // What is written reads back to the same wall clock and offset.
-  const std::string text = TUtilities::DateTimeToISOTimestampString(t, TTimeSpan::FromMinutes(-330));
-  EXPECT_DOUBLE_EQ(TUtilities::ISOTimestampStringToDateTime(text), t);
-  EXPECT_EQ(TUtilities::ISOTimestampStringToOffset(text).TotalMinutes(), -330);
 }

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "foundation/Exceptions.h"
+#include "model/RecordText.h"
 
 #include <gtest/gtest.h>
 
@@ -97,10 +98,8 @@ TEST(BatchSettingsJson, ValueRules) {
       {R"({"repeatInterval":-1})", repeatInterval, -1},
       {R"({"messageInterval":"-2147483648"})", messageInterval, std::numeric_limits<int32_t>::min()},
       {R"({"receiverSendPattern":2147483647})", pattern, 2147483647},
-      // The texts the engine does not play by read as the settings define them.
-      {R"({"msgCount":"x"})", msgCount, 0},
+      {R"({"msgCount":"-1"})", msgCount, -1},
       {R"({"framing":1})", framing, 1},
-      {R"({"framing":99999999999})", framing, 0},
       // A flag reads every spelling of true and false.
       {R"({"cronJob":"True"})", cronJob, 1},
       {R"({"cronJob":true})", cronJob, 1},
@@ -124,13 +123,14 @@ TEST(BatchSettingsJson, ValueRules) {
   EXPECT_TRUE(kept.CronJob());
 }
 
-// A number or flag the batch plays by that does not read as what its field
-// holds is refused naming the batch, the field and the value: read as 0 or 1,
-// "abc" would play the batch without a pause, and "yes" as false otherwise than
+// A start time, number or flag that does not read as what its field holds is
+// refused naming the batch, the field and the value: read as 0 or 1, "abc"
+// would play the batch without a pause, and "yes" as false otherwise than
 // asked.
 TEST(BatchSettingsJson, NumbersAndFlagsThatPlayAreReadExactlyOrRefusedNamingTheBatch) {
   const std::string number = " is not a whole number from -2147483648 to 2147483647";
   const std::string flag = " is not a flag (T, True, 1, F, False or 0)";
+  const std::string start = R"( is not a date and time of 14 digits "YYYYMMDDhhnnss")";
   const struct {
     std::string Member, Reason;
   } refused[] = {
@@ -144,10 +144,21 @@ TEST(BatchSettingsJson, NumbersAndFlagsThatPlayAreReadExactlyOrRefusedNamingTheB
       {R"("messageInterval":" 5")", R"(messageInterval " 5")" + number},
       {R"("receiverSendPattern":"two")", R"(receiverSendPattern "two")" + number},
       {R"("receiverSendPattern":[2])", R"(receiverSendPattern "[2]")" + number},
+      // Numbers the engine does not play by still show in the list of batches.
+      {R"("framing":99999999999)", R"(framing "99999999999")" + number},
+      {R"("msgCount":"x")", R"(msgCount "x")" + number},
       {R"("cronJob":"yes")", R"(cronJob "yes")" + flag},
       {R"("randomizeRepeatInterval":2)", R"(randomizeRepeatInterval "2")" + flag},
       {R"("randomizeMessageInterval":"")", R"(randomizeMessageInterval "")" + flag},
       {R"("randomizeMessageOrder":{})", R"(randomizeMessageOrder "{}")" + flag},
+      // A start time is 14 digits of a date and time: one cut short or running
+      // on would start the batch at another time.
+      {R"("startTime":"2026121812000")", R"(startTime "2026121812000")" + start},
+      {R"("startTime":"20261218120000x")", R"(startTime "20261218120000x")" + start},
+      {R"("startTime":"2026-12-18 12:00:00")", R"(startTime "2026-12-18 12:00:00")" + start},
+      {R"("startTime":"20261318120000")", R"(startTime "20261318120000")" + start},
+      {R"("startTime":" ")", R"(startTime " ")" + start},
+      {R"("startTime":{})", R"(startTime "{}")" + start},
   };
   for (const auto &c : refused) {
     SCOPED_TRACE(c.Member);
@@ -189,13 +200,19 @@ TEST(BatchSettingsJson, WhatTheWriterWritesReadsBackUnchanged) {
 TEST(BatchSettingsJson, CreatedAndStartTimeTexts) {
   TBatchSettings settings;
   settings.SetBatchCreated(1.5);
-  settings.SetAsJSONString(R"({"created":"2023-feb-10 12:34:56","startTime":"not checked"})");
+  settings.SetAsJSONString(R"({"created":"2023-feb-10 12:34:56","startTime":"20261218120000"})");
   EXPECT_EQ(settings.BatchCreated(), EncodeDateTime(2023, 2, 10, 12, 34, 56, 0));
-  EXPECT_EQ(settings.BatchStartTimeText(), "not checked");
-  EXPECT_TRUE(settings.HasStartTime());
-  EXPECT_THROW(settings.BatchStartTime(), EConvertError);
+  EXPECT_EQ(settings.BatchStartTimeText(), "20261218120000");
+  EXPECT_EQ(settings.BatchStartTime(), EncodeDateTime(2026, 12, 18, 12, 0, 0, 0));
+  // An empty text or null: the batch starts at once; absent: kept.
   settings.SetAsJSONString(R"({"created":"garbage"})");
   EXPECT_EQ(settings.BatchCreated(), 0.0);
+  EXPECT_TRUE(settings.HasStartTime());
+  for (const char *none : {R"({"startTime":""})", R"({"startTime":null})"}) {
+    settings.SetBatchStartTimeText("20261218120000");
+    settings.SetAsJSONString(none);
+    EXPECT_FALSE(settings.HasStartTime()) << none;
+  }
 }
 
 TEST(BatchSettingsJson, MalformedCollectionsRaise) {
@@ -240,24 +257,26 @@ TEST(BatchStartTime, WritesFourteenDigitsAndDropsMilliseconds) {
   EXPECT_EQ(settings.BatchStartTime(), EncodeDateTime(2024, 2, 29, 7, 5, 3, 0));
 }
 
-TEST(BatchStartTime, MalformedTextsRaise) {
-  for (const char *text : {"", "2024", "2024022907050x", "20230229070503", "20241301000000", "2024 229070503",
-                           "２０２４0229070503"}) {
+// Only the empty text or 14 digits of a date and time get in, so a copy
+// holds what the original plays by.
+TEST(BatchStartTime, MalformedTextsAreRefusedNamingTheField) {
+  for (const char *text : {"2024", "2024022907050x", "20230229070503", "20241301000000", "2024 229070503",
+                           "20240229070503 trailing", "２０２４0229070503"}) {
     SCOPED_TRACE(text);
     TBatchSettings settings;
-    settings.SetBatchStartTimeText(text);
-    EXPECT_THROW(settings.BatchStartTime(), EConvertError);
+    settings.SetBatchStartTimeText("20240229070503");
+    try {
+      settings.SetBatchStartTimeText(text);
+      ADD_FAILURE() << "taken";
+    } catch (const recordtext::EFieldValueError &e) {
+      EXPECT_EQ(e.Field(), "startTime");
+      EXPECT_EQ(e.Value(), text);
+    }
+    EXPECT_EQ(settings.BatchStartTimeText(), "20240229070503");
+    TBatchSettings copy(settings);
+    EXPECT_EQ(copy.BatchStartTime(), settings.BatchStartTime());
   }
-  TBatchSettings malformed;
-  malformed.SetBatchStartTimeText("2024-02-29");
-  EXPECT_THROW(TBatchSettings copy(malformed), EConvertError);
-}
-
-TEST(BatchStartTime, CopyNormalisesText) {
-  TBatchSettings settings;
-  settings.SetBatchStartTimeText("20240229070503 trailing");
-  TBatchSettings copy(settings);
-  EXPECT_EQ(copy.BatchStartTimeText(), "20240229070503");
+  EXPECT_THROW(TBatchSettings().BatchStartTime(), recordtext::EFieldValueError);
 }
 
 TEST(BatchSettings, NextRun) {

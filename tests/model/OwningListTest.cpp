@@ -2,13 +2,26 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "model/BatchSettings.h"
+#include "model/OwningList.h"
 #include "model/SysLogMessageCollection.h"
 #include "model/SyslogReceiver.h"
 
 namespace {
+
+// An item whose copy fails when it is marked so.
+struct TFragile {
+  TFragile(std::string AName, bool ABreaks) : Name(std::move(AName)), Breaks(ABreaks) {}
+  explicit TFragile(const TFragile *ASource) : Name(ASource->Name), Breaks(ASource->Breaks) {
+    if (Breaks)
+      throw std::runtime_error("copy failed");
+  }
+  std::string Name;
+  bool Breaks;
+};
 
 struct TIndexCase {
   const char *Name;
@@ -81,18 +94,13 @@ TEST(OwningList, AssignmentCopiesEveryItemByItsClassAndChangesNothingWhenACopyFa
   copy[1].SetMessageContent("changed");
   EXPECT_EQ(source[1].MessageContent(), "");
 
-  // A batch whose start time does not convert cannot be copied; the list it
-  // was to replace keeps what it held.
-  TBatchSettingsList kept;
-  auto settings = std::make_unique<TBatchSettings>();
-  settings->SetBatchName("kept");
-  kept.AddSettings(std::move(settings));
-  TBatchSettingsList bad;
-  bad.AddSettings(std::make_unique<TBatchSettings>());
-  auto malformed = std::make_unique<TBatchSettings>();
-  malformed->SetBatchStartTimeText("20241399250000");
-  bad.AddSettings(std::move(malformed));
-  EXPECT_ANY_THROW(kept = bad);
+  // A list whose copy fails keeps what it held.
+  TOwningList<TFragile> kept;
+  kept.push_back(std::make_unique<TFragile>("kept", false));
+  TOwningList<TFragile> bad;
+  bad.push_back(std::make_unique<TFragile>("fine", false));
+  bad.push_back(std::make_unique<TFragile>("breaks", true));
+  EXPECT_THROW(kept = bad, std::runtime_error);
   ASSERT_EQ(kept.Count(), 1);
-  EXPECT_EQ(kept[0].BatchName(), "kept");
+  EXPECT_EQ(kept.Get(0).Name, "kept");
 }

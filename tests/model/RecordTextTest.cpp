@@ -1,6 +1,7 @@
 // The exact readers of a field's value: each value reads as itself or is
 // refused naming the field and the value as given.
 #include "model/RecordText.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,14 @@ TEST(RecordTextReaders, WholeNumbersAndPortsReadExactlyOrNameTheField) {
       {"-1", true, false},
       {"108636", true, false},
       {"+42", true, true},
+      // Leading zeros read as decimal: 010 is ten, never eight.
+      {"010", true, true},
+      {"-010", true, false},
+      {"+0022008", true, true},
+      {"0000000000000000000000000022008", true, true},
+      {"+-1", false, false},
+      {"+", false, false},
+      {"0x10", false, false},
       {"2147483647", true, false},
       {"2147483648", false, false},
       {"-2147483648", true, false},
@@ -85,6 +94,25 @@ TEST(RecordTextReaders, DateTimesReadToTheMillisecondOrAreRefused) {
         "2026-13-17 03:43:09.000", "2025-02-29 03:43:09.000", "2026-12-17 24:00:00.000",
         "2026/12/17 03:43:09.000", "2026-12-17 03:43:09.79x", "2026-12-17 03:43:09Z"})
     EXPECT_THROW(recordtext::ReadRecordDateTime("timeStamp", bad), EFieldValueError) << bad;
+}
+
+// A batch's start time: 14 digits of a date and time that exists, nothing else.
+TEST(RecordTextReaders, DigitDateTimesReadFourteenDigitsOrAreRefused) {
+  EXPECT_EQ(recordtext::ReadDigitDateTime("startTime", "20261218120000"),
+            EncodeDateTime(2026, 12, 18, 12, 0, 0, 0));
+  EXPECT_EQ(recordtext::ReadDigitDateTime("startTime", "20240229235959"),
+            EncodeDateTime(2024, 2, 29, 23, 59, 59, 0));
+  for (const char *bad : {"", "2026121812000", "20261218120000x", "202612181200000", "2026-12-18 12:00:00",
+                          "2026121812000 ", " 20261218120000", "20230229120000", "20261318120000",
+                          "20261218240000", "+2026121812000", "２０２６1218120000"}) {
+    try {
+      recordtext::ReadDigitDateTime("startTime", bad);
+      ADD_FAILURE() << bad;
+    } catch (const EFieldValueError &e) {
+      EXPECT_EQ(std::string(e.what()), "startTime \"" + std::string(bad) +
+                                           "\" is not a date and time of 14 digits \"YYYYMMDDhhnnss\"");
+    }
+  }
 }
 
 // The file form's ISO 8601 time stamps: the instant in UTC and the offset the
@@ -155,6 +183,74 @@ TEST(RecordTextReaders, ISOTimeStampsReadTheirInstantAndOffsetOrAreRefused) {
     EXPECT_STREQ(e.what(), "TimeStamp \"garbage\" is not an ISO 8601 time stamp \"YYYY-MM-DDThh:mm:ss.zzz\" "
                            "with \"Z\" or an offset \"+hh:mm\"");
   }
+}
+
+// An IETF line's TIMESTAMP as RFC 5424 writes it: upper-case "T" and "Z", a
+// fraction of one to six digits (the first three kept), an offset "+hh:mm".
+TEST(RecordTextReaders, RFC5424TimeStampsReadAsTheRFCWritesThem) {
+  const struct {
+    const char *Text;
+    int Day, Hour, Minute, Second, Ms; // UTC in March 2026
+    int OffsetMinutes;
+  } good[] = {
+      {"2026-03-10T12:00:00Z", 10, 12, 0, 0, 0, 0},
+      {"2026-03-10T12:00:00.1Z", 10, 12, 0, 0, 100, 0},
+      {"2026-03-10T12:00:00.003Z", 10, 12, 0, 0, 3, 0},
+      {"2026-03-10T12:00:00.0039Z", 10, 12, 0, 0, 3, 0},
+      {"2026-03-10T12:00:00.999999Z", 10, 12, 0, 0, 999, 0},
+      {"2026-03-10T12:00:00.000+00:00", 10, 12, 0, 0, 0, 0},
+      {"2026-03-10T12:00:00.000+05:45", 10, 6, 15, 0, 0, 345},
+      {"2026-03-10T12:00:00.000+14:00", 9, 22, 0, 0, 0, 840},
+      {"2026-03-10T12:00:00.000-12:00", 11, 0, 0, 0, 0, -720},
+      {"2026-03-10T12:00:00.000003-07:00", 10, 19, 0, 0, 0, -420},
+      {"2026-03-10T12:00:00+23:59", 9, 12, 1, 0, 0, 23 * 60 + 59},
+  };
+  for (const auto &c : good) {
+    SCOPED_TRACE(c.Text);
+    const recordtext::TISOTimeStamp stamp =
+        recordtext::ReadISOTimeStamp("timeStamp", c.Text, recordtext::TISOForm::RFC5424);
+    EXPECT_EQ(DateTimeToMSecs(stamp.UTC),
+              DateTimeToMSecs(EncodeDateTime(2026, 3, c.Day, c.Hour, c.Minute, c.Second, c.Ms)));
+    EXPECT_EQ(stamp.Offset.TotalMinutes(), c.OffsetMinutes);
+  }
+  for (const char *bad : {"-", "", "2026-03-10T12:00:00.000+0545", "2026-03-10T12:00:00.000+05:75",
+                          "2026-03-10T12:00:00.000+5:45", "2026-03-10T12:00:00.000+24:00",
+                          "2026-03-10t12:00:00.000Z", "2026-03-10T12:00:00.000z", "2026-03-10 12:00:00.000Z",
+                          "2026-03-1012:00:00.000Z", "2026-03-10T12:00:00.1234567Z", "2026-03-10T12:00:00.Z",
+                          "2026-03-10T12:00:00", "2026-03-10T12:00Z", "2026-02-30T12:00:00Z"}) {
+    try {
+      recordtext::ReadISOTimeStamp("timeStamp", bad, recordtext::TISOForm::RFC5424);
+      ADD_FAILURE() << bad;
+    } catch (const EFieldValueError &e) {
+      EXPECT_EQ(std::string(e.what()),
+                "timeStamp \"" + std::string(bad) +
+                    "\" is not an RFC 5424 time stamp \"YYYY-MM-DDThh:mm:ss.ffffff\" with "
+                    "\"Z\" or an offset \"+hh:mm\"");
+    }
+  }
+}
+
+// A BSD time stamp's local time is kept as an instant: one the clocks skip
+// has none and is refused, one they repeat takes standard time, "not set"
+// passes.
+TEST(RecordTextReaders, LocalTimesTheClocksSkipAreRefused) {
+  testsupport::ScopedEnv zone("TZ", std::string("America/St_Johns"));
+  const TDateTime skipped = EncodeDateTime(2026, 3, 8, 2, 30, 0, 0);
+  try {
+    recordtext::LocalInstant("timeStamp", "2026-03-08 02:30:00", "2026-03-08", skipped);
+    ADD_FAILURE() << "read";
+  } catch (const EFieldValueError &e) {
+    EXPECT_STREQ(
+        e.what(),
+        R"(timeStamp "2026-03-08 02:30:00" is not a time of day of 2026-03-08 in the local time zone)");
+  }
+  // 03:30 NDT is 06:00 UTC; 01:30 on the day the clocks go back is taken as
+  // standard time (NST, 05:00 UTC).
+  EXPECT_EQ(DateTimeToMSecs(recordtext::LocalInstant("t", "", "", EncodeDateTime(2026, 3, 8, 3, 30, 0, 0))),
+            DateTimeToMSecs(EncodeDateTime(2026, 3, 8, 6, 0, 0, 0)));
+  EXPECT_EQ(DateTimeToMSecs(recordtext::LocalInstant("t", "", "", EncodeDateTime(2026, 11, 1, 1, 30, 0, 0))),
+            DateTimeToMSecs(EncodeDateTime(2026, 11, 1, 5, 0, 0, 0)));
+  EXPECT_LT(recordtext::LocalInstant("t", "", "", NotSetTimeStamp), 0);
 }
 
 // The offset pair as the JSON forms write it: hours carry the sign, except

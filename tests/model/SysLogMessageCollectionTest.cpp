@@ -2,6 +2,7 @@
 // plain text, the text codecs and the choice by extension.
 #include "model/SysLogMessageCollection.h"
 #include "model/MessageComparison.h"
+#include "model/RecordText.h"
 #include "model/StructuredDataReader.h"
 #include "model/SysLogMessage.h"
 
@@ -246,8 +247,8 @@ TEST_F(CollectionTest, XmlAttributesThatDoNotReadRefuseTheLoad) {
       {R"(Date="1301" Time="00:00:00")", R"(Date "1301" is not a month and day)"},
       {R"(Date="0" Time="")", R"(Date "0" is not a month and day)"},
       {R"(Date="1332")", R"(Date "1332" is not a month and day)"},
+      {R"(Time="25:00:00")", R"(Time "25:00:00" is not a time of day)"},
       {R"(Date="0205" Time="")", R"(Time "" is not a time of day "hh:nn:ss")"},
-      {R"(Date="0205")", R"(Time "" is not a time of day)"},
       {R"(Date="" Time="12:00:00")", R"(Date "" is not a month and day)"},
       {R"(Date="0205" Time="25:00:00")", R"(Time "25:00:00" is not a time of day)"},
       {R"(Date="0205" Time="17:32:18.1234")", R"(Time "17:32:18.1234" is not a time of day)"},
@@ -300,6 +301,16 @@ TEST_F(CollectionTest, XmlAttributesThatDoNotReadRefuseTheLoad) {
     messages.LoadFromXMLText(R"(<Messages><Message Date="1025" Time="02:30:00" Year="2026"/></Messages>)");
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages[0].TimeStamp(), EncodeDateTime(2026, 10, 25, 2, 30, 0, 0));
+  }
+  // A time stamp takes both Date and Time: with one of them missing the
+  // message has none, as with both empty.
+  for (const char *attributes : {R"(Date="0101")", R"(Time="12:00:00")", R"(Date="" Time="")", ""}) {
+    SCOPED_TRACE(attributes);
+    TSysLogMessageCollection messages;
+    messages.LoadFromXMLText(std::string("<Messages><Message ") + attributes + ">text</Message></Messages>");
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_LT(messages[0].TimeStamp(), 0);
+    EXPECT_EQ(messages[0].MessageContent(), "text");
   }
   // A text-only message without a text is no message.
   TSysLogMessageCollection messages;
@@ -542,6 +553,117 @@ TEST_F(CollectionTest, LineFilesLoadWhatReadsAndNameTheLinesLeftOut) {
   TSysLogMessageCollection messages;
   EXPECT_EQ(messages.LoadFromFile(Path("mixed.bsd"), false).Skipped.size(), 1u);
   EXPECT_EQ(Texts(messages), std::vector<std::string>{"one"});
+}
+
+// An IETF line's time stamp is read as RFC 5424 writes it, by the reader of
+// every other form: one that does not read leaves the line out with a reason
+// naming the time stamp; a fraction past the milliseconds or an offset the
+// writer writes otherwise is taken and named as changed.
+TEST_F(CollectionTest, IetfTimeStampsReadAsRFC5424WritesThem) {
+  const std::string refused = "\" is not an RFC 5424 time stamp";
+  const struct {
+    const char *Stamp;
+    const char *Changed; // "" when the line comes back the same; nullptr when it is left out
+  } cases[] = {
+      {"2026-03-10T12:00:00.000+05:45", ""},
+      {"2026-03-10T12:00:00.000-12:00", ""},
+      {"2026-03-10T12:00:00.000+14:00", ""},
+      {"2026-03-10T12:00:00.000Z", ""},
+      {"2026-03-10T12:00:00.000+00:00", "timeStamp"},
+      {"2026-03-10T12:00:00.5Z", "timeStamp"},
+      {"2026-03-10T12:00:00.000003-07:00", "timeStamp"},
+      {"2026-03-10T12:00:00.000+0545", nullptr},
+      {"2026-03-10T12:00:00.000+05:75", nullptr},
+      {"2026-03-10T12:00:00.000+24:00", nullptr},
+      {"2026-03-1012:00:00.000Z", nullptr},
+      {"2026-03-10t12:00:00.000Z", nullptr},
+      {"2026-03-10T12:00:00.000z", nullptr},
+      {"2026-03-10T12:00:00.0000001Z", nullptr},
+      {"2026-03-10T12:00:00.000", nullptr},
+      {"-", nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Stamp);
+    const std::string file = "<165>1 2026-03-10T12:00:00.000Z h a - - - before\r\n<165>1 " +
+                             std::string(c.Stamp) + " h a - - - x\r\n";
+    testsupport::WriteFileBytes(Path("stamps.ietf"), file);
+    TSysLogMessageCollection messages;
+    const TLoadReport report = messages.LoadFromFile(Path("stamps.ietf"), false);
+    if (!c.Changed) {
+      EXPECT_EQ(Texts(messages), std::vector<std::string>{"before"});
+      ASSERT_EQ(report.Skipped.size(), 1u);
+      EXPECT_EQ(report.Skipped[0].Line, 2);
+      EXPECT_EQ(report.Skipped[0].Reason,
+                "The text is no IETF syslog message: timeStamp \"" + std::string(c.Stamp) + refused +
+                    " \"YYYY-MM-DDThh:mm:ss.ffffff\" with \"Z\" or an offset \"+hh:mm\"");
+      continue;
+    }
+    EXPECT_TRUE(report.Skipped.empty());
+    EXPECT_EQ(Texts(messages), (std::vector<std::string>{"before", "x"}));
+    if (*c.Changed)
+      EXPECT_EQ(report.Changed, (std::vector<TChangedLine>{{2, c.Changed}}));
+    else
+      EXPECT_TRUE(report.Changed.empty());
+  }
+  // The instant and the offset are the ones written.
+  TSysLogMessageCollection messages;
+  messages.LoadFromIETFText("<165>1 2026-03-10T12:00:00.000+05:45 h a - - - x\n", false);
+  ASSERT_EQ(messages.Count(), 1);
+  const auto &ietf = static_cast<const TIETFSysLogMessage &>(messages[0]);
+  EXPECT_EQ(DateTimeToMSecs(ietf.TimeStamp()), DateTimeToMSecs(EncodeDateTime(2026, 3, 10, 6, 15, 0, 0)));
+  EXPECT_EQ(ietf.UTCOffset().TotalMinutes(), 345);
+}
+
+// A BSD message keeps an instant and sends the local time of it: a local time
+// the clocks skip names none, so every reader of a BSD time stamp refuses it
+// with the field, the value and the day, rather than send it an hour later.
+TEST_F(CollectionTest, ALocalTimeTheClocksSkipIsRefusedByEveryReader) {
+  // Clocks go from 02:00 to 03:00 on 8 March of every year.
+  testsupport::ScopedEnv zone("TZ", std::string("XST3XDT,J67/2,J300/2"));
+  const std::string skipped = " is not a time of day of ";
+  {
+    TSysLogMessageCollection messages;
+    try {
+      messages.LoadFromXMLText(R"(<Messages><Message Date="0308" Time="02:30:00">x</Message></Messages>)");
+      ADD_FAILURE() << "read";
+    } catch (const EMessageFileError &e) {
+      EXPECT_EQ(e.Reason(), R"(Time "02:30:00" is not a time of day of 0308 in the local time zone)");
+    }
+  }
+  {
+    testsupport::WriteFileBytes(Path("skipped.bsd"), "<13>Mar  8 02:30:00 h app: skipped\r\n"
+                                                     "<13>Mar  8 03:30:00 h app: kept\r\n");
+    TSysLogMessageCollection messages;
+    const TLoadReport report = messages.LoadFromFile(Path("skipped.bsd"), false);
+    EXPECT_EQ(Texts(messages), std::vector<std::string>{"kept"});
+    ASSERT_EQ(report.Skipped.size(), 1u);
+    EXPECT_EQ(report.Skipped[0].Reason, R"(The text is no BSD syslog message: timeStamp "Mar  8 02:30:00")" +
+                                            skipped + "Mar  8 in the local time zone");
+    EXPECT_TRUE(report.Changed.empty());
+  }
+  {
+    TSysLogMessageCollection messages;
+    try {
+      messages.LoadFromJSONText(
+          R"({"messageSet":[{"type":"BSD","timeStamp":"2026-03-08 02:30:00.000","text":"x","sendTo":[]}]})");
+      ADD_FAILURE() << "read";
+    } catch (const EMessageFileError &e) {
+      EXPECT_EQ(e.Reason(),
+                R"(timeStamp "2026-03-08 02:30:00.000")" + skipped + "2026-03-08 in the local time zone");
+    }
+  }
+  try {
+    TBSDSysLogMessage record("Type=BSD|Text=x|TimeStamp=2026-03-08 02:30:00.000");
+    ADD_FAILURE() << "read";
+  } catch (const recordtext::EFieldValueError &e) {
+    EXPECT_EQ(e.Field(), "TimeStamp");
+  }
+  // The hour before and after reads, and goes out as written.
+  TBSDSysLogMessage before("Type=BSD|Text=x|TimeStamp=2026-03-08 01:59:59.000");
+  EXPECT_EQ(before.TimeStampString(), "Mar  8 01:59:59");
+  TBSDSysLogMessage after;
+  after.SetEncodedMessage("<13>Mar  8 03:00:00 h app: x");
+  EXPECT_EQ(after.EncodedMessage(), "<13>Mar  8 03:00:00 h app: x");
 }
 
 // Every line a load takes is written back in the file's form and compared

@@ -414,7 +414,7 @@ TEST_F(SvcConfigTest, SettingsNumbersReadExactlyOrAreNamed) {
             3000000000u);
 }
 
-// A receiver's port in the JSON form is a JSON number from 1 to 65535, its
+// A receiver's port in the JSON form is a whole number from 1 to 65535, its
 // identifier and version whole numbers within 32 bits, its flags true or false;
 // any other is refused naming the receiver, the field and the value.
 TEST_F(SvcConfigTest, AReceiverPortIsReadExactlyOrRefusedNamingTheReceiver) {
@@ -426,9 +426,11 @@ TEST_F(SvcConfigTest, AReceiverPortIsReadExactlyOrRefusedNamingTheReceiver) {
       return std::string(e.what());
     }
   };
-  for (const char *port : {"0", "65536", "108636", "-1", "514.5", "1e3", R"("514")", "null"})
+  for (const char *port : {"0", "65536", "108636", "-1", "514.5", "1e3", "null"})
     EXPECT_EQ(refusal(std::string(R"("port":)") + port),
               std::string("Receiver lab: port \"") + port + "\" is not a whole number from 1 to 65535");
+  EXPECT_EQ(refusal(R"("port":"65536")"),
+            R"(Receiver lab: port "65536" is not a whole number from 1 to 65535)");
   EXPECT_EQ(refusal(R"("syslogReceiverId":"x")"),
             R"(Receiver lab: syslogReceiverId "x" is not a whole number from -2147483648 to 2147483647)");
   EXPECT_EQ(refusal(R"("version":2.5)"),
@@ -437,6 +439,8 @@ TEST_F(SvcConfigTest, AReceiverPortIsReadExactlyOrRefusedNamingTheReceiver) {
             R"(Receiver lab: stripTab "yes" is not a flag (T, True, 1, F, False or 0))");
   EXPECT_EQ(TSysLogSvcConfig::GetFromJSONString(R"({"receivers":[{"port":65535}]})")->Receivers()[0].Port(),
             65535);
+  EXPECT_EQ(TSysLogSvcConfig::GetFromJSONString(R"({"receivers":[{"port":"+0514"}]})")->Receivers()[0].Port(),
+            514);
 }
 
 TEST_F(SvcConfigTest, JsonReaderResetsCredentialsAndAppendsReceivers) {

@@ -5,6 +5,7 @@
 #include "foundation/Exceptions.h"
 
 #include "TestSupport.h"
+#include "model/RecordText.h"
 
 #include <gtest/gtest.h>
 
@@ -133,10 +134,16 @@ TEST_F(SyslogPartsTest, IETFHeaderParse) {
     }
     EXPECT_EQ(h.Host(), "keep");
   }
-  // A time stamp that is not one (the NILVALUE among them) raises the conversion
-  // error after the other fields were taken.
+  // A time stamp that is not one (the NILVALUE among them) is refused naming
+  // it, after the other fields were taken.
   TIETFSyslogHeader h;
-  EXPECT_THROW(h.SetEncodedValue("1 - h2 app 42 ID7"), EConvertError);
+  try {
+    h.SetEncodedValue("1 - h2 app 42 ID7");
+    ADD_FAILURE() << "read";
+  } catch (const recordtext::EFieldValueError &e) {
+    EXPECT_EQ(e.Field(), "timeStamp");
+    EXPECT_EQ(e.Value(), "-");
+  }
   EXPECT_EQ(h.Host(), "h2");
   // The header quotes nothing: a double quote is part of its item, as the
   // writer writes it.

@@ -102,8 +102,8 @@ TEST(SyslogReceiverJson, ValueRules) {
   }
 }
 
-// A port is a JSON number from 1 to 65535, an identifier or a version a whole
-// number within 32 bits (a JSON number or a text of digits), a flag true or
+// A port is a whole number from 1 to 65535, an identifier or a version a whole
+// number within 32 bits (each a JSON number or a text of digits), a flag true or
 // false or a spelling ReadFlag takes; anything else is refused naming the
 // field and the value: a port's low 16 bits would send to another receiver's
 // port, and a default would stand for a value the client never sent.
@@ -116,7 +116,9 @@ TEST(SyslogReceiverJson, NumbersAndFlagsAreReadExactlyOrRefused) {
       {"port", "-1", "-1"},
       {"port", "0", "0"},
       {"port", "514.5", "514.5"},
-      {"port", R"("514")", R"("514")"},
+      {"port", R"("70000")", "70000"},
+      {"port", R"(" 514")", " 514"},
+      {"port", R"("")", ""},
       {"port", "true", "true"},
       {"syslogReceiverId", R"("abc")", "abc"},
       {"syslogReceiverId", "1.5", "1.5"},
@@ -146,10 +148,14 @@ TEST(SyslogReceiverJson, NumbersAndFlagsAreReadExactlyOrRefused) {
       EXPECT_EQ(e.Value(), c.Shown);
     }
   }
-  // What reads: numbers as JSON numbers or texts of digits, as written.
+  // What reads: numbers as JSON numbers or texts of digits, as written, by the
+  // one rule for whole numbers (a sign, leading zeros as decimal).
   auto r = TSyslogReceiver::GetFromJSONString(R"({"syslogReceiverId":"7","version":-2})");
   EXPECT_EQ(r->SyslogReceiverID(), 7);
   EXPECT_EQ(r->SyslogVersion(), -2);
+  for (const char *port : {R"("22001")", R"("+22001")", R"("022001")", "22001"})
+    EXPECT_EQ(TSyslogReceiver::GetFromJSONString(std::string(R"({"port":)") + port + "}")->Port(), 22001)
+        << port;
   // A flag given null keeps the value it had.
   TSyslogReceiver kept;
   kept.SetPersistentConnection(true);

@@ -122,11 +122,16 @@ public:
   }
 
   // Starts the engine (Program, the one built beside the tests unless a caller
-  // names another build); extra environment entries as NAME=VALUE.
+  // names another build); extra environment entries as NAME=VALUE, which take
+  // the place of a default of the same name ("TZ=America/St_Johns").
   void Start(const std::vector<std::string> &extraEnv = {}) {
     std::vector<std::string> env = {"QUENDREL_DATA_DIR=" + (Dir / "data").string(),
                                     "QUENDREL_LOG_DIR=" + (Dir / "log").string(),
                                     "QUENDREL_KEY_FILE=" + KeyFile, "PATH=/usr/bin:/bin", "TZ=UTC"};
+    for (const std::string &extra : extraEnv) {
+      const std::string name = extra.substr(0, extra.find('=') + 1);
+      std::erase_if(env, [&](const std::string &AEntry) { return AEntry.starts_with(name); });
+    }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::string errFile = (Dir / "stderr.txt").string();
     Pid = testsupport::StartProgram(Program, env, errFile);

@@ -226,10 +226,9 @@ TEST_F(BatchPlayerTest, BatchesThatCannotPlayAreRefusedWithTheReason) {
       EXPECT_STREQ(e.what(), c.Reason);
     }
   }
-  // A start time that is not a date is refused too.
+  // A start time that is not a date never reaches a player.
   TReplayBatch bad = MakeBatch("BadStart", 1, 1);
-  bad.Settings().SetBatchStartTimeText("20241399250000");
-  EXPECT_ANY_THROW(TBatchPlayer(bad, sink, &commands, clock));
+  EXPECT_ANY_THROW(bad.Settings().SetBatchStartTimeText("20241399250000"));
 }
 
 TEST_F(BatchPlayerTest, OneTimeBatchWithoutMessagesEndsQuietly) {

@@ -548,7 +548,7 @@ TEST_F(EndPointResources, ConfigurationsWithReceiversTheEngineCannotServeAreRefu
       {R"({"name":"r","host":"h","port":70000})", "invalid port 70000"},
       {R"({"name":"r","host":"h","port":-1})", "invalid port -1"},
       {R"({"name":"r","host":"h","port":0})", "invalid port 0"},
-      {R"({"name":"r","host":"h","port":"514"})", "invalid port \"514\""},
+      {R"({"name":"r","host":"h","port":"514x"})", "invalid port \"514x\""},
       {R"({"name":"r","host":"h","port":514.5})", "invalid port 514.5"},
       {R"({"name":"r","host":"::1","port":514})", "host ::1: a host holding ':'"},
       {R"({"name":"r","host":"  ","port":514})", "no host"},
@@ -576,11 +576,12 @@ TEST_F(EndPointResources, ConfigurationsWithReceiversTheEngineCannotServeAreRefu
                   R"({"name":"d","host":"h","port":4,"transport":"TLS1.1","tcpDelimiter":"\\LF"},)"
                   R"({"name":"e","host":"h","port":65535,"transport":"TLS1.2","tcpDelimiter":"\\CR"},)"
                   R"({"name":"f","host":"h","port":6,"tcpDelimiter":""},)"
-                  R"({"name":"g","host":"H","port":6,"tcpDelimiter":"\\r\\n"},)"
+                  R"({"name":"g","host":"H","port":"+06","tcpDelimiter":"\\r\\n"},)"
                   R"({"name":"i","host":"h"})"));
   EXPECT_EQ(good.Status, 200) << good.StatusText;
   EXPECT_EQ(Holder.Get()->Receivers().Count(), 8);
   EXPECT_EQ(Holder.Get()->Receivers()[6].TCPDelimiter(), sdlNewLine);
+  EXPECT_EQ(Holder.Get()->Receivers()[6].Port(), 6);
   EXPECT_EQ(Holder.Get()->Receivers()[7].Port(), 514);
 }
 

@@ -40,6 +40,11 @@ TEST_F(TextTranslatorTest, LinesBecomeMessagesOfTheirKind) {
       {"<165>1 2003-08-24T05:14:15.000003-07:00 192.0.2.1 myproc 8710 - - %% It's time to make the do-nuts.",
        TSysLogMessageKind::IETF, "192.0.2.1", "myproc", "%% It's time to make the do-nuts.", 8710,
        "<165>1 2003-08-24T05:14:15.000-07:00 192.0.2.1 myproc 8710 - - %% It's time to make the do-nuts."},
+      // Every offset RFC 5424 allows, as written.
+      {"<165>1 2003-10-11T22:14:15.003+14:00 h app - - - east", TSysLogMessageKind::IETF, "h", "app", "east",
+       0, nullptr},
+      {"<165>1 2003-10-11T22:14:15.003-12:00 h app - - - west", TSysLogMessageKind::IETF, "h", "app", "west",
+       0, nullptr},
       // Structured data that ends the line: a message without text.
       {"<165>1 2003-10-11T22:14:15.003Z mymachine.example.com evntslog - ID47 [exampleSDID@32473 iut=\"3\" "
        "eventSource=\"Application\" eventID=\"1011\"][examplePriority@32473 class=\"high\"]",
@@ -96,6 +101,13 @@ TEST_F(TextTranslatorTest, LinesThatDoNotReadSayInvalidMessage) {
       {1, "<13>feb  5 17:32:18 h p: t", "Invalid message!"},
       {1, "<300>Feb  5 17:32:18 h p: t", "Invalid message!"},
       {1, "<13>Feb 30 17:32:18 h p: t", "Invalid message!"},
+      // A time stamp RFC 5424 does not write, never read as another time.
+      {1, "<13>1 2026-03-10T12:00:00.000+0545 h a - - - t", "Invalid message!"},
+      {1, "<13>1 2026-03-10T12:00:00.000+05:75 h a - - - t", "Invalid message!"},
+      {1, "<13>1 2026-03-10t12:00:00.000Z h a - - - t", "Invalid message!"},
+      {1, "<13>1 2026-03-10T12:00:00.000z h a - - - t", "Invalid message!"},
+      {1, "<13>1 2026-03-1012:00:00.000Z h a - - - t", "Invalid message!"},
+      {1, "<13>1 - h a - - - t", "Invalid message!"},
       {2, "not syslog", "Ungültige Nachricht!"},
       {3, "not syslog", nullptr},
       {4, "not syslog", nullptr},
