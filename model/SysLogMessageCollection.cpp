@@ -552,7 +552,7 @@ bool IsMessageLine(std::string_view ALine) {
 } // namespace
 
 void TSysLogMessageCollection::LoadFromJSONText(std::string_view ABytes) {
-  const std::string text = DecodeTextFile(ABytes);
+  const std::string text = DecodeJsonText(ABytes);
   if (IsBlank(text))
     return;
   std::vector<std::unique_ptr<TBaseSysLogMessage>> read;
