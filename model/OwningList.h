@@ -1,11 +1,11 @@
 #pragma once
 // The owning list every list of owned items keeps them in (messages,
 // destinations, receivers, batch settings, structured-data elements, saved
-// batches): the std::vector of std::unique_ptr those lists walk and fill, with
-// what each of them needs once: a deep copy that copies every item by its own
-// class, and the one check of an index, which raises the fault that list's
-// callers know. It is that vector itself, so the readers and writers that fill
-// a list or hand it on as a vector take it as it is.
+// batches): a std::vector of std::unique_ptr with what each of them needs once:
+// a deep copy that copies every item by its own class, and the one check of an
+// index, which raises the fault that list's callers know. An item is reached by
+// that check (Get, Set, Delete) or by walking the list; the vector's unchecked
+// index stays inside, so no caller can step past the end.
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -23,10 +23,18 @@ enum class TIndexFault {
 [[noreturn]] void RaiseIndexFault(TIndexFault AFault, int AIndex);
 
 template <class T, TIndexFault AFault = TIndexFault::ArgumentIndex>
-class TOwningList : public std::vector<std::unique_ptr<T>> {
+class TOwningList : private std::vector<std::unique_ptr<T>> {
   using TItems = std::vector<std::unique_ptr<T>>;
 
 public:
+  using TItems::begin;
+  using TItems::clear;
+  using TItems::empty;
+  using TItems::end;
+  using TItems::push_back;
+  using TItems::reserve;
+  using TItems::size;
+
   TOwningList() = default;
   TOwningList(const TOwningList &ASource) : TItems() {
     this->reserve(ASource.size());
@@ -46,10 +54,12 @@ public:
 
   int Count() const { return static_cast<int>(this->size()); }
   // The item at the index; the list keeps ownership.
-  T &Get(std::ptrdiff_t AIndex) { return *(*this)[Checked(AIndex)]; }
-  const T &Get(std::ptrdiff_t AIndex) const { return *(*this)[Checked(AIndex)]; }
+  T &Get(std::ptrdiff_t AIndex) { return *TItems::operator[](Checked(AIndex)); }
+  const T &Get(std::ptrdiff_t AIndex) const { return *TItems::operator[](Checked(AIndex)); }
   // Puts AItem at the index; the item that stood there is freed.
-  void Set(std::ptrdiff_t AIndex, std::unique_ptr<T> AItem) { (*this)[Checked(AIndex)] = std::move(AItem); }
+  void Set(std::ptrdiff_t AIndex, std::unique_ptr<T> AItem) {
+    TItems::operator[](Checked(AIndex)) = std::move(AItem);
+  }
   // Removes and frees the item at the index; the ones after it move up.
   void Delete(std::ptrdiff_t AIndex) {
     Checked(AIndex);

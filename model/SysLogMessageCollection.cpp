@@ -553,7 +553,7 @@ bool IsMessageLine(std::string_view ALine) {
 } // namespace
 
 void TSysLogMessageCollection::LoadFromJSONText(std::string_view ABytes) {
-  const std::string text = DecodeTextFile(ABytes);
+  const std::string text = DecodeJsonText(ABytes);
   if (IsBlank(text))
     return;
   std::vector<std::unique_ptr<TBaseSysLogMessage>> read;
@@ -630,8 +630,8 @@ TWireFields ReadInto(TBaseSysLogMessage &AMessage, const std::string &AText, TFi
 // a character above U+00FF, an empty text-only message) is left out as well. A
 // message taken that would not write its text back as it stands is noted as
 // read with a change.
-void TakeText(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection, const TPendingText &AText,
-              TFileForm AForm, TLoadReport &AReport) {
+void TakeText(TOwningList<TBaseSysLogMessage> &ACollection, const TPendingText &AText, TFileForm AForm,
+              TLoadReport &AReport) {
   std::unique_ptr<TBaseSysLogMessage> message;
   if (AForm == TFileForm::IETF)
     message = std::make_unique<TIETFSysLogMessage>();
@@ -662,8 +662,8 @@ void TakeText(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection, con
   ACollection.push_back(std::move(message));
 }
 
-TLoadReport ReadWireLines(std::vector<std::unique_ptr<TBaseSysLogMessage>> &ACollection,
-                          std::string_view ABytes, bool APreserveNewLines, TFileForm AForm) {
+TLoadReport ReadWireLines(TOwningList<TBaseSysLogMessage> &ACollection, std::string_view ABytes,
+                          bool APreserveNewLines, TFileForm AForm) {
   const std::vector<std::string> lines = SplitLines(DecodeTextFile(ABytes));
   TLoadReport report;
   TPendingText pending;

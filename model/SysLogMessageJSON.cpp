@@ -17,6 +17,9 @@
 
 namespace {
 
+// A message's destinations, as TBaseSysLogMessage keeps them.
+using TSendToList = TOwningList<TDestinationHost, TIndexFault::Argument>;
+
 // "version" and "processId" are texts that travel as number tokens when they
 // are numbers; any other text goes as a string so the document stays JSON.
 void AddNumberOrString(TJSONObject &AObject, const char *AKey, const std::string &AText) {
@@ -97,9 +100,7 @@ template <class TView> void ReadDestination(const TView &AObject, TDestinationHo
 // array AValue (nothing more when it is absent). A value that is not an array,
 // or an element that is not an object, is an invalid cast; what was appended
 // before it stays.
-template <class TView>
-void ReadDestinations(const typename TView::TMember &AValue,
-                      std::vector<std::unique_ptr<TDestinationHost>> &ASendTo) {
+template <class TView> void ReadDestinations(const typename TView::TMember &AValue, TSendToList &ASendTo) {
   ASendTo.clear();
   if (!AValue)
     return;
@@ -123,8 +124,7 @@ void ReadDestinations(const typename TView::TMember &AValue, std::vector<TDestin
 // "sendTo" into ADestinations when given, else into the message's own list; a
 // value that is not an array of objects is refused naming the field.
 template <class TView>
-void ReadDestinations(const typename TView::TMember &AValue,
-                      std::vector<std::unique_ptr<TDestinationHost>> &ASendTo,
+void ReadDestinations(const typename TView::TMember &AValue, TSendToList &ASendTo,
                       std::vector<TDestinationHost> *ADestinations) {
   try {
     if (ADestinations) {
@@ -172,7 +172,7 @@ template <class TView> void CheckIETFType(const typename TView::TMember &AType) 
 template <class TView>
 void ReadFormTail(TJSONForm AForm, const typename TView::TMember &AFraming,
                   const typename TView::TMember &ASendTo, const typename TView::TMember &ACategory,
-                  TBaseSysLogMessage &AMessage, std::vector<std::unique_ptr<TDestinationHost>> &ASendToList,
+                  TBaseSysLogMessage &AMessage, TSendToList &ASendToList,
                   std::vector<TDestinationHost> *ADestinations) {
   if (AForm == TJSONForm::File) {
     IfPresent<TView>(ACategory, "category",

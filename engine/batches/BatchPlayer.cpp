@@ -246,10 +246,8 @@ struct TBatchPlayer::TPlayState {
   // When the cycle being played began, on the steady clock.
   int64_t CycleStart = 0;
   int64_t Cycles = 0;
-  // The entry of the list sent next when messages go one at a time; kept from
-  // cycle to cycle.
-  int64_t Position = -1;
-  // The entries of the cycle's list sent so far.
+  // The entries of the cycle's list sent so far; when messages go one at a
+  // time, also the entry sent next.
   size_t Sent = 0;
   TSysLogMessageList List;
   // The length of the cycle's list; handing the whole list on empties it.
@@ -337,18 +335,14 @@ void TBatchPlayer::SendStep(TPlayState &AState) {
     else
       std::move(AState.List.begin(), AState.List.end(), std::back_inserter(AState.Pending));
     AState.List.clear();
-    AState.Position += static_cast<int64_t>(count);
     AState.Sent += count;
-  } else if (AState.Total > 0) {
-    if (AState.Position < 0 || AState.Position >= static_cast<int64_t>(AState.Total))
-      AState.Position = 0;
-    TSysLogMessagePtr &message = AState.List[static_cast<size_t>(AState.Position)];
+  } else if (AState.Sent < AState.Total) {
+    TSysLogMessagePtr &message = AState.List[AState.Sent];
     std::string full;
     if (!FSink->TryEnqueue(message, full)) {
       LogWarn("Batch %s: 1 message(s) not queued: %s", AState.Name, full);
       message.reset();
     }
-    ++AState.Position;
     ++AState.Sent;
   }
   LogDebug("Batch %s. Sent %d of %d messages.", AState.Name, static_cast<int>(AState.Sent),

@@ -33,7 +33,7 @@ pugi::xml_node FindCronJobs(const pugi::xml_document &ADoc) {
 
 // Appends the jobs of a cron index to AJobs: "CronJobs" below the root, or as
 // the root itself.
-void ReadJobs(const pugi::xml_document &ADoc, std::vector<std::unique_ptr<TCronJob>> &AJobs) {
+void ReadJobs(const pugi::xml_document &ADoc, TOwningList<TCronJob, TIndexFault::OutOfRange> &AJobs) {
   const pugi::xml_node jobs = FindCronJobs(ADoc);
   if (!jobs)
     return;

@@ -47,19 +47,17 @@ std::string StripLeadingSlash(const std::string &path) {
   return (!path.empty() && path.front() == '/') ? path.substr(1) : path;
 }
 
-// A request body is text in the system code page: a byte-order mark decides its
-// encoding, else it is UTF-8 when it is valid UTF-8 and Windows-1252 when not.
-// The common case (plain ASCII or UTF-8) is handed on without a copy.
+// A request body is JSON text in the system code page: a byte-order mark
+// decides its encoding, else each string is UTF-8 when it is valid UTF-8 and
+// Windows-1252 when not, so a value in Windows-1252 leaves a UTF-8 one beside
+// it as it is. The common case (plain ASCII or UTF-8) is handed on without a
+// copy.
 const std::string &BodyText(TEndPointRequest &ARequest) {
   const std::string &body = ARequest.Body;
   // The JSON of this system is plain ASCII: one quick pass settles it.
-  if (IsAscii(body))
+  if (ReadsAsItself(body))
     return body;
-  bool bom =
-      (body.size() >= 3 && body.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
-      (body.size() >= 2 && (body.compare(0, 2, "\xFF\xFE") == 0 || body.compare(0, 2, "\xFE\xFF") == 0));
-  if (bom || !IsValidUtf8(body))
-    ARequest.Body = DecodeTextFile(body);
+  ARequest.Body = DecodeJsonText(body);
   return ARequest.Body;
 }
 

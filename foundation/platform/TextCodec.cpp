@@ -1,5 +1,6 @@
 #include "foundation/platform/TextCodec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -66,6 +67,11 @@ const char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026,
                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendWindows1252(std::string &out, std::string_view bytes) {
+  for (unsigned char c : bytes)
+    AppendUtf8(out, c >= 0x80 && c <= 0x9F ? Cp1252High[c - 0x80] : c);
+}
 
 std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
   std::u16string units;
@@ -210,9 +216,12 @@ size_t Utf8Length(std::string_view utf8) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
+  // Runs of ASCII are passed over eight bytes at a time.
   bool valid = true;
-  for (size_t pos = 0; pos < bytes.size() && valid;)
+  for (size_t pos = AsciiPrefixLength(bytes); pos < bytes.size() && valid;) {
     NextCodePoint(bytes, pos, &valid);
+    pos += AsciiPrefixLength(bytes.substr(pos));
+  }
   return valid;
 }
 
@@ -244,26 +253,107 @@ std::string Utf8ToUtf16LEBytes(std::string_view utf8, bool withBom) {
 std::string Windows1252ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (unsigned char c : bytes)
-    AppendUtf8(out, c >= 0x80 && c <= 0x9F ? Cp1252High[c - 0x80] : c);
+  AppendWindows1252(out, bytes);
   return out;
 }
 
-std::string DecodeTextFile(std::string_view bytes) {
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+namespace {
+
+enum class TByteOrderMark { None, Utf8, Utf16LE, Utf16BE };
+
+TByteOrderMark ByteOrderMarkOf(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+    return TByteOrderMark::Utf8;
+  if (bytes.substr(0, 2) == "\xFF\xFE")
+    return TByteOrderMark::Utf16LE;
+  if (bytes.substr(0, 2) == "\xFE\xFF")
+    return TByteOrderMark::Utf16BE;
+  return TByteOrderMark::None;
+}
+
+// A whole text in the encoding its byte-order mark names.
+std::string DecodeMarked(std::string_view bytes, TByteOrderMark AMark) {
+  switch (AMark) {
+  case TByteOrderMark::Utf8: {
     std::string out;
-    std::string_view rest = bytes.substr(3);
+    const std::string_view rest = bytes.substr(3);
+    out.reserve(rest.size());
     for (size_t pos = 0; pos < rest.size();)
       AppendUtf8(out, NextCodePoint(rest, pos));
     return out;
   }
-  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE")
+  case TByteOrderMark::Utf16LE:
     return Utf16BytesToUtf8(bytes.substr(2), false);
-  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF")
+  case TByteOrderMark::Utf16BE:
     return Utf16BytesToUtf8(bytes.substr(2), true);
+  case TByteOrderMark::None:
+    break;
+  }
+  return std::string(bytes);
+}
+
+// The one rule for text without a byte-order mark, applied to each piece on its
+// own (a line of a file, a string of a JSON text): one program's line or value
+// in Windows-1252 beside another's in UTF-8 leaves the UTF-8 one as it is.
+void AppendDecodedPiece(std::string &out, std::string_view piece) {
+  if (IsValidUtf8(piece)) {
+    out.append(piece);
+    return;
+  }
+  AppendWindows1252(out, piece);
+}
+
+} // namespace
+
+bool ReadsAsItself(std::string_view bytes) {
+  return ByteOrderMarkOf(bytes) == TByteOrderMark::None && IsValidUtf8(bytes);
+}
+
+std::string DecodeTextFile(std::string_view bytes) {
+  if (const TByteOrderMark mark = ByteOrderMarkOf(bytes); mark != TByteOrderMark::None)
+    return DecodeMarked(bytes, mark);
   if (IsValidUtf8(bytes))
     return std::string(bytes);
-  return Windows1252ToUtf8(bytes);
+  // Line ends are ASCII in both encodings, so the lines can be cut apart first.
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (size_t pos = 0; pos < bytes.size();) {
+    const size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
+    AppendDecodedPiece(out, bytes.substr(pos, end - pos));
+    const size_t next = std::min(bytes.find_first_not_of("\r\n", end), bytes.size());
+    out.append(bytes.substr(end, next - end));
+    pos = next;
+  }
+  return out;
+}
+
+std::string DecodeJsonText(std::string_view bytes) {
+  if (const TByteOrderMark mark = ByteOrderMarkOf(bytes); mark != TByteOrderMark::None)
+    return DecodeMarked(bytes, mark);
+  if (IsValidUtf8(bytes))
+    return std::string(bytes);
+  // A quote and a backslash are ASCII in both encodings, so the strings can be
+  // found first. What stands between them is decided the same way; any
+  // character above ASCII there leaves the text no JSON, whichever it is.
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t open = std::min(bytes.find('"', pos), bytes.size());
+    AppendDecodedPiece(out, bytes.substr(pos, open - pos));
+    if (open == bytes.size())
+      break;
+    size_t close = open + 1;
+    while (close < bytes.size() && bytes[close] != '"')
+      close += bytes[close] == '\\' ? 2 : 1;
+    close = std::min(close, bytes.size());
+    out.push_back('"');
+    AppendDecodedPiece(out, bytes.substr(open + 1, close - open - 1));
+    if (close < bytes.size())
+      out.push_back('"');
+    pos = close + 1;
+  }
+  return out;
 }
 
 std::string EncodeTextFile(std::string_view utf8) {

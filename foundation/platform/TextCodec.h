@@ -33,8 +33,13 @@ std::string Utf8Mid(std::string_view utf8, size_t start, size_t count = std::str
 std::string Utf8ToUtf16LEBytes(std::string_view utf8, bool withBom);
 std::string Windows1252ToUtf8(std::string_view bytes);
 
-// Reading a text file "in the system code page": a BOM decides (UTF-8, UTF-16LE,
-// UTF-16BE); without one, valid UTF-8 is UTF-8 and anything else Windows-1252.
+// Reading text "in the system code page": a BOM decides the whole text (UTF-8,
+// UTF-16LE, UTF-16BE). Without one, each piece is decided on its own: valid
+// UTF-8 is UTF-8, anything else Windows-1252. A file's pieces are its lines, a
+// JSON text's its strings (and what stands between them).
 std::string DecodeTextFile(std::string_view bytes);
+std::string DecodeJsonText(std::string_view bytes);
+// True when both readers give the bytes back as they are: no BOM, valid UTF-8.
+bool ReadsAsItself(std::string_view bytes);
 // Writing a text file "in the system code page": UTF-8 without BOM.
 std::string EncodeTextFile(std::string_view utf8);

@@ -148,3 +148,22 @@ TEST_F(EngineInStJohns, ALocalTimeTheClocksSkipIsRefusedAndTheOthersGoOutAsWritt
   EXPECT_EQ(sink.Bytes(), expected);
   EXPECT_EQ(engine.Stop(), 0);
 }
+
+// Each string of a body is read in its own encoding, UTF-8 when it is valid
+// UTF-8 and Windows-1252 when not: a raw Windows-1252 byte in one message
+// leaves the UTF-8 of the message beside it as it is.
+TEST_F(EngineMessageFields, EachStringOfABodyIsReadInItsOwnEncoding) {
+  const std::string utf8 = BsdMessage("caf\xC3\xA9", {sink.Port()});
+  const std::string cp1252 = BsdMessage("caf\xE9", {sink.Port()});
+  const std::vector<std::string> sets[] = {{utf8, cp1252}, {utf8, utf8}, {cp1252, cp1252}};
+  const std::string twice = BsdWire("caf\xE9") + "\n" + BsdWire("caf\xE9") + "\n";
+  std::string expected;
+  for (const auto &set : sets) {
+    auto reply = engine.Send("POST", "/MessageSet", MessageSet(set));
+    EXPECT_EQ(reply.Status, 200) << reply.Reason;
+    expected += twice;
+  }
+  ASSERT_TRUE(sink.WaitForSize(expected.size()));
+  EXPECT_EQ(sink.Bytes(), expected);
+  EXPECT_EQ(engine.Stop(), 0);
+}

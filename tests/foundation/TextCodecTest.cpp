@@ -105,11 +105,62 @@ TEST(TextCodecTest, ReadingTextFilesInTheSystemCodePage) {
        "Gr\xC3\xBC\xC3\x9F"
        "e \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"}, // Windows-1252
       {"", ""},
+      // Without a BOM each line is decided on its own, its line end kept.
+      {"caf\xC3\xA9\r\ncaf\xE9\n\n\xE9t\xE9\rGr\xC3\xBC\xC3\x9F\r\n",
+       "caf\xC3\xA9\r\ncaf\xC3\xA9\n\n\xC3\xA9t\xC3\xA9\rGr\xC3\xBC\xC3\x9F\r\n"},
+      // A BOM decides every line: a byte that is no UTF-8 becomes U+FFFD.
+      {"\xEF\xBB\xBF"
+       "caf\xC3\xA9\r\ncaf\xE9",
+       "caf\xC3\xA9\r\ncaf\xEF\xBF\xBD"},
   };
-  for (const auto &c : cases)
-    EXPECT_EQ(DecodeTextFile(c.bytes), c.utf8);
+  for (const auto &c : cases) {
+    EXPECT_EQ(DecodeTextFile(c.bytes), c.utf8) << c.bytes;
+    EXPECT_EQ(ReadsAsItself(c.bytes), c.bytes == c.utf8) << c.bytes;
+  }
   EXPECT_EQ(EncodeTextFile("Gr\xC3\xBC\xC3\x9F"
                            "e"),
             "Gr\xC3\xBC\xC3\x9F"
             "e");
+}
+
+// A JSON text without a BOM: each string on its own, its quotes and escapes
+// found in either encoding; what stands between the strings as well.
+TEST(TextCodecTest, ReadingJsonTextsInTheSystemCodePage) {
+  struct {
+    std::string bytes;
+    std::string utf8;
+  } cases[] = {
+      {R"({"a":"caf)"
+       "\xC3\xA9"
+       R"(","b":"caf)"
+       "\xE9"
+       R"("})",
+       R"({"a":"caf)"
+       "\xC3\xA9"
+       R"(","b":"caf)"
+       "\xC3\xA9"
+       R"("})"},
+      // An escaped quote stays inside its string; a key is a string too.
+      {R"({"k)"
+       "\xFC"
+       R"(":"\"\u00e9)"
+       "\xE9\\\\"
+       R"(","x":"\"","y":")"
+       "\xC3\xBC"
+       R"("})",
+       R"({"k)"
+       "\xC3\xBC"
+       R"(":"\"\u00e9)"
+       "\xC3\xA9\\\\"
+       R"(","x":"\"","y":")"
+       "\xC3\xBC"
+       R"("})"},
+      {"{\"a\":\"caf\xC3\xA9\"}", "{\"a\":\"caf\xC3\xA9\"}"},         // all UTF-8
+      {"{\"a\":\"caf\xE9\xFC\"}", "{\"a\":\"caf\xC3\xA9\xC3\xBC\"}"}, // all Windows-1252
+      // A text that is no JSON keeps its shape: an open string runs to the end.
+      {"[\xE9, \"\xC3\xA9\", \"\xE9", "[\xC3\xA9, \"\xC3\xA9\", \"\xC3\xA9"},
+      {"\xEF\xBB\xBF{\"a\":\"\xC3\xA9\xE9\"}", "{\"a\":\"\xC3\xA9\xEF\xBF\xBD\"}"}, // a BOM decides
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(DecodeJsonText(c.bytes), c.utf8) << c.bytes;
 }

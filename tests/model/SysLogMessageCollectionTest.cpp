@@ -842,6 +842,49 @@ TEST_F(CollectionTest, PlainTextAndItsCodecs) {
 
 // One file-form object per line, CR LF after each, read back by the same form
 // whatever the letter case of the extension.
+// Without a byte-order mark each line of a file is read in its own encoding,
+// UTF-8 when it is valid UTF-8 and Windows-1252 when not, as a file that holds
+// the lines of an old program beside those of newer ones needs; a message set
+// in a .json file string by string. Every line is taken as it stands.
+TEST_F(CollectionTest, EachLineOfAFileIsReadInItsOwnEncoding) {
+  const std::string cafe = "caf\xC3\xA9", gruss = "Gr\xC3\xBC\xC3\x9F";
+  const struct {
+    const char *Name;
+    std::vector<std::string> Lines;
+  } encodings[] = {
+      {"mixed", {"caf\xC3\xA9", "caf\xE9", "Gr\xFC\xDF", gruss}},
+      {"UTF-8", {cafe, cafe, gruss, gruss}},
+      {"Windows-1252", {"caf\xE9", "caf\xE9", "Gr\xFC\xDF", "Gr\xFC\xDF"}},
+  };
+  const struct {
+    const char *Extension, *Head;
+  } forms[] = {
+      {"bsd", "<13>Mar  5 10:11:12 web01 app[42]: "},
+      {"ietf", "<13>1 2024-03-05T10:11:12.000Z web01 app 42 ID1 - "},
+      {"txt", ""},
+  };
+  for (const auto &encoding : encodings)
+    for (const auto &form : forms) {
+      SCOPED_TRACE(std::string(encoding.Name) + " ." + form.Extension);
+      std::string bytes;
+      for (const std::string &line : encoding.Lines)
+        bytes += form.Head + line + "\r\n";
+      const std::string file = Path(std::string("lines.") + form.Extension);
+      testsupport::WriteFileBytes(file, bytes);
+      TSysLogMessageCollection messages;
+      const TLoadReport report = messages.LoadFromFile(file, false);
+      EXPECT_EQ(Texts(messages), (std::vector<std::string>{cafe, cafe, gruss, gruss}));
+      EXPECT_TRUE(report.Empty());
+    }
+
+  const std::string set = R"({"messageSet":[{"type":"BSD","host":"h","process":"p","text":")" + cafe +
+                          R"("},{"type":"BSD","host":"h","process":"p","text":"caf)" + "\xE9" + R"("}]})";
+  testsupport::WriteFileBytes(Path("set.json"), set);
+  TSysLogMessageCollection messages;
+  EXPECT_TRUE(messages.LoadFromFile(Path("set.json"), false).Empty());
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{cafe, cafe}));
+}
+
 TEST_F(CollectionTest, JsonLinesAreWrittenAndReadAsMessages) {
   TSysLogMessageCollection messages;
   messages.LoadFromXMLFile(FixtureDir + "/Messages.xml");

@@ -18,6 +18,7 @@
 #include "foundation/Log.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
+#include "foundation/platform/TextCodec.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -181,7 +183,7 @@ void TfmVarnelConfigEdit::LoadConfigFile(const std::string &fileName) {
       std::ifstream in(fileName, std::ios::binary);
       if (!in)
         throw std::runtime_error("the file cannot be opened");
-      config->SetAsJSONString(TUtilities::StreamToString(in));
+      config->SetAsJSONString(DecodeJsonText(std::string(std::istreambuf_iterator<char>(in), {})));
     } catch (const std::exception &e) {
       ErrorText(Format("Error Loding File %s: %s", fileName, e.what()));
     }
