@@ -330,16 +330,18 @@ TEST_F(EditCommandsTest, SetHostsWithIdsTakesWhatTheHostEditorTakes) {
   } const cases[] = {
       {"", 1, 2, {"1", "2"}},
       {"  web", 8, 9, {"web8", "web9"}},
-      {"my ", 1, 2, {}},
+      {"web ", 8, 9, {"web8", "web9"}},
+      {"my web", 1, 2, {}},
       {"\u03a9", 1, 2, {}},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(std::string("<") + c.name + ">");
-    // The BSD editor's word on the first row's host.
+    // The BSD editor's word on the first row's host: the name as the editor
+    // takes a typed host (trimmed), then the id.
     auto message = Message(TSysLogMessageKind::BSD, "host1", "text");
     TfmMessageEdit editor(nullptr, static_cast<TBSDSysLogMessage *>(message.get()), 1);
     Find<QLineEdit>(editor, "ebHost")
-        ->setText(QString::fromUtf8(std::string(c.name) + std::to_string(c.first)));
+        ->setText(QString::fromUtf8(TrimBlanks(c.name) + std::to_string(c.first)));
     Ok(editor);
     EXPECT_EQ(editor.result() == QDialog::Accepted, !c.hosts.empty());
     if (!c.hosts.empty()) {
