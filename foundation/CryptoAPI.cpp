@@ -1,6 +1,7 @@
 #include "foundation/CryptoAPI.h"
 
 #include "foundation/Base64.h"
+#include "foundation/Format.h"
 
 #include "foundation/platform/FileBytes.h"
 #include "foundation/platform/TextCodec.h"
@@ -24,21 +25,33 @@ struct TKey {
   ~TKey() { OPENSSL_cleanse(Bytes, sizeof Bytes); }
 };
 
+// The key material's bytes, or why there are none of the size asked for.
+bool ReadKeyMaterial(std::string &material, std::string &problem) {
+  const std::string file = TCryptoAPI::KeyMaterialFile();
+  try {
+    material = ReadWholeFile(file);
+  } catch (const std::runtime_error &e) {
+    problem = e.what();
+    return false;
+  }
+  if (material.size() == TCryptoAPI::KeyMaterialSize)
+    return true;
+  problem = Format("Key material file \"%s\" holds %d bytes, not %d", file, static_cast<int>(material.size()),
+                   static_cast<int>(TCryptoAPI::KeyMaterialSize));
+  OPENSSL_cleanse(material.data(), material.size());
+  return false;
+}
+
 // The key is the SHA-256 digest of the 38 bytes of key material; the file is read
 // on each call so both programs always use what is deployed.
 int DeriveKey(TKey &key) {
-  std::string material;
-  try {
-    material = ReadWholeFile(TCryptoAPI::KeyMaterialFile());
-  } catch (const std::runtime_error &) {
+  std::string material, problem;
+  if (!ReadKeyMaterial(material, problem))
     return TCryptoAPI::ErrorKeyMaterial;
-  }
   int rc = 0;
   unsigned int len = 0;
-  if (material.size() != TCryptoAPI::KeyMaterialSize)
-    rc = TCryptoAPI::ErrorKeyMaterial;
-  else if (EVP_Digest(material.data(), material.size(), key.Bytes, &len, EVP_sha256(), nullptr) != 1 ||
-           len != sizeof key.Bytes)
+  if (EVP_Digest(material.data(), material.size(), key.Bytes, &len, EVP_sha256(), nullptr) != 1 ||
+      len != sizeof key.Bytes)
     rc = TCryptoAPI::ErrorCrypto;
   OPENSSL_cleanse(material.data(), material.size());
   return rc;
@@ -80,6 +93,13 @@ bool InAlphabet(char c) {
 std::string TCryptoAPI::KeyMaterialFile() {
   const char *path = std::getenv("QUENDREL_KEY_FILE");
   return path && *path ? path : "/etc/quendrel/keymaterial";
+}
+
+std::string TCryptoAPI::KeyMaterialProblem() {
+  std::string material, problem;
+  if (ReadKeyMaterial(material, problem))
+    OPENSSL_cleanse(material.data(), material.size());
+  return problem;
 }
 
 std::string TCryptoAPI::Base64Encode(const std::string &bytes) {

@@ -21,6 +21,10 @@ public:
 
   static constexpr size_t KeyMaterialSize = 38;
   static std::string KeyMaterialFile();
+  // Why the key material cannot be used, naming the file and the system's
+  // reason (or the size it has); empty when it can. The cause behind
+  // ErrorKeyMaterial, for the line a program logs.
+  static std::string KeyMaterialProblem();
 
   // Base64 as the cipher texts use it (exposed for tests and tools).
   static std::string Base64Encode(const std::string &bytes);

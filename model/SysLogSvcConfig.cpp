@@ -40,16 +40,25 @@ std::string EncryptPassword(const std::string &APassword) {
   return cipher;
 }
 
-std::string DecryptPassword(const std::string &ACipher) {
+// False when the cipher text does not decrypt; the password is then empty.
+bool DecryptPassword(const std::string &ACipher, std::string &APlain) {
+  APlain.clear();
   if (ACipher.empty())
-    return {};
-  std::string plain;
-  const int rc = TCryptoAPI::aesDecryptString(ACipher, plain);
+    return true;
+  const int rc = TCryptoAPI::aesDecryptString(ACipher, APlain);
   if (rc != 0) {
     LogError("Unable to decrypt the endpoint password (error %d); it is left empty", rc);
-    return {};
+    return false;
   }
-  return plain;
+  return true;
+}
+
+// The password as both forms store it: a cipher text that did not decrypt
+// stays as it was read while no password has been set.
+std::string StoredPassword(const TSysLogSvcConfig &AConfig) {
+  if (IsBlank(AConfig.Password()) && !AConfig.UnreadPassword().empty())
+    return AConfig.UnreadPassword();
+  return EncryptPassword(AConfig.Password());
 }
 
 // A queue threshold: a whole number that fits its 32-bit unsigned field.
@@ -75,7 +84,7 @@ void BuildDocument(const TSysLogSvcConfig &AConfig, pugi::xml_document &ADoc) {
   SetAttribute(svc, "Port", std::to_string(AConfig.Port()));
   SetAttribute(svc, "Protocol", AConfig.Protocol());
   SetAttribute(svc, "UserName", AConfig.UserName());
-  SetAttribute(svc, "Password", EncryptPassword(AConfig.Password()));
+  SetAttribute(svc, "Password", StoredPassword(AConfig));
   SetAttribute(svc, "CertFile", AConfig.CertFile());
   SetAttribute(svc, "KeyFile", AConfig.KeyFile());
   SetAttribute(svc, "RootCertFile", AConfig.RootCertFile());
@@ -206,7 +215,7 @@ std::string ApplyDocument(TSysLogSvcConfig &AConfig, const pugi::xml_document &A
   if (pugi::xml_attribute a = svc.attribute("UserName"))
     AConfig.SetUserName(a.value());
   if (pugi::xml_attribute a = svc.attribute("Password"))
-    AConfig.SetPassword(DecryptPassword(a.value()));
+    AConfig.SetStoredPassword(a.value());
   if (pugi::xml_attribute a = svc.attribute("CertFile"))
     AConfig.SetCertFile(a.value());
   if (pugi::xml_attribute a = svc.attribute("KeyFile"))
@@ -260,10 +269,18 @@ void TSysLogSvcConfig::AddReceiver(std::unique_ptr<TSyslogReceiver> AReceiver) {
 
 void TSysLogSvcConfig::DeleteReceiver(int AIndex) { FReceivers.Delete(AIndex); }
 
+void TSysLogSvcConfig::SetStoredPassword(const std::string &ACipher) {
+  std::string plain;
+  const bool read = DecryptPassword(ACipher, plain);
+  SetPassword(plain);
+  if (!read)
+    FUnreadPassword = ACipher;
+}
+
 void TSysLogSvcConfig::ResetCredentials() {
   FProtocol = "HTTP";
   FUserName.clear();
-  FPassword.clear();
+  SetPassword({});
   FCertFile.clear();
   FKeyFile.clear();
   FRootCertFile.clear();
@@ -317,7 +334,7 @@ TJSONObject TSysLogSvcConfig::ToJSONObject() const {
   obj.AddNumber("port", FPort);
   obj.AddPair("protocol", FProtocol);
   obj.AddPair("userName", FUserName);
-  obj.AddPair("password", EncryptPassword(FPassword));
+  obj.AddPair("password", StoredPassword(*this));
   obj.AddPair("certFile", FCertFile);
   obj.AddPair("keyFile", FKeyFile);
   obj.AddPair("rootCertFile", FRootCertFile);
@@ -374,7 +391,7 @@ void TSysLogSvcConfig::FromJSONObject(const TJSONObject &AValue) {
   if (auto text = AValue.GetValueText("userName"))
     FUserName = *text;
   if (auto text = AValue.GetValueText("password"))
-    FPassword = DecryptPassword(*text);
+    SetStoredPassword(*text);
   if (auto text = AValue.GetValueText("certFile"))
     FCertFile = *text;
   if (auto text = AValue.GetValueText("keyFile"))

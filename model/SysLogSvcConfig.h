@@ -38,7 +38,17 @@ public:
   const std::string &UserName() const { return FUserName; }
   void SetUserName(const std::string &AValue) { FUserName = AValue; }
   const std::string &Password() const { return FPassword; }
-  void SetPassword(const std::string &AValue) { FPassword = AValue; }
+  void SetPassword(const std::string &AValue) {
+    FPassword = AValue;
+    FUnreadPassword.clear();
+  }
+  // A password as the file or JSON stores it (cipher text, empty for none).
+  // Cipher text that does not decrypt (the key material cannot be read, or it
+  // was made with other key material) leaves Password empty and is kept as it
+  // stands in UnreadPassword: both forms write it back unchanged until a
+  // password is set, so a key that cannot be read never wipes a password.
+  void SetStoredPassword(const std::string &ACipher);
+  const std::string &UnreadPassword() const { return FUnreadPassword; }
   const std::string &CertFile() const { return FCertFile; }
   void SetCertFile(const std::string &AValue) { FCertFile = AValue; }
   const std::string &KeyFile() const { return FKeyFile; }
@@ -106,6 +116,7 @@ private:
   std::string FProtocol = "HTTP";
   std::string FUserName;
   std::string FPassword;
+  std::string FUnreadPassword;
   std::string FCertFile;
   std::string FKeyFile;
   std::string FRootCertFile;

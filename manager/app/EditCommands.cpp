@@ -3,6 +3,7 @@
 
 #include "manager/app/MainWindow.h"
 
+#include "foundation/Format.h"
 #include "manager/app/MessageConversion.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/dialogs/BaseModalForm.h"
@@ -30,7 +31,9 @@
 #include <QMenu>
 #include <QTableView>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 TEditCommands::TEditCommands(TWindow window, QObject *parent) : QObject(parent), FWindow(std::move(window)) {
   Connect("btnSetHosts", &TEditCommands::btnSetHostsClick);
@@ -124,6 +127,94 @@ void TEditCommands::ChangeSelected(const std::function<void(TBaseSysLogMessage &
     change(messages[row]);
 }
 
+namespace {
+
+// What a text-only row lacks for the editor of its kind to take its header.
+struct TTextOnlyRow {
+  int Row = 0; // the list index, then the row as the grid shows it, from 1
+  bool NoHost = false, NoProcess = false;
+};
+
+// The rows, ascending, as runs ("1-3, 7"); past MaxRuns runs an ellipsis ends it.
+std::string RowRuns(std::vector<int> ARows) {
+  constexpr size_t MaxRuns = 10;
+  std::sort(ARows.begin(), ARows.end());
+  std::string text;
+  size_t runs = 0;
+  for (size_t i = 0; i < ARows.size();) {
+    size_t last = i;
+    while (last + 1 < ARows.size() && ARows[last + 1] == ARows[last] + 1)
+      ++last;
+    if (runs == MaxRuns) {
+      text += ", \u2026";
+      break;
+    }
+    text += (runs > 0 ? ", " : "") + std::to_string(ARows[i]);
+    if (last > i)
+      text += "-" + std::to_string(ARows[last]);
+    ++runs;
+    i = last + 1;
+  }
+  return text;
+}
+
+// The box after a bulk command: the rows that stay text only, by what they lack.
+std::string StaysTextOnlyText(int ALanguageID, const std::vector<TTextOnlyRow> &ARows) {
+  std::string text = TStringTable::Row(ALanguageID, rowEditStaysTextOnly);
+  const struct {
+    bool NoHost, NoProcess;
+    int One, Many;
+  } lacks[] = {{true, false, rowEditLacksHostOne, rowEditLacksHost},
+               {false, true, rowEditLacksProcessOne, rowEditLacksProcess},
+               {true, true, rowEditLacksBothOne, rowEditLacksBoth}};
+  for (const auto &lack : lacks) {
+    std::vector<int> rows;
+    for (const TTextOnlyRow &row : ARows)
+      if (row.NoHost == lack.NoHost && row.NoProcess == lack.NoProcess)
+        rows.push_back(row.Row);
+    if (rows.empty())
+      continue;
+    const int count = static_cast<int>(rows.size());
+    text += "\n" + FormatRow(TStringTable::CountRow(ALanguageID, count, lack.One, lack.Many).c_str(),
+                             RowRuns(std::move(rows)));
+  }
+  return text;
+}
+
+} // namespace
+
+void TEditCommands::ChangeHeaders(const std::function<bool(TBaseSysLogMessage &)> &change) {
+  TSysLogMessageCollection &messages = FWindow.Grid->Messages();
+  std::vector<TTextOnlyRow> textOnly;
+  {
+    // Whatever happens to one row, the grid hears of the rows changed before it.
+    struct TNotice {
+      TEditCommands *Owner;
+      ~TNotice() { Owner->ListChanged(); }
+    } notice{this};
+    for (int row : FWindow.Grid->SelectedRows()) {
+      TBaseSysLogMessage &message = messages[row];
+      if (!change(message) || !message.SendMessageOnly())
+        continue;
+      // The header goes out only as the message editor would take it.
+      const bool host =
+          HeaderFieldFault(message.Host(), THeaderField::Host, message.Kind()) == THeaderFieldFault::None;
+      const bool process = HeaderFieldFault(message.Process(), THeaderField::Process, message.Kind()) ==
+                           THeaderFieldFault::None;
+      if (host && process)
+        message.SetSendMessageOnly(false);
+      else
+        textOnly.push_back({row, !host, !process});
+    }
+  }
+  if (textOnly.empty())
+    return;
+  // Named where the grid shows them now that it has taken the change in.
+  for (TTextOnlyRow &row : textOnly)
+    row.Row = FWindow.Grid->RowOfListIndex(row.Row) + 1;
+  TAnswerService::Current().ShowInformation(FWindow.Window, StaysTextOnlyText(Language(), textOnly));
+}
+
 int TEditCommands::FirstSelectedRow() const {
   const std::vector<int> rows = FWindow.Grid->SelectedRows();
   return rows.empty() ? -1 : rows.front();
@@ -149,61 +240,71 @@ void TEditCommands::btnSetHostsClick() {
     if (dialog.IsHostName()) {
       THostnameGenerator generator(dialog.HostName(), dialog.IDRangeStart(), dialog.IDRangeEnd(),
                                    dialog.PadID());
-      ChangeSelected([&](TBaseSysLogMessage &message) {
+      ChangeHeaders([&](TBaseSysLogMessage &message) {
         generator.Next();
         message.SetHost(generator.HostName());
-        message.SetSendMessageOnly(false);
+        return true;
       });
     } else {
       TIPAddressGenerator generator(dialog.StartIP(), dialog.EndIP(), dialog.Random());
-      ChangeSelected([&](TBaseSysLogMessage &message) {
+      ChangeHeaders([&](TBaseSysLogMessage &message) {
         generator.Next();
         message.SetHost(generator.IPString());
-        message.SetSendMessageOnly(false);
+        return true;
       });
     }
   });
 }
 
-template <typename TPicker, typename TChange> void TEditCommands::Pick(const TChange &change) {
-  Run([this, &change] {
+template <typename TPicker, typename TChange>
+void TEditCommands::Pick(const TChange &change, bool headerField) {
+  Run([this, &change, headerField] {
     TPicker dialog(nullptr, Language());
     // A picker that writes a header field checks it by the selected messages' rule.
     if constexpr (requires { dialog.SetHeaderKind(TSysLogMessageKind::BSD); })
       dialog.SetHeaderKind(SelectedHeaderKind());
     if (dialog.ShowModal() != QDialog::Accepted)
       return;
-    ChangeSelected([&](TBaseSysLogMessage &message) { change(dialog, message); });
+    if (headerField)
+      ChangeHeaders([&](TBaseSysLogMessage &message) {
+        change(dialog, message);
+        return true;
+      });
+    else
+      ChangeSelected([&](TBaseSysLogMessage &message) { change(dialog, message); });
   });
 }
 
 void TEditCommands::btnSetProcessClick() {
-  Pick<TfmProcessSettings>([](const TfmProcessSettings &dialog, TBaseSysLogMessage &message) {
-    message.SetProcess(dialog.Process());
-    message.SetProcessID(dialog.ProcessID());
-    message.SetSendMessageOnly(false);
-  });
+  Pick<TfmProcessSettings>(
+      [](const TfmProcessSettings &dialog, TBaseSysLogMessage &message) {
+        message.SetProcess(dialog.Process());
+        message.SetProcessID(dialog.ProcessID());
+      },
+      true);
 }
 
 void TEditCommands::btnSeverityClick() {
-  Pick<TfmSeveritySelect>([](const TfmSeveritySelect &dialog, TBaseSysLogMessage &message) {
-    message.SetSeverity(static_cast<TSyslogSeverity>(dialog.Severity()));
-    message.SetSendMessageOnly(false);
-  });
+  Pick<TfmSeveritySelect>(
+      [](const TfmSeveritySelect &dialog, TBaseSysLogMessage &message) {
+        message.SetSeverity(static_cast<TSyslogSeverity>(dialog.Severity()));
+      },
+      true);
 }
 
 void TEditCommands::btnFacilityClick() {
-  Pick<TfmFacilitySelect>([](const TfmFacilitySelect &dialog, TBaseSysLogMessage &message) {
-    message.SetFacility(static_cast<TSyslogFacility>(dialog.Facility()));
-    message.SetSendMessageOnly(false);
-  });
+  Pick<TfmFacilitySelect>(
+      [](const TfmFacilitySelect &dialog, TBaseSysLogMessage &message) {
+        message.SetFacility(static_cast<TSyslogFacility>(dialog.Facility()));
+      },
+      true);
 }
 
 void TEditCommands::btnCategoryClick() {
   // The text-only flag stays: a category is no part of the wire text.
-  Pick<TfmCategorySelect>([](const TfmCategorySelect &dialog, TBaseSysLogMessage &message) {
-    message.SetCategory(dialog.Category());
-  });
+  Pick<TfmCategorySelect>([](const TfmCategorySelect &dialog,
+                             TBaseSysLogMessage &message) { message.SetCategory(dialog.Category()); },
+                          false);
 }
 
 void TEditCommands::btnSetTimestampClick() {
@@ -221,15 +322,15 @@ void TEditCommands::btnSetTimestampClick() {
           std::make_unique<TTimestampGenerator>(dialog.StartAt(), dialog.Increment(), dialog.Randomize());
     const bool useNow = dialog.UseNow();
     bool ended = false;
-    ChangeSelected([&](TBaseSysLogMessage &message) {
+    ChangeHeaders([&](TBaseSysLogMessage &message) {
       // Rows after the end of a series that stops keep what they had.
       if (ended)
-        return;
+        return false;
       TMessageConversion::SetLocalTimeStamp(message, useNow ? NotSetTimeStamp : generator->Next(),
                                             dialog.UTC());
-      message.SetSendMessageOnly(false);
       if (!useNow && !generator->Increment())
         ended = true;
+      return true;
     });
   });
 }

@@ -10,6 +10,14 @@
 // Each command changes the list in place and tells the grid once at the end;
 // a command that fails (a bad address range, for one) shows its error box
 // before any row changes and leaves the list and its unsaved mark alone.
+//
+// Set Hosts, Set Process, Set Severity, Set Facility and Set Timestamp send a
+// text-only row with its header from then on, but only when the row then holds
+// a host and a process the message editor of its kind takes (HeaderFieldFault):
+// a row that does not takes the command's value and stays text only, and one
+// box after the command names such rows as the grid shows them, with what they
+// lack. So Set Hosts and Set Process, in either order, make whole messages of
+// rows read from a text file.
 #include "model/SysLogMessage.h"
 
 #include <QObject>
@@ -32,6 +40,13 @@ enum TEditCommandsRow : int {
   rowEditAsIETF = 231,
   rowEditAsBSD = 232,
   rowEditText = 270,
+  rowEditStaysTextOnly = 610,
+  rowEditLacksHostOne = 611,
+  rowEditLacksHost = 612,
+  rowEditLacksProcessOne = 613,
+  rowEditLacksProcess = 614,
+  rowEditLacksBothOne = 615,
+  rowEditLacksBoth = 616,
 };
 
 class TEditCommands : public QObject {
@@ -100,9 +115,15 @@ private:
   // Every selected row's message, top to bottom as shown, changed by one
   // function; then the grid hears of it once and the list is marked unsaved.
   void ChangeSelected(const std::function<void(TBaseSysLogMessage &)> &change);
+  // The same for a command that writes a header field: change says whether it
+  // changed the row; a changed text-only row leaves that state only when it
+  // then holds a host and a process its editor takes, and a box names the rows
+  // that stay text only.
+  void ChangeHeaders(const std::function<bool(TBaseSysLogMessage &)> &change);
   void ListChanged();
   // Shows a picker; after OK, change(picker, message) for every selected row.
-  template <typename TPicker, typename TChange> void Pick(const TChange &change);
+  // A picker of a header field changes the rows through ChangeHeaders.
+  template <typename TPicker, typename TChange> void Pick(const TChange &change, bool headerField);
   int FirstSelectedRow() const;
   // IETF when a selected message is one, else BSD: the header rule a bulk
   // command's header field keeps.

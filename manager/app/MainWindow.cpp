@@ -134,6 +134,7 @@ enum TMainRow {
   rowUnsavedChanges = 380,
   rowSave = 381,
   rowDiscard = 382,
+  rowGoToCreate = 617,
   rowCancel = 3,
   rowNew = 5,
   rowEdit = 6,
@@ -630,11 +631,17 @@ void TfmMain::FormShow() {
 
   RestoreFormState();
 
+  // Where the window's own ribbon creates a missing file, in its language.
+  const auto goToCreate = [this](TMainRow ACommand) {
+    return "  " + FormatRow(TStringTable::Row(FLanguageID, rowGoToCreate).c_str(),
+                            TStringTable::Row(FLanguageID, rowConfiguration),
+                            TStringTable::Row(FLanguageID, ACommand));
+  };
   if (FileExists(ConfigFilePath())) {
     LogInfo("Found application config file %s.", ConfigFilePath());
   } else {
     LogWarn("Application config file not yet created.");
-    LogWarn("  Go to Settings -> Questro Settings to create it.");
+    LogWarn(goToCreate(rowManagerConfiguration));
   }
 
   const std::string serviceConfig = ServiceConfigPath();
@@ -642,7 +649,7 @@ void TfmMain::FormShow() {
     LogInfo("Service config file %s exists.", serviceConfig);
   } else {
     LogWarn("Service config file %s not found.", serviceConfig);
-    LogWarn("  Go to Settings -> Quendrel Service Settings to create it.");
+    LogWarn(goToCreate(rowEngineConfiguration));
   }
 
   {

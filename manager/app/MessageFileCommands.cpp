@@ -74,8 +74,11 @@ std::string LinesText(int ALanguageID, const TLoadReport &AReport, std::string_v
                ? FormatRow(row(TRow::LinesRow).c_str(), item.Line, item.Line + item.Lines - 1, ASaid(item))
                : FormatRow(row(TRow::LineRow).c_str(), item.Line, ASaid(item)));
     }
-    if (AItems.size() > Shown)
-      part(FormatRow(row(TRow::MoreRow).c_str(), static_cast<int>(AItems.size() - Shown)));
+    if (AItems.size() > Shown) {
+      const int more = static_cast<int>(AItems.size() - Shown);
+      part(FormatRow(TStringTable::CountRow(ALanguageID, more, TRow::MoreOneRow, TRow::MoreRow).c_str(),
+                     more));
+    }
   };
   list(SkippedLineCount(AReport.Skipped), TRow::LeftOutOneRow, TRow::LeftOutManyRow, AReport.Skipped,
        [](const TSkippedLine &ALine) { return ALine.Reason; });
@@ -219,26 +222,34 @@ std::string TMessageFileCommands::SavedText(int ALanguageID, const std::string &
                                             const TSavedMessages &ASaved,
                                             const std::function<TRowName(int)> &ARowName) {
   auto row = [ALanguageID](int ARow) { return TStringTable::Row(ALanguageID, ARow); };
-  std::string text = FormatRow(row(SavedRecordsRow).c_str(), ASaved.Records, AFileName);
+  auto countRow = [ALanguageID](int ACount, int AOne, int AMany) {
+    return TStringTable::CountRow(ALanguageID, ACount, AOne, AMany);
+  };
+  std::string text = FormatRow(countRow(ASaved.Records, SavedRecordOneRow, SavedRecordsRow).c_str(),
+                               ASaved.Records, AFileName);
   const std::optional<TSysLogMessageKind> kind = TSysLogMessageCollection::KindSavedTo(AFileName);
   const std::string kindName =
       kind ? std::string(MessageTypeToString(*kind == TSysLogMessageKind::IETF ? smtIETF : smtBSD)) : "";
   const struct {
     TFileFit Fit;
-    int Row;
+    int One, Row;
   } reasons[] = {
-      {TFileFit::OtherKind, OtherKindRow}, {TFileFit::TextOnly, TextOnlyRow},
-      {TFileFit::LineStart, LineStartRow}, {TFileFit::Refused, RefusedRow},
-      {TFileFit::TextAlone, TextAloneRow}, {TFileFit::Split, SplitRow},
-      {TFileFit::Changed, ChangedRow},
+      {TFileFit::OtherKind, OtherKindOneRow, OtherKindRow},
+      {TFileFit::TextOnly, TextOnlyOneRow, TextOnlyRow},
+      {TFileFit::LineStart, LineStartOneRow, LineStartRow},
+      {TFileFit::Refused, RefusedOneRow, RefusedRow},
+      {TFileFit::TextAlone, TextAloneOneRow, TextAloneRow},
+      {TFileFit::Split, SplitOneRow, SplitRow},
+      {TFileFit::Changed, ChangedOneMessageRow, ChangedRow},
   };
   for (const auto &reason : reasons) {
     const int count = ASaved.Of(reason.Fit);
     if (count == 0)
       continue;
     text += '\n';
-    text += reason.Fit == TFileFit::OtherKind ? FormatRow(row(reason.Row).c_str(), count, kindName)
-                                              : FormatRow(row(reason.Row).c_str(), count);
+    const std::string counted = countRow(count, reason.One, reason.Row);
+    text += reason.Fit == TFileFit::OtherKind ? FormatRow(counted.c_str(), count, kindName)
+                                              : FormatRow(counted.c_str(), count);
     // The first rows as the grid shows them.
     std::vector<std::pair<int, const TMessageVerdict *>> rows;
     for (const TMessageVerdict &message : ASaved.NotHeld)
@@ -258,8 +269,10 @@ std::string TMessageFileCommands::SavedText(int ALanguageID, const std::string &
       else
         text += FormatRow(row(MessageRow).c_str(), name.Row, name.Text);
     }
-    if (static_cast<size_t>(count) > NamedMessages)
-      text += "\n  " + FormatRow(row(MoreMessagesRow).c_str(), count - static_cast<int>(NamedMessages));
+    if (static_cast<size_t>(count) > NamedMessages) {
+      const int more = count - static_cast<int>(NamedMessages);
+      text += "\n  " + FormatRow(countRow(more, MoreMessagesOneRow, MoreMessagesRow).c_str(), more);
+    }
   }
   return text;
 }

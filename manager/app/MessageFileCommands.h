@@ -54,6 +54,7 @@ public:
   // is (TFileFit), each followed by the first few such messages, named by
   // MessageRow (with what changed or why it was left out, where the way says
   // neither) and the count of the rest.
+  // A row that counts has a second row for one ("...OneRow").
   enum TSavedRow {
     SavedRecordsRow = 480,
     OtherKindRow = 481,
@@ -68,6 +69,15 @@ public:
     MessageChangedRow = 543,
     MessageRefusedRow = 544,
     MoreMessagesRow = 545,
+    SavedRecordOneRow = 600,
+    OtherKindOneRow = 601,
+    TextOnlyOneRow = 602,
+    LineStartOneRow = 603,
+    TextAloneOneRow = 604,
+    SplitOneRow = 605,
+    ChangedOneMessageRow = 606,
+    RefusedOneRow = 607,
+    MoreMessagesOneRow = 609,
   };
   // The messages a box names for each way, before the count of the rest.
   static constexpr size_t NamedMessages = 3;
@@ -93,6 +103,7 @@ public:
     MoreRow = 535,
     ChangedOneRow = 536,
     ChangedManyRow = 537,
+    MoreOneRow = 608,
   };
 
   // What a load of AFileName reports, in the language's words: how many lines

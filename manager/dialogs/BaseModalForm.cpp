@@ -363,22 +363,40 @@ std::string NotOnWireText(int ALanguageID, QString AField) {
                    S(AField));
 }
 
+THeaderFieldFault HeaderFieldFault(std::string_view AText, THeaderField AField, TSysLogMessageKind AKind) {
+  if (AText.empty() && AField != THeaderField::MessageID)
+    return THeaderFieldFault::Missing;
+  switch (HeaderTextFault(AText, AKind)) {
+  case THeaderTextFault::None:
+    return THeaderFieldFault::None;
+  case THeaderTextFault::NotOneWord:
+    return THeaderFieldFault::NotOneWord;
+  case THeaderTextFault::NotPrintableAscii:
+    return THeaderFieldFault::NotPrintableAscii;
+  case THeaderTextFault::NotOnWire:
+    return THeaderFieldFault::NotOnWire;
+  }
+  return THeaderFieldFault::None;
+}
+
 bool TfmBaseModalForm::CheckHeaderField(const std::string &AText, QString AField, TSysLogMessageKind AKind) {
-  const THeaderTextFault fault = HeaderTextFault(AText, AKind);
+  // Asked as of a field that may stay empty: only what the text holds counts.
+  const THeaderFieldFault fault = HeaderFieldFault(AText, THeaderField::MessageID, AKind);
   std::string row;
   switch (fault) {
-  case THeaderTextFault::None:
+  case THeaderFieldFault::None:
+  case THeaderFieldFault::Missing:
     return true;
-  case THeaderTextFault::NotOneWord:
+  case THeaderFieldFault::NotOneWord:
     row =
         RowOr(THeaderFieldRow::NotOneWord, "The field \"%s\" cannot hold a blank or a control character: it "
                                            "goes on the wire as one word.");
     break;
-  case THeaderTextFault::NotPrintableAscii:
+  case THeaderFieldFault::NotPrintableAscii:
     row = RowOr(THeaderFieldRow::NotPrintableAscii, "The field \"%s\" can hold only printable US-ASCII "
                                                     "characters: an IETF header carries no others.");
     break;
-  case THeaderTextFault::NotOnWire:
+  case THeaderFieldFault::NotOnWire:
     ErrorText(NotOnWireText(FLanguageID, AField));
     return false;
   }
@@ -391,12 +409,11 @@ std::optional<std::string> TfmBaseModalForm::HeaderFieldEntry(const QString &ATy
                                                               const QString &ACaption,
                                                               TSysLogMessageKind AKind) {
   std::string text = TrimBlanks(S(ATyped));
-  if (text.empty() && AField == THeaderField::Host) {
-    ErrorBox(THeaderFieldRow::NoHost, "You must enter a host.");
-    return std::nullopt;
-  }
-  if (text.empty() && AField == THeaderField::Process) {
-    ErrorBox(THeaderFieldRow::NoProcess, "You must enter a process.");
+  if (HeaderFieldFault(text, AField, AKind) == THeaderFieldFault::Missing) {
+    if (AField == THeaderField::Host)
+      ErrorBox(THeaderFieldRow::NoHost, "You must enter a host.");
+    else
+      ErrorBox(THeaderFieldRow::NoProcess, "You must enter a process.");
     return std::nullopt;
   }
   if (!CheckHeaderField(text, ACaption, AKind))

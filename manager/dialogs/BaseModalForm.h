@@ -35,6 +35,26 @@ class QKeyEvent;
 
 class TNumericEdit;
 
+// The header fields an operator types into a message.
+enum class THeaderField {
+  Host,      // required
+  Process,   // required: a BSD tag, an IETF app name
+  MessageID, // may stay empty
+};
+
+// Why the message editors refuse AText, as it stands, in the field AField of a
+// message of AKind; None when they take it. The editors ask it of the typed
+// text trimmed of blanks; the bulk commands ask it of a text-only row's host and
+// process before the row goes out with its header.
+enum class THeaderFieldFault {
+  None,
+  Missing, // a required field is empty
+  NotOneWord,
+  NotPrintableAscii,
+  NotOnWire, // the faults of HeaderTextFault (model/MessageHeaderRules.h)
+};
+THeaderFieldFault HeaderFieldFault(std::string_view AText, THeaderField AField, TSysLogMessageKind AKind);
+
 class TfmBaseModalForm : public QDialog {
   Q_OBJECT
 
@@ -121,18 +141,13 @@ protected:
   // kinds is checked as IETF.
   bool CheckHeaderField(const std::string &AText, QString AField, TSysLogMessageKind AKind);
 
-  // The header fields an operator types into a message.
-  enum class THeaderField {
-    Host,      // required
-    Process,   // required: a BSD tag, an IETF app name
-    MessageID, // may stay empty
-  };
   // A header field as the message editors take it: the typed text trimmed of
   // blanks, whole however long. Nothing, after the error box naming the field
-  // by ACaption, when a required field is empty or when CheckHeaderField
-  // refuses the trimmed text. The message editors and the bulk commands that
-  // write a host or a process take their input through it, so that a bulk
-  // command refuses exactly what the editor of that message kind refuses.
+  // by ACaption, when HeaderFieldFault refuses the trimmed text (a required
+  // field left empty, or CheckHeaderField's faults). The message editors and
+  // the bulk commands that write a host or a process take their input through
+  // it, so that a bulk command refuses exactly what the editor of that message
+  // kind refuses.
   std::optional<std::string> HeaderFieldEntry(const QString &ATyped, THeaderField AField,
                                               const QString &ACaption, TSysLogMessageKind AKind);
   // False, after an error box naming the field AField (a caption), when AText

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -60,15 +62,24 @@ enum TFileWriteRow {
   rowSystemError = 471,
 };
 
-std::string FileWriteReason(int AErrorNumber, int ALanguageID) {
+std::string FileWriteReason(int AErrorNumber, const std::string &AFileName, int ALanguageID) {
   auto row = [ALanguageID](int n) { return TStringTable::Row(ALanguageID, n); };
   switch (AErrorNumber) {
   case EACCES:
   case EPERM:
     return row(rowPermission);
   case ENOENT:
-  case ENOTDIR:
+  case ENOTDIR: {
+    // A folder that is there refuses the name for a reason of its own (a
+    // file system such as /proc takes no new files): the system's words.
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::path(AFileName).parent_path();
+    if (folder.empty())
+      folder = ".";
+    if (std::filesystem::is_directory(folder, error))
+      return std::strerror(AErrorNumber);
     return row(rowNoFolder);
+  }
   case ENOSPC:
   case EDQUOT:
     return row(rowDiskFull);
@@ -93,7 +104,7 @@ std::string FailureText(const std::exception &AError, int ALanguageID) {
   // The log keeps the system's own words.
   LogError(AError.what());
   return FormatRow(TStringTable::Row(language, rowCannotWrite).c_str(), file->FileName(),
-                   FileWriteReason(file->ErrorNumber(), language));
+                   FileWriteReason(file->ErrorNumber(), file->FileName(), language));
 }
 
 void RunShowingFailure(QWidget *AParent, int ALanguageID, const std::function<void()> &ACommand) {

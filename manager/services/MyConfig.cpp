@@ -1,13 +1,13 @@
 #include "manager/services/MyConfig.h"
 #include "foundation/AsciiText.h"
 
-#include "foundation/CryptoAPI.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
 #include "foundation/platform/FileBytes.h"
 #include "foundation/platform/Folders.h"
 #include "foundation/platform/FormKeyStore.h"
+#include "manager/services/PasswordCipher.h"
 #include "model/RecordText.h"
 
 #include <pugixml.hpp>
@@ -112,11 +112,15 @@ void TQuestroConfig::LoadConfig() {
       Protocol = a.value();
     if (auto a = node.attribute("UserName"))
       UserName = a.value();
-    if (auto a = node.attribute("Password")) {
-      // A value that does not decrypt leaves the password as it was.
+    if (auto a = node.attribute("Password"); a && *a.value()) {
+      // A value that does not decrypt leaves the password as it was, and is
+      // kept to be written back as it stands.
       std::string plain;
-      if (TCryptoAPI::aesDecryptString(a.value(), plain) == 0)
+      UnreadPasswordResult = DecryptPassword(a.value(), plain);
+      if (UnreadPasswordResult == 0)
         Password = plain;
+      else
+        UnreadPassword = a.value();
     }
     if (auto a = node.attribute("LogLevel"))
       LogLevel = recordtext::ReadInt32("LogLevel", a.value());
@@ -137,13 +141,12 @@ void TQuestroConfig::SaveConfig() const {
   node.append_attribute("Port") = std::to_string(Port).c_str();
   node.append_attribute("Protocol") = Protocol.c_str();
   node.append_attribute("UserName") = UserName.c_str();
-  std::string password;
+  // The whole password, blanks included; one that cannot be encrypted writes
+  // no file at all rather than the password in clear text or none.
+  std::string password = UnreadPassword;
   if (!IsBlank(Password)) {
-    // The whole password, blanks included; a failed encryption writes nothing
-    // rather than the password in clear.
-    std::string cipher;
-    if (TCryptoAPI::aesEncryptString(Password, cipher) == 0)
-      password = cipher;
+    if (const int rc = EncryptPassword(Password, password); rc != 0)
+      throw EPasswordNotEncrypted(rc);
   }
   node.append_attribute("Password") = password.c_str();
   node.append_attribute("LogLevel") = std::to_string(LogLevel).c_str();

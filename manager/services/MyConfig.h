@@ -4,7 +4,10 @@
 // Every command that talks to the engine loads a fresh record from the settings
 // file "QuestroConfig.xml" (ConfigFilePath()), so a saved change takes effect with
 // the next command. The password is held in plain text in memory only; the file
-// carries it encrypted (TCryptoAPI), and a blank password as the empty text.
+// carries it encrypted (TCryptoAPI, through PasswordCipher.h), and a blank
+// password as the empty text. A stored password that does not decrypt is kept
+// as it stands and written back unchanged; one that cannot be encrypted is
+// never written in clear text or empty.
 #include <cstdint>
 #include <string>
 
@@ -28,7 +31,9 @@ public:
   // LogLevel "x" is not ...").
   void LoadConfig();
   // Replaces ConfigFilePath() (atomically, mode 0600). Does not create the
-  // folder. Raises std::runtime_error when the file cannot be written.
+  // folder. Raises std::runtime_error when the file cannot be written, and
+  // EPasswordNotEncrypted (writing nothing) when a password that is not blank
+  // cannot be encrypted.
   void SaveConfig() const;
 
   // The address with the scheme the protocol asks for; see GetEndPoint.
@@ -40,6 +45,11 @@ public:
   std::string Protocol = "HTTP";
   std::string UserName;
   std::string Password;
+  // The stored "Password" that did not decrypt, as it stands, and what
+  // decrypting it gave (TCryptoAPI's result); empty and 0 when there is none.
+  // While Password is blank, SaveConfig writes it back unchanged.
+  std::string UnreadPassword;
+  int UnreadPasswordResult = 0;
   int32_t LogLevel = 4;
   bool QueryServiceOnStartup = false;
 };

@@ -71,3 +71,7 @@ std::string TStringTable::RowOr(int languageId, int n, std::string_view english)
   std::string row = Row(languageId, n);
   return row.empty() ? std::string(english) : row;
 }
+
+std::string TStringTable::CountRow(int languageId, int count, int one, int many) {
+  return Row(languageId, count == 1 ? one : many);
+}

@@ -21,6 +21,10 @@ public:
   static std::string Row(int languageId, int n);
   // Row n of a language, or the English literal when that row is empty or missing.
   static std::string RowOr(int languageId, int n, std::string_view english);
+  // The row of a text that counts something: row one when count is 1, else row
+  // many, so that every language words one thing and several in its own way
+  // ("1 message was", "2 messages were").
+  static std::string CountRow(int languageId, int count, int one, int many);
   // Every row of the built-in table, by id.
   static const std::map<int, std::string> &Rows();
 

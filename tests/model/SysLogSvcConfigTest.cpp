@@ -160,6 +160,31 @@ TEST(SvcConfigPassword, FailedEncryptionIsLoggedAndStoredEmpty) {
   EXPECT_TRUE(logged) << log.Dump();
 }
 
+TEST_F(SvcConfigTest, ACipherTextThatDoesNotDecryptIsWrittenBackAsItCame) {
+  TSysLogSvcConfig stored;
+  stored.SetPassword("S3cret pass");
+  const std::string cipher = "jjM2yfHC9hfqeyVeHy9yZQ==";
+  const std::string xml = stored.ToXMLString(), json = stored.AsJSONString();
+  ASSERT_EQ(Attribute(xml, "Password"), cipher);
+  // Without the key (or with other key material) the password reads empty,
+  // and both forms write the cipher text back unchanged.
+  testsupport::ScopedEnv key("QUENDREL_KEY_FILE", (FDir.path() / "missing").string());
+  TSysLogSvcConfig fromXml;
+  fromXml.FromXMLString(xml);
+  auto fromJson = TSysLogSvcConfig::GetFromJSONString(json);
+  for (const TSysLogSvcConfig *config : {&fromXml, fromJson.get()}) {
+    EXPECT_EQ(config->Password(), "");
+    EXPECT_EQ(config->UnreadPassword(), cipher);
+    EXPECT_EQ(Attribute(config->ToXMLString(), "Password"), cipher);
+    EXPECT_EQ(TJSONObject::ParseJSONObject(config->AsJSONString()).GetValueText("password"), cipher);
+  }
+  // A password set in its place replaces it; a reading replaces it too.
+  fromXml.SetPassword("");
+  EXPECT_EQ(Attribute(fromXml.ToXMLString(), "Password"), "");
+  fromJson->SetAsJSONString("{\"password\":\"\"}");
+  EXPECT_EQ(fromJson->UnreadPassword(), "");
+}
+
 TEST_F(SvcConfigTest, DefaultsWithoutQuendrelElementOrAttributes) {
   TSysLogSvcConfig config;
   config.FromXMLString(R"(<?xml version="1.0"?><QuendrelConfig><SysLogSenders><SysLogSender Host="h"/>)"

@@ -2,6 +2,7 @@
 
 #include "ui_BatchManager.h"
 
+#include "manager/services/AnswerService.h"
 #include "manager/services/EndPointCall.h"
 #include "manager/services/EndPointClient.h"
 #include "manager/services/MyConfig.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <stdexcept>
 
 namespace {
 
@@ -103,6 +106,12 @@ private:
 
 namespace {
 
+// The engine did not answer with its batch list (stopped, refused, an error).
+class EBatchListNotRead : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 std::string LocalTimeText(TDateTime utc) {
   int year, month, day, hour, minute, second, ms;
   DecodeDateTime(UTCToLocal(utc), year, month, day, hour, minute, second, ms);
@@ -141,7 +150,13 @@ TfmBatchManager::TfmBatchManager(QWidget *owner, int languageId)
   connect(FForm->tvBatches->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TfmBatchManager::tvBatchesSelectionChanged);
 
-  ShowBatchList(*ReadBatchList());
+  try {
+    ShowBatchList(*ReadBatchList());
+  } catch (const EBatchListNotRead &e) {
+    // The box says why the grid is empty, over the window the operator
+    // opened it from; the dialog then opens all the same.
+    TAnswerService::Current().ShowError(owner, e.what());
+  }
 }
 
 TfmBatchManager::~TfmBatchManager() = default;
@@ -169,8 +184,8 @@ std::unique_ptr<TBatchSettingsList> TfmBatchManager::ReadBatchList() {
   if (client.ResponseCode() != 200) {
     LogError("Error getting batch list %s. Received error code %d: %s.", *body, client.ResponseCode(),
              client.ResponseText());
-    // An empty list would read as "no batch running".
-    throw std::runtime_error(Call().FailureText(client));
+    // An empty list without a word would read as "no batch running".
+    throw EBatchListNotRead(Call().FailureText(client));
   }
   auto list = std::make_unique<TBatchSettingsList>();
   list->SetAsJSONString(*body);

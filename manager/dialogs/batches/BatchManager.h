@@ -2,10 +2,11 @@
 // Shows the batches the engine is running (GET "Batch"), the details of the
 // selected one, and terminates a batch (DELETE "Batch/<name>") without asking,
 // reading the list again afterwards. The requests run off the GUI thread and
-// may be cancelled. A list that cannot be read keeps the dialog from opening
-// (and, after Terminate, keeps the list shown) with an error box; a failed
-// DELETE leaves an error line and an error box, and the list is read again.
-// Nothing is refreshed on its own.
+// may be cancelled. A list the engine does not give (stopped, refused, an
+// error) is said in an error box, and the dialog then opens with an empty grid
+// (after Terminate the list shown stays); a 200 answer that is no batch list
+// keeps the dialog from opening. A failed DELETE leaves an error line and an
+// error box, and the list is read again. Nothing is refreshed on its own.
 #include "manager/dialogs/BaseModalForm.h"
 
 #include "manager/services/EndPointCall.h"
@@ -34,7 +35,8 @@ class TfmBatchManager : public TfmBaseModalForm {
   Q_OBJECT
 
 public:
-  // Reads the list from the engine. Raises when it cannot be read or a 200
+  // Reads the list from the engine; when the engine does not give it, an error
+  // box over the owner says why and the grid stays empty. Raises when a 200
   // answer is no batch list, and TRequestCancelled when the operator cancelled.
   TfmBatchManager(QWidget *owner, int languageId);
   ~TfmBatchManager() override;

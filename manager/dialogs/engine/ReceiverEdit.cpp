@@ -61,7 +61,14 @@ TfmReceiverEdit::TfmReceiverEdit(QWidget *owner, const TSyslogReceiver *receiver
       FReceiver.Transport() <= sltTLSv1_2 ? static_cast<int>(FReceiver.Transport()) : -1);
   FForm->cbTCPDelimiter->setCurrentIndex(IndexOfDelimiter(FReceiver.TCPDelimiter()));
   FForm->ckbNoDelimOnLast->setChecked(FReceiver.NoDelimOnLast());
-  FForm->cbForwarding->setCurrentIndex(FForm->cbForwarding->findData(Q(FReceiver.ForwardHeader())));
+  // A stored header the list does not offer is shown as its own last item and
+  // kept unless the operator chooses another: the engine goes on writing it.
+  int header = FForm->cbForwarding->findData(Q(FReceiver.ForwardHeader()));
+  if (header < 0 && !IsBlank(FReceiver.ForwardHeader())) {
+    FForm->cbForwarding->addItem(Q(FReceiver.ForwardHeader()), Q(FReceiver.ForwardHeader()));
+    header = FForm->cbForwarding->count() - 1;
+  }
+  FForm->cbForwarding->setCurrentIndex(header);
   FForm->ckbPersistentConnections->setChecked(FReceiver.PersistentConnection());
   const bool forwarding = FForm->cbForwarding->currentIndex() > 0;
   FForm->lbXForwardForList->setEnabled(forwarding);
@@ -200,7 +207,7 @@ bool TfmReceiverEdit::ValidateAndApply() {
     return false;
   }
   FReceiver.ForwardIPList().clear();
-  FReceiver.SetForwardHeader(KForwardHeaders[static_cast<size_t>(forwarding > 0 ? forwarding : 0)]);
+  FReceiver.SetForwardHeader(forwarding > 0 ? S(FForm->cbForwarding->itemData(forwarding).toString()) : "");
   if (!IsBlank(FReceiver.ForwardHeader()))
     for (int i = 0; i < ipCount; ++i)
       FReceiver.ForwardIPList().push_back(S(FForm->lbXForwardForList->item(i)->text()));

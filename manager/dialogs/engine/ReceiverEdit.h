@@ -2,9 +2,11 @@
 // Edits one syslog receiver on a copy: name, host, port, transport, the stream
 // delimiter and the two connection options of TCP and TLS, and the load
 // balancer forwarding simulation (a forwarding header and the IPv4 addresses
-// the engine writes into it). Whether the receiver clashes with another one is
-// the caller's to say, through the check it sets: the dialog then stays open
-// with that error, as for its own checks, and keeps what was typed.
+// the engine writes into it; a stored header the list does not offer is shown
+// as an item of its own and kept unless the operator chooses another). Whether
+// the receiver clashes with another one is the caller's to say, through the
+// check it sets: the dialog then stays open with that error, as for its own
+// checks, and keeps what was typed.
 #include "manager/dialogs/BaseModalForm.h"
 
 #include "model/SyslogReceiver.h"

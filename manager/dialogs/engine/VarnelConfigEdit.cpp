@@ -12,6 +12,7 @@
 #include "manager/services/EndPointClient.h"
 #include "manager/services/FileFilter.h"
 #include "manager/services/JsonUtils.h"
+#include "manager/services/PasswordCipher.h"
 #include "manager/services/StringTable.h"
 
 #include "foundation/Format.h"
@@ -41,7 +42,8 @@ std::string FolderOf(const std::string &fileName) {
 // The same settings and receivers.
 bool SameConfig(const TSysLogSvcConfig &a, const TSysLogSvcConfig &b) {
   return a.IP() == b.IP() && a.Port() == b.Port() && a.Protocol() == b.Protocol() &&
-         a.UserName() == b.UserName() && a.Password() == b.Password() && a.CertFile() == b.CertFile() &&
+         a.UserName() == b.UserName() && a.Password() == b.Password() &&
+         a.UnreadPassword() == b.UnreadPassword() && a.CertFile() == b.CertFile() &&
          a.KeyFile() == b.KeyFile() && a.RootCertFile() == b.RootCertFile() && a.LogLevel() == b.LogLevel() &&
          a.OutboundQueueCountThreshold() == b.OutboundQueueCountThreshold() &&
          a.OutboundQueueSecondsThreshold() == b.OutboundQueueSecondsThreshold() &&
@@ -211,6 +213,15 @@ void TfmVarnelConfigEdit::FillControls() {
   const int level = FForm->cbLogLevel->findData(QString::number(config.LogLevel()));
   FForm->cbLogLevel->setCurrentIndex(level >= 0 ? level : 0);
   FShownEntries = Entries();
+  // A password kept as it is stored, since it could not be read: the operator
+  // of an HTTPS endpoint hears why the field is empty (before the editor shows,
+  // over its owner).
+  if (!config.UnreadPassword().empty() && UpperAscii(config.Protocol()) == "HTTPS") {
+    std::string plain;
+    const int rc = DecryptPassword(config.UnreadPassword(), plain);
+    TAnswerService::Current().ShowError(isVisible() ? this : parentWidget(),
+                                        UnreadPasswordText(LanguageID(), rc));
+  }
 }
 
 std::string TfmVarnelConfigEdit::Entries() const {
@@ -275,20 +286,31 @@ bool TfmVarnelConfigEdit::ValidateAndSend(bool send) {
     config.SetRootCertFile("");
   } else {
     config.SetUserName(TrimBlanks(S(FForm->ebUserName->text())));
-    // The password as typed: blanks may belong to it.
-    config.SetPassword(S(FForm->ebPassword->text()));
+    // The password as typed: blanks may belong to it. A stored password that
+    // could not be read stays as it is stored until the operator types another.
+    const std::string password = S(FForm->ebPassword->text());
+    if (!password.empty() || config.UnreadPassword().empty())
+      config.SetPassword(password);
     config.SetCertFile(TrimBlanks(S(FForm->ebCertFile->text())));
     config.SetKeyFile(TrimBlanks(S(FForm->ebKeyFile->text())));
     config.SetRootCertFile(TrimBlanks(S(FForm->ebRootCertFile->text())));
     const std::pair<bool, TVarnelConfigEditRow> checks[] = {
         {config.UserName().empty(), TVarnelConfigEditRow::UserNameMissing},
-        {IsBlank(config.Password()), TVarnelConfigEditRow::PasswordMissing},
+        {IsBlank(config.Password()) && config.UnreadPassword().empty(),
+         TVarnelConfigEditRow::PasswordMissing},
         {config.CertFile().empty(), TVarnelConfigEditRow::CertFileMissing},
         {config.KeyFile().empty(), TVarnelConfigEditRow::KeyFileMissing},
         {config.RootCertFile().empty(), TVarnelConfigEditRow::RootCertFileMissing}};
     for (const auto &[missing, row] : checks)
       if (missing) {
         ErrorBox(row, "");
+        return false;
+      }
+    // A typed password that cannot be encrypted would go out empty: refused.
+    std::string cipher;
+    if (!IsBlank(config.Password()))
+      if (const int rc = EncryptPassword(config.Password(), cipher); rc != 0) {
+        ErrorText(UnencryptedPasswordText(LanguageID(), rc));
         return false;
       }
   }

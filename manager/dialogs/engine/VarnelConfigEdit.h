@@ -15,6 +15,12 @@
 // editor closes as after OK; otherwise it stays open with the entries.
 // Cancel and the close box ask before they drop edits, and close at once when
 // nothing was changed.
+//
+// An HTTPS password the manager cannot read (the key material cannot be read,
+// or it was made with other key material) is said in a box when the
+// configuration is shown, and goes back to the engine (or into an export) as it
+// came unless the operator types another; a typed password that cannot be
+// encrypted is refused with a box.
 #include "manager/dialogs/BaseModalForm.h"
 #include "model/SysLogSvcConfig.h"
 

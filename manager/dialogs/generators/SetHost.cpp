@@ -4,6 +4,7 @@
 
 #include "ui_SetHost.h"
 
+#include "foundation/AsciiText.h"
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
 #include "manager/services/QtText.h"
@@ -201,10 +202,10 @@ bool TfmSetHost::ValidateAndApply() {
     FPadID = false;
   }
   if (IsHostName()) {
-    // The first row's host, name and id as typed, is taken as the messages'
-    // editors take a typed host, or refused as they refuse it; the other rows'
-    // differ from it in the digits of their id alone.
-    const std::string typed = S(FForm->ebHost->text());
+    // The first row's host, the name trimmed as the messages' editors trim a
+    // typed host and then the id, is taken as they take it, or refused as they
+    // refuse it; the other rows' differ from it in the digits of their id alone.
+    const std::string typed = TrimBlanks(S(FForm->ebHost->text()));
     THostnameGenerator names(typed, FIDRangeStart, FIDRangeEnd, FPadID);
     names.Next();
     const std::string id = names.HostName().substr(typed.size());

@@ -4,8 +4,10 @@
 
 #include "ui_ConfigEdit.h"
 
+#include "manager/services/AnswerService.h"
 #include "manager/services/EndPointClient.h"
 #include "manager/services/MyConfig.h"
+#include "manager/services/PasswordCipher.h"
 
 #include "foundation/Format.h"
 #include "foundation/Utilities.h"
@@ -30,6 +32,12 @@ TfmConfigEdit::TfmConfigEdit(QWidget *owner, int languageId)
     TQuestroConfig config;
     config.LoadConfig();
     ShowConfig(config);
+    // A password kept as it is stored, since it could not be read: the
+    // operator who uses one hears why the field is empty.
+    FUnreadPassword = config.UnreadPassword;
+    if (!FUnreadPassword.empty() && IsHttps(Q(config.Protocol)))
+      TAnswerService::Current().ShowError(owner,
+                                          UnreadPasswordText(LanguageID(), config.UnreadPasswordResult));
   } else {
     // First run: the settings the record starts with, which OK saves.
     FForm->lbFileWarning->setVisible(true);
@@ -91,10 +99,6 @@ bool TfmConfigEdit::ValidateAndApply() {
     return false;
   if (!CheckHostForm(TEndpointClient::HostOf(TrimBlanks(S(FForm->ebEndPointIP->text())))))
     return false;
-  // Without a language the row is empty; the question still needs its text.
-  if (!ConfirmText(RowOr(TConfigEditRow::SaveToFile, "Save To File")))
-    return false;
-
   TQuestroConfig config;
   config.IP = TrimBlanks(S(FForm->ebEndPointIP->text()));
   config.Port = *port;
@@ -102,13 +106,29 @@ bool TfmConfigEdit::ValidateAndApply() {
   if (IsHttps(Q(config.Protocol))) {
     config.UserName = S(FForm->ebUserName->text());
     config.Password = S(FForm->ebPassword->text());
+    // A stored password that could not be read stays as it is stored until the
+    // operator types another.
+    if (config.Password.empty())
+      config.UnreadPassword = FUnreadPassword;
+    // A typed password that cannot be encrypted is stored neither in clear
+    // text nor empty: the dialog stays open with it.
+    std::string cipher;
+    if (!IsBlank(config.Password))
+      if (const int rc = EncryptPassword(config.Password, cipher); rc != 0) {
+        ErrorText(UnencryptedPasswordText(LanguageID(), rc));
+        return false;
+      }
   } else {
     config.UserName.clear();
     config.Password.clear();
   }
+  // Without a language the row is empty; the question still needs its text.
+  if (!ConfirmText(RowOr(TConfigEditRow::SaveToFile, "Save To File")))
+    return false;
   config.LogLevel = FForm->cbLogLevel->currentIndex();
   config.QueryServiceOnStartup = FForm->ckbQuerySvcOnStartup->isChecked();
   config.SaveConfig();
+  FUnreadPassword = config.UnreadPassword;
   FForm->lbFileWarning->setVisible(false);
   return true;
 }

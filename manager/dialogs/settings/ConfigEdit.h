@@ -5,10 +5,15 @@
 // when it is built (a red warning says when there is none, and the record's
 // defaults show, which OK saves) and writes it when
 // the operator confirms OK. It keeps no settings record between the two: each
-// step loads or saves a record of its own.
+// step loads or saves a record of its own. A stored HTTPS password it cannot
+// read (the key material cannot be read, or it was made with other key
+// material) is said in a box when it opens and written back as stored unless
+// the operator types another; a typed password that cannot be encrypted is
+// refused with a box.
 #include "manager/dialogs/BaseModalForm.h"
 
 #include <memory>
+#include <string>
 
 class TQuestroConfig;
 
@@ -56,4 +61,6 @@ private:
   void ShowConfig(const TQuestroConfig &config);
 
   std::unique_ptr<Ui::TfmConfigEdit> FForm;
+  // The stored password that could not be read, as it is stored.
+  std::string FUnreadPassword;
 };

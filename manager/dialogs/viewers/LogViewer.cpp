@@ -98,6 +98,7 @@ int TfmLogViewer::ShowForSettings(QWidget *owner, int languageId) {
 void TfmLogViewer::Localize() {
   SetCaption(gbModal(), TLogViewerRow::Box, TEmptyRow::Plain);
   SetCaption(lbRefreshInterval, TLogViewerRow::RefreshInterval, TEmptyRow::Plain);
+  SetCaption(btnCancel(), TLogViewerRow::Close, TEmptyRow::Plain);
   setWindowTitle(Q(Format("%s %s", Row(TLogViewerRow::Caption), FURL)));
 }
 

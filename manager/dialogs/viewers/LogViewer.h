@@ -27,6 +27,7 @@ class TfmLogViewer;
 
 // The viewer's string-table rows.
 enum class TLogViewerRow {
+  Close = 4,
   Box = 113,
   Caption = 116,
   RefreshInterval = 180,

@@ -330,16 +330,18 @@ TEST_F(EditCommandsTest, SetHostsWithIdsTakesWhatTheHostEditorTakes) {
   } const cases[] = {
       {"", 1, 2, {"1", "2"}},
       {"  web", 8, 9, {"web8", "web9"}},
-      {"my ", 1, 2, {}},
+      {"web ", 8, 9, {"web8", "web9"}},
+      {"my web", 1, 2, {}},
       {"\u03a9", 1, 2, {}},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(std::string("<") + c.name + ">");
-    // The BSD editor's word on the first row's host.
+    // The BSD editor's word on the first row's host: the name as the editor
+    // takes a typed host (trimmed), then the id.
     auto message = Message(TSysLogMessageKind::BSD, "host1", "text");
     TfmMessageEdit editor(nullptr, static_cast<TBSDSysLogMessage *>(message.get()), 1);
     Find<QLineEdit>(editor, "ebHost")
-        ->setText(QString::fromUtf8(std::string(c.name) + std::to_string(c.first)));
+        ->setText(QString::fromUtf8(TrimBlanks(c.name) + std::to_string(c.first)));
     Ok(editor);
     EXPECT_EQ(editor.result() == QDialog::Accepted, !c.hosts.empty());
     if (!c.hosts.empty()) {
@@ -423,6 +425,52 @@ TEST_F(EditCommandsTest, SetTimestampWithUseNowLeavesTheStampUnset) {
   EXPECT_EQ(Messages()[D].TimeStamp(), NotSetTimeStamp);
   EXPECT_EQ(Ietf(Messages()[D]).UTCOffset().Ticks, LocalUtcOffset(Now()).Ticks);
   EXPECT_EQ(StampText(Messages()[E].TimeStamp()), "2020-JUN-01 12:00:00");
+}
+
+TEST_F(EditCommandsTest, TextOnlyRowsWithoutAHeaderStayTextOnlyAndOneBoxNamesThemAsShown) {
+  // Text-only rows without a host (f, h) and without a process (g), after b,
+  // which has both.
+  const int F = 5, G = 6, H = 7;
+  Messages().Add(Message(TSysLogMessageKind::BSD, "", "text f", true));
+  Messages().Add(Message(TSysLogMessageKind::BSD, "g", "text g", true));
+  Messages()[G].SetProcess("");
+  Messages().Add(Message(TSysLogMessageKind::BSD, "", "text h", true));
+  W->Grid().Model().MessagesChanged();
+  QItemSelectionModel *selection = View()->selectionModel();
+  selection->clear();
+  for (int index : {B, C, F, G, H})
+    selection->select(View()->model()->index(W->Grid().RowOfListIndex(index), 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  Answers->ModalScripts.push_back([](QDialog &dialog) {
+    Find<QCheckBox>(dialog, "ckbUseNow")->setChecked(true);
+    Ok(dialog);
+  });
+  Click("btnSetTimestamp");
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  // Every selected row took the value; only b, whose header the editor takes,
+  // goes out with it.
+  for (int index : {B, C, F, G, H})
+    EXPECT_EQ(Messages()[index].TimeStamp(), NotSetTimeStamp) << index;
+  EXPECT_FALSE(Messages()[B].SendMessageOnly());
+  for (int index : {F, G, H})
+    EXPECT_TRUE(Messages()[index].SendMessageOnly()) << index;
+  auto shown = [this](int index) { return W->Grid().RowOfListIndex(index) + 1; };
+  const int f = std::min(shown(F), shown(H)), h = std::max(shown(F), shown(H));
+  const std::string rowsF = h == f + 1 ? Format("%d-%d", f, h) : Format("%d, %d", f, h);
+  EXPECT_EQ(Answers->Texts(TRecordingAnswerService::TKind::Information),
+            std::vector<std::string>{RowText(1, 610) + "\nRows " + rowsF + " lack a host.\nRow " +
+                                     std::to_string(shown(G)) + " lacks a process."});
+  EXPECT_TRUE(W->Unsaved());
+
+  // Set Category writes no header: no box, and the rows stay as they are.
+  Answers->Asked.clear();
+  Answers->ModalScripts.push_back([](QDialog &dialog) {
+    Find<QLineEdit>(dialog, "ebCategory")->setText("web");
+    Ok(dialog);
+  });
+  Click("btnCategory");
+  EXPECT_TRUE(Answers->Texts(TRecordingAnswerService::TKind::Information).empty());
+  EXPECT_TRUE(Messages()[F].SendMessageOnly());
 }
 
 TEST_F(EditCommandsTest, PickersWriteEverySelectedRow) {

@@ -300,8 +300,8 @@ TEST_F(EngineCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsError
         "Error posting message set to " + Url("MessageSet") + ". Error Code -1: ",
         std::string("Error reloading config. Error Code -1: "), std::string("Error getting batch list ")})
     EXPECT_EQ(TLogCapture::Instance().Matching(line).size(), 1u) << line;
-  // Each command says so in an error box with the reason; neither the editor
-  // nor the batch manager opens.
+  // Each command says so in an error box with the reason; the editor does not
+  // open, the batch manager opens after its box on an empty list.
   const auto errors = Answers->Texts(TKind::Error);
   const std::vector<std::string> urls = {Url("Config"), Url("MessageSet"), Url("Config"), Url("Config"),
                                          Url("Batch")};
@@ -310,7 +310,7 @@ TEST_F(EngineCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsError
     EXPECT_NE(errors[i].find(urls[i]), std::string::npos) << errors[i];
     EXPECT_NE(errors[i].find("Connection refused"), std::string::npos) << errors[i];
   }
-  EXPECT_EQ(Answers->Texts(TKind::Modal), (std::vector<std::string>{"fmSvcConfigSource"}));
+  EXPECT_EQ(Answers->Texts(TKind::Modal), (std::vector<std::string>{"fmSvcConfigSource", "fmBatchManager"}));
   for (const char *success : {"Retrieved configuration info", "Posted "})
     EXPECT_TRUE(TLogCapture::Instance().Matching(success).empty()) << success;
   EXPECT_EQ(Commands->SvcCfg()->AsJSONString(), before);

@@ -66,6 +66,8 @@ protected:
     const char *Resource;
     const char *ErrorLine;
     const char *SuccessLine; // none: the command has none
+    // The window the command opens after its box all the same (empty); none: no window.
+    const char *OpensEmpty = nullptr;
   };
   std::vector<TCommand> Commands;
 
@@ -93,7 +95,7 @@ protected:
          "Error posting message set", "Posted "},
         {"Reload", [this] { Engine->btnReconfigureClick(); }, "Config", "Error reloading config", nullptr},
         {"Batch Management", [this] { Engine->btnQueryBatchesClick(); }, "Batch", "Error getting batch list",
-         nullptr},
+         nullptr, "fmBatchManager"},
         {"View Log", [this] { EXPECT_EQ(TfmLogViewer::ShowForSettings(&Window, 1), QDialog::Rejected); },
          "doc/log?textOnly", " ERROR - ", nullptr},
         {"Create Batch Job",
@@ -147,7 +149,13 @@ TEST_F(EngineUnreachableTest, EachCommandShowsTheReasonInAnErrorBoxAndNoSuccessL
     if (command.SuccessLine) {
       EXPECT_TRUE(TLogCapture::Instance().Matching(command.SuccessLine).empty());
     }
-    ExpectNoViewerOpened();
+    if (command.OpensEmpty) {
+      // The box comes first, and the window then opens on what it could not read.
+      EXPECT_EQ(Answers->Asked.front().Kind, TKind::Error);
+      EXPECT_EQ(Answers->Texts(TKind::Modal), std::vector<std::string>{command.OpensEmpty});
+    } else {
+      ExpectNoViewerOpened();
+    }
     EXPECT_EQ(State(), before);
   }
 }

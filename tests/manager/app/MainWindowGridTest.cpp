@@ -92,16 +92,15 @@ TEST_F(MainWindowGridTest, RibbonAndMenuCommandsWorkOnTheWindowsList) {
   Find<QAction>(window, "ppmiSaveToFile")->trigger();
   // The set holds one IETF and one text-only message, which a .bsd file cannot,
   // and a BSD message of 2025, whose year a .bsd line does not carry.
-  EXPECT_EQ(
-      Answers->Texts(TKind::Information),
-      (std::vector<std::string>{
-          "Saved 1 records to file " + selected +
-          "\n1 messages were left out: the file holds only BSD messages."
-          "\n  Row 2, \"ID47 [origin ip=\"10.0.0.1\"] An\xE2\x80\xA6\""
-          "\n1 text-only messages were left out: a .bsd file holds no text-only message."
-          "\n  Row 3, \"Just the text\""
-          "\n1 messages were written with a change: the file cannot hold every field of theirs as it is."
-          "\n  Row 1, \"Accepted password for root\": changed: timeStamp"}));
+  EXPECT_EQ(Answers->Texts(TKind::Information),
+            (std::vector<std::string>{
+                "Saved 1 record to file " + selected +
+                "\n1 message was left out: the file holds only BSD messages."
+                "\n  Row 2, \"ID47 [origin ip=\"10.0.0.1\"] An\xE2\x80\xA6\""
+                "\n1 text-only message was left out: a .bsd file holds no text-only message."
+                "\n  Row 3, \"Just the text\""
+                "\n1 message was written with a change: the file cannot hold every field of it as it is."
+                "\n  Row 1, \"Accepted password for root\": changed: timeStamp"}));
 
   Answers->FileAnswers.push_back(saved);
   Find<QToolButton>(window, "btnLoadFromFile")->click();

@@ -400,9 +400,9 @@ TEST_F(MainWindowTest, StartupChecksRunInOrderOnFirstShowOnly) {
        false,
        false,
        {version, "Application config file not yet created.",
-        "  Go to Settings -> Questro Settings to create it.",
+        "  Go to Configuration -> Manager Configuration to create it.",
         "Service config file " + serviceConfig + " not found.",
-        "  Go to Settings -> Quendrel Service Settings to create it.",
+        "  Go to Configuration -> Distribution Engine Configuration to create it.",
         "SysLog Service not installed on local machine."}},
       {"running engine",
        "loaded",
@@ -418,7 +418,7 @@ TEST_F(MainWindowTest, StartupChecksRunInOrderOnFirstShowOnly) {
        false,
        {version, "Found application config file " + settings + ".",
         "Service config file " + serviceConfig + " not found.",
-        "  Go to Settings -> Quendrel Service Settings to create it.",
+        "  Go to Configuration -> Distribution Engine Configuration to create it.",
         "SysLog Service installed but not running."}},
   };
   for (const Case &c : cases) {
@@ -443,6 +443,32 @@ TEST_F(MainWindowTest, StartupChecksRunInOrderOnFirstShowOnly) {
     EXPECT_EQ(texts, c.Expected);
     const std::string endpoint = c.Settings ? "https://10.1.2.3:7443" : "";
     EXPECT_EQ(S(window.StatusText()), "Current Quendrel = " + endpoint);
+  }
+}
+
+TEST_F(MainWindowTest, TheStartLinesNameTheConfigurationCommandsInTheWindowsLanguage) {
+  std::filesystem::remove(ConfigFilePath());
+  for (int language = 1; language <= 5; ++language) {
+    SCOPED_TRACE(language);
+    TUtilities::SetFormKey("MainForm", "LanguageID", std::to_string(language));
+    TfmMain window;
+    TLogCapture::Instance().Clear();
+    window.show();
+    std::vector<std::string> pointers;
+    for (const std::string &line : TLogCapture::Instance().Lines())
+      if (LineText(line).rfind("  ", 0) == 0)
+        pointers.push_back(LineText(line));
+    // Where the window's own ribbon creates each file: tab, then command.
+    auto pointer = [language](int command) {
+      return "  " + FormatRow(TStringTable::Row(language, 617).c_str(), TStringTable::Row(language, 155),
+                              TStringTable::Row(language, command));
+    };
+    EXPECT_EQ(pointers, (std::vector<std::string>{pointer(221), pointer(222)}));
+    // The tab and the command it names, as the window shows them.
+    EXPECT_EQ(S(Child<QTabWidget>(window, "dxrMain")->tabText(1)), TStringTable::Row(language, 155));
+    EXPECT_EQ(S(Child<QToolButton>(window, "btnQuestroSettings")->toolTip()),
+              TStringTable::Row(language, 221));
+    window.close();
   }
 }
 

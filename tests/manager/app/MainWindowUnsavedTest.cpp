@@ -85,8 +85,8 @@ protected:
     }
     ASSERT_EQ(boxes.size(), 1u);
     const int written = 3 - c.LeftOut;
-    EXPECT_TRUE(
-        boxes[0].starts_with("Saved " + std::to_string(written) + " records to file " + Path(*c.SaveAs)))
+    EXPECT_TRUE(boxes[0].starts_with("Saved " + std::to_string(written) +
+                                     (written == 1 ? " record" : " records") + " to file " + Path(*c.SaveAs)))
         << boxes[0];
     EXPECT_NE(boxes[0].find("The list stays marked unsaved"), std::string::npos) << boxes[0];
     TSysLogMessageCollection file;

@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -516,6 +518,32 @@ TEST_F(FileCommandsTest, SaveClearsTheMarkOnlyWhenTheFileIsWritten) {
   EXPECT_EQ(Answers->Texts(TKind::Error).size(), 1u);
 }
 
+TEST_F(FileCommandsTest, AFailedSaveNamesTheReasonTheFolderGives) {
+  Fill();
+  struct TCase {
+    std::string File;
+    int Language;
+    std::string Reason;
+  } const cases[] = {
+      {Path("no-such-folder/out.xml"), 1, "the folder does not exist"},
+      {Path("no-such-folder/out.xml"), 2, "der Ordner existiert nicht"},
+      // The folder is there and refuses the name: the system's own words.
+      {"/proc/x.xml", 1, std::strerror(ENOENT)},
+      {"/proc/x.xml", 3, std::strerror(ENOENT)},
+      {FDir.path().string(), 1, "it is a folder"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.File + " in " + std::to_string(c.Language));
+    Answers->Asked.clear();
+    FCommands.SetLanguageID([&c] { return c.Language; });
+    Save(c.File);
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{FormatRow(RowText(c.Language, 464).c_str(), c.File, c.Reason)});
+    EXPECT_TRUE(FMarks.empty());
+  }
+  FCommands.SetLanguageID(nullptr);
+}
+
 TEST_F(FileCommandsTest, SaveSelectedWritesTheSelectedRowsInDisplayOrder) {
   Fill();
   FMessages.Add(TextOnly("unselected"));
@@ -563,44 +591,44 @@ TEST_F(FileCommandsTest, SaveSelectedSaysHowManyWereWrittenAndHowManyLeftOut) {
   const std::string bsdRow = "\n  Row 1, \"first\"";
   const std::string ietfRow = "\n  Row 2, \"ID47 [a@1 x=\"1\"] second\"";
   const std::string textRow = "\n  Row 3, \"just text\"";
-  const std::string changed =
-      "messages were written with a change: the file cannot hold every field of theirs as it is.";
+  // One message is counted in the singular, in every part of the box.
+  const std::string changedOne =
+      "\n1 message was written with a change: the file cannot hold every field of it as it is.";
   struct TCase {
     std::string Name;
-    std::string Box; // after "Saved %d records to file %s"
+    std::string Box; // after the file's name
     int Records;     // what the file reads back as
   };
   const TCase cases[] = {
       {"selected.bsd",
-       "1|\n1 messages were left out: the file holds only BSD messages." + ietfRow +
-           "\n1 text-only messages were left out: a .bsd file holds no text-only message." + textRow +
-           "\n1 " + changed + bsdRow + ": changed: category",
+       "\n1 message was left out: the file holds only BSD messages." + ietfRow +
+           "\n1 text-only message was left out: a .bsd file holds no text-only message." + textRow +
+           changedOne + bsdRow + ": changed: category",
        1},
       {"selected.ietf",
-       "1|\n2 messages were left out: the file holds only IETF messages." + bsdRow + textRow + "\n1 " +
-           changed + ietfRow + ": changed: category",
+       "\n2 messages were left out: the file holds only IETF messages." + bsdRow + textRow + changedOne +
+           ietfRow + ": changed: category",
        1},
       {"selected.txt",
-       "2|\n1 messages were left out: the file holds only BSD messages." + ietfRow +
-           "\n1 BSD messages were written as their text alone: a text file holds no header." + bsdRow +
-           "\n1 " + changed + textRow + ": changed: category",
+       "\n1 message was left out: the file holds only BSD messages." + ietfRow +
+           "\n1 BSD message was written as its text alone: a text file holds no header." + bsdRow +
+           changedOne + textRow + ": changed: category",
        2},
       {"selected.log",
-       "2|\n1 messages were left out: the file holds only BSD messages." + ietfRow +
-           "\n1 BSD messages were written as their text alone: a text file holds no header." + bsdRow +
-           "\n1 " + changed + textRow + ": changed: category",
+       "\n1 message was left out: the file holds only BSD messages." + ietfRow +
+           "\n1 BSD message was written as its text alone: a text file holds no header." + bsdRow +
+           changedOne + textRow + ": changed: category",
        2},
-      {"selected.xml", "3|", 3},
+      {"selected.xml", "", 3},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
     Answers->Asked.clear();
     Answers->FileAnswers.push_back(Path(c.Name));
     FCommands.SaveSelectedToFile();
-    const size_t bar = c.Box.find('|');
-    EXPECT_EQ(Answers->Texts(TKind::Information),
-              std::vector<std::string>{"Saved " + c.Box.substr(0, bar) + " records to file " + Path(c.Name) +
-                                       c.Box.substr(bar + 1)});
+    const std::string saved = c.Records == 1 ? "Saved 1 record to file "
+                                             : "Saved " + std::to_string(c.Records) + " records to file ";
+    EXPECT_EQ(Answers->Texts(TKind::Information), std::vector<std::string>{saved + Path(c.Name) + c.Box});
     // The file holds as many as the box says.
     EXPECT_EQ(RecordsIn(Path(c.Name)), c.Records);
   }
@@ -640,7 +668,7 @@ TEST_F(FileCommandsTest, SaveToFileNamesTheRowsItLeftOutOrChangedAndKeepsTheList
       {6, "first second"}, {7, "just text"}, {8, "ID47 - one"}, {9, "ID47 - a <13>b"},
   };
   struct TReason {
-    int Row;                // the reason's row
+    int Row, One;           // the reason's rows for several messages and for one
     std::vector<int> Rows;  // the messages it names, from 1
     const char *Field = ""; // what changed
     int More = 0;           // the count of the others
@@ -654,16 +682,22 @@ TEST_F(FileCommandsTest, SaveToFileNamesTheRowsItLeftOutOrChangedAndKeepsTheList
   const TCase cases[] = {
       {"list.bsd",
        1,
-       {{Row::OtherKindRow, {8, 9}}, {Row::TextOnlyRow, {7}}, {Row::ChangedRow, {1, 2, 3}, "category", 3}},
+       {{Row::OtherKindRow, Row::OtherKindOneRow, {8, 9}},
+        {Row::TextOnlyRow, Row::TextOnlyOneRow, {7}},
+        {Row::ChangedRow, Row::ChangedOneMessageRow, {1, 2, 3}, "category", 3}},
        6},
       {"list.ietf",
        1,
-       {{Row::OtherKindRow, {1, 2, 3}, "", 4}, {Row::LineStartRow, {9}}, {Row::ChangedRow, {8}, "category"}},
+       {{Row::OtherKindRow, Row::OtherKindOneRow, {1, 2, 3}, "", 4},
+        {Row::LineStartRow, Row::LineStartOneRow, {9}},
+        {Row::ChangedRow, Row::ChangedOneMessageRow, {8}, "category"}},
        1},
       // Seven messages written, one of them over two lines.
       {"list.txt",
        2,
-       {{Row::OtherKindRow, {8, 9}}, {Row::TextAloneRow, {1, 2, 3}, "", 2}, {Row::SplitRow, {6}}},
+       {{Row::OtherKindRow, Row::OtherKindOneRow, {8, 9}},
+        {Row::TextAloneRow, Row::TextAloneOneRow, {1, 2, 3}, "", 2},
+        {Row::SplitRow, Row::SplitOneRow, {6}}},
        8},
   };
   for (const TCase &c : cases) {
@@ -674,10 +708,12 @@ TEST_F(FileCommandsTest, SaveToFileNamesTheRowsItLeftOutOrChangedAndKeepsTheList
     FMarks.clear();
     Answers->FileAnswers.push_back(Path(c.Name));
     EXPECT_FALSE(FCommands.SaveToFile());
-    std::string box = FormatRow(RowText(c.Language, Row::SavedRecordsRow).c_str(), c.Records, Path(c.Name));
+    std::string box =
+        FormatRow(RowText(c.Language, c.Records == 1 ? Row::SavedRecordOneRow : Row::SavedRecordsRow).c_str(),
+                  c.Records, Path(c.Name));
     for (const TReason &reason : c.Reasons) {
-      const std::string text = RowText(c.Language, reason.Row);
       const int count = static_cast<int>(reason.Rows.size()) + reason.More;
+      const std::string text = RowText(c.Language, count == 1 ? reason.One : reason.Row);
       box += "\n" + (reason.Row == Row::OtherKindRow
                          ? FormatRow(text.c_str(), count, c.Name.ends_with(".ietf") ? "IETF" : "BSD")
                          : FormatRow(text.c_str(), count));

@@ -205,23 +205,24 @@ TEST_F(BatchManagerTest, ABatchThatEndedMeanwhileShowsTheDeleteErrorAndDisappear
                                                ".\r\nError Code 500: HTTP/1.1 500 Internal Server Error."});
 }
 
-TEST_F(BatchManagerTest, AListThatCannotBeReadIsReportedAndNeverShownEmpty) {
+TEST_F(BatchManagerTest, AListThatCannotBeReadIsSaidInABoxBeforeAnEmptyGrid) {
   Endpoint.Add(Batch("first", 1));
   Endpoint.Add(Batch("second", 1));
-  // Opening: the dialog does not open, and the error says why.
+  // Opening: the error box says why, then the dialog opens on an empty grid.
   Endpoint.GetStatus = 401;
-  std::string error;
-  try {
+  {
     TfmBatchManager dialog(nullptr, 1);
-  } catch (const std::runtime_error &e) {
-    error = e.what();
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Error received from Endpoint " + Url("Batch") +
+                                                 ".\r\nError Code 401: HTTP/1.1 401 Unauthorized."});
+    Show(dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Grid(dialog)->model()->rowCount(), 0);
+    ASSERT_TRUE(TLogCapture::Instance().WaitFor("Error getting batch list"));
+    EXPECT_EQ(TLogCapture::Instance().Matching("Error getting batch list").size(), 1u);
   }
-  EXPECT_EQ(error, "Error received from Endpoint " + Url("Batch") +
-                       ".\r\nError Code 401: HTTP/1.1 401 Unauthorized.");
-  ASSERT_TRUE(TLogCapture::Instance().WaitFor("Error getting batch list"));
-  EXPECT_EQ(TLogCapture::Instance().Matching("Error getting batch list").size(), 1u);
 
   // After Terminate: the error box, and the list and details as they were.
+  Answers->Asked.clear();
   Endpoint.GetStatus = 200;
   TfmBatchManager dialog(nullptr, 1);
   Grid(dialog)->selectRow(0);

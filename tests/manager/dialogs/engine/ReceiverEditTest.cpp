@@ -286,6 +286,7 @@ TEST_F(ReceiverEditTest, ForwardingHeaderAndItsAddresses) {
     const char *what;
     const char *storedHeader;
     std::vector<std::string> storedIPs;
+    const char *shown;    // the forwarding list's text on opening
     int chooseForwarding; // -1: leave
     std::string header;
     std::vector<std::string> ips;
@@ -294,12 +295,30 @@ TEST_F(ReceiverEditTest, ForwardingHeaderAndItsAddresses) {
       {"X-Forwarded-For with two addresses",
        "X-Forwarded-For:",
        {"1.2.3.4", "5.6.7.8"},
+       "X-Forwarded-For:",
        -1,
        "X-Forwarded-For:",
        {"1.2.3.4", "5.6.7.8"},
        true},
-      {"back to None drops the addresses", "UPROXY", {"1.2.3.4"}, 0, "", {}, true},
-      {"an unknown header opens without a choice", "X-Real-IP:", {"1.2.3.4"}, -1, "", {}, false},
+      {"back to None drops the addresses", "UPROXY", {"1.2.3.4"}, "UPROXY", 0, "", {}, true},
+      // A header the list does not offer is shown and sent back as it was.
+      {"a header the list does not offer is kept",
+       "Via:",
+       {"10.0.0.1", "10.0.0.2"},
+       "Via:",
+       -1,
+       "Via:",
+       {"10.0.0.1", "10.0.0.2"},
+       true},
+      {"such a header changed to X-Forwarded-For",
+       "Via:",
+       {"10.0.0.1"},
+       "Via:",
+       1,
+       "X-Forwarded-For:",
+       {"10.0.0.1"},
+       true},
+      {"such a header changed to None", "Via:", {"10.0.0.1"}, "Via:", 0, "", {}, true},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.what);
@@ -308,6 +327,7 @@ TEST_F(ReceiverEditTest, ForwardingHeaderAndItsAddresses) {
     receiver.ForwardIPList() = k.storedIPs;
     TfmReceiverEdit dialog(nullptr, &receiver, 1);
     TReceiverEditControls c(dialog);
+    EXPECT_EQ(S(c.Forwarding->currentText()), k.shown);
     EXPECT_EQ(c.IPs->isEnabled(), k.listEnabled);
     if (k.chooseForwarding >= 0)
       TReceiverEditControls::Choose(c.Forwarding, k.chooseForwarding);

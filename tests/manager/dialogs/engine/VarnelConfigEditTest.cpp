@@ -619,6 +619,71 @@ TEST_F(VarnelConfigEditTest, ExportedFileOpensAgainWithTheSameConfiguration) {
   EXPECT_TRUE(TSyslogReceiverList::AreEqual(fromFile.ServiceConfig().Receivers(), sample.Receivers()));
 }
 
+// The password of a configuration's JSON text as it is stored, read while the
+// key cannot be read.
+std::string StoredPassword(const std::string &json) {
+  auto config = TSysLogSvcConfig::GetFromJSONString(json);
+  return config && config->Password().empty() ? config->UnreadPassword() : "<read>";
+}
+
+TEST_F(VarnelConfigEditTest, AnEnginePasswordTheKeyCannotReadGoesBackAsItCame) {
+  TSysLogSvcConfig sample = SampleConfig();
+  sample.SetProtocol("HTTPS");
+  sample.SetUserName("operator");
+  sample.SetPassword("s3cret pw");
+  sample.SetCertFile("c.pem");
+  sample.SetKeyFile("k.pem");
+  sample.SetRootCertFile("r.pem");
+  const std::string json = sample.AsJSONString();
+  const std::string key = (Dir.path() / "no-such-key").string();
+  testsupport::ScopedEnv keyFile("QUENDREL_KEY_FILE", key);
+  const std::string cipher = StoredPassword(json);
+  ASSERT_EQ(cipher.size(), 24u);
+  const std::string unread =
+      "The stored password cannot be read: the key material cannot be read (Cannot open "
+      "file \"" +
+      key + "\". No such file or directory).";
+  struct TCase {
+    const char *what;
+    const char *typed; // nullptr: the password field left as it opens
+    bool sent;
+  } cases[] = {{"OK without a change", nullptr, true}, {"a new password typed", "new pw", false}};
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    Answers->Asked.clear();
+    TConfigEndpoint endpoint(json);
+    auto editor = OpenServer(endpoint.Port());
+    // Said when the configuration is shown, before the editor opens.
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].rfind(unread, 0), 0u) << Errors()[0];
+    Show(*editor);
+    auto *password = Find<QLineEdit>(*editor, "ebPassword");
+    EXPECT_EQ(password->text(), "");
+    if (c.typed)
+      password->setText(c.typed);
+    Answers->Asked.clear();
+    Find<QPushButton>(*editor, "btnOK")->click();
+    if (!c.sent) {
+      ASSERT_EQ(Errors().size(), 1u);
+      EXPECT_EQ(Errors()[0].rfind("The password you typed cannot be encrypted", 0), 0u) << Errors()[0];
+      EXPECT_TRUE(editor->isVisible());
+      EXPECT_TRUE(endpoint.Puts().empty());
+      continue;
+    }
+    ASSERT_EQ(editor->result(), QDialog::Accepted);
+    ASSERT_EQ(endpoint.Puts().size(), 1u);
+    EXPECT_EQ(StoredPassword(endpoint.Puts()[0].Body), cipher);
+  }
+  // An export carries it as it came too.
+  Answers->Asked.clear();
+  TConfigEndpoint endpoint(json);
+  auto editor = OpenServer(endpoint.Port());
+  const std::string file = (Dir.path() / "kept.json").string();
+  Answers->FileAnswers = {file};
+  Find<QPushButton>(*editor, "btnExport")->click();
+  EXPECT_EQ(StoredPassword(testsupport::ReadFileBytes(file)), cipher);
+}
+
 TEST_F(VarnelConfigEditTest, ChoosingAnotherFileRefreshesEveryField) {
   const std::string bad = (Dir.path() / "bad.json").string();
   const std::string good = (Dir.path() / "good.json").string();

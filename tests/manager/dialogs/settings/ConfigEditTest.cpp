@@ -1,6 +1,7 @@
 // The manager settings dialog: first run, the protocol's credentials, the
 // confirmation, odd stored values and its captions in every language.
 #include "GuiTest.h"
+#include "LogCapture.h"
 
 #include "manager/dialogs/settings/ConfigEdit.h"
 #include "manager/services/EndPointClient.h"
@@ -160,6 +161,110 @@ TEST_F(ConfigEditTest, HttpOpensWithoutTheStoredCredentialsAndSwitchingToHttpsSa
   EXPECT_EQ(saved.Protocol, "HTTPS");
   EXPECT_EQ(saved.UserName, " op ");
   EXPECT_EQ(saved.Password, " p w ");
+}
+
+// The stored "Password" attribute as the file holds it.
+std::string StoredPassword() {
+  const std::string text = testsupport::ReadFileBytes(ConfigFilePath());
+  const size_t start = text.find("Password=\"");
+  if (start == std::string::npos)
+    return "<none>";
+  return text.substr(start + 10, text.find('"', start + 10) - start - 10);
+}
+
+TEST_F(ConfigEditTest, AStoredPasswordTheKeyCannotReadIsKeptAndSaidInABox) {
+  struct TCase {
+    const char *what;
+    bool https, stored; // the protocol, and whether a password is stored
+    const char *typed;  // nullptr: the password field left as it opens
+    bool keyMissing;    // else other key material
+    const char *box;    // the start of the box on opening; nullptr: none
+    bool kept;          // the stored cipher text is written back as it was
+  } cases[] = {
+      {"no key, OK without a change", true, true, nullptr, true,
+       "The stored password cannot be read: the key material cannot be read (Cannot open file", true},
+      {"other key material, OK without a change", true, true, nullptr, false,
+       "The stored password cannot be read: it does not decrypt with the key material in", true},
+      {"no key, a new password typed", true, true, "new secret", true, "The stored password cannot be read",
+       false},
+      // An operator who uses no password hears nothing of the key.
+      {"HTTP", false, true, nullptr, true, nullptr, false},
+      {"HTTPS without a password", true, false, nullptr, true, nullptr, false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    Answers->Asked.clear();
+    TQuestroConfig stored = Https();
+    if (!c.https)
+      stored.Protocol = "HTTP";
+    if (!c.stored)
+      stored.Password.clear();
+    WriteSettings(stored);
+    const std::string cipher = StoredPassword();
+    ASSERT_EQ(cipher.empty(), !c.stored);
+    const std::string before = testsupport::ReadFileBytes(SettingsFile);
+
+    const std::filesystem::path key = SettingsDir.path() / (c.keyMissing ? "no-such-key" : "other-key");
+    if (!c.keyMissing)
+      testsupport::WriteFileBytes(key, std::string(38, 'x'));
+    testsupport::ScopedEnv keyFile("QUENDREL_KEY_FILE", key.string());
+    TfmConfigEdit dialog(nullptr, 1);
+    if (c.box) {
+      ASSERT_EQ(Errors().size(), 1u);
+      EXPECT_EQ(Errors()[0].rfind(c.box, 0), 0u) << Errors()[0];
+      EXPECT_NE(Errors()[0].find(key.string()), std::string::npos) << Errors()[0];
+    } else {
+      EXPECT_TRUE(Errors().empty()) << Errors().front();
+    }
+    Show(dialog);
+    auto *password = Find<QLineEdit>(dialog, "ebPassword");
+    EXPECT_EQ(password->text(), "");
+    if (c.typed) {
+      // Typed without the key: refused with a box, the file as it was.
+      password->setFocus();
+      QTest::keyClicks(password, c.typed);
+      Answers->Asked.clear();
+      Press(dialog, Qt::Key_Return);
+      ASSERT_EQ(Errors().size(), 1u);
+      EXPECT_EQ(
+          Errors()[0].rfind("The password you typed cannot be encrypted: the key material cannot be read "
+                            "(Cannot open file \"" +
+                                key.string() + "\". No such file or directory). Nothing was saved",
+                            0),
+          0u)
+          << Errors()[0];
+      EXPECT_TRUE(Answers->Texts(TRecordingAnswerService::TKind::Confirmation).empty());
+      EXPECT_TRUE(dialog.isVisible());
+      EXPECT_EQ(testsupport::ReadFileBytes(SettingsFile), before);
+      continue;
+    }
+    Find<QLineEdit>(dialog, "ebEndPointIP")->setText("engine2.local");
+    Save(dialog);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(StoredPassword(), c.kept ? cipher : "");
+    EXPECT_NE(testsupport::ReadFileBytes(SettingsFile).find("engine2.local"), std::string::npos);
+  }
+}
+
+TEST_F(ConfigEditTest, AKeyThatCannotBeReadIsLoggedOnceNamingTheFile) {
+  WriteSettings(Https());
+  const std::string key = (SettingsDir.path() / "missing-key").string();
+  testsupport::ScopedEnv keyFile("QUENDREL_KEY_FILE", key);
+  TLogCapture::Instance().Clear();
+  for (int i = 0; i < 3; ++i) {
+    TfmConfigEdit dialog(nullptr, 1);
+    TQuestroConfig().LoadConfig();
+  }
+  EXPECT_EQ(TLogCapture::Instance()
+                .Matching("Passwords can be neither stored nor read: Cannot open file \"" + key +
+                          "\". No such file or directory")
+                .size(),
+            1u);
+  // Each opening says so in its box all the same, in the dialog's language.
+  EXPECT_EQ(Errors().size(), 3u);
+  TfmConfigEdit german(nullptr, 2);
+  EXPECT_EQ(Errors().back().rfind("Das gespeicherte Kennwort kann nicht gelesen werden", 0), 0u)
+      << Errors().back();
 }
 
 TEST_F(ConfigEditTest, AnUnknownLogLevelOrProtocolOpensUnselectedAndSavesAsNone) {

@@ -208,7 +208,8 @@ TEST_F(LogViewerTest, CaptionsButtonsAndNames) {
     EXPECT_EQ(CaptionOf(&viewer), RowText(language, 116) + " " + url);
     EXPECT_EQ(CaptionOf(viewer.gbModal()), RowText(language, 113));
     EXPECT_EQ(CaptionOf(Find<QLabel>(viewer, "lbRefreshInterval")), RowText(language, 180));
-    EXPECT_EQ(CaptionOf(viewer.btnCancel()), "&Close");
+    // The button the operator closes it with speaks the window's language too.
+    EXPECT_EQ(CaptionOf(viewer.btnCancel()), RowText(language, 4));
   }
 }
 
