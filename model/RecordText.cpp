@@ -34,8 +34,8 @@ uint16_t ReadPort(std::string_view AField, std::string_view AText) {
   return static_cast<uint16_t>(ReadWholeNumber(AField, AText, 1, 65535));
 }
 
-bool ReadFlag(std::string_view AField, std::string_view AText, TEmptyFlag AEmpty) {
-  if (AText.empty() && AEmpty == TEmptyFlag::False)
+bool ReadFlag(std::string_view AField, std::string_view AText) {
+  if (AText.empty())
     return false;
   for (const char *yes : {"T", "TRUE", "1"})
     if (EqualsIgnoreCaseAscii(AText, yes))
@@ -50,9 +50,9 @@ std::string NumberText(const TJSONValue &AValue) {
   return AValue.IsNumber() || AValue.IsString() ? AValue.Value() : AValue.ToJSON();
 }
 
-void ReadJSONFlag(const TJSONObject &AObject, std::string_view AKey, bool &AFlag, TEmptyFlag AEmpty) {
+void ReadJSONFlag(const TJSONObject &AObject, std::string_view AKey, bool &AFlag) {
   if (const TJSONValue *value = AObject.GetValue(AKey); value && !value->IsNull())
-    AFlag = ReadFlag(AKey, NumberText(*value), AEmpty);
+    AFlag = ReadFlag(AKey, NumberText(*value));
 }
 
 namespace {

@@ -45,14 +45,11 @@ int64_t ReadWholeNumber(std::string_view AField, std::string_view AText, int64_t
 int32_t ReadInt32(std::string_view AField, std::string_view AText);
 // A port: a whole number from 1 to 65535.
 uint16_t ReadPort(std::string_view AField, std::string_view AText);
-// What a flag reader makes of the empty text: the receivers of the engine
-// configuration read it as False (files written elsewhere hold it); every
-// other flag refuses it as it refuses any text that is no spelling of one.
-enum class TEmptyFlag { Refused, False };
 // A flag: "T", "TRUE" or "1" is true, "F", "FALSE" or "0" false, in any letter
-// case; any other text is refused, and so is the empty text unless AEmpty
-// reads it as False.
-bool ReadFlag(std::string_view AField, std::string_view AText, TEmptyFlag AEmpty = TEmptyFlag::Refused);
+// case, and the empty text is false (an attribute or member given no value, as
+// files written elsewhere hold it); any other text ("yes") is refused, since
+// it cannot be told from a typo.
+bool ReadFlag(std::string_view AField, std::string_view AText);
 // A date and time "YYYY-MM-DD hh:nn:ss" with an optional fraction of one to
 // three digits (".zzz", as the records and the JSON wire form write it; "T" may
 // stand for the blank), of a day and time that exist. A date before 1899-12-30
@@ -113,11 +110,10 @@ TDateTime LocalInstant(std::string_view AField, std::string_view AText, std::str
 // names no number and shows the value as the client gave it.
 std::string NumberText(const TJSONValue &AValue);
 // The flag member AKey of a JSON object into AFlag: true or false, or a text
-// or number ReadFlag takes ("True", 1; "" as AEmpty says). An absent member,
+// or number ReadFlag takes ("True", 1, ""). An absent member,
 // and null, which gives no value, leave AFlag as it was; any other value raises
 // EFieldValueError.
-void ReadJSONFlag(const TJSONObject &AObject, std::string_view AKey, bool &AFlag,
-                  TEmptyFlag AEmpty = TEmptyFlag::Refused);
+void ReadJSONFlag(const TJSONObject &AObject, std::string_view AKey, bool &AFlag);
 // An IETF time stamp's offset from UTC as the JSON forms write it, in two
 // whole numbers: hours -23 to 23 and minutes 0 to 59, which take the sign of
 // the hours, or hours 0 and minutes -59 to 59 (-05:30 is -5 and 30, -00:30 is

@@ -170,8 +170,7 @@ std::unique_ptr<TSyslogReceiver> ReadReceiver(pugi::xml_node ANode, std::string 
   };
   for (const auto &flag : flags)
     if (pugi::xml_attribute a = ANode.attribute(flag.first))
-      AddReason(AReasons,
-                Refusal([&] { ((*r).*flag.second)(ReadFlag(flag.first, a.value(), TEmptyFlag::False)); }));
+      AddReason(AReasons, Refusal([&] { ((*r).*flag.second)(ReadFlag(flag.first, a.value())); }));
   if (pugi::xml_attribute a = ANode.attribute("ForwardHeader"))
     r->SetForwardHeader(a.value());
   if (!IsBlank(r->ForwardHeader()))

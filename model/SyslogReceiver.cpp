@@ -173,17 +173,17 @@ void TSyslogReceiver::FromJSONObject(const TJSONObject &AValue) {
   // names no port the engine could send to.
   if (const TJSONValue *port = AValue.GetValue("port"))
     FPort = ReadPort("port", NumberText(*port));
-  ReadJSONFlag(AValue, "saveToFile", FSaveToFile, TEmptyFlag::False);
+  ReadJSONFlag(AValue, "saveToFile", FSaveToFile);
   FTransport = TransportFromJson(AValue.GetValueText("transport").value_or(std::string()));
-  ReadJSONFlag(AValue, "noDelimOnLast", FNoDelimOnLast, TEmptyFlag::False);
+  ReadJSONFlag(AValue, "noDelimOnLast", FNoDelimOnLast);
   FTCPDelimiter = DelimiterFromJson(AValue.GetValueText("tcpDelimiter").value_or(std::string()));
-  ReadJSONFlag(AValue, "stripNewLine", FStripNewLine, TEmptyFlag::False);
-  ReadJSONFlag(AValue, "newLineToSpace", FNewLineToSpace, TEmptyFlag::False);
-  ReadJSONFlag(AValue, "stripTab", FStripTab, TEmptyFlag::False);
-  ReadJSONFlag(AValue, "tabToSpace", FTabToSpace, TEmptyFlag::False);
+  ReadJSONFlag(AValue, "stripNewLine", FStripNewLine);
+  ReadJSONFlag(AValue, "newLineToSpace", FNewLineToSpace);
+  ReadJSONFlag(AValue, "stripTab", FStripTab);
+  ReadJSONFlag(AValue, "tabToSpace", FTabToSpace);
   if (const TJSONValue *value = AValue.GetValue("version"))
     FSyslogVersion = ReadInt32("version", NumberText(*value));
-  ReadJSONFlag(AValue, "persistentConnection", FPersistentConnection, TEmptyFlag::False);
+  ReadJSONFlag(AValue, "persistentConnection", FPersistentConnection);
   FForwardIPList.clear();
   if (auto header = AValue.GetValueText("forwardHeader")) {
     FForwardHeader = *header;

@@ -44,8 +44,8 @@ TEST(EngineHosts, AHostThatReadsAsAnotherAddressIsRefusedWhereverItIsRead) {
     int Port;
     bool Runs;
   } receivers[] = {
-      {"plain", "127.0.0.10", port, true},   {"name", "localhost", namedPort, true},
-      {"octal", "127.0.0.010", port, false}, {"short", "127.1", namedPort, false},
+      {"plain", "127.0.0.10", port, true},     {"name", "localhost", namedPort, true},
+      {"octal", "127.0.0.010", port, false},   {"short", "127.1", namedPort, false},
       {"hex", "0x7f.0.0.1", namedPort, false},
   };
   for (const auto &r : receivers) {
@@ -63,7 +63,8 @@ TEST(EngineHosts, AHostThatReadsAsAnotherAddressIsRefusedWhereverItIsRead) {
         "] " + std::string(r.Name) + " cannot be used: host " + std::string(r.Host) + ": " + Hint;
     int count = 0;
     for (const auto &l : lines)
-      count += l.find("ERROR - ") != std::string::npos && l.find("] " + std::string(r.Name) + " ") != std::string::npos;
+      count += l.find("ERROR - ") != std::string::npos &&
+               l.find("] " + std::string(r.Name) + " ") != std::string::npos;
     EXPECT_EQ(count, r.Runs ? 0 : 1) << r.Name;
     EXPECT_EQ(TEngine::Find(lines, line) >= 0, !r.Runs) << line;
   }
@@ -81,9 +82,9 @@ TEST(EngineHosts, AHostThatReadsAsAnotherAddressIsRefusedWhereverItIsRead) {
         << reply.Reason;
   }
   // A plain address is used as it stands, a name as the resolver answers.
-  auto sent = engine.Send("POST", "/MessageSet",
-                          MessageSet({MessageTo("to plain", "127.0.0.10", port),
-                                      MessageTo("to name", "localhost", namedPort)}));
+  auto sent = engine.Send(
+      "POST", "/MessageSet",
+      MessageSet({MessageTo("to plain", "127.0.0.10", port), MessageTo("to name", "localhost", namedPort)}));
   ASSERT_EQ(sent.Status, 200) << sent.Reason;
 
   // PUT /Batch: a batch for such a host starts nothing.

@@ -109,6 +109,7 @@ TEST(BatchSettingsJson, ValueRules) {
       {R"({"cronJob":0})", cronJob, 0},
       {R"({"randomizeMessageOrder":true})", randomOrder, 1},
       {R"({"randomizeMessageOrder":null})", randomOrder, 0},
+      {R"({"cronJob":""})", cronJob, 0},
   };
   for (const TValueCase &c : cases) {
     SCOPED_TRACE(c.Json);
@@ -149,7 +150,7 @@ TEST(BatchSettingsJson, NumbersAndFlagsThatPlayAreReadExactlyOrRefusedNamingTheB
       {R"("msgCount":"x")", R"(msgCount "x")" + number},
       {R"("cronJob":"yes")", R"(cronJob "yes")" + flag},
       {R"("randomizeRepeatInterval":2)", R"(randomizeRepeatInterval "2")" + flag},
-      {R"("randomizeMessageInterval":"")", R"(randomizeMessageInterval "")" + flag},
+      {R"("randomizeMessageInterval":" ")", R"(randomizeMessageInterval " ")" + flag},
       {R"("randomizeMessageOrder":{})", R"(randomizeMessageOrder "{}")" + flag},
       // A start time is 14 digits of a date and time: one cut short or running
       // on would start the batch at another time.

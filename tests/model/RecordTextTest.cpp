@@ -65,9 +65,10 @@ TEST(RecordTextReaders, WholeNumbersAndPortsReadExactlyOrNameTheField) {
 TEST(RecordTextReaders, FlagsReadEverySpellingOfTrueAndFalseAndNothingElse) {
   for (const char *yes : {"T", "t", "TRUE", "True", "true", "1"})
     EXPECT_TRUE(recordtext::ReadFlag("SendMsgOnly", yes)) << yes;
-  for (const char *no : {"F", "f", "FALSE", "False", "0"})
+  // The empty text is a flag given no value: false.
+  for (const char *no : {"F", "f", "FALSE", "False", "0", ""})
     EXPECT_FALSE(recordtext::ReadFlag("SendMsgOnly", no)) << no;
-  for (const char *bad : {"", "yes", "2", "Tru", " T"})
+  for (const char *bad : {"yes", "2", "Tru", " T", " "})
     EXPECT_THROW(recordtext::ReadFlag("SendMsgOnly", bad), EFieldValueError) << bad;
 }
 

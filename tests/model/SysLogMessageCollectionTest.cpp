@@ -242,7 +242,7 @@ TEST_F(CollectionTest, XmlAttributesThatDoNotReadRefuseTheLoad) {
       {R"(ProcessID="2147483648")", R"(ProcessID "2147483648" is not )" + int32},
       {R"(MsgType="IETF" ProcessID="x")", R"(ProcessID "x" is not )" + int32},
       {R"(SendMsgOnly="yes")", R"(SendMsgOnly "yes" is not a flag (T, True, 1, F, False or 0))"},
-      {R"(SendMsgOnly="")", R"(SendMsgOnly "" is not a flag)"},
+      {R"(SendMsgOnly=" ")", R"(SendMsgOnly " " is not a flag)"},
       {R"(Date="1332" Time="00:00:00")", R"(Date "1332" is not a month and day "MMDD")"},
       {R"(Date="1301" Time="00:00:00")", R"(Date "1301" is not a month and day)"},
       {R"(Date="0" Time="")", R"(Date "0" is not a month and day)"},

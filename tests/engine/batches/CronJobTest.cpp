@@ -99,7 +99,7 @@ TEST(CronJobListTest, AttributeValueRules) {
       {"ReceiverSendPattern=\"one\"", "ReceiverSendPattern \"one\"" + number},
       {"Framing=\"2147483648\"", "Framing \"2147483648\"" + number},
       {"RandomizeMsgInterval=\"yes\"", "RandomizeMsgInterval \"yes\"" + flag},
-      {"RandomizeMsgOrder=\"\"", "RandomizeMsgOrder \"\"" + flag},
+      {"RandomizeMsgOrder=\"no\"", "RandomizeMsgOrder \"no\"" + flag},
   };
   for (const auto &c : refused) {
     SCOPED_TRACE(c.Attribute);

@@ -633,7 +633,7 @@ TEST_F(EndPointResources, BatchNumbersMustBeWholeNumbersInTheirRange) {
       {"repeatInterval", R"("abc")"}, {"repeatInterval", "1e20"}, {"repeatInterval", "2147483648"},
       {"repeatInterval", "1.5"},      {"repeatInterval", "true"}, {"repeatCount", "-2147483649"},
       {"repeatUnit", "2.5"},          {"messageInterval", "1.5"}, {"messageInterval", "null"},
-      {"receiverSendPattern", "1e1"},
+      {"receiverSendPattern", "1e1"}, {"framing", R"("")"},       {"framing", "1.5"},
   };
   for (const auto &c : bad) {
     auto r = Call("PUT", "/Batch", batch(c.Key, c.Value));
@@ -643,11 +643,9 @@ TEST_F(EndPointResources, BatchNumbersMustBeWholeNumbersInTheirRange) {
         << r.StatusText;
     EXPECT_EQ(BatchList.Count(), 0u);
   }
-  // "framing" takes any text, read as the settings define it.
-  Case good[] = {{"repeatInterval", "-1"},      {"repeatInterval", R"("60")"},
-                 {"repeatCount", "2147483647"}, {"repeatUnit", "0"},
-                 {"repeatUnit", "5"},           {"messageInterval", "-1"},
-                 {"framing", R"("")"},          {"framing", "1.5"}};
+  Case good[] = {{"repeatInterval", "-1"}, {"repeatInterval", R"("60")"}, {"repeatCount", "2147483647"},
+                 {"repeatUnit", "0"},      {"repeatUnit", "5"},           {"messageInterval", "-1"},
+                 {"framing", R"("1")"}};
   for (const auto &c : good) {
     auto r = Call("PUT", "/Batch", batch(c.Key, c.Value));
     EXPECT_EQ(r.Status, 200) << c.Key << "=" << c.Value << ": " << r.StatusText;

@@ -92,7 +92,7 @@ TEST_F(QuestroConfigTest, ANumberOrFlagTheFileCannotMeanIsRefusedNamingIt) {
       {"LogLevel=\"\"", "LogLevel \"\"" + level},
       {"LogLevel=\"4.0\"", "LogLevel \"4.0\"" + level},
       {"QueryOnStartUp=\"yes\"", "QueryOnStartUp \"yes\"" + flag},
-      {"QueryOnStartUp=\"\"", "QueryOnStartUp \"\"" + flag},
+      {"QueryOnStartUp=\"on\"", "QueryOnStartUp \"on\"" + flag},
   };
   for (const auto &c : refused) {
     SCOPED_TRACE(c.Attribute);
