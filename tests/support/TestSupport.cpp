@@ -9,11 +9,14 @@
 
 #include <openssl/ssl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -188,6 +191,25 @@ int StartProgram(const std::string &APath, std::vector<std::string> AEnv, const 
     ::_exit(127);
   }
   return pid;
+}
+
+bool FreezeProcess(int APid) {
+  if (::kill(APid, SIGSTOP) != 0)
+    return false;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(APid) + "/task";
+  return WaitUntil([&] {
+    std::error_code ec;
+    for (const auto &task : std::filesystem::directory_iterator(tasks, ec)) {
+      // The state is the first field after the command name in parentheses.
+      std::ifstream in(task.path() / "stat");
+      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos || close + 2 >= stat.size() ||
+          (stat[close + 2] != 'T' && stat[close + 2] != 't'))
+        return false;
+    }
+    return !ec;
+  });
 }
 
 int RunCommand(const std::string &commandLine) {

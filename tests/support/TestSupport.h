@@ -107,6 +107,12 @@ std::filesystem::path WriteTestKeyMaterial(const std::filesystem::path &dir);
 // named. Returns the child's process id.
 int StartProgram(const std::string &APath, std::vector<std::string> AEnv, const std::string &AErrFile = {});
 
+// Stops process APid with SIGSTOP and waits until every one of its threads has
+// stopped: kill() returns before a busy thread takes the signal, and a request
+// sent at once could still be answered. False when that does not come within
+// ten seconds.
+bool FreezeProcess(int APid);
+
 // Runs a shell command line made by the test itself (never from outside input);
 // returns its exit status.
 int RunCommand(const std::string &commandLine);

@@ -278,7 +278,7 @@ TEST_P(RsyslogStall, PastTheSendTimeOutNothingIsCutAndEveryLossIsCountedOnce) {
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return FPeer->Received().size() >= 2000 || log.HasLineContaining(flushEnd); },
       std::chrono::seconds(30)));
-  ::kill(FPeer->Pid(), SIGSTOP);
+  ASSERT_TRUE(testsupport::FreezeProcess(FPeer->Pid()));
   const bool ended = log.WaitFor(flushEnd, std::chrono::seconds(60));
   ::kill(FPeer->Pid(), SIGCONT);
   ASSERT_TRUE(ended) << log.Dump();

@@ -393,7 +393,7 @@ TEST_F(EngineCommandsRealEngineTest, AFrozenEngineLeavesTheWindowAliveAndCancelE
   const auto menus = Captions(SendTo);
   TLogCapture::Instance().Clear();
   // The engine still takes connections, and answers none.
-  ASSERT_EQ(::kill(Engine.Pid, SIGSTOP), 0);
+  ASSERT_TRUE(testsupport::FreezeProcess(Engine.Pid));
   int ticks = 0;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
