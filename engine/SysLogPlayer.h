@@ -5,7 +5,7 @@
 // and the removal of finished batches arrive as commands on its queue and run on
 // the service thread; start-up, shut-down and reconfiguration are serialised by
 // one player lock.
-#include "engine/core/EngineCommands.h"
+#include "engine/core/EngineCommandQueue.h"
 #include "engine/core/MessageQueue.h"
 #include "engine/core/QueueBudget.h"
 #include "engine/core/ServiceConfig.h"

@@ -13,7 +13,7 @@
 #include "engine/batches/BatchClock.h"
 #include "engine/batches/EngineRandom.h"
 #include "engine/batches/ReplayBatchList.h"
-#include "engine/core/EngineCommands.h"
+#include "engine/core/EngineCommandQueue.h"
 #include "engine/core/QueueSink.h"
 #include "engine/core/ServiceConfig.h"
 #include "engine/endpoint/EndPoint.h"

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "engine/batches/EngineRandom.h"
-#include "engine/core/EngineCommands.h"
+#include "engine/core/EngineCommandQueue.h"
 #include "engine/core/QueueBudget.h"
 #include "foundation/ClientText.h"
 #include "foundation/Format.h"

@@ -2,7 +2,7 @@
 
 #include "engine/batches/BatchPlayer.h"
 #include "engine/batches/ReplayBatchList.h"
-#include "engine/core/EngineCommands.h"
+#include "engine/core/EngineCommandQueue.h"
 #include "engine/core/MessageSink.h"
 #include "engine/core/QueueBudget.h"
 #include "engine/core/ServiceConfig.h"

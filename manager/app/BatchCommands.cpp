@@ -5,7 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/Utilities.h"
 #include "foundation/platform/AtomicFile.h"
-#include "manager/app/EngineCommands.h"
+#include "manager/app/EndpointCommands.h"
 #include "manager/app/MainWindow.h"
 #include "manager/dialogs/batches/BatchSettings.h"
 #include "manager/services/AnswerService.h"
@@ -35,7 +35,7 @@ TBatchCommands *TBatchCommands::Install(TfmMain &window) {
   TWindow parts;
   parts.Window = &window;
   parts.LanguageID = [&window] { return window.LanguageID(); };
-  parts.SvcCfg = [&window] { return window.EngineCommands().SvcCfg(); };
+  parts.SvcCfg = [&window] { return window.EndpointCommands().SvcCfg(); };
   parts.SelectedMessages = [&window] { return window.SelectedMessages(); };
   parts.SetEndpointStatus = [&window](const std::string &endpoint) { window.SetStatusEndpoint(endpoint); };
   return new TBatchCommands(std::move(parts), &window);

@@ -13,7 +13,7 @@
 #include "foundation/platform/TextCodec.h"
 #include "manager/app/BatchCommands.h"
 #include "manager/app/EditCommands.h"
-#include "manager/app/EngineCommands.h"
+#include "manager/app/EndpointCommands.h"
 #include "manager/app/MessageFileCommands.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/app/RibbonCaptions.h"
@@ -257,7 +257,7 @@ void TfmMain::CreateCommands() {
   ConnectCommand(FUi->btnAppendFromFile, [this] { FFileCommands->AppendFromFile(); });
   ConnectCommand(FUi->btnSaveToFile, [this] { FFileCommands->SaveToFile(); });
   ConnectCommand(FUi->ppmiSaveToFile, [this] { FFileCommands->SaveSelectedToFile(); });
-  FEngineCommands = TEngineCommands::Install(*this);
+  FEndpointCommands = TEndpointCommands::Install(*this);
   TEditCommands::Install(*this);
   TBatchCommands::Install(*this);
 

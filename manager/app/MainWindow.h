@@ -33,7 +33,7 @@ class QSplitter;
 class QTableView;
 class QTimer;
 class QToolButton;
-class TEngineCommands;
+class TEndpointCommands;
 class TFollowEnd;
 class TMessageFileCommands;
 class TMessageGrid;
@@ -62,7 +62,7 @@ public:
   TMessageGrid &Grid() const { return *FGrid; }
   // The messages of the selected rows, top to bottom as the grid shows them.
   std::vector<const TBaseSysLogMessage *> SelectedMessages();
-  TEngineCommands &EngineCommands() const { return *FEngineCommands; }
+  TEndpointCommands &EndpointCommands() const { return *FEndpointCommands; }
   QTableView *tvMessages() const;
   QLineEdit *ebMessage() const;
   QPlainTextEdit *memLog() const;
@@ -166,7 +166,7 @@ private:
   TSysLogMessageCollection FMessages;
   TMessageGrid *FGrid = nullptr;
   TMessageFileCommands *FFileCommands = nullptr;
-  TEngineCommands *FEngineCommands = nullptr;
+  TEndpointCommands *FEndpointCommands = nullptr;
   TRibbonCaptions *FRibbonCaptions = nullptr;
   QMenu *FppmMessageGrid = nullptr;
   QMenu *FSendToMenu = nullptr;

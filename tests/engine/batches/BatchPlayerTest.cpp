@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "engine/batches/BatchPlayer.h"
 #include "engine/batches/EngineRandom.h"
-#include "engine/core/EngineCommands.h"
+#include "engine/core/EngineCommandQueue.h"
 #include "engine/core/QueueSink.h"
 #include "foundation/Format.h"
 #include "model/SysLogMessage.h"

@@ -2,7 +2,7 @@
 
 #include "BatchTestSupport.h"
 #include "engine/batches/ReplayBatchList.h"
-#include "engine/core/EngineCommands.h"
+#include "engine/core/EngineCommandQueue.h"
 
 namespace {
 

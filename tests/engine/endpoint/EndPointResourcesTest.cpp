@@ -1,6 +1,6 @@
 #include "LogCapture.h"
 #include "engine/batches/ReplayBatchList.h"
-#include "engine/core/EngineCommands.h"
+#include "engine/core/EngineCommandQueue.h"
 #include "engine/core/QueueSink.h"
 #include "engine/core/ServiceConfig.h"
 #include "engine/endpoint/EndPoint.h"

@@ -4,7 +4,7 @@
 // operator cancels changes nothing and shows no box. Either way Batch
 // Management and View Log do not open.
 #include "manager/app/BatchCommands.h"
-#include "manager/app/EngineCommands.h"
+#include "manager/app/EndpointCommands.h"
 #include "manager/dialogs/viewers/LogViewer.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/MyConfig.h"
@@ -57,7 +57,7 @@ protected:
     return response;
   }};
   std::vector<std::unique_ptr<TBaseSysLogMessage>> Messages;
-  std::unique_ptr<TEngineCommands> Engine;
+  std::unique_ptr<TEndpointCommands> Engine;
   std::unique_ptr<TBatchCommands> Batches;
 
   struct TCommand {
@@ -82,7 +82,7 @@ protected:
         out.push_back(m.get());
       return out;
     };
-    Engine = std::make_unique<TEngineCommands>(Parts(selected));
+    Engine = std::make_unique<TEndpointCommands>(Parts(selected));
     Batches = std::make_unique<TBatchCommands>(TBatchCommands::TWindow{
         &Window, [] { return 1; }, [this] { return Engine->SvcCfg(); }, selected, {}});
     Engine->btnConnectClick();
@@ -91,7 +91,7 @@ protected:
     Commands = {
         {"Query", [this] { Engine->btnConnectClick(); }, "Config", "Error retreiving config",
          "Retrieved configuration info"},
-        {"Send To", [this] { Item(SendTo, TEngineCommands::TagAllReceivers)->trigger(); }, "MessageSet",
+        {"Send To", [this] { Item(SendTo, TEndpointCommands::TagAllReceivers)->trigger(); }, "MessageSet",
          "Error posting message set", "Posted "},
         {"Reload", [this] { Engine->btnReconfigureClick(); }, "Config", "Error reloading config", nullptr},
         {"Batch Management", [this] { Engine->btnQueryBatchesClick(); }, "Batch", "Error getting batch list",
@@ -227,7 +227,7 @@ TEST_F(EngineUnreachableTest, NoCommandStartsWhileARequestWaitsWhateverStartsIt)
   bool fired = false;
   QTimer::singleShot(100, [&] {
     fired = true;
-    Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+    Item(SendTo, TEndpointCommands::TagAllReceivers)->trigger();
     Engine->btnReconfigureClick();
     Batches->ppmiBatchJobClick();
   });

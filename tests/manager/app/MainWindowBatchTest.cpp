@@ -1,7 +1,7 @@
 // Create Batch Job in the main window: it does nothing before a query, asks for
 // a selection, and after Query puts the selected rows, in the order the sorted
 // grid shows them, to the engine's Batch resource for the receivers chosen.
-#include "manager/app/EngineCommands.h"
+#include "manager/app/EndpointCommands.h"
 #include "manager/app/MainWindow.h"
 #include "manager/app/MessageGrid.h"
 
@@ -90,7 +90,7 @@ TEST_F(MainWindowBatchTest, BatchJobPutsTheSelectedRowsInDisplayOrder) {
 
   Window.RibbonButton("btnConnect")->click();
   ASSERT_TRUE(Errors().empty()) << Errors().front();
-  ASSERT_NE(Window.EngineCommands().SvcCfg(), nullptr);
+  ASSERT_NE(Window.EndpointCommands().SvcCfg(), nullptr);
 
   Answers->ModalScripts.push_back([](QDialog &dialog) {
     Find<QLineEdit>(dialog, "ebBatchName")->setText("from-window");

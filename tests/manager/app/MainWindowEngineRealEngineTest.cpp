@@ -1,7 +1,7 @@
 // The main window's engine commands against the real QuendrelSvc: the ribbon's
 // Query fills the grid menu's submenus, and Send To posts the selected rows in
 // the order the sorted or grouped grid shows them.
-#include "manager/app/EngineCommands.h"
+#include "manager/app/EndpointCommands.h"
 #include "manager/app/MainWindow.h"
 #include "manager/app/MessageGrid.h"
 #include "manager/app/MessageGroupModel.h"
@@ -79,7 +79,7 @@ TEST_F(MainWindowEngineRealEngineTest, SendToAllReceiversPostsTheSelectedRowsInD
   Show(window);
 
   Find<QToolButton>(window, "btnConnect")->click();
-  ASSERT_NE(window.EngineCommands().SvcCfg(), nullptr);
+  ASSERT_NE(window.EndpointCommands().SvcCfg(), nullptr);
   EXPECT_EQ(receivermenus::Captions(*window.SendToMenu()),
             (std::vector<std::string>{"All Receivers", "Selected Receivers",
                                       "sink (127.0.0.1:" + std::to_string(sink.Port()) + ")"}));
@@ -90,7 +90,7 @@ TEST_F(MainWindowEngineRealEngineTest, SendToAllReceiversPostsTheSelectedRowsInD
   QItemSelectionModel *selection = view->selectionModel();
   for (int row : {3, 0, 1})
     selection->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  receivermenus::Item(*window.SendToMenu(), TEngineCommands::TagAllReceivers)->trigger();
+  receivermenus::Item(*window.SendToMenu(), TEndpointCommands::TagAllReceivers)->trigger();
 
   ASSERT_TRUE(
       TLogCapture::Instance().WaitFor("Posted 3 message(s) to engine for distribution to 1 host(s)."));
@@ -113,7 +113,7 @@ TEST_F(MainWindowEngineRealEngineTest, SendToFromTheGroupedGridPostsTheRowsInThe
       {{"10.0.0.10", "msg-a"}, {"10.0.0.9", "msg-b"}, {"10.0.0.10", "msg-c"}, {"10.0.0.9", "msg-d"}}));
   Show(window);
   Find<QToolButton>(window, "btnConnect")->click();
-  ASSERT_NE(window.EngineCommands().SvcCfg(), nullptr);
+  ASSERT_NE(window.EndpointCommands().SvcCfg(), nullptr);
 
   // Grouped by Host from the header's menu: 10.0.0.9 (b, d) above 10.0.0.10
   // (a, c). Rows a, d and b selected in that order of clicking.
@@ -133,7 +133,7 @@ TEST_F(MainWindowEngineRealEngineTest, SendToFromTheGroupedGridPostsTheRowsInThe
   EXPECT_TRUE(Find<QAction>(window, "ppmiSaveToFile")->isVisible());
   EXPECT_FALSE(Find<QAction>(window, "ppmiEdit")->isVisible());
   window.ppmMessageGrid()->close();
-  receivermenus::Item(*window.SendToMenu(), TEngineCommands::TagAllReceivers)->trigger();
+  receivermenus::Item(*window.SendToMenu(), TEndpointCommands::TagAllReceivers)->trigger();
 
   ASSERT_TRUE(
       TLogCapture::Instance().WaitFor("Posted 3 message(s) to engine for distribution to 1 host(s)."));
@@ -174,7 +174,7 @@ TEST_F(MainWindowEngineRealEngineTest, TextOnlyRowsGoOutWithTheirHeaderOnceTheyH
   TfmMain window;
   Show(window);
   Find<QToolButton>(window, "btnConnect")->click();
-  ASSERT_NE(window.EngineCommands().SvcCfg(), nullptr);
+  ASSERT_NE(window.EndpointCommands().SvcCfg(), nullptr);
   // Each line of a text file is a text-only row without host and process.
   const std::string plain = (SettingsDir.path() / "plain.txt").string();
   testsupport::WriteFileBytes(plain, "plain text only line\r\nsecond plain line\r\n");
@@ -239,7 +239,7 @@ TEST_F(MainWindowEngineRealEngineTest, TextOnlyRowsGoOutWithTheirHeaderOnceTheyH
     EXPECT_EQ(window.Messages()[2].SendMessageOnly(), !c.whole);
 
     const size_t before = sink.All().size();
-    receivermenus::Item(*window.SendToMenu(), TEngineCommands::TagAllReceivers)->trigger();
+    receivermenus::Item(*window.SendToMenu(), TEndpointCommands::TagAllReceivers)->trigger();
     ASSERT_TRUE(enginetest::WaitUntil([&] { return FramesAfter(sink, before).size() == 3; }))
         << sink.All().substr(before);
     const std::vector<std::string> frames = FramesAfter(sink, before);

@@ -4,7 +4,7 @@
 // receiver editor, the IETF editor, the structured-data editor, the batch
 // settings) open theirs, each in the language the window is in. The engine is
 // a stand-in on a loopback port.
-#include "manager/app/EngineCommands.h"
+#include "manager/app/EndpointCommands.h"
 #include "manager/app/MainWindow.h"
 #include "manager/app/MessageGrid.h"
 
@@ -128,7 +128,7 @@ protected:
   void Query() {
     Window.RibbonButton("btnConnect")->click();
     ASSERT_TRUE(Errors().empty()) << Errors().front();
-    ASSERT_NE(Window.EngineCommands().SvcCfg(), nullptr);
+    ASSERT_NE(Window.EndpointCommands().SvcCfg(), nullptr);
     QAction *selectedReceivers = nullptr;
     for (QAction *item : Window.SendToMenu()->actions())
       if (item->data().toInt() == -1)

@@ -2,7 +2,7 @@
 // messages it was made of: the message set it posts and exports, and the
 // batch it puts or exports.
 #include "manager/app/BatchCommands.h"
-#include "manager/app/EngineCommands.h"
+#include "manager/app/EndpointCommands.h"
 
 #include "TestSupport.h"
 
@@ -53,7 +53,7 @@ TEST(ManagerJSONRoundTrip, TheSetAndBatchTheManagerWritesReadBackAsItsMessages) 
   testsupport::ScopedEnv zone("TZ", "Europe/Berlin");
   const auto messages = Messages();
   const std::vector<TDestinationHost> destinations = {{"lab", "127.0.0.1", 514}, {"far", "10.0.0.1", 65535}};
-  const TJSONObject set = TEngineCommands::MessageSet(Pointers(messages), destinations);
+  const TJSONObject set = TEndpointCommands::MessageSet(Pointers(messages), destinations);
 
   // As the engine reads the set it is posted.
   const TJSONArray &items = *set.GetArray("messageSet");

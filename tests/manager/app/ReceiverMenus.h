@@ -1,7 +1,7 @@
 #pragma once
 // The receiver submenus as the engine command tests read them, and the window
 // parts those tests give the commands.
-#include "manager/app/EngineCommands.h"
+#include "manager/app/EndpointCommands.h"
 #include "manager/services/QtText.h"
 
 #include <QAction>
@@ -36,8 +36,8 @@ struct TWindowParts {
   QMenu SendTo{"Send To"}, Export{"Export"};
   QAction BatchJob{"Create Batch Job"};
 
-  TEngineCommands::TWindow Parts(std::function<std::vector<const TBaseSysLogMessage *>()> selected) {
-    TEngineCommands::TWindow window;
+  TEndpointCommands::TWindow Parts(std::function<std::vector<const TBaseSysLogMessage *>()> selected) {
+    TEndpointCommands::TWindow window;
     window.Window = &Window;
     window.SendTo = &SendTo;
     window.Export = &Export;

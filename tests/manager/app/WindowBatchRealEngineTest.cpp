@@ -6,7 +6,7 @@
 // an exported batch file that, put to the engine, plays the same batch.
 #include "BatchRealEngine.h"
 
-#include "manager/app/EngineCommands.h"
+#include "manager/app/EndpointCommands.h"
 #include "manager/app/MainWindow.h"
 #include "manager/app/MessageGrid.h"
 
@@ -67,7 +67,7 @@ protected:
 
     Click("btnConnect");
     ASSERT_TRUE(Errors().empty()) << Errors().front();
-    ASSERT_NE(W->EngineCommands().SvcCfg(), nullptr);
+    ASSERT_NE(W->EndpointCommands().SvcCfg(), nullptr);
     ASSERT_EQ(W->SelectedMessages().size(), 3u);
     const QDate date = SeriesDate();
     const char *texts[] = {"window three", "window one", "window two"};

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "engine/core/EngineCommands.h"
+#include "engine/core/EngineCommandQueue.h"
 
 TEST(EngineCommandQueueTest, PostsArriveInOrderAndSignal) {
   TEngineCommandQueue queue;

@@ -1,4 +1,4 @@
-#include "manager/app/EngineCommands.h"
+#include "manager/app/EndpointCommands.h"
 #include "foundation/AsciiText.h"
 
 #include "ui_MainWindow.h"
@@ -64,16 +64,16 @@ std::optional<std::string> UnknownDestination(const std::string &responseText) {
 
 } // namespace
 
-TEngineCommands::TEngineCommands(TWindow window, QObject *parent)
+TEndpointCommands::TEndpointCommands(TWindow window, QObject *parent)
     : QObject(parent), FWindow(std::move(window)) {
   // Before the first query there is nothing to send to.
   if (FWindow.SendTo)
     FWindow.SendTo->menuAction()->setVisible(false);
 }
 
-TEngineCommands::~TEngineCommands() = default;
+TEndpointCommands::~TEndpointCommands() = default;
 
-TEngineCommands *TEngineCommands::Install(TfmMain &window) {
+TEndpointCommands *TEndpointCommands::Install(TfmMain &window) {
   TWindow parts;
   parts.Window = &window;
   parts.SendTo = window.SendToMenu();
@@ -82,7 +82,7 @@ TEngineCommands *TEngineCommands::Install(TfmMain &window) {
   parts.LanguageID = [&window] { return window.LanguageID(); };
   parts.SelectedMessages = [&window] { return window.SelectedMessages(); };
   parts.SetEndpointStatus = [&window](const std::string &endpoint) { window.SetStatusEndpoint(endpoint); };
-  auto *commands = new TEngineCommands(std::move(parts), &window);
+  auto *commands = new TEndpointCommands(std::move(parts), &window);
 
   Ui::TfmMain &form = window.Form();
   window.ConnectCommand(form.btnConnect, [commands] { commands->btnConnectClick(); });
@@ -92,22 +92,22 @@ TEngineCommands *TEngineCommands::Install(TfmMain &window) {
   return commands;
 }
 
-int TEngineCommands::LanguageID() const {
+int TEndpointCommands::LanguageID() const {
   const int id = FWindow.LanguageID ? FWindow.LanguageID() : 1;
   return TStringTable::IsLanguage(id) ? id : 1;
 }
 
-std::string TEngineCommands::Row(TEngineCommandsRow n) const {
+std::string TEndpointCommands::Row(TEndpointCommandsRow n) const {
   return TStringTable::Row(LanguageID(), static_cast<int>(n));
 }
 
-void TEngineCommands::ShowError(const std::string &text) const {
+void TEndpointCommands::ShowError(const std::string &text) const {
   TAnswerService::Current().ShowError(FWindow.Window, text);
 }
 
-TEndpointCall TEngineCommands::Call() const { return TEndpointCall(FWindow.Window, LanguageID()); }
+TEndpointCall TEndpointCommands::Call() const { return TEndpointCall(FWindow.Window, LanguageID()); }
 
-void TEngineCommands::Guarded(const std::function<void()> &command) const {
+void TEndpointCommands::Guarded(const std::function<void()> &command) const {
   // No command starts while a request waits for its answer.
   if (TEndpointCall::Waiting())
     return;
@@ -120,8 +120,8 @@ void TEngineCommands::Guarded(const std::function<void()> &command) const {
   }
 }
 
-TJSONObject TEngineCommands::MessageSet(const std::vector<const TBaseSysLogMessage *> &messages,
-                                        const std::vector<TDestinationHost> &destinations) {
+TJSONObject TEndpointCommands::MessageSet(const std::vector<const TBaseSysLogMessage *> &messages,
+                                          const std::vector<TDestinationHost> &destinations) {
   TJSONArray set;
   for (const TBaseSysLogMessage *message : messages) {
     std::unique_ptr<TBaseSysLogMessage> copy = message->Clone();
@@ -137,11 +137,11 @@ TJSONObject TEngineCommands::MessageSet(const std::vector<const TBaseSysLogMessa
 
 // ---------------------------------------------------------------- Query
 
-void TEngineCommands::btnConnectClick() {
+void TEndpointCommands::btnConnectClick() {
   Guarded([this] { Query(false); });
 }
 
-void TEngineCommands::Query(bool afterReconfigure) {
+void TEndpointCommands::Query(bool afterReconfigure) {
   TQuestroConfig settings;
   settings.LoadConfig();
   if (FWindow.SetEndpointStatus)
@@ -176,7 +176,7 @@ void TEngineCommands::Query(bool afterReconfigure) {
   LogConfiguration(*FSvcCfg);
 }
 
-void TEngineCommands::LogConfiguration(const TSysLogSvcConfig &config) const {
+void TEndpointCommands::LogConfiguration(const TSysLogSvcConfig &config) const {
   // Everything but the password.
   LogInfo("  REST Endpoint: %s:%d", config.IP(), static_cast<int>(config.Port()));
   LogInfo("  REST Protocol: %s", config.Protocol());
@@ -207,7 +207,7 @@ void TEngineCommands::LogConfiguration(const TSysLogSvcConfig &config) const {
   }
 }
 
-void TEngineCommands::ClearReceiverMenus() {
+void TEndpointCommands::ClearReceiverMenus() {
   for (QMenu *menu : {FWindow.SendTo, FWindow.Export})
     if (menu) {
       menu->clear();
@@ -215,7 +215,7 @@ void TEngineCommands::ClearReceiverMenus() {
     }
 }
 
-void TEngineCommands::BuildReceiverMenus() {
+void TEndpointCommands::BuildReceiverMenus() {
   if (!FSvcCfg)
     return;
   const TSyslogReceiverList &receivers = FSvcCfg->Receivers();
@@ -228,8 +228,8 @@ void TEngineCommands::BuildReceiverMenus() {
       item->setData(tag);
       connect(item, &QAction::triggered, this, [this, tag, exportFlag] { SendMessageSet(tag, exportFlag); });
     };
-    add(MenuText(Row(TEngineCommandsRow::AllReceivers)), TagAllReceivers);
-    add(MenuText(Row(TEngineCommandsRow::SelectedReceivers)), TagSelectedReceivers);
+    add(MenuText(Row(TEndpointCommandsRow::AllReceivers)), TagAllReceivers);
+    add(MenuText(Row(TEndpointCommandsRow::SelectedReceivers)), TagSelectedReceivers);
     for (int i = 0; i < receivers.Count(); ++i)
       add(MenuText(Format("%s (%s:%d)", receivers[i].Name(), receivers[i].Host(),
                           static_cast<int>(receivers[i].Port()))),
@@ -240,7 +240,7 @@ void TEngineCommands::BuildReceiverMenus() {
 
 // ---------------------------------------------------------------- Send To, Export
 
-std::optional<std::vector<std::string>> TEngineCommands::SelectReceivers() {
+std::optional<std::vector<std::string>> TEndpointCommands::SelectReceivers() {
   std::vector<std::string> lines;
   const TSyslogReceiverList &receivers = FSvcCfg->Receivers();
   for (int i = 0; i < receivers.Count(); ++i)
@@ -252,7 +252,7 @@ std::optional<std::vector<std::string>> TEngineCommands::SelectReceivers() {
   return picker.SelectedHosts();
 }
 
-void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
+void TEndpointCommands::SendMessageSet(int tag, bool exportFlag) {
   Guarded([&] {
     if (!FSvcCfg)
       return;
@@ -261,7 +261,7 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
     const std::vector<const TBaseSysLogMessage *> messages =
         FWindow.SelectedMessages ? FWindow.SelectedMessages() : std::vector<const TBaseSysLogMessage *>();
     if (messages.empty()) {
-      ShowError(Row(TEngineCommandsRow::SelectMessage));
+      ShowError(Row(TEndpointCommandsRow::SelectMessage));
       return;
     }
     std::vector<std::string> texts;
@@ -297,7 +297,7 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
       }
     }
     if (!leftOut.empty())
-      ShowError(Row(TEngineCommandsRow::ReceiversLeftOut) + leftOut);
+      ShowError(Row(TEndpointCommandsRow::ReceiversLeftOut) + leftOut);
     if (destinations.empty() && !texts.empty())
       return;
     const TJSONObject document = MessageSet(messages, destinations);
@@ -333,7 +333,7 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
              client.ResponseText());
     if (const std::optional<std::string> unknown = UnknownDestination(client.ResponseText())) {
       ShowError(FormatRow(
-          TStringTable::RowOr(LanguageID(), static_cast<int>(TEngineCommandsRow::UnknownDestination),
+          TStringTable::RowOr(LanguageID(), static_cast<int>(TEndpointCommandsRow::UnknownDestination),
                               "the engine has no receiver %s; Query to refresh the receiver list")
               .c_str(),
           *unknown));
@@ -345,7 +345,7 @@ void TEngineCommands::SendMessageSet(int tag, bool exportFlag) {
 
 // ---------------------------------------------------------------- Reload, dialogs
 
-void TEngineCommands::btnReconfigureClick() {
+void TEndpointCommands::btnReconfigureClick() {
   Guarded([this] {
     TQuestroConfig settings;
     settings.LoadConfig();
@@ -360,7 +360,7 @@ void TEngineCommands::btnReconfigureClick() {
   });
 }
 
-void TEngineCommands::btnServiceSettingsClick() {
+void TEndpointCommands::btnServiceSettingsClick() {
   Guarded([this] {
     bool service = false;
     {
@@ -379,7 +379,7 @@ void TEngineCommands::btnServiceSettingsClick() {
   });
 }
 
-void TEngineCommands::btnQueryBatchesClick() {
+void TEndpointCommands::btnQueryBatchesClick() {
   Guarded([this] {
     TfmBatchManager manager(FWindow.Window, LanguageID());
     manager.ShowModal();

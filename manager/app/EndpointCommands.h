@@ -28,7 +28,7 @@ class TJSONObject;
 class TfmMain;
 
 // String-table rows the commands use.
-enum class TEngineCommandsRow {
+enum class TEndpointCommandsRow {
   SelectMessage = 227,
   AllReceivers = 271,
   SelectedReceivers = 272,
@@ -36,7 +36,7 @@ enum class TEngineCommandsRow {
   UnknownDestination = 455,
 };
 
-class TEngineCommands : public QObject {
+class TEndpointCommands : public QObject {
   Q_OBJECT
 
 public:
@@ -54,12 +54,12 @@ public:
     std::function<void(const std::string &)> SetEndpointStatus;
   };
 
-  explicit TEngineCommands(TWindow window, QObject *parent = nullptr);
-  ~TEngineCommands() override;
+  explicit TEndpointCommands(TWindow window, QObject *parent = nullptr);
+  ~TEndpointCommands() override;
 
   // The commands of the main window, connected to its ribbon buttons; the
   // window owns them.
-  static TEngineCommands *Install(TfmMain &window);
+  static TEndpointCommands *Install(TfmMain &window);
 
   // The engine configuration of the last successful query; null before.
   const TSysLogSvcConfig *SvcCfg() const { return FSvcCfg.get(); }
@@ -89,7 +89,7 @@ private:
   std::optional<std::vector<std::string>> SelectReceivers();
   void LogConfiguration(const TSysLogSvcConfig &config) const;
   int LanguageID() const;
-  std::string Row(TEngineCommandsRow n) const;
+  std::string Row(TEndpointCommandsRow n) const;
   void ShowError(const std::string &text) const;
   // The way the commands make their requests, over the window in its language.
   TEndpointCall Call() const;

@@ -1,6 +1,6 @@
 // The main window's engine commands against the real QuendrelSvc on loopback,
 // with TCP sinks as its receivers.
-#include "manager/app/EngineCommands.h"
+#include "manager/app/EndpointCommands.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/EndPointClient.h"
 #include "manager/services/MyConfig.h"
@@ -67,14 +67,14 @@ size_t Count(const std::string &bytes, const std::string &text) {
   return n;
 }
 
-class EngineCommandsRealEngineTest : public TGuiTest, protected receivermenus::TWindowParts {
+class EndpointCommandsRealEngineTest : public TGuiTest, protected receivermenus::TWindowParts {
 protected:
   TTcpSink SinkA, SinkB;
   enginetest::TEngine Engine;
   std::vector<std::unique_ptr<TBaseSysLogMessage>> Grid;
   std::vector<int> Selected; // grid rows in display order
   std::string Status;
-  std::unique_ptr<TEngineCommands> Commands;
+  std::unique_ptr<TEndpointCommands> Commands;
 
   void SetUp() override {
     TSysLogSvcConfig config = Engine.NewConfig();
@@ -96,14 +96,14 @@ protected:
     for (const char *text : {"first message", "second message", "third message", "fourth message"})
       Grid.push_back(Message(text));
     BatchJob.setVisible(false);
-    TEngineCommands::TWindow window = Parts([this] {
+    TEndpointCommands::TWindow window = Parts([this] {
       std::vector<const TBaseSysLogMessage *> out;
       for (int row : Selected)
         out.push_back(Grid[static_cast<size_t>(row)].get());
       return out;
     });
     window.SetEndpointStatus = [this](const std::string &text) { Status = text; };
-    Commands = std::make_unique<TEngineCommands>(window);
+    Commands = std::make_unique<TEndpointCommands>(window);
     TLogCapture::Instance().Clear();
   }
 
@@ -121,7 +121,7 @@ protected:
   }
 };
 
-TEST_F(EngineCommandsRealEngineTest, QueryFillsBothSubmenusAndLogsTheConfiguration) {
+TEST_F(EndpointCommandsRealEngineTest, QueryFillsBothSubmenusAndLogsTheConfiguration) {
   EXPECT_FALSE(SendTo.menuAction()->isVisible());
   Commands->btnConnectClick();
   ASSERT_NE(Commands->SvcCfg(), nullptr);
@@ -145,10 +145,10 @@ TEST_F(EngineCommandsRealEngineTest, QueryFillsBothSubmenusAndLogsTheConfigurati
   ExpectNoPasswordLogged();
 }
 
-TEST_F(EngineCommandsRealEngineTest, SendToAllReceiversDeliversTheSelectedRowsInDisplayOrder) {
+TEST_F(EndpointCommandsRealEngineTest, SendToAllReceiversDeliversTheSelectedRowsInDisplayOrder) {
   Commands->btnConnectClick();
   Selected = {2, 0, 3}; // as the grid shows them, top to bottom
-  Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  Item(SendTo, TEndpointCommands::TagAllReceivers)->trigger();
   ASSERT_TRUE(
       TLogCapture::Instance().WaitFor("Posted 3 message(s) to engine for distribution to 2 host(s)."));
   const std::vector<std::string> order = {"third message", "first message", "fourth message"};
@@ -163,20 +163,20 @@ TEST_F(EngineCommandsRealEngineTest, SendToAllReceiversDeliversTheSelectedRowsIn
   ExpectNoPasswordLogged();
 }
 
-TEST_F(EngineCommandsRealEngineTest, SelectedReceiversGoThroughThePicker) {
+TEST_F(EndpointCommandsRealEngineTest, SelectedReceiversGoThroughThePicker) {
   Commands->btnConnectClick();
   Selected = {1};
   // Cancel sends nothing.
   Answers->ModalScripts.push_back(
       [](QDialog &picker) { picker.findChild<QPushButton *>("btnCancel")->click(); });
-  Item(SendTo, TEngineCommands::TagSelectedReceivers)->trigger();
+  Item(SendTo, TEndpointCommands::TagSelectedReceivers)->trigger();
   EXPECT_TRUE(TLogCapture::Instance().Matching("POST").empty());
   // Only the ticked receiver gets the message.
   Answers->ModalScripts.push_back([](QDialog &picker) {
     picker.findChild<QListWidget *>("ckReceivers")->item(1)->setCheckState(Qt::Checked);
     picker.findChild<QPushButton *>("btnOK")->click();
   });
-  Item(SendTo, TEngineCommands::TagSelectedReceivers)->trigger();
+  Item(SendTo, TEndpointCommands::TagSelectedReceivers)->trigger();
   ASSERT_TRUE(
       TLogCapture::Instance().WaitFor("Posted 1 message(s) to engine for distribution to 1 host(s)."));
   ASSERT_TRUE(SinkB.WaitForSize(1));
@@ -187,13 +187,13 @@ TEST_F(EngineCommandsRealEngineTest, SelectedReceiversGoThroughThePicker) {
   EXPECT_EQ(Answers->Texts(TKind::Modal), (std::vector<std::string>{"fmReceiverSelect", "fmReceiverSelect"}));
 }
 
-TEST_F(EngineCommandsRealEngineTest, ExportedFilePostedToTheEngineDeliversTheSameMessages) {
+TEST_F(EndpointCommandsRealEngineTest, ExportedFilePostedToTheEngineDeliversTheSameMessages) {
   Commands->btnConnectClick();
   Selected = {3, 1};
   const std::string file = (Engine.Dir.path() / "out" / "set.json").string();
   std::filesystem::create_directories(Engine.Dir.path() / "out");
   Answers->FileAnswers = {file};
-  Item(Export, TEngineCommands::TagAllReceivers)->trigger();
+  Item(Export, TEndpointCommands::TagAllReceivers)->trigger();
   EXPECT_TRUE(TLogCapture::Instance().Matching("POST").empty());
   EXPECT_EQ(TUtilities::GetFormKey("Main", "LastExportFileDir"), (Engine.Dir.path() / "out").string());
   const std::string text = testsupport::ReadFileBytes(file);
@@ -212,7 +212,7 @@ TEST_F(EngineCommandsRealEngineTest, ExportedFilePostedToTheEngineDeliversTheSam
   }
 }
 
-TEST_F(EngineCommandsRealEngineTest, ConfigurationEditorChangesAReceiverAndTheNextQueryShowsIt) {
+TEST_F(EndpointCommandsRealEngineTest, ConfigurationEditorChangesAReceiverAndTheNextQueryShowsIt) {
   Commands->btnConnectClick();
   TUtilities::SetFormKey("SvcConfigSource", "Source", "Service");
   TTcpSink sinkC;
@@ -247,7 +247,7 @@ TEST_F(EngineCommandsRealEngineTest, ConfigurationEditorChangesAReceiverAndTheNe
   ExpectNoPasswordLogged();
 }
 
-TEST_F(EngineCommandsRealEngineTest, BatchManagerListsABatchAndTerminatesIt) {
+TEST_F(EndpointCommandsRealEngineTest, BatchManagerListsABatchAndTerminatesIt) {
   TReplayBatch batch;
   batch.Settings().SetBatchName("night run");
   batch.Settings().SetBatchRepeatInterval(3600);
@@ -278,7 +278,7 @@ TEST_F(EngineCommandsRealEngineTest, BatchManagerListsABatchAndTerminatesIt) {
   EXPECT_EQ(list.Count(), 0);
 }
 
-TEST_F(EngineCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsErrorAndKeepsTheConfiguration) {
+TEST_F(EndpointCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsErrorAndKeepsTheConfiguration) {
   Commands->btnConnectClick();
   ASSERT_NE(Commands->SvcCfg(), nullptr);
   const std::string before = Commands->SvcCfg()->AsJSONString();
@@ -288,7 +288,7 @@ TEST_F(EngineCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsError
   Selected = {0};
 
   Commands->btnConnectClick();
-  Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  Item(SendTo, TEndpointCommands::TagAllReceivers)->trigger();
   Commands->btnReconfigureClick();
   Answers->ModalScripts.push_back([](QDialog &source) { source.findChild<QPushButton *>("btnOK")->click(); });
   TUtilities::SetFormKey("SvcConfigSource", "Source", "Service");
@@ -319,7 +319,7 @@ TEST_F(EngineCommandsRealEngineTest, WithTheEngineStoppedEachCommandLogsItsError
   ExpectNoPasswordLogged();
 }
 
-TEST_F(EngineCommandsRealEngineTest, ADestinationTheEngineNoLongerHasIsNamedWithTheWayOut) {
+TEST_F(EndpointCommandsRealEngineTest, ADestinationTheEngineNoLongerHasIsNamedWithTheWayOut) {
   Commands->btnConnectClick();
   ASSERT_NE(Commands->SvcCfg(), nullptr);
   // Someone else takes sink b out of the engine's configuration.
@@ -350,7 +350,7 @@ TEST_F(EngineCommandsRealEngineTest, ADestinationTheEngineNoLongerHasIsNamedWith
 
 // An engine configuration kept from before the manager refused such hosts: one
 // receiver at "::1", which no destination text host:port can carry for the engine.
-class EngineCommandsIpv6ReceiverTest : public EngineCommandsRealEngineTest {
+class EndpointCommandsIpv6ReceiverTest : public EndpointCommandsRealEngineTest {
 protected:
   TTcpSink SinkV6;
   void MoreReceivers(TSysLogSvcConfig &config) override {
@@ -365,15 +365,15 @@ protected:
 // The engine runs no sender for that receiver and does not show it, so the
 // menus offer the three it runs, and All Receivers reaches each of them once
 // without a box. (A manager shown such a receiver leaves it out with a box:
-// EngineCommandsTest, against an engine that answers with one.)
-TEST_F(EngineCommandsIpv6ReceiverTest, AReceiverTheEngineCannotUseIsNeitherShownNorSentTo) {
+// EndpointCommandsTest, against an engine that answers with one.)
+TEST_F(EndpointCommandsIpv6ReceiverTest, AReceiverTheEngineCannotUseIsNeitherShownNorSentTo) {
   Commands->btnConnectClick();
   ASSERT_NE(Commands->SvcCfg(), nullptr);
   ASSERT_EQ(Commands->SvcCfg()->Receivers().Count(), 3);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(Commands->SvcCfg()->Receivers()[i].Host(), "127.0.0.1");
   Selected = {0, 1};
-  Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  Item(SendTo, TEndpointCommands::TagAllReceivers)->trigger();
   ASSERT_TRUE(
       TLogCapture::Instance().WaitFor("Posted 2 message(s) to engine for distribution to 3 host(s)."));
   EXPECT_TRUE(Answers->Texts(TKind::Error).empty());
@@ -386,7 +386,7 @@ TEST_F(EngineCommandsIpv6ReceiverTest, AReceiverTheEngineCannotUseIsNeitherShown
   EXPECT_GE(enginetest::TEngine::Find(Engine.LogLines(), "] sink v6 cannot be used: host ::1: "), 0);
 }
 
-TEST_F(EngineCommandsRealEngineTest, AFrozenEngineLeavesTheWindowAliveAndCancelEndsTheQuery) {
+TEST_F(EndpointCommandsRealEngineTest, AFrozenEngineLeavesTheWindowAliveAndCancelEndsTheQuery) {
   Commands->btnConnectClick();
   ASSERT_NE(Commands->SvcCfg(), nullptr);
   const std::string before = Commands->SvcCfg()->AsJSONString();

@@ -1,6 +1,6 @@
 // The engine commands against a fake endpoint: what a query keeps when its
 // answer is bad, the receiver submenus, and what Send To and Export refuse.
-#include "manager/app/EngineCommands.h"
+#include "manager/app/EndpointCommands.h"
 #include "manager/services/AnswerService.h"
 #include "manager/services/HostFaultText.h"
 #include "manager/services/MyConfig.h"
@@ -41,7 +41,7 @@ TSysLogSvcConfig Config(const std::vector<std::pair<std::string, std::string>> &
   return config;
 }
 
-class EngineCommandsTest : public TGuiTest {
+class EndpointCommandsTest : public TGuiTest {
 protected:
   testsupport::TempDir Dir;
   std::mutex Lock;
@@ -56,14 +56,14 @@ protected:
   QWidget Window;
   QMenu SendTo{"Send To"}, Export{"Export"};
   std::vector<std::unique_ptr<TBaseSysLogMessage>> Messages;
-  std::unique_ptr<TEngineCommands> Commands;
+  std::unique_ptr<TEndpointCommands> Commands;
   int Language = 1;
 
   void SetUp() override {
     TQuestroConfig settings;
     settings.Port = static_cast<uint16_t>(Endpoint.Port());
     settings.SaveConfig();
-    TEngineCommands::TWindow window;
+    TEndpointCommands::TWindow window;
     window.Window = &Window;
     window.SendTo = &SendTo;
     window.Export = &Export;
@@ -74,7 +74,7 @@ protected:
         out.push_back(m.get());
       return out;
     };
-    Commands = std::make_unique<TEngineCommands>(window);
+    Commands = std::make_unique<TEndpointCommands>(window);
     TLogCapture::Instance().Clear();
   }
   void Answer(const std::string &body) {
@@ -95,7 +95,7 @@ protected:
   }
 };
 
-TEST_F(EngineCommandsTest, AnAnswerThatIsNoConfigurationKeepsTheLastOne) {
+TEST_F(EndpointCommandsTest, AnAnswerThatIsNoConfigurationKeepsTheLastOne) {
   Commands->btnConnectClick();
   ASSERT_NE(Commands->SvcCfg(), nullptr);
   const std::string before = Commands->SvcCfg()->AsJSONString();
@@ -109,7 +109,7 @@ TEST_F(EngineCommandsTest, AnAnswerThatIsNoConfigurationKeepsTheLastOne) {
   EXPECT_EQ(Answers->Texts(TKind::Error).size(), 2u);
 }
 
-TEST_F(EngineCommandsTest, SubmenusFollowTheReceiversOfTheLastQuery) {
+TEST_F(EndpointCommandsTest, SubmenusFollowTheReceiversOfTheLastQuery) {
   Answer(Config({}).AsJSONString());
   Commands->btnConnectClick();
   EXPECT_FALSE(SendTo.menuAction()->isVisible());
@@ -124,16 +124,16 @@ TEST_F(EngineCommandsTest, SubmenusFollowTheReceiversOfTheLastQuery) {
   EXPECT_TRUE(Export.menuAction()->isVisible());
 }
 
-TEST_F(EngineCommandsTest, SendToWithoutASelectedMessageShowsTheErrorAndSendsNothing) {
+TEST_F(EndpointCommandsTest, SendToWithoutASelectedMessageShowsTheErrorAndSendsNothing) {
   Commands->btnConnectClick();
   TLogCapture::Instance().Clear();
-  Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  Item(SendTo, TEndpointCommands::TagAllReceivers)->trigger();
   EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{"You must select a message."});
   EXPECT_EQ(Posts(), 0u);
   EXPECT_TRUE(TLogCapture::Instance().Lines().empty());
 }
 
-TEST_F(EngineCommandsTest, AReceiverTheEngineCannotAddressIsLeftOutAndTheOthersGetTheMessages) {
+TEST_F(EndpointCommandsTest, AReceiverTheEngineCannotAddressIsLeftOutAndTheOthersGetTheMessages) {
   Answer(Config({{"v6", "::1"}, {"v4", "10.0.0.1"}, {"octet", "10.0.0.300"}, {"lead", "127.0.0.010"}})
              .AsJSONString());
   Commands->btnConnectClick();
@@ -144,7 +144,7 @@ TEST_F(EngineCommandsTest, AReceiverTheEngineCannotAddressIsLeftOutAndTheOthersG
       "10.0.0.300:514: an IPv4 address has numbers from 0 to 255\r\n"
       "127.0.0.010:514: an IPv4 address is written as four decimal numbers from 0 to 255 without leading "
       "zeros (such as 127.0.0.10)";
-  Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  Item(SendTo, TEndpointCommands::TagAllReceivers)->trigger();
   EXPECT_EQ(Answers->Texts(TKind::Error), std::vector<std::string>{leftOut});
   ASSERT_EQ(Posts(), 1u);
   const std::string body = Endpoint.Requests().back().Body;
@@ -171,11 +171,11 @@ TEST_F(EngineCommandsTest, AReceiverTheEngineCannotAddressIsLeftOutAndTheOthersG
   // they read as the engine words them.
   Language = 2;
   Answers->Asked.clear();
-  Item(SendTo, TEngineCommands::TagAllReceivers)->trigger();
+  Item(SendTo, TEndpointCommands::TagAllReceivers)->trigger();
   using Row = THostFaultRow;
   auto row = [](int ALanguage, Row ARow) { return RowText(ALanguage, static_cast<int>(ARow)); };
   EXPECT_EQ(Answers->Texts(TKind::Error),
-            std::vector<std::string>{RowText(2, static_cast<int>(TEngineCommandsRow::ReceiversLeftOut)) +
+            std::vector<std::string>{RowText(2, static_cast<int>(TEndpointCommandsRow::ReceiversLeftOut)) +
                                      "\r\n::1:514: " + row(2, Row::Colon) +
                                      "\r\n10.0.0.300:514: " + row(2, Row::Ipv4Octet) +
                                      "\r\n127.0.0.010:514: " + row(2, Row::Ipv4Form)});
@@ -187,7 +187,7 @@ TEST_F(EngineCommandsTest, AReceiverTheEngineCannotAddressIsLeftOutAndTheOthersG
   EXPECT_EQ(row(1, Row::Ipv4Form), ReceiverHostFaultText(TReceiverHostFault::Ipv4Form));
 }
 
-TEST_F(EngineCommandsTest, ExportNeedsNoEngineButASettingsFile) {
+TEST_F(EndpointCommandsTest, ExportNeedsNoEngineButASettingsFile) {
   Commands->btnConnectClick();
   SelectOneMessage();
   // The endpoint is gone: the export is written all the same.
@@ -196,7 +196,7 @@ TEST_F(EngineCommandsTest, ExportNeedsNoEngineButASettingsFile) {
   settings.SaveConfig();
   const std::string file = (Dir.path() / "set.json").string();
   Answers->FileAnswers = {file};
-  Item(Export, TEngineCommands::TagAllReceivers)->trigger();
+  Item(Export, TEndpointCommands::TagAllReceivers)->trigger();
   const std::string text = testsupport::ReadFileBytes(file);
   auto document = TJSONValue::ParseJSONValue(text);
   ASSERT_TRUE(document && document->IsObject()) << text;
@@ -206,16 +206,16 @@ TEST_F(EngineCommandsTest, ExportNeedsNoEngineButASettingsFile) {
   EXPECT_EQ(set->Items(0).AsObject().GetArray("sendTo")->Count(), 1u);
   // Cancelling the chooser writes nothing; a missing settings file shows the error.
   std::filesystem::remove(file);
-  Item(Export, TEngineCommands::TagAllReceivers)->trigger();
+  Item(Export, TEndpointCommands::TagAllReceivers)->trigger();
   EXPECT_FALSE(std::filesystem::exists(file));
   std::filesystem::remove(ConfigFilePath());
   Answers->FileAnswers = {file};
-  Item(Export, TEngineCommands::TagAllReceivers)->trigger();
+  Item(Export, TEndpointCommands::TagAllReceivers)->trigger();
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(Answers->Texts(TKind::Error).size(), 1u);
 }
 
-TEST_F(EngineCommandsTest, EngineConfigurationFromAFileIsPutWithoutAQueryAfterIt) {
+TEST_F(EndpointCommandsTest, EngineConfigurationFromAFileIsPutWithoutAQueryAfterIt) {
   // The engine configuration from a file: OK puts it to the engine, no query follows.
   const std::string file = (Dir.path() / "engine.json").string();
   testsupport::WriteFileBytes(file, Config({{"f", "10.0.0.9"}}).AsJSONString());

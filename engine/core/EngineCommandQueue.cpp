@@ -1,4 +1,4 @@
-#include "engine/core/EngineCommands.h"
+#include "engine/core/EngineCommandQueue.h"
 
 #include <chrono>
 
