@@ -11,9 +11,7 @@
 #include "model/RecordText.h"
 #include "model/XmlSupport.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -344,20 +342,10 @@ TJSONObject TSysLogSvcConfig::ToJSONObject() const {
 }
 
 std::string TSysLogSvcConfig::JSONKeyFault(const TJSONObject &AValue) {
-  static constexpr std::string_view keys[] = {"logLevel",
-                                              "ip",
-                                              "port",
-                                              "protocol",
-                                              "userName",
-                                              "password",
-                                              "certFile",
-                                              "keyFile",
-                                              "rootCertFile",
-                                              "outboundQueueCountThreshold",
-                                              "outboundQueueSecondsThreshold",
-                                              "receivers"};
+  // The keys of a configuration are those its writer writes.
+  static const TJSONObject written = TSysLogSvcConfig().ToJSONObject();
   for (const TJSONPair &pair : AValue)
-    if (std::find(std::begin(keys), std::end(keys), pair.Key) == std::end(keys))
+    if (!written.GetValue(pair.Key))
       return Format("\"%s\" is not a key of the configuration", EscapeForLog(pair.Key));
   // The receivers' own keys; a "receivers" of another kind, or an element that
   // is no object, is refused by the reading itself.

@@ -8,7 +8,6 @@
 #include "model/RecordText.h"
 
 #include <algorithm>
-#include <iterator>
 #include <stdexcept>
 
 using namespace recordtext;
@@ -130,24 +129,16 @@ TJSONObject TSyslogReceiver::ToJSONObject() const {
 }
 
 std::string TSyslogReceiver::JSONKeyFault(const TJSONObject &AValue) {
-  static constexpr std::string_view keys[] = {"syslogReceiverId",
-                                              "name",
-                                              "host",
-                                              "port",
-                                              "saveToFile",
-                                              "transport",
-                                              "noDelimOnLast",
-                                              "tcpDelimiter",
-                                              "stripNewLine",
-                                              "newLineToSpace",
-                                              "stripTab",
-                                              "tabToSpace",
-                                              "version",
-                                              "persistentConnection",
-                                              "forwardHeader",
-                                              "forwardIpList"};
+  // The keys of a receiver are those its writer writes, the forward pair
+  // included, so that what GET shows is always taken back.
+  static const TJSONObject written = [] {
+    TSyslogReceiver receiver;
+    receiver.SetForwardHeader("-");
+    receiver.ForwardIPList().push_back("-");
+    return receiver.ToJSONObject();
+  }();
   for (const TJSONPair &pair : AValue)
-    if (std::find(std::begin(keys), std::end(keys), pair.Key) == std::end(keys))
+    if (!written.GetValue(pair.Key))
       return Format("\"%s\" is not a key of a receiver", EscapeForLog(pair.Key));
   return {};
 }
