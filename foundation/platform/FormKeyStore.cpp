@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,11 +176,14 @@ std::optional<int32_t> TFormKeyStore::ReadInteger(const std::string &section, co
     return std::nullopt;
   if (value->Kind != 'I')
     throw std::runtime_error(Format("Invalid data type for '%s'", name));
-  try {
-    return static_cast<int32_t>(std::stol(value->Data));
-  } catch (const std::exception &) {
+  // The store writes a 32-bit value in decimal; anything else (text after the
+  // digits, a value past 32 bits) is no value it wrote.
+  int32_t number = 0;
+  const char *end = value->Data.data() + value->Data.size();
+  const auto [ptr, ec] = std::from_chars(value->Data.data(), end, number, 10);
+  if (ec != std::errc() || ptr != end)
     throw std::runtime_error(Format("Invalid data type for '%s'", name));
-  }
+  return number;
 }
 
 bool TFormKeyStore::WriteText(const std::string &section, const std::string &name, const std::string &value) {

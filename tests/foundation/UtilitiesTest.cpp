@@ -101,6 +101,12 @@ TEST(FormKeyTest, WriteReadReplaceAndIgnoreCase) {
 
   const auto file = dir / "Velquist/Questro/FormKeys.ini";
   EXPECT_TRUE(std::filesystem::exists(file));
+  // An integer value is the decimal text the store writes, or no value at all.
+  for (const char *data : {"12abc", " 12", "4294967296"}) {
+    WriteFileBytes(file, std::string("[LogViewer]\nWidth=I:") + data + "\n");
+    EXPECT_THROW(TUtilities::GetIntegerFormKey("LogViewer", "Width"), std::runtime_error) << data;
+  }
+  TUtilities::SetIntegerFormKey("LogViewer", "Width", -1234);
   for (const auto &e : std::filesystem::directory_iterator(file.parent_path()))
     EXPECT_EQ(e.path().filename(), "FormKeys.ini") << "no temporary file is left";
 }
