@@ -56,10 +56,12 @@ std::string NumberValueText(const typename TView::TMember &AValue, std::string_v
   return std::string(std::string_view(ValueText<TView>(AValue, AField)));
 }
 
-// Applies a number member's text (NumberValueText) through ASet when the
-// member was present.
+// Applies a member's text as given (NumberValueText: "null" for null) through
+// ASet when the member was present: for a reader that refuses the empty text,
+// such as a number's, a name's or a time stamp's, so that its refusal shows
+// null.
 template <class TView, class F>
-void IfNumberPresent(const typename TView::TMember &AValue, std::string_view AField, F &&ASet) {
+void IfPresentAsGiven(const typename TView::TMember &AValue, std::string_view AField, F &&ASet) {
   if (AValue && TView::IsNull(AValue))
     ASet(std::string_view("null"));
   else
@@ -71,13 +73,13 @@ void IfNumberPresent(const typename TView::TMember &AValue, std::string_view AFi
 template <class TView>
 void ReadFacilitySeverity(const typename TView::TMember &AFacility, const typename TView::TMember &ASeverity,
                           TPriority &APriority) {
-  IfPresent<TView>(AFacility, "facility", [&](std::string_view v) {
+  IfPresentAsGiven<TView>(AFacility, "facility", [&](std::string_view v) {
     TSyslogFacility facility = sfLocalUseSeven;
     if (!TryStringToFacility(v, facility))
       throw ESyslogParseError(Format("facility \"%s\" is no facility name", std::string(v)));
     APriority.SetFacility(facility);
   });
-  IfPresent<TView>(ASeverity, "severity", [&](std::string_view v) {
+  IfPresentAsGiven<TView>(ASeverity, "severity", [&](std::string_view v) {
     TSyslogSeverity severity = slDebug;
     if (!TryStringToSeverity(v, severity))
       throw ESyslogParseError(Format("severity \"%s\" is no severity name", std::string(v)));
@@ -92,8 +94,8 @@ template <class TView> void ReadDestination(const TView &AObject, TDestinationHo
   IfPresent<TView>(host, "host", [&](std::string_view v) { ADestination.SetHost(std::string(v)); });
   // A port outside 1 to 65535 is refused: cut to 16 bits, the message would
   // reach another receiver than the one named.
-  IfNumberPresent<TView>(port, "port",
-                         [&](std::string_view v) { ADestination.SetPort(recordtext::ReadPort("port", v)); });
+  IfPresentAsGiven<TView>(port, "port",
+                          [&](std::string_view v) { ADestination.SetPort(recordtext::ReadPort("port", v)); });
 }
 
 // Empties ASendTo, then appends a destination for every element of the "sendTo"
@@ -381,7 +383,7 @@ bool TBSDSysLogMessage::ReadJSONForm(const TObject &AValue, TJSONForm AForm,
   FSendMessageOnly = ReadBSDType<TObject>(type);
   ReadFacilitySeverity<TObject>(facility, severity, FPriority);
   bool stamped = false;
-  IfPresent<TObject>(timeStamp, "timeStamp", [&](std::string_view v) {
+  IfPresentAsGiven<TObject>(timeStamp, "timeStamp", [&](std::string_view v) {
     // The wire form holds the local time, the file form the UTC instant.
     if (AForm == TJSONForm::Wire)
       FHeader.SetUTCTimeStamp(recordtext::LocalInstant("timeStamp", v, v.substr(0, 10),
@@ -392,8 +394,8 @@ bool TBSDSysLogMessage::ReadJSONForm(const TObject &AValue, TJSONForm AForm,
   });
   IfPresent<TObject>(host, "host", [&](std::string_view v) { FHeader.SetHost(std::string(v)); });
   IfPresent<TObject>(process, "process", [&](std::string_view v) { FProcess = v; });
-  IfNumberPresent<TObject>(processId, "processId",
-                           [&](std::string_view v) { FProcessID = recordtext::ReadInt32("processId", v); });
+  IfPresentAsGiven<TObject>(processId, "processId",
+                            [&](std::string_view v) { FProcessID = recordtext::ReadInt32("processId", v); });
   IfPresent<TObject>(text, "text", [&](std::string_view v) { FText = v; });
   ReadFormTail<TObject>(AForm, framing, sendTo, category, *this, FSendTo, ADestinations);
   return stamped;
@@ -446,7 +448,7 @@ void TIETFSysLogMessage::ReadJSONForm(const TObject &AValue, TJSONForm AForm,
   // say it.
   std::optional<TTimeSpan> textOffset;
   if (timeStamp) {
-    IfPresent<TObject>(timeStamp, "timeStamp", [&](std::string_view v) {
+    IfPresentAsGiven<TObject>(timeStamp, "timeStamp", [&](std::string_view v) {
       if (AForm == TJSONForm::Wire) {
         FHeader.SetUTCTimeStamp(recordtext::ReadRecordDateTime("timeStamp", v));
         return;

@@ -285,7 +285,7 @@ TEST(JsonSetReader, MessagesStraightFromTheDocumentAreThoseOfTheTree) {
       // Refusals: a name outside the vocabulary, a field of the wrong kind.
       {R"({"type":true})", "Invalid Message Type true"},
       {R"({"facility":"LocalUse0"})", R"(facility "LocalUse0" is no facility name)"},
-      {R"({"type":"IETF","severity":null})", R"(severity "" is no severity name)"},
+      {R"({"type":"IETF","severity":null})", R"(severity "null" is no severity name)"},
       {R"({"host":"h","sendTo":{"host":"h"}})", R"("sendTo" is not an array of destination objects)"},
       {R"({"sendTo":"10.0.0.1"})", R"("sendTo" is not an array of destination objects)"},
       {R"({"sendTo":null})", R"("sendTo" is not an array of destination objects)"},

@@ -245,7 +245,7 @@ TEST_F(SysLogMessageJSONTest, NamesOutsideTheVocabularyAreRefusedByEveryReader) 
       {R"({"facility":"LocalUse0"})", R"(facility "LocalUse0" is no facility name)"},
       {R"({"facility":"kernel"})", R"(facility "kernel" is no facility name)"},
       {R"({"facility":" Kernel"})", R"(facility " Kernel" is no facility name)"},
-      {R"({"facility":null})", R"(facility "" is no facility name)"},
+      {R"({"facility":null})", R"(facility "null" is no facility name)"},
       {R"({"facility":16})", R"(facility "16" is no facility name)"},
       {R"({"facility":"Kernel","severity":"Warn"})", R"(severity "Warn" is no severity name)"},
       {R"({"severity":"notice"})", R"(severity "notice" is no severity name)"},
@@ -556,6 +556,8 @@ TEST_F(SysLogMessageJSONTest, EveryMemberReadsExactlyOrIsRefusedWithItsPlaceByEv
       {TSysLogMessageKind::IETF, TForms::Wire, R"("timeStamp":"garbage")", nullptr,
        R"(timeStamp "garbage" is not a date and time "YYYY-MM-DD hh:nn:ss.zzz")"},
       {TSysLogMessageKind::BSD, TForms::Wire, R"("timeStamp":"1332")", nullptr, R"(timeStamp "1332" is not)"},
+      {TSysLogMessageKind::BSD, TForms::Both, R"("timeStamp":null)", nullptr, R"(timeStamp "null" is not)"},
+      {TSysLogMessageKind::IETF, TForms::Both, R"("timeStamp":null)", nullptr, R"(timeStamp "null" is not)"},
       {TSysLogMessageKind::BSD, TForms::Wire, R"("timeStamp":"2026-02-30 00:00:00.000")", nullptr,
        R"(timeStamp "2026-02-30 00:00:00.000" is not)"},
       // The file form's: ISO 8601 with its zone.
