@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -303,6 +304,16 @@ void AppendDecodedPiece(std::string &out, std::string_view piece) {
   AppendWindows1252(out, piece);
 }
 
+// A text decided as a whole: by its byte-order mark, or as it stands when it
+// is valid UTF-8 throughout; nothing when its pieces must be decided one by one.
+std::optional<std::string> DecodedWhole(std::string_view bytes) {
+  if (const TByteOrderMark mark = ByteOrderMarkOf(bytes); mark != TByteOrderMark::None)
+    return DecodeMarked(bytes, mark);
+  if (IsValidUtf8(bytes))
+    return std::string(bytes);
+  return std::nullopt;
+}
+
 } // namespace
 
 bool ReadsAsItself(std::string_view bytes) {
@@ -310,10 +321,8 @@ bool ReadsAsItself(std::string_view bytes) {
 }
 
 std::string DecodeTextFile(std::string_view bytes) {
-  if (const TByteOrderMark mark = ByteOrderMarkOf(bytes); mark != TByteOrderMark::None)
-    return DecodeMarked(bytes, mark);
-  if (IsValidUtf8(bytes))
-    return std::string(bytes);
+  if (std::optional<std::string> whole = DecodedWhole(bytes))
+    return *std::move(whole);
   // Line ends are ASCII in both encodings, so the lines can be cut apart first.
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
@@ -328,10 +337,8 @@ std::string DecodeTextFile(std::string_view bytes) {
 }
 
 std::string DecodeJsonText(std::string_view bytes) {
-  if (const TByteOrderMark mark = ByteOrderMarkOf(bytes); mark != TByteOrderMark::None)
-    return DecodeMarked(bytes, mark);
-  if (IsValidUtf8(bytes))
-    return std::string(bytes);
+  if (std::optional<std::string> whole = DecodedWhole(bytes))
+    return *std::move(whole);
   // A quote and a backslash are ASCII in both encodings, so the strings can be
   // found first. What stands between them is decided the same way; any
   // character above ASCII there leaves the text no JSON, whichever it is.

@@ -66,6 +66,18 @@ TSysLogSvcConfig SampleConfig() {
   return config;
 }
 
+// The sample served over HTTPS, with credentials and certificate files.
+TSysLogSvcConfig HttpsSampleConfig() {
+  TSysLogSvcConfig config = SampleConfig();
+  config.SetProtocol("HTTPS");
+  config.SetUserName("operator");
+  config.SetPassword("s3cret pw");
+  config.SetCertFile("c.pem");
+  config.SetKeyFile("k.pem");
+  config.SetRootCertFile("r.pem");
+  return config;
+}
+
 // An endpoint that hands out one configuration and keeps what is put to it.
 class TConfigEndpoint {
 public:
@@ -589,13 +601,7 @@ TEST_F(VarnelConfigEditTest, ReceiverColumnsFitTheirWidestCell) {
 
 TEST_F(VarnelConfigEditTest, ExportedFileOpensAgainWithTheSameConfiguration) {
   const std::string file = (Dir.path() / "engine.json").string();
-  TSysLogSvcConfig sample = SampleConfig();
-  sample.SetProtocol("HTTPS");
-  sample.SetUserName("operator");
-  sample.SetPassword("s3cret pw");
-  sample.SetCertFile("c.pem");
-  sample.SetKeyFile("k.pem");
-  sample.SetRootCertFile("r.pem");
+  TSysLogSvcConfig sample = HttpsSampleConfig();
   TConfigEndpoint endpoint(sample.AsJSONString());
   {
     auto editor = OpenServer(endpoint.Port());
@@ -627,13 +633,7 @@ std::string StoredPassword(const std::string &json) {
 }
 
 TEST_F(VarnelConfigEditTest, AnEnginePasswordTheKeyCannotReadGoesBackAsItCame) {
-  TSysLogSvcConfig sample = SampleConfig();
-  sample.SetProtocol("HTTPS");
-  sample.SetUserName("operator");
-  sample.SetPassword("s3cret pw");
-  sample.SetCertFile("c.pem");
-  sample.SetKeyFile("k.pem");
-  sample.SetRootCertFile("r.pem");
+  TSysLogSvcConfig sample = HttpsSampleConfig();
   const std::string json = sample.AsJSONString();
   const std::string key = (Dir.path() / "no-such-key").string();
   testsupport::ScopedEnv keyFile("QUENDREL_KEY_FILE", key);
